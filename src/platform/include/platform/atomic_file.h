@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// Files of the application: written so that a crash at any moment leaves the complete
+// old or the complete new file, never a partial one; files 0600 and folders 0700.
+// File-system failures throw std::filesystem::filesystem_error naming the path.
+namespace velmora::platform {
+
+// Creates folder and every missing parent with mode 0700; an existing folder is fine.
+void createPrivateDirectories(const std::filesystem::path& folder);
+
+// Reads a whole file.
+std::string readFile(const std::filesystem::path& path);
+
+// Writes into a fresh temporary file beside the target; commit() makes it the target.
+// A writer destroyed before commit() removes its temporary file, leaving the target untouched.
+class AtomicFileWriter final {
+public:
+    explicit AtomicFileWriter(std::filesystem::path target);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view data);
+    // Flushes the data to the disk; the temporary file can then be read back and checked.
+    void sync();
+    const std::filesystem::path& temporaryPath() const { return temporary_; }
+    // Syncs if needed, renames over the target and syncs the folder.
+    void commit();
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    bool synced_ = false;
+    bool committed_ = false;
+};
+
+// The whole sequence in one call, mode 0600.
+void writeFileAtomically(const std::filesystem::path& target, std::string_view data);
+
+}  // namespace velmora::platform

@@ -1,0 +1,22 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+
+namespace velmora::platform::xdg {
+
+// Base folders of the XDG Base Directory specification. A variable that is unset,
+// empty or not absolute is ignored, as the specification requires.
+std::filesystem::path homeFolder();
+std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
+std::optional<std::filesystem::path> runtimeFolder();  // $XDG_RUNTIME_DIR, if usable
+
+// The application's folder of personal data: dataHome()/TolvaGemmaLocal.
+std::filesystem::path applicationSupportFolder();
+// The application's cache folder: cacheHome()/TolvaGemmaLocal.
+std::filesystem::path applicationCacheFolder();
+// Folder of the per-application preferences: configHome()/<bundle identifier>.
+std::filesystem::path preferencesFolder();
+
+}  // namespace velmora::platform::xdg

@@ -1,0 +1,46 @@
+#include "test_support/temp_folder.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora::test {
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+    const char* base = std::getenv("VELMORA_TEST_TMP");
+    fs::path root = base && *base ? fs::path(base) : fs::current_path() / "test-tmp";
+    fs::create_directories(root);
+    ::chmod(root.c_str(), 0700);
+    std::string pattern = (root / "t-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    // Restore write bits a test may have removed, so cleanup can proceed.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        if (it->is_directory(ec)) ::chmod(it->path().c_str(), 0700);
+    }
+    ::chmod(path_.c_str(), 0700);
+    fs::remove_all(path_, ec);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+        had_ = true;
+        old_ = old;
+    }
+    if (value) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+    else ::unsetenv(name_.c_str());
+}
+
+}  // namespace velmora::test
