@@ -132,7 +132,7 @@ std::vector<FormatCase> formatCases() {
           "<|assistant|>"},
          "<|end|>", "<|assistant|>"},
         {"plain", ChatFormat::plain, plainVocabulary(),
-         "<s> Be brief.\n\nUser: Note: it rains.\n\nHi\nAssistant: Hello!\nUser: Again?\nAssistant:",
+         "<s> Be brief.\nUser: Note: it rains.\n\nHi\nAssistant: Hello!\nUser: Again?\nAssistant:",
          {"<s>"}, "</s>", "<s>"},
     };
 }

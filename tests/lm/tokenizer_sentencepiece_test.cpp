@@ -51,6 +51,18 @@ TEST(SentencePieceTokenizer, MergesPairsByScoreNotByLongestMatch) {
     }
 }
 
+TEST(SentencePieceTokenizer, WithoutByteTokensTheUnknownTokenStandsForACharacter) {
+    Vocabulary v;
+    v.model = "llama";
+    for (const std::string& token : {std::string("<unk>"), kSpace, std::string("a")}) testing::addToken(v, token, TokenType::normal);
+    v.unknown = 0;
+    v.addSpacePrefix = false;
+    const Tokenizer tokenizer(v);
+    EXPECT_EQ(textsOf(v, tokenizer.encode("aé😀 a", false)),
+              (std::vector<std::string>{"a", "<unk>", "<unk>", kSpace, "a"}));
+    EXPECT_EQ(tokenizer.decode(tokenizer.encode("aé", false)), "a\xEF\xBF\xBD");
+}
+
 TEST(SentencePieceTokenizer, SpecialTokensOnlyWhereParsed) {
     const Vocabulary v = mergeVocabulary(false);
     const Tokenizer tokenizer(v);

@@ -1,6 +1,7 @@
 #include "lm/chat_format.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora::lm {
 namespace {
@@ -46,68 +47,37 @@ std::string contentOf(const ChatTurn& turn, std::string_view carried, bool trim)
     return content;
 }
 
-// <start_of_turn>user ... <end_of_turn>; there is no system role, so system text opens the next user turn.
-void gemma(ChatText& chat, const std::vector<ChatTurn>& turns, bool addGenerationPrompt) {
-    std::string system;
-    const auto turn = [&](std::string_view role, const std::string& content) {
-        chat.marker("<start_of_turn>" + std::string(role) + "\n");
-        chat.text(content);
-        chat.marker("<end_of_turn>\n");
-    };
-    for (const ChatTurn& t : turns) {
-        if (t.role == ChatRole::system) {
-            system = contentOf(t, system, true);
-        } else if (t.role == ChatRole::user) {
-            turn("user", contentOf(t, system, true));
-            system.clear();
-        } else {
-            turn("model", contentOf(t, {}, true));
-        }
-    }
-    if (!system.empty()) turn("user", system);
-    if (addGenerationPrompt) chat.marker("<start_of_turn>model\n");
-}
+// How a family marks its turns. Openers and closers are template markers, except in the plain
+// transcript where they are ordinary text.
+struct TurnFormat {
+    std::optional<std::string_view> systemOpen;   // none: no system role, the text opens the next user turn
+    std::string_view userOpen;
+    std::string_view modelOpen;
+    std::string_view close;
+    std::string_view generationOpen;
+    bool trim;                                    // the family's template trims turn text
+    bool markers = true;
+};
 
-// ChatML: <|im_start|>role\n ... <|im_end|>\n
-void chatml(ChatText& chat, const std::vector<ChatTurn>& turns, bool addGenerationPrompt) {
-    for (const ChatTurn& t : turns) {
-        const char* role = t.role == ChatRole::system ? "system" : t.role == ChatRole::user ? "user" : "assistant";
-        chat.marker(std::string("<|im_start|>") + role + "\n");
-        chat.text(contentOf(t, {}, false));
-        chat.marker("<|im_end|>\n");
+TurnFormat turnFormatOf(ChatFormat format) {
+    switch (format) {
+        case ChatFormat::gemma:
+            return {std::nullopt, "<start_of_turn>user\n", "<start_of_turn>model\n", "<end_of_turn>\n",
+                    "<start_of_turn>model\n", true};
+        case ChatFormat::chatml:
+            return {"<|im_start|>system\n", "<|im_start|>user\n", "<|im_start|>assistant\n", "<|im_end|>\n",
+                    "<|im_start|>assistant\n", false};
+        case ChatFormat::llama3:
+            return {"<|start_header_id|>system<|end_header_id|>\n\n", "<|start_header_id|>user<|end_header_id|>\n\n",
+                    "<|start_header_id|>assistant<|end_header_id|>\n\n", "<|eot_id|>",
+                    "<|start_header_id|>assistant<|end_header_id|>\n\n", true};
+        case ChatFormat::phi3:
+            return {"<|system|>\n", "<|user|>\n", "<|assistant|>\n", "<|end|>\n", "<|assistant|>\n", false};
+        case ChatFormat::plain:
+            break;
     }
-    if (addGenerationPrompt) chat.marker("<|im_start|>assistant\n");
-}
-
-// <|start_header_id|>role<|end_header_id|>\n\n ... <|eot_id|>
-void llama3(ChatText& chat, const std::vector<ChatTurn>& turns, bool addGenerationPrompt) {
-    for (const ChatTurn& t : turns) {
-        const char* role = t.role == ChatRole::system ? "system" : t.role == ChatRole::user ? "user" : "assistant";
-        chat.marker(std::string("<|start_header_id|>") + role + "<|end_header_id|>\n\n");
-        chat.text(contentOf(t, {}, true));
-        chat.marker("<|eot_id|>");
-    }
-    if (addGenerationPrompt) chat.marker("<|start_header_id|>assistant<|end_header_id|>\n\n");
-}
-
-// <|system|>\n ... <|end|>\n, likewise <|user|> and <|assistant|>
-void phi3(ChatText& chat, const std::vector<ChatTurn>& turns, bool addGenerationPrompt) {
-    for (const ChatTurn& t : turns) {
-        const char* role = t.role == ChatRole::system ? "<|system|>" : t.role == ChatRole::user ? "<|user|>" : "<|assistant|>";
-        chat.marker(std::string(role) + "\n");
-        chat.text(contentOf(t, {}, false));
-        chat.marker("<|end|>\n");
-    }
-    if (addGenerationPrompt) chat.marker("<|assistant|>\n");
-}
-
-// Models without a trained turn format get a labelled transcript.
-void plain(ChatText& chat, const std::vector<ChatTurn>& turns, bool addGenerationPrompt) {
-    for (const ChatTurn& t : turns) {
-        const char* label = t.role == ChatRole::system ? "" : t.role == ChatRole::user ? "User: " : "Assistant: ";
-        chat.text(label + contentOf(t, {}, true) + (t.role == ChatRole::system ? "\n\n" : "\n"));
-    }
-    if (addGenerationPrompt) chat.text("Assistant:");
+    // Models without a trained turn format get a labelled transcript.
+    return {"", "User: ", "Assistant: ", "\n", "Assistant:", true, false};
 }
 
 }  // namespace
@@ -133,14 +103,33 @@ ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabu
 
 std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, const std::vector<ChatTurn>& turns,
                                 bool addGenerationPrompt) {
+    const TurnFormat f = turnFormatOf(format);
     ChatText chat;
-    switch (format) {
-        case ChatFormat::gemma: gemma(chat, turns, addGenerationPrompt); break;
-        case ChatFormat::chatml: chatml(chat, turns, addGenerationPrompt); break;
-        case ChatFormat::llama3: llama3(chat, turns, addGenerationPrompt); break;
-        case ChatFormat::phi3: phi3(chat, turns, addGenerationPrompt); break;
-        case ChatFormat::plain: plain(chat, turns, addGenerationPrompt); break;
+    const auto markup = [&](std::string_view text) {
+        if (f.markers) chat.marker(std::string(text));
+        else chat.text(std::string(text));
+    };
+    const auto turn = [&](std::string_view open, std::string content) {
+        markup(open);
+        chat.text(std::move(content));
+        markup(f.close);
+    };
+    std::string carried;   // system text waiting for a user turn
+    for (const ChatTurn& t : turns) {
+        if (t.role == ChatRole::system && !f.systemOpen) {
+            carried = contentOf(t, carried, f.trim);
+        } else if (t.role == ChatRole::system) {
+            turn(*f.systemOpen, contentOf(t, {}, f.trim));
+        } else if (t.role == ChatRole::user) {
+            turn(f.userOpen, contentOf(t, carried, f.trim));
+            carried.clear();
+        } else {
+            turn(f.modelOpen, contentOf(t, {}, f.trim));
+        }
     }
+    if (!carried.empty()) turn(f.userOpen, carried);
+    if (addGenerationPrompt) markup(f.generationOpen);
+
     std::vector<TokenId> ids;
     if (tokenizer.addsBos()) ids.push_back(*tokenizer.bos());
     const std::vector<TextSegment> segments = chat.segments();
