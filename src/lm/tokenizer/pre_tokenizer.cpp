@@ -14,6 +14,8 @@ namespace velmora::lm {
 namespace {
 
 // The expressions the models were trained with; ICU supports the same \p classes and look-ahead.
+// Their \s means Unicode white space (vertical tab and U+0085 included), which ICU's \s is not,
+// so it is spelled out when the pattern is compiled.
 constexpr std::string_view kGpt2Expression =
     R"('s|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+)";
 constexpr std::string_view kLlama3Expression =
@@ -49,7 +51,14 @@ struct PreTokenizer::Pattern {
 
 PreTokenizer::PreTokenizer(std::string_view preName)
     : kind_(kindFor(preName)), pattern_(std::make_unique<Pattern>()) {
-    const std::string_view expression = expressionFor(kind_);
+    std::string expression;
+    for (const char c : expressionFor(kind_)) {
+        if (!expression.empty() && expression.back() == '\\' && (c == 's' || c == 'S')) {
+            expression += c == 's' ? "p{White_Space}" : "P{White_Space}";
+        } else {
+            expression += c;
+        }
+    }
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     pattern_->compiled.reset(icu::RegexPattern::compile(
