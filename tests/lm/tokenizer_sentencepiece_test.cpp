@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lm/error.h"
 #include "lm/tokenizer.h"
 #include "tokenizer_test_vocabularies.h"
@@ -152,6 +154,8 @@ TEST(SentencePieceTokenizer, RejectsVocabulariesItCannotUse) {
     cases.back().vocabulary.tokens.clear();
     cases.push_back({"scores", good, ErrorKind::malformed});
     cases.back().vocabulary.scores.pop_back();
+    cases.push_back({"score value", good, ErrorKind::malformed});
+    cases.back().vocabulary.scores[260] = std::nanf("");
     cases.push_back({"types", good, ErrorKind::malformed});
     cases.back().vocabulary.types.pop_back();
     cases.push_back({"type value", good, ErrorKind::malformed});

@@ -25,7 +25,7 @@ constexpr std::string_view kQwen2Expression =
     R"((?:'[sS]|'[tT]|'[rR][eE]|'[vV][eE]|'[mM]|'[lL][lL]|'[dD])|[^\r\n\p{L}\p{N}]?\p{L}+|\p{N}| ?[^\s\p{L}\p{N}]+[\r\n]*|\s*[\r\n]+|\s+(?!\S)|\s+)";
 
 PreTokenizer::Kind kindFor(std::string_view name) {
-    for (std::string_view llama3 : {"llama3", "llama-v3", "llama-bpe", "smaug-bpe", "falcon3"}) {
+    for (std::string_view llama3 : {"llama3", "llama-v3", "llama-bpe", "falcon3"}) {
         if (name == llama3) return PreTokenizer::Kind::llama3;
     }
     for (std::string_view qwen2 : {"qwen2", "deepseek-r1-qwen"}) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -71,6 +72,10 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
     if (count == 0) malformed("The model file has no tokenizer vocabulary.");
     if (count > static_cast<std::size_t>(std::numeric_limits<TokenId>::max())) malformed("The model's vocabulary is too large.");
     if (!vocab.scores.empty() && vocab.scores.size() != count) malformed("The model's token scores do not match its vocabulary.");
+    // A NaN score would leave the merge order undefined.
+    if (std::any_of(vocab.scores.begin(), vocab.scores.end(), [](float s) { return std::isnan(s); })) {
+        malformed("The model's token scores are not valid.");
+    }
     if (!vocab.types.empty() && vocab.types.size() != count) malformed("The model's token types do not match its vocabulary.");
     const auto inRange = [&](std::optional<TokenId> id) { return !id || (*id >= 0 && static_cast<std::size_t>(*id) < count); };
     for (const auto& id : {vocab.bos, vocab.eos, vocab.eot, vocab.unknown, vocab.padding}) {
