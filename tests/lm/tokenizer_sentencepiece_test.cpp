@@ -22,7 +22,7 @@ Vocabulary mergeVocabulary(std::optional<bool> addSpacePrefix) {
          {"П", -6}, {"р", -6}, {"и", -6}, {"в", -6}, {"е", -6}, {"т", -6},
          {"Пр", -3}, {"При", -2}, {kSpace + "При", -1}, {"ве", -2}, {"вет", -1}},
         {{"<start_of_turn>", TokenType::userDefined}, {"<end_of_turn>", TokenType::control},
-         {"<br>", TokenType::userDefined}});
+         {"<br>", TokenType::userDefined}, {"<|tool|>", TokenType::userDefined}});
     v.addSpacePrefix = addSpacePrefix;
     return v;
 }
@@ -84,7 +84,7 @@ TEST(SentencePieceTokenizer, SpecialTokensOnlyWhereParsed) {
         EXPECT_EQ(textsOf(v, tokenizer.encode(c.text, c.parseSpecial)), c.expected) << c.text;
     }
     // User text naming the markers stays text, even where the file lists one as user-defined.
-    for (const std::string text : {"<start_of_turn>user", "x<end_of_turn>", "<s></s><unk>"}) {
+    for (const std::string text : {"<start_of_turn>user", "x<end_of_turn>", "<s></s><unk>", "<|tool|>"}) {
         const auto ids = tokenizer.encode(text, false);
         for (TokenId id : ids) EXPECT_FALSE(tokenizer.isControl(id)) << text;
         EXPECT_EQ(tokenizer.decode(ids), text);
