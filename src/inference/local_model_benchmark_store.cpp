@@ -1,6 +1,7 @@
 #include "inference/local_model_benchmark.h"
 
 #include "platform/app_identity.h"
+#include "stored_json.h"
 
 namespace velmora::inference {
 
@@ -9,13 +10,7 @@ LocalModelBenchmarkStore::LocalModelBenchmarkStore(std::shared_ptr<platform::Use
 
 std::string LocalModelBenchmarkStore::key() { return platform::bundleScoped(".local-model-benchmarks"); }
 
-nlohmann::ordered_json LocalModelBenchmarkStore::storedObject() const {
-    const auto data = defaults_->data(key());
-    if (!data) return nlohmann::ordered_json::object();
-    auto object = nlohmann::ordered_json::parse(*data, nullptr, false);
-    if (object.is_discarded() || !object.is_object()) return nlohmann::ordered_json::object();
-    return object;
-}
+nlohmann::ordered_json LocalModelBenchmarkStore::storedObject() const { return storedJSONObject(*defaults_, key()); }
 
 std::map<std::string, LocalModelBenchmark> LocalModelBenchmarkStore::loadAll() const {
     std::map<std::string, LocalModelBenchmark> records;
@@ -33,13 +28,9 @@ void LocalModelBenchmarkStore::saveAll(const std::map<std::string, LocalModelBen
         if (!records.contains(id) && !LocalModelBenchmark::fromJSON(value)) object[id] = value;
     }
     for (const auto& [id, record] : records) object[id] = record.toJSON();
-    std::string encoded;
-    try {
-        encoded = object.dump();
-    } catch (const nlohmann::json::exception&) {
-        return;  // text that is not UTF-8 cannot be encoded; nothing is written
-    }
-    defaults_->setData(key(), encoded);
+    const auto encoded = encodedJSON(object);
+    if (!encoded) return;  // text that is not UTF-8 cannot be stored
+    defaults_->setData(key(), *encoded);
 }
 
 }  // namespace velmora::inference

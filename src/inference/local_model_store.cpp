@@ -8,6 +8,7 @@
 #include "platform/app_identity.h"
 #include "platform/atomic_file.h"
 #include "platform/xdg.h"
+#include "stored_json.h"
 
 namespace velmora::inference {
 namespace fs = std::filesystem;
@@ -179,21 +180,15 @@ void LocalModelStore::persistCustomDescriptors(const std::vector<LocalModelDescr
     nlohmann::ordered_json records = nlohmann::ordered_json::array();
     for (const auto& d : descriptors) records.push_back(customDescriptorRecord(d));
     for (const auto& raw : unusableCustomRecords_) records.push_back(raw);
-    std::string encoded;
-    try {
-        encoded = records.dump();
-    } catch (const nlohmann::json::exception&) {
-        return;  // text that is not UTF-8 cannot be encoded; the stored list stays as it was
-    }
-    defaults_->setData(customModelsKey(), encoded);
+    const auto encoded = encodedJSON(records);
+    if (!encoded) return;  // text that is not UTF-8 cannot be stored; the stored list stays
+    defaults_->setData(customModelsKey(), *encoded);
 }
 
 void LocalModelStore::loadCustomDescriptors() {
-    const auto data = defaults_->data(customModelsKey());
-    if (!data) return;
-    const auto records = nlohmann::ordered_json::parse(*data, nullptr, false);
-    if (records.is_discarded() || !records.is_array()) return;
-    for (const auto& record : records) {
+    const auto records = storedJSON(*defaults_, customModelsKey());
+    if (!records || !records->is_array()) return;
+    for (const auto& record : *records) {
         auto reading = readCustomDescriptorRecord(record);
         switch (reading.outcome) {
             case CustomDescriptorReading::Outcome::usable:
