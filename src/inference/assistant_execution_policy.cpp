@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "enum_raw_value.h"
+
 namespace velmora::inference {
 
 std::string_view rawValue(ProtectedContextReason reason) {
@@ -21,10 +23,7 @@ std::string_view rawValue(ProtectedContextReason reason) {
 }
 
 std::optional<ProtectedContextReason> protectedContextReasonFromRawValue(std::string_view text) {
-    for (const auto reason : kAllProtectedContextReasons) {
-        if (rawValue(reason) == text) return reason;
-    }
-    return std::nullopt;
+    return caseWithRawValue(kAllProtectedContextReasons, text);
 }
 
 std::string_view label(ProtectedContextReason reason) {
