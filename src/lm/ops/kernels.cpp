@@ -1,5 +1,6 @@
 #include "lm/kernels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -8,9 +9,15 @@ namespace velmora::lm {
 
 namespace {
 
+// Eight running sums let the compiler keep several multiply-adds in flight.
 float scalarDot(const float* a, const float* b, std::size_t n) {
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < n; ++i) sum += a[i] * b[i];
+    float sums[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        for (std::size_t j = 0; j < 8; ++j) sums[j] += a[i + j] * b[i + j];
+    }
+    float sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+    for (; i < n; ++i) sum += a[i] * b[i];
     return sum;
 }
 
@@ -18,7 +25,7 @@ void scalarRow(const WeightMatrix& w, std::size_t r, float* out) {
     dequantize(w.type, w.data + r * w.rowBytes, out, w.columns);
 }
 
-// One block at a time: quantised rows are expanded into a small buffer and never copied whole.
+// Quantised rows are expanded a chunk at a time into a small buffer, never copied whole.
 void scalarMatVec(const WeightMatrix& w, const float* x, float* y) {
     if (w.type == TensorType::f32 && reinterpret_cast<std::uintptr_t>(w.data) % alignof(float) == 0 &&
         w.rowBytes % alignof(float) == 0) {
@@ -28,20 +35,15 @@ void scalarMatVec(const WeightMatrix& w, const float* x, float* y) {
         return;
     }
     const auto traits = *tensorTypeTraits(static_cast<std::uint32_t>(w.type));
-    const std::size_t chunkValues = traits.blockValues == 1 ? 256 : traits.blockValues;
-    const std::size_t chunkBytes = chunkValues / traits.blockValues * traits.blockBytes;
-    float buffer[256];
+    constexpr std::size_t kChunk = 1024;   // a multiple of every block size
+    float buffer[kChunk];
     for (std::size_t r = 0; r < w.rows; ++r) {
         const std::byte* row = w.data + r * w.rowBytes;
         float sum = 0.0f;
-        std::size_t c = 0;
-        for (; c + chunkValues <= w.columns; c += chunkValues) {
-            dequantize(w.type, row + c / chunkValues * chunkBytes, buffer, chunkValues);
-            sum += scalarDot(buffer, x + c, chunkValues);
-        }
-        if (c < w.columns) {  // only element types (block of one) leave a tail
-            dequantize(w.type, row + c / traits.blockValues * traits.blockBytes, buffer, w.columns - c);
-            sum += scalarDot(buffer, x + c, w.columns - c);
+        for (std::size_t c = 0; c < w.columns; c += kChunk) {
+            const std::size_t n = std::min(kChunk, w.columns - c);
+            dequantize(w.type, row + c / traits.blockValues * traits.blockBytes, buffer, n);
+            sum += scalarDot(buffer, x + c, n);
         }
         y[r] = sum;
     }

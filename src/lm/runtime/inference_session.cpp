@@ -59,7 +59,8 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
     };
     while (result.outputTokens < maxOutputTokens) {
         throwIfCancelled(cancelled);
-        const TokenId token = sampler.sample(logits);
+        // Files may pad the embeddings beyond the vocabulary; those rows are never sampled.
+        const TokenId token = sampler.sample(logits.first(std::min(logits.size(), tokenizer.size())));
         if (tokenizer.isEndOfGeneration(token)) break;
         ++result.outputTokens;
         emit(detokenizer.push(token));

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace velmora::lm {
 
@@ -87,7 +88,17 @@ std::uint16_t loadU16(const std::byte* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-float loadHalf(const std::byte* p) { return halfToFloat(loadU16(p)); }
+// Every half-precision value decoded once; weights are decoded far too often for bit twiddling.
+const std::vector<float>& halfTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (std::uint32_t i = 0; i < t.size(); ++i) t[i] = halfToFloat(static_cast<std::uint16_t>(i));
+        return t;
+    }();
+    return table;
+}
+
+float loadHalf(const std::byte* p) { return halfTable()[loadU16(p)]; }
 std::uint8_t u8(const std::byte* p, std::size_t i) { return std::to_integer<std::uint8_t>(p[i]); }
 
 // Block layouts of 32 values: a half-precision scale (and minimum), then packed quants where byte j
@@ -198,9 +209,11 @@ void q6_K(const std::byte* b, float* y) {
 void dequantize(TensorType type, const std::byte* data, float* out, std::size_t count) {
     switch (type) {
         case TensorType::f32: std::memcpy(out, data, count * 4); return;
-        case TensorType::f16:
-            for (std::size_t i = 0; i < count; ++i) out[i] = loadHalf(data + 2 * i);
+        case TensorType::f16: {
+            const float* table = halfTable().data();
+            for (std::size_t i = 0; i < count; ++i) out[i] = table[loadU16(data + 2 * i)];
             return;
+        }
         case TensorType::bf16:
             for (std::size_t i = 0; i < count; ++i) out[i] = bfloat16ToFloat(loadU16(data + 2 * i));
             return;
