@@ -102,7 +102,15 @@ std::string cleanContents(std::string_view text) {
         }
         out += text[i++];
     }
-    return import_text::trim(out);
+    // Removed markup leaves runs of blanks behind.
+    std::string collapsed;
+    for (char c : out) {
+        bool blank = c == ' ' || c == '\t';
+        if (blank && !collapsed.empty() && (collapsed.back() == ' ' || collapsed.back() == '\n')) continue;
+        if (c == '\n' && !collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+        collapsed += blank ? ' ' : c;
+    }
+    return import_text::trim(collapsed);
 }
 
 std::string textOf(const Json& object, std::initializer_list<const char*> keys) {

@@ -102,7 +102,9 @@ std::string readAll(std::istream& contents) {
 void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, const Wants& wants, const Visit& visit) {
     std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
     if (!reader) throw Error(Error::Kind::unreadableFile);
-    archive_read_support_format_zip(reader.get());
+    // The central directory is required: a ZIP cut short anywhere, even after its last
+    // entry, is refused instead of half-read.
+    archive_read_support_format_zip_seekable(reader.get());
     if (archive_read_open_filename(reader.get(), zip.c_str(), 1 << 16) != ARCHIVE_OK) {
         std::error_code ec;
         if (!fs::is_regular_file(zip, ec)) throw Error(Error::Kind::unreadableFile);
