@@ -1,5 +1,6 @@
 // Importing a generated 200 MB chat export (conversations.json): throughput and peak memory.
-#include <sys/resource.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,10 +18,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Peak resident memory of this process (VmHWM), in MB.
 double peakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
 }
 
 std::string sentence(std::mt19937& random, std::size_t words) {
@@ -79,7 +84,40 @@ std::size_t writeExport(const fs::path& path, std::size_t targetBytes, std::size
 
 }  // namespace
 
+// The import runs in a fresh process so that its peak memory is its own.
+int importAndReport(const fs::path& file, std::size_t size, std::size_t largestText) {
+    double baseline = peakMegabytes();
+    auto start = Clock::now();
+    auto source = velmora::vault::LocalChatGPTExportImporter::importFile(file, std::chrono::system_clock::now());
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::size_t documentBytes = 0;
+    std::size_t largestDocument = 0;
+    // What the result itself occupies: the records and every heap block they own.
+    auto heap = [](const std::string& text) { return text.capacity() > 15 ? text.capacity() + 1 : 0; };
+    documentBytes = source.documents.capacity() * sizeof(velmora::vault::LocalDataVaultDocument);
+    for (const auto& d : source.documents) {
+        std::size_t bytes = heap(d.body) + heap(d.preview) + heap(d.title) + heap(d.id) + heap(d.sourceID) +
+                            heap(d.sourceTitle) + (d.subtitle ? heap(*d.subtitle) : 0) +
+                            d.tags.capacity() * sizeof(std::string);
+        for (const auto& tag : d.tags) bytes += heap(tag);
+        documentBytes += bytes;
+        largestDocument = std::max(largestDocument, d.body.size() + d.preview.size() + d.title.size());
+    }
+    double peak = peakMegabytes();
+    double kept = documentBytes / 1048576.0;
+    double working = peak - baseline - kept;
+    std::printf("export %.1f MB (largest conversation text %.2f MB): %d conversations in %.2f s = %.1f MB/s\n",
+                size / 1e6, largestText / 1e6, source.documentCount, seconds, size / 1e6 / seconds);
+    std::printf("peak %.1f MB (%.1f MB at start); the documents kept take %.1f MB; working memory beyond them "
+                "%.1f MB = %.2fx the largest document (%.2f MB); goal < 3x\n",
+                peak, baseline, kept, working, working / (largestDocument / 1048576.0), largestDocument / 1048576.0);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--import") {
+        return importAndReport(argv[2], std::stoul(argv[3]), std::stoul(argv[4]));
+    }
     std::size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 200;
     fs::path folder = fs::current_path() / "vault-bench-data";
     fs::create_directories(folder);
@@ -87,28 +125,16 @@ int main(int argc, char** argv) {
     fs::path file = folder / "conversations.json";
     std::size_t largestText = 0;
     std::size_t size = writeExport(file, megabytes * 1'000'000, largestText);
-    double baseline = peakMegabytes();
-    std::printf("export: %.1f MB, largest conversation text %.2f MB, peak before import %.1f MB\n", size / 1e6,
-                largestText / 1e6, baseline);
-
-    auto start = Clock::now();
-    auto source = velmora::vault::LocalChatGPTExportImporter::importFile(file, std::chrono::system_clock::now());
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::size_t documentBytes = 0;
-    std::size_t largestDocument = 0;
-    for (const auto& d : source.documents) {
-        std::size_t bytes = d.body.size() + d.preview.size() + d.title.size();
-        documentBytes += bytes;
-        largestDocument = std::max(largestDocument, bytes);
+    std::string sizeText = std::to_string(size);
+    std::string largestTextText = std::to_string(largestText);
+    std::string fileText = file.string();
+    char* childArgs[] = {argv[0], const_cast<char*>("--import"), fileText.data(), sizeText.data(),
+                         largestTextText.data(), nullptr};
+    pid_t child = 0;
+    int status = 1;
+    if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgs, environ) == 0) {
+        waitpid(child, &status, 0);
     }
-    double peak = peakMegabytes();
-    double working = peak - baseline - documentBytes / 1048576.0;
-    std::printf("imported %d conversations in %.2f s: %.1f MB/s\n", source.documentCount, seconds,
-                size / 1e6 / seconds);
-    std::printf("peak %.1f MB; documents kept %.1f MB; working memory beyond them %.1f MB = %.2fx the largest "
-                "document (%.2f MB); goal < 3x\n",
-                peak, documentBytes / 1048576.0, working, working / (largestDocument / 1048576.0),
-                largestDocument / 1048576.0);
     fs::remove_all(folder);
-    return 0;
+    return status == 0 ? 0 : 1;
 }
