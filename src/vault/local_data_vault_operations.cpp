@@ -49,6 +49,11 @@ std::string relativeToNow(Date date, Date now) {
 
 }  // namespace
 
+std::string lifeContextVaultSourceID(std::string_view lifeContextSourceName) {
+    if (lifeContextSourceName == "photos") return "local-photos";
+    return "local-life-" + std::string(lifeContextSourceName);
+}
+
 bool shouldSkipVaultSync(const std::optional<LocalDataVault>& loaded, Date now, bool force) {
     if (force || !loaded) return false;
     return now - loaded->syncedAt < kVaultSyncInterval;

@@ -115,6 +115,11 @@ LocalDataVaultSearchIndex::LocalDataVaultSearchIndex(const LocalDataVault& vault
     for (const auto& word : vocabulary_) postings_.push_back(std::move(words[word]));
 }
 
+LocalDataVaultSearchIndex::LocalDataVaultSearchIndex(std::shared_ptr<const LocalDataVault> vault)
+    : LocalDataVaultSearchIndex(*vault) {
+    owned_ = std::move(vault);
+}
+
 void LocalDataVaultSearchIndex::sortCandidates(std::vector<Candidate>& candidates, std::size_t limit,
                                                bool byDateOnly) const {
     auto better = [this, byDateOnly](const Candidate& a, const Candidate& b) {

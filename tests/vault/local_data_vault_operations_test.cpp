@@ -30,6 +30,11 @@ TEST(LocalDataVaultOperations, SyncIsSkippedOnlyForARecentVaultWithoutForce) {
     for (const auto& c : table) EXPECT_EQ(shouldSkipVaultSync(c.loaded, c.now, c.force), c.skip) << c.name;
 }
 
+TEST(LocalDataVaultOperations, LifeContextSourceIDs) {
+    EXPECT_EQ(lifeContextVaultSourceID("photos"), "local-photos");
+    EXPECT_EQ(lifeContextVaultSourceID("browserHistory"), "local-life-browserHistory");
+}
+
 TEST(LocalDataVaultOperations, SyncKeepsThePreviousOnDeviceSources) {
     LocalDataVault previous{"o", at(1), {makeSource("local-discord", K::discord, at(3)), makeSource("memories", K::memories, at(1)),
                                          makeSource("local-tolva-read", K::tolvaRead, at(1))}};

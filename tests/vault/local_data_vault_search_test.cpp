@@ -71,6 +71,12 @@ TEST(LocalDataVaultRetrieval, PlansChooseAndOrderDocuments) {
     }
 }
 
+TEST(LocalDataVaultRetrieval, AnIndexCanOwnItsVault) {
+    auto index = std::make_unique<LocalDataVaultSearchIndex>(std::make_shared<const LocalDataVault>(smallVault()));
+    EXPECT_EQ(index->documentCount(), 7u);
+    EXPECT_EQ(ids(index->retrieve({{"Mira"}, {}, 2})), (std::vector<std::string>{"c1", "m2"}));
+}
+
 TEST(LocalDataVaultRetrieval, ResultsNameMatchedTermsAndQueries) {
     LocalDataVault vault = smallVault();
     auto results = vault.retrieve({{" Mira Lisbon ", "coffee"}, {K::memories}, 5});

@@ -18,6 +18,10 @@ namespace velmora::vault {
 inline constexpr std::chrono::seconds kVaultSyncInterval{3600};
 inline constexpr std::string_view kLocalDiscordSourceID = "local-discord";
 
+// The vault source id of a life-context source: "local-photos" for photos, otherwise
+// "local-life-" followed by the source's case name.
+std::string lifeContextVaultSourceID(std::string_view lifeContextSourceName);
+
 // Without force, a sync is skipped while the loaded vault was synced less than an hour ago.
 bool shouldSkipVaultSync(const std::optional<LocalDataVault>& loaded, Date now, bool force);
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ struct LocalDataVaultSearchResult {
 class LocalDataVaultSearchIndex final {
 public:
     explicit LocalDataVaultSearchIndex(const LocalDataVault& vault);
+    // Keeps the vault alive for as long as the index: the form to hold next to a published
+    // vault, built once off the main thread and reused for every turn.
+    explicit LocalDataVaultSearchIndex(std::shared_ptr<const LocalDataVault> vault);
 
     // At most limit results (the request's maxDocuments when absent; none when <= 0).
     std::vector<LocalDataVaultSearchResult> retrieve(const LocalDataVaultRetrievalRequest& request,
@@ -74,6 +78,7 @@ private:
     void addField(std::uint32_t document, std::string_view text, std::uint8_t field);
     void sortCandidates(std::vector<Candidate>& candidates, std::size_t limit, bool byDateOnly) const;
 
+    std::shared_ptr<const LocalDataVault> owned_;
     std::vector<Entry> documents_;
     std::vector<std::string> vocabulary_;           // sorted
     std::vector<std::vector<Posting>> postings_;    // parallel to vocabulary_
