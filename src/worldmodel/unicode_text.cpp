@@ -1,0 +1,105 @@
+#include "unicode_text.h"
+
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+namespace velmora::worldmodel::text {
+namespace {
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+bool isTrimmable(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85; }
+
+icu::UnicodeString trim(const icu::UnicodeString& text) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end && isTrimmable(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t previous = text.moveIndex32(end, -1);
+        if (!isTrimmable(text.char32At(previous))) break;
+        end = previous;
+    }
+    return icu::UnicodeString(text, start, end - start);
+}
+
+// Decomposes, drops the combining marks and recomposes: "é" becomes "e".
+icu::UnicodeString withoutDiacritics(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return text;
+    const icu::UnicodeString decomposed = nfd->normalize(text, status);
+    if (U_FAILURE(status)) return text;
+    icu::UnicodeString kept;
+    for (int32_t i = 0; i < decomposed.length();) {
+        const UChar32 c = decomposed.char32At(i);
+        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
+        i = decomposed.moveIndex32(i, 1);
+    }
+    icu::UnicodeString composed = nfc->normalize(kept, status);
+    return U_FAILURE(status) ? kept : composed;
+}
+
+bool isRegexMetacharacter(UChar32 c) {
+    return c < 0x80 && !u_isalnum(c) && c != ' ';
+}
+
+}  // namespace
+
+std::string trimmed(std::string_view text) { return utf8(trim(unicode(text))); }
+
+std::string folded(std::string_view text) {
+    icu::UnicodeString value = withoutDiacritics(unicode(text));
+    value.foldCase();
+    value = trim(value);
+    value.toLower(icu::Locale::getRoot());
+    return utf8(value);
+}
+
+std::size_t characterCount(std::string_view text) {
+    const icu::UnicodeString value = unicode(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) return static_cast<std::size_t>(value.countChar32());
+    it->setText(value);
+    std::size_t count = 0;
+    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
+    return count;
+}
+
+bool containsWholeWord(std::string_view haystack, std::string_view term) {
+    // Escaped character by character: a \Q...\E quote would break on a term containing "\E".
+    const icu::UnicodeString literal = unicode(term);
+    icu::UnicodeString pattern(u"(?i)(?<![\\p{L}\\p{N}])");
+    for (int32_t i = 0; i < literal.length();) {
+        const UChar32 c = literal.char32At(i);
+        if (isRegexMetacharacter(c)) pattern.append(u'\\');
+        pattern.append(c);
+        i = literal.moveIndex32(i, 1);
+    }
+    pattern.append(u"(?![\\p{L}\\p{N}])");
+
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, 0, status));
+    if (U_FAILURE(status)) return false;
+    const icu::UnicodeString subject = unicode(haystack);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
+    if (U_FAILURE(status)) return false;
+    const bool found = matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+}  // namespace velmora::worldmodel::text
