@@ -57,6 +57,21 @@ bool isRegexMetacharacter(UChar32 c) {
     return c < 0x80 && !u_isalnum(c) && c != ' ';
 }
 
+// Calls visit(start, end) for each grapheme cluster of the text.
+template <class Visit>
+void forEachCharacter(const icu::UnicodeString& value, Visit visit) {
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> it(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (!it) {
+        for (int32_t i = 0; i < value.length(); i = value.moveIndex32(i, 1)) visit(i, value.moveIndex32(i, 1));
+        return;
+    }
+    it->setText(value);
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) visit(start, end);
+}
+
 }  // namespace
 
 std::string trimmed(std::string_view text) { return utf8(trim(unicode(text))); }
@@ -69,14 +84,29 @@ std::string folded(std::string_view text) {
     return utf8(value);
 }
 
-std::size_t characterCount(std::string_view text) {
+std::string lowercased(std::string_view text) {
+    icu::UnicodeString value = unicode(text);
+    value.toLower(icu::Locale::getRoot());
+    return utf8(value);
+}
+
+std::string replacingNonAlphanumerics(std::string_view text, std::string_view replacement) {
     const icu::UnicodeString value = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) return static_cast<std::size_t>(value.countChar32());
-    it->setText(value);
+    std::string out;
+    forEachCharacter(value, [&](int32_t start, int32_t end) {
+        const auto category = U_GET_GC_MASK(value.char32At(start));
+        if (category & (U_GC_L_MASK | U_GC_N_MASK)) {
+            out += utf8(icu::UnicodeString(value, start, end - start));
+        } else {
+            out += replacement;
+        }
+    });
+    return out;
+}
+
+std::size_t characterCount(std::string_view text) {
     std::size_t count = 0;
-    for (int32_t p = it->next(); p != icu::BreakIterator::DONE; p = it->next()) ++count;
+    forEachCharacter(unicode(text), [&](int32_t, int32_t) { ++count; });
     return count;
 }
 

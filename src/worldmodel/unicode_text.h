@@ -11,6 +11,13 @@ std::string trimmed(std::string_view text);
 // Case and diacritics folded, trimmed, lower-cased: the form names are compared in.
 std::string folded(std::string_view text);
 
+// Full Unicode lower-casing, independent of the locale.
+std::string lowercased(std::string_view text);
+
+// Each user-perceived character that is neither a letter nor a number replaced by one
+// replacement (judged by its first code point, as "é" written with a combining accent is one letter).
+std::string replacingNonAlphanumerics(std::string_view text, std::string_view replacement);
+
 // Number of user-perceived characters.
 std::size_t characterCount(std::string_view text);
 
