@@ -19,7 +19,7 @@ void from_json(const nlohmann::ordered_json& in, PersonalEvidenceProvenance& v) 
 void to_json(nlohmann::ordered_json& out, const PersonalEvidence& v) {
     out = nlohmann::ordered_json::object();
     out["id"] = v.id;
-    out["sourceKind"] = std::string(rawValue(v.sourceKind));
+    out["sourceKind"] = std::string(vault::rawValue(v.sourceKind));
     out["sourceID"] = v.sourceID;
     json::putOptional(out, "subjectEntityID", v.subjectEntityID);
     json::putOptionalDate(out, "observedAt", v.observedAt);
@@ -36,7 +36,9 @@ void to_json(nlohmann::ordered_json& out, const PersonalEvidence& v) {
 void from_json(const nlohmann::ordered_json& in, PersonalEvidence& v) {
     json::object(in, "evidence");
     v.id = json::requiredString(in, "id");
-    v.sourceKind = json::requiredEnum<LocalDataVaultSourceKind>(in, "sourceKind");
+    const auto kind = vault::sourceKindFromRawValue(json::requiredString(in, "sourceKind"));
+    if (!kind) throw WorldModelDecodingError("sourceKind");
+    v.sourceKind = *kind;
     v.sourceID = json::requiredString(in, "sourceID");
     v.subjectEntityID = json::optionalString(in, "subjectEntityID");
     v.observedAt = json::optionalDate(in, "observedAt");

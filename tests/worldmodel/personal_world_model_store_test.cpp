@@ -19,7 +19,7 @@ using storage::ProtectedLocalDataStoreError;
 
 constexpr const char* kOwner = "Owner+1@Example.com";
 
-struct StoreTest : ::testing::Test {
+struct PersonalWorldModelStoreTest : ::testing::Test {
     velmora::test::TempFolder dir;
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
     std::shared_ptr<storage::KeychainProtectedLocalKeyProvider> provider =
@@ -28,7 +28,7 @@ struct StoreTest : ::testing::Test {
     ProtectedLocalDataStore protectedStore{provider};
 };
 
-TEST_F(StoreTest, SavesAndLoadsTheWholeModelEncrypted) {
+TEST_F(PersonalWorldModelStoreTest, SavesAndLoadsTheWholeModelEncrypted) {
     EXPECT_EQ(store.load(kOwner), std::nullopt);
     EXPECT_FALSE(fs::exists(store.directory()));  // a load of nothing creates nothing
 
@@ -45,7 +45,7 @@ TEST_F(StoreTest, SavesAndLoadsTheWholeModelEncrypted) {
     EXPECT_NE(plain.find(R"("updatedAt":"2025-03-15T08:00:00Z")"), std::string::npos);
 }
 
-TEST_F(StoreTest, FileNamesFollowTheOtherStores) {
+TEST_F(PersonalWorldModelStoreTest, FileNamesFollowTheOtherStores) {
     EXPECT_EQ(store.directory(), dir / "WorldModel");
     EXPECT_EQ(store.encryptedURL(kOwner),
               dir / "WorldModel" / ("world-" + ProtectedLocalDataStore::ownerComponent(kOwner) + ".tolvaprotected"));
@@ -72,7 +72,7 @@ TEST(PersonalWorldModelStoreKeys, SafeOwnerKeyKeepsLettersAndNumbers) {
     for (const auto& c : cases) EXPECT_EQ(PersonalWorldModelStore::safeOwnerKey(c.key), c.safe) << c.key;
 }
 
-TEST_F(StoreTest, DamagedFileFailsAndIsLeftAsItWas) {
+TEST_F(PersonalWorldModelStoreTest, DamagedFileFailsAndIsLeftAsItWas) {
     using Damage = std::function<void(const fs::path&)>;
     struct Case {
         const char* name;
@@ -104,7 +104,7 @@ TEST_F(StoreTest, DamagedFileFailsAndIsLeftAsItWas) {
     }
 }
 
-TEST_F(StoreTest, MigratesAReadableLegacyFileAndKeepsAMalformedOne) {
+TEST_F(PersonalWorldModelStoreTest, MigratesAReadableLegacyFileAndKeepsAMalformedOne) {
     const PersonalWorldModel model = test::fullModel(kOwner);
     platform::createPrivateDirectories(store.directory());
     platform::writeFileAtomically(store.legacyURL(kOwner), nlohmann::ordered_json(model).dump(2));

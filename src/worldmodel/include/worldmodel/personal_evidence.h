@@ -8,10 +8,12 @@
 #include <nlohmann/json.hpp>
 
 #include "worldmodel/internet_date.h"
-#include "worldmodel/local_data_vault_source_kind.h"
+#include "vault/local_data_vault_source_kind.h"
 #include "worldmodel/raw_values.h"
 
 namespace velmora::worldmodel {
+
+using vault::LocalDataVaultSourceKind;
 
 enum class PersonalEvidenceType {
     userStatement, userConfirmation, sourceRecord, velmoraDerived, behavioralAggregate, tolvaInference,
