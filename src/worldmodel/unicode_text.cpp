@@ -110,26 +110,66 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
-bool containsWholeWord(std::string_view haystack, std::string_view term) {
-    // Escaped character by character: a \Q...\E quote would break on a term containing "\E".
-    const icu::UnicodeString literal = unicode(term);
-    icu::UnicodeString pattern(u"(?i)(?<![\\p{L}\\p{N}])");
-    for (int32_t i = 0; i < literal.length();) {
-        const UChar32 c = literal.char32At(i);
-        if (isRegexMetacharacter(c)) pattern.append(u'\\');
-        pattern.append(c);
-        i = literal.moveIndex32(i, 1);
-    }
-    pattern.append(u"(?![\\p{L}\\p{N}])");
+struct WholeWordMatcher::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+    std::unique_ptr<icu::RegexMatcher> matcher;
+    icu::UnicodeString subject;
+};
 
+WholeWordMatcher::WholeWordMatcher(const std::vector<std::string>& terms) {
+    if (terms.empty()) return;
+    // Escaped character by character: a \Q...\E quote would break on a term containing "\E".
+    icu::UnicodeString pattern(u"(?i)(?<![\\p{L}\\p{N}])(?:");
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        if (t > 0) pattern.append(u'|');
+        const icu::UnicodeString literal = unicode(terms[t]);
+        for (int32_t i = 0; i < literal.length(); i = literal.moveIndex32(i, 1)) {
+            const UChar32 c = literal.char32At(i);
+            if (isRegexMetacharacter(c)) pattern.append(u'\\');
+            pattern.append(c);
+        }
+    }
+    pattern.append(u")(?![\\p{L}\\p{N}])");
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(pattern, 0, status));
-    if (U_FAILURE(status)) return false;
-    const icu::UnicodeString subject = unicode(haystack);
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(subject, status));
-    if (U_FAILURE(status)) return false;
-    const bool found = matcher->find(status);
+    auto compiled = std::make_unique<Compiled>();
+    compiled->pattern.reset(icu::RegexPattern::compile(pattern, 0, status));
+    if (U_FAILURE(status)) return;
+    compiled->matcher.reset(compiled->pattern->matcher(status));
+    if (U_FAILURE(status)) return;
+    compiled_ = std::move(compiled);
+}
+
+WholeWordMatcher::~WholeWordMatcher() = default;
+
+bool WholeWordMatcher::matches(std::string_view text) {
+    if (!compiled_) return false;
+    compiled_->subject = unicode(text);
+    compiled_->matcher->reset(compiled_->subject);
+    UErrorCode status = U_ZERO_ERROR;
+    const bool found = compiled_->matcher->find(status);
     return U_SUCCESS(status) && found;
+}
+
+bool containsWholeWord(std::string_view text, std::string_view term) {
+    return WholeWordMatcher({std::string(term)}).matches(text);
+}
+
+std::string validUtf8(std::string text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    while (i < size) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        int32_t at = static_cast<int32_t>(i);
+        U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
+        if (c < 0) return utf8(unicode(text));  // ICU substitutes U+FFFD for bad sequences
+        i = static_cast<std::size_t>(at);
+    }
+    return text;
 }
 
 }  // namespace velmora::worldmodel::text

@@ -1,9 +1,21 @@
 #pragma once
 #include <chrono>
+#include <ostream>
 #include <string>
 
 #include "worldmodel/internet_date.h"
 #include "worldmodel/personal_world_model.h"
+
+namespace velmora::worldmodel {
+
+// Readable failures: records print as their JSON.
+template <class T>
+    requires requires(const T& v) { nlohmann::ordered_json(v); }
+void PrintTo(const T& value, std::ostream* out) {
+    *out << nlohmann::ordered_json(value).dump();
+}
+
+}  // namespace velmora::worldmodel
 
 namespace velmora::worldmodel::test {
 
