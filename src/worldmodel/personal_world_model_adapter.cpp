@@ -70,31 +70,55 @@ PersonalEntity selfEntity(Date now) {
 // Collects the rebuilt evidence, keeping each record's first ingestion date while it is unchanged.
 class EvidenceList {
 public:
-    EvidenceList(const std::vector<PersonalEvidence>& base, Date now) : now_(now) {
+    EvidenceList(const std::vector<PersonalEvidence>& base, std::size_t expected, Date now) : base_(base), now_(now) {
+        // Ids are viewed in place, so the list never grows past what is reserved here.
+        records_.reserve(base.size() + expected);
+        ids_.reserve(base.size() + expected);
+        previous_.reserve(base.size());
         for (const auto& evidence : base) {
             if (isSourceBound(evidence)) {
                 previous_.emplace(evidence.id, &evidence);
             } else {
-                ids_.insert(evidence.id);
                 records_.push_back(evidence);
+                ids_.insert(records_.back().id);
             }
         }
     }
 
     void add(PersonalEvidence evidence) {
-        if (!ids_.insert(evidence.id).second) return;
+        if (ids_.contains(evidence.id) || records_.size() == records_.capacity()) return;
         const auto it = previous_.find(evidence.id);
-        evidence.ingestedAt = it == previous_.end() ? now_ : it->second->ingestedAt;
-        if (it != previous_.end() && !(evidence == *it->second)) evidence.ingestedAt = now_;
+        if (it == previous_.end()) {
+            evidence.ingestedAt = now_;
+            unchanged_ = false;
+        } else {
+            evidence.ingestedAt = it->second->ingestedAt;
+            if (!(evidence == *it->second)) {
+                evidence.ingestedAt = now_;
+                unchanged_ = false;
+            }
+        }
         records_.push_back(std::move(evidence));
+        ids_.insert(records_.back().id);
+    }
+
+    // Every record equals its previous self and they stand in the same order.
+    bool unchanged() const {
+        if (!unchanged_ || records_.size() != base_.size()) return false;
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            if (records_[i].id != base_[i].id) return false;
+        }
+        return true;
     }
 
     std::vector<PersonalEvidence> take() { return std::move(records_); }
 
 private:
+    const std::vector<PersonalEvidence>& base_;
     Date now_;
+    bool unchanged_ = true;
     std::unordered_map<std::string_view, const PersonalEvidence*> previous_;
-    std::unordered_set<std::string> ids_;
+    std::unordered_set<std::string_view> ids_;
     std::vector<PersonalEvidence> records_;
 };
 
@@ -145,8 +169,15 @@ PersonalWorldModel PersonalWorldModelAdapter::merging(const PersonalWorldModel& 
                             wholeSeconds(person.updatedAt), true, std::nullopt});
     }
 
-    EvidenceList evidence(base.evidence, now);
-    if (vault && vault->ownerKey == base.ownerKey) {
+    const bool readsVault = vault && vault->ownerKey == base.ownerKey;
+    std::size_t expected = 0;
+    if (readsVault) {
+        for (const auto& source : vault->sources) expected += source.documents.size();
+    }
+    for (const auto& session : localSessions) expected += session.messages.size();
+
+    EvidenceList evidence(base.evidence, expected, now);
+    if (readsVault) {
         for (const auto& source : vault->sources) {
             for (const auto& document : source.documents) {
                 std::optional<std::string> subject;
@@ -183,12 +214,21 @@ PersonalWorldModel PersonalWorldModelAdapter::merging(const PersonalWorldModel& 
         }
     }
 
-    std::vector<PersonalEvidence> rebuilt = evidence.take();
-    if (rebuilt == base.evidence && entities == base.entities) return base;
-    PersonalWorldModel result = base;
-    result.evidence = std::move(rebuilt);
+    // Assembled field by field: the rebuilt evidence stands in for the base's even when
+    // equal, which spares a copy of the largest list.
+    const bool changed = !evidence.unchanged() || entities != base.entities;
+    PersonalWorldModel result;
+    result.schemaVersion = base.schemaVersion;
+    result.ownerKey = base.ownerKey;
+    result.evidence = evidence.take();
     result.entities = std::move(entities);
-    result.updatedAt = now;
+    result.relations = base.relations;
+    result.beliefs = base.beliefs;
+    result.events = base.events;
+    result.episodes = base.episodes;
+    result.updatedAt = changed ? now : base.updatedAt;
+    result.consolidationCheckpoint = base.consolidationCheckpoint;
+    result.pendingConsolidationProposals = base.pendingConsolidationProposals;
     return result;
 }
 
