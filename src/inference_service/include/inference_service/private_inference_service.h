@@ -12,7 +12,7 @@
 #include "inference/channel/private_inference_error.h"
 #include "inference/channel/private_inference_ipc_records.h"
 #include "inference_service/runtime_bridge.h"
-#include "inference_service/serial_queue.h"
+#include "inference/channel/serial_queue.h"
 
 namespace velmora::inference_service {
 
@@ -57,7 +57,7 @@ private:
 
     inference::ChannelPeer connection_;
     ServiceEnvironment environment_;
-    SerialQueue queue_;
+    inference::SerialQueue queue_;
 
     // Request state, read and written on queue_.
     std::shared_ptr<RuntimeBridge> activeBridge_;

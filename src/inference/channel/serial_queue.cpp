@@ -1,6 +1,6 @@
-#include "inference_service/serial_queue.h"
+#include "inference/channel/serial_queue.h"
 
-namespace velmora::inference_service {
+namespace velmora::inference {
 
 SerialQueue::SerialQueue() : state_(std::make_shared<State>()) {
     worker_ = std::thread([state = state_] {
@@ -41,4 +41,4 @@ void SerialQueue::async(std::function<void()> work) {
 
 bool SerialQueue::isCurrent() const { return worker_.get_id() == std::this_thread::get_id(); }
 
-}  // namespace velmora::inference_service
+}  // namespace velmora::inference

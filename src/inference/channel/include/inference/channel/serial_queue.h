@@ -3,9 +3,10 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <thread>
 
-namespace velmora::inference_service {
+namespace velmora::inference {
 
 // Runs queued work one item at a time, in order, on its own thread.
 class SerialQueue final {
@@ -30,4 +31,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace velmora::inference_service
+}  // namespace velmora::inference
