@@ -171,9 +171,10 @@ void Core::abandonConnection() {
         active = std::move(activeRequest);
         activeRequest.reset();
     }
+    // Finished first, so that the connection's end cannot report it as unavailable instead.
+    if (active) active->lifecycle->finish(std::make_exception_ptr(PrivateInferenceCancelled()));
     if (taken && active) taken->cancel(active->id, [] {}, [] {});
     if (taken) taken->invalidate();
-    if (active) active->lifecycle->finish(std::make_exception_ptr(PrivateInferenceCancelled()));
 }
 
 }  // namespace velmora::inference

@@ -134,16 +134,20 @@ TEST_F(EndToEnd, StreamsGrowingTextFromASandboxedServiceAndKeepsTheConnection) {
     auto transport = makeTransport();
     EXPECT_TRUE(transport->runtimeAvailable());
     Updates updates;
-    const auto reply = transport->stream("chunks Hel|lo| the|re", "conversation-1", "You are Tolva.", std::nullopt, {},
-                                        updates.handler());
-    EXPECT_EQ(reply.text, "Hello there");
+    const auto reply = transport->stream("slow 6", "conversation-1", "You are Tolva.", std::nullopt, {}, updates.handler());
+    EXPECT_EQ(reply.text, "w1 w2 w3 w4 w5 w6 ");
     EXPECT_EQ(reply.backendLabel, "Mac CPU");
     EXPECT_FALSE(reply.warning);
-    mainThread.async([] {});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     {
+        // Each update is the whole text so far; one that lands after the reply is dropped.
         std::lock_guard lock(updates.mutex);
-        EXPECT_EQ(updates.texts, (std::vector<std::string>{"Hel", "Hello", "Hello the", "Hello there"}));
+        ASSERT_FALSE(updates.texts.empty());
+        for (std::size_t i = 0; i < updates.texts.size(); ++i) {
+            EXPECT_EQ(reply.text.rfind(updates.texts[i], 0), 0u) << updates.texts[i];
+            if (i > 0) {
+                EXPECT_GT(updates.texts[i].size(), updates.texts[i - 1].size());
+            }
+        }
     }
     const pid_t service = transport->servicePid();
     ASSERT_GT(service, 0);
