@@ -24,12 +24,6 @@ constexpr int kLifelineFd = 3;
 
 }  // namespace
 
-fs::path privateInferenceServiceExecutable() {
-    std::error_code error;
-    const fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return (error ? fs::path() : self.parent_path()) / "private-tolva-inference-service";
-}
-
 PrivateInferenceServiceLauncher::PrivateInferenceServiceLauncher(fs::path executable, std::chrono::milliseconds startTimeout)
     : executable_(std::move(executable)), startTimeout_(startTimeout) {}
 

@@ -3,9 +3,11 @@
 #include <semaphore>
 
 #include "inference/channel/text_trimming.h"
+#include "inference/inference_service_executable.h"
 
 namespace velmora::inference {
 using Core = PrivateInferenceXPCTransport::Core;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -20,7 +22,11 @@ bool isFailure(const Core::Lifecycle::Outcome& outcome) { return std::holds_alte
 Core::Core(std::shared_ptr<const PrivateInferenceModelSource> models, std::shared_ptr<const LocalRuntimeSettingsStore> settings,
            PrivateInferenceTransportOptions transportOptions)
     : modelStore(std::move(models)), runtimeSettingsStore(std::move(settings)), options(std::move(transportOptions)) {
-    if (options.serviceExecutable.empty()) options.serviceExecutable = privateInferenceServiceExecutable();
+    if (options.serviceExecutable.empty()) {
+        // Where the program belongs even when it is missing: starting it then fails as unavailable.
+        options.serviceExecutable = privateInferenceServiceExecutable().value_or(
+            applicationExecutableFolder().value_or(fs::path()) / kInferenceServiceProgramName);
+    }
     if (!options.mainThread) {
         deliveryQueue = std::make_shared<SerialQueue>();
         options.mainThread = [queue = deliveryQueue](std::function<void()> work) { queue->async(std::move(work)); };

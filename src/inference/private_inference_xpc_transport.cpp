@@ -43,7 +43,26 @@ void applyGenerationSettings(PrivateInferenceIPCRequest& request, const LocalMod
     request.temperature = settings.temperature;
 }
 
+class StoreModels final : public PrivateInferenceModelSource {
+public:
+    explicit StoreModels(std::shared_ptr<const LocalModelStore> store) : store_(std::move(store)) {}
+    LocalModelDescriptor activeDescriptor() const override { return store_->activeDescriptor(); }
+    std::vector<LocalModelDescriptor> installedDescriptors() const override { return store_->installedDescriptors(); }
+    std::optional<fs::path> installedModelURL(const LocalModelDescriptor& descriptor) const override {
+        return store_->installedModelURL(descriptor);
+    }
+
+private:
+    std::shared_ptr<const LocalModelStore> store_;
+};
+
 }  // namespace
+
+PrivateInferenceXPCTransport::PrivateInferenceXPCTransport(std::shared_ptr<const LocalModelStore> modelStore,
+                                                           std::shared_ptr<const LocalRuntimeSettingsStore> runtimeSettingsStore,
+                                                           PrivateInferenceTransportOptions options)
+    : PrivateInferenceXPCTransport(std::make_shared<StoreModels>(std::move(modelStore)), std::move(runtimeSettingsStore),
+                                   std::move(options)) {}
 
 PrivateInferenceXPCTransport::PrivateInferenceXPCTransport(std::shared_ptr<const PrivateInferenceModelSource> modelStore,
                                                            std::shared_ptr<const LocalRuntimeSettingsStore> runtimeSettingsStore,

@@ -157,45 +157,46 @@ TEST_F(GemmaRuntimeBridgeModel, StreamsWhatTheRuntimeAloneProduces) {
 }
 
 TEST_F(GemmaRuntimeBridgeModel, OneGenerationAtATimeAndCancelEndsIt) {
-    auto bridge = GemmaRuntimeBridge::create(parameters(GemmaRuntimeBackendPreference::cpuOnly, 4000));
-    std::mutex mutex;
-    std::condition_variable firstUpdate;
-    bool updated = false;
+    auto bridge = GemmaRuntimeBridge::create(parameters(GemmaRuntimeBackendPreference::cpuOnly, 200));
+    std::promise<void> firstUpdate;
+    std::promise<void> proceed;
+    auto proceeding = proceed.get_future().share();
     std::promise<StreamOutcome> finished;
     auto outcome = std::make_shared<StreamOutcome>();
     bridge->sendMessageStream(
         "Tell me a long story", std::nullopt,
-        [&, outcome](const std::string& soFar) {
+        [&, outcome, proceeding](const std::string& soFar) {
             outcome->updates.push_back(soFar);
-            std::lock_guard lock(mutex);
-            updated = true;
-            firstUpdate.notify_all();
+            if (outcome->updates.size() == 1) {
+                firstUpdate.set_value();
+                proceeding.wait();   // the generation stays busy until the test has looked
+            }
         },
         [&, outcome](std::optional<GemmaBridgeResult> result, std::exception_ptr failure) {
             outcome->result = std::move(result);
             outcome->failure = failure;
             finished.set_value(*outcome);
         });
-    {
-        std::unique_lock lock(mutex);
-        ASSERT_TRUE(firstUpdate.wait_for(lock, std::chrono::seconds(20), [&] { return updated; }));
-    }
+    ASSERT_EQ(firstUpdate.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
     try {
-        bridge->sendMessageStream("again", std::nullopt, nullptr, nullptr);
+        bridge->sendMessageStream("again", std::nullopt, [](const std::string&) {}, [](auto, auto) {});
         ADD_FAILURE() << "a second generation started";
     } catch (const inference::PrivateInferenceError& e) {
         EXPECT_EQ(e.code(), 2101);
         EXPECT_STREQ(e.what(), "A local generation is already running.");
     }
     bridge->cancelActiveGeneration();
+    proceed.set_value();
     auto future = finished.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     const auto ended = future.get();
+    // Cancelled after the first chunk: the text so far, or the cancellation.
     if (ended.result) {
-        EXPECT_EQ(ended.result->text, ended.updates.back());   // the text so far
+        EXPECT_EQ(ended.result->text, ended.updates.front());
     } else {
         EXPECT_THROW(std::rethrow_exception(ended.failure), GenerationCancelled);
     }
+    EXPECT_EQ(ended.updates.size(), 1u);
     EXPECT_EQ(boundaryError(ended.failure).code(), 4290);
     bridge->cancelActiveGeneration();   // nothing running: no effect
 }

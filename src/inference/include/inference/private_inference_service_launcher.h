@@ -9,9 +9,6 @@
 
 namespace velmora::inference {
 
-// The service program beside the application's own executable.
-std::filesystem::path privateInferenceServiceExecutable();
-
 // Starts the service program the way the platform would for a named service: on the first
 // connection it is needed for, and again whenever it has exited. The service lives while the
 // application holds its lifeline; the launcher only ever connects to the process it started.

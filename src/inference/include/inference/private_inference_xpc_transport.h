@@ -13,6 +13,7 @@
 #include "inference/channel/private_inference_ipc_records.h"
 #include "inference/device_capability.h"
 #include "inference/local_model_descriptor.h"
+#include "inference/local_model_store.h"
 #include "inference/local_runtime_settings_store.h"
 #include "inference/private_inference_policies.h"
 #include "inference/private_inference_progress_receiver.h"
@@ -39,7 +40,7 @@ struct PrivateInferenceHistoryEntry {
     std::string text;
 };
 
-// What the transport reads of the local model store.
+// What the transport reads of the local model store (LocalModelStore, or a test's own).
 class PrivateInferenceModelSource {
 public:
     virtual ~PrivateInferenceModelSource() = default;
@@ -60,6 +61,10 @@ struct PrivateInferenceTransportOptions {
 // caller's stop token. Operations block their calling thread until the request has ended.
 class PrivateInferenceXPCTransport final {
 public:
+    PrivateInferenceXPCTransport(std::shared_ptr<const LocalModelStore> modelStore,
+                                 std::shared_ptr<const LocalRuntimeSettingsStore> runtimeSettingsStore,
+                                 PrivateInferenceTransportOptions options = {});
+    // Any source of models; tests pass their own.
     PrivateInferenceXPCTransport(std::shared_ptr<const PrivateInferenceModelSource> modelStore,
                                  std::shared_ptr<const LocalRuntimeSettingsStore> runtimeSettingsStore,
                                  PrivateInferenceTransportOptions options = {});
