@@ -18,7 +18,7 @@ void installServiceSandbox() {
                                : seccomp_rule_add_array(filter.get(), SCMP_ACT_ERRNO(EACCES), syscall, count, comparison);
         if (result != 0) throw std::system_error(-result, std::generic_category(), "seccomp_rule_add");
     };
-    scmp_arg_cmp notLocal[] = {SCMP_A0(SCMP_CMP_NE, AF_UNIX)};
+    scmp_arg_cmp notLocal[] = {{0, SCMP_CMP_NE, AF_UNIX, 0}};   // first argument: the address family
     refuse(SCMP_SYS(socket), 1, notLocal);
     refuse(SCMP_SYS(socketpair), 1, notLocal);
     refuse(SCMP_SYS(io_uring_setup), 0, nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -327,6 +328,33 @@ protected:
     ServiceProcess() : launcher(VELMORA_SCRIPTED_SERVICE) {}
     PrivateInferenceServiceLauncher launcher;
 };
+
+TEST_F(ServiceProcess, ClosesConnectionsFromAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    Client own(launcher.connect());
+    ASSERT_TRUE(own.runtimeStatus());
+    // Open the way through the file permissions so that only the service's own check stands.
+    const fs::path socketPath = runtimeFolder / privateInferenceServiceName();
+    fs::permissions(runtimeFolder, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(socketPath, fs::perms::all);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // From inside the folder, so that the private folders above it do not matter.
+        if (::chdir(runtimeFolder.c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        UniqueFd socket = connectTo(privateInferenceServiceName());
+        if (!socket) ::_exit(3);
+        FrameSocket frames(std::move(socket));
+        frames.send(encodeServiceCall({std::string(wire::kRuntimeStatus), 1, {}, {}}));
+        ::_exit(frames.receive() ? 1 : 0);   // closed without an answer
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(runtimeFolder, fs::perms::owner_all);
+    fs::permissions(socketPath, fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(own.runtimeStatus());
+}
 
 TEST_F(ServiceProcess, ValidationFailuresCrossTheChannelAsRuntimeCode4290) {
     Client client(launcher.connect());
