@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "lm/chat_format.h"
 #include "lm/tokenizer.h"
 #include "tokenizer_test_vocabularies.h"
@@ -177,6 +179,21 @@ TEST(ChatFormat, TurnTextCannotInjectMarkers) {
     }
 }
 
+// What a conversation cached up to the generation prompt holds stays the start of the next prompt.
+TEST(ChatFormat, APromptStartsWithTheOneBeforeIt) {
+    for (const auto& c : formatCases()) {
+        if (c.format == ChatFormat::plain) continue;   // its labels are plain text that may merge differently
+        const Tokenizer tokenizer(c.vocabulary);
+        std::vector<ChatTurn> turns = kConversation;
+        const auto before = encodeChat(tokenizer, c.format, turns, true);
+        turns.push_back({ChatRole::model, "Hi", ""});
+        turns.push_back({ChatRole::user, "Hi", ""});
+        const auto after = encodeChat(tokenizer, c.format, turns, true);
+        ASSERT_GT(after.size(), before.size()) << c.name;
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << c.name;
+    }
+}
+
 TEST(ChatFormat, GemmaCarriesSystemTextIntoTheFirstUserTurn) {
     const Tokenizer tokenizer(gemmaVocabulary());
     struct Case {
@@ -211,6 +228,8 @@ TEST(ChatFormat, ChosenFromTheTemplateElseTheArchitecture) {
         {"gemma", std::nullopt, &sentencePiece, ChatFormat::gemma},
         {"gemma2", std::nullopt, &sentencePiece, ChatFormat::gemma},
         {"gemma3", std::nullopt, &sentencePiece, ChatFormat::gemma},
+        {"gemma3n", std::nullopt, &sentencePiece, ChatFormat::gemma},
+        {"qwen2moe", std::nullopt, &sentencePiece, ChatFormat::chatml},
         {"qwen2", std::nullopt, &sentencePiece, ChatFormat::chatml},
         {"qwen3", "{{ unrelated }}", &sentencePiece, ChatFormat::chatml},
         {"phi3", std::nullopt, &sentencePiece, ChatFormat::phi3},

@@ -157,8 +157,13 @@ std::vector<MalformedCase> malformedCases() {
     auto valid = test::GgufWriter().addF32("t", {8}, {1, 2, 3, 4, 5, 6, 7, 8}).bytes();   // fills its padding
     auto truncatedData = valid;
     truncatedData.resize(truncatedData.size() - 1);
+    const std::uint64_t tooManyItems = (1ull << 23) + 1;
+    std::vector<std::byte> hugeArray = concat({keyOfType("k", 9), u32Bytes(0)});
+    appendU64(hugeArray, tooManyItems);
+    hugeArray.resize(hugeArray.size() + tooManyItems);
     return {
         {"empty", {}, ErrorKind::unsupported},
+        {"too_many_array_items", rawFile(0, 1, hugeArray), ErrorKind::malformed},
         {"other_format", bundle, ErrorKind::unsupported},
         {"truncated_header", std::vector<std::byte>(valid.begin(), valid.begin() + 10), ErrorKind::malformed},
         {"version_1", rawFile(0, 0, {}, 1), ErrorKind::unsupported},

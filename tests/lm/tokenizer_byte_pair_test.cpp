@@ -36,6 +36,8 @@ TEST(PreTokenizer, SplitsByTheExpressionTheFileNames) {
         {"some-future-model", sample, {"Hello", " world", "'s", " 12345", " !!", "\n", "\n", "ok"}},
         {"", "Привет мир 你好 مرحبا 😀!", {"Привет", " мир", " 你好", " مرحبا", " 😀!"}},
         {"llama-bpe", "Café\tx  y", {"Café", "\tx", " ", " y"}},
+        // White space is Unicode's: a vertical tab counts.
+        {"", "a \vb", {"a", " ", "\v", "b"}},
         // Bytes that are not UTF-8 stay in the text.
         {"", "a\xFF" "b", {"a", "\xFF", "b"}},
     };

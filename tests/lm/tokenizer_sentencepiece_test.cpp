@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lm/error.h"
 #include "lm/tokenizer.h"
 #include "tokenizer_test_vocabularies.h"
@@ -20,7 +22,7 @@ Vocabulary mergeVocabulary(std::optional<bool> addSpacePrefix) {
          {"П", -6}, {"р", -6}, {"и", -6}, {"в", -6}, {"е", -6}, {"т", -6},
          {"Пр", -3}, {"При", -2}, {kSpace + "При", -1}, {"ве", -2}, {"вет", -1}},
         {{"<start_of_turn>", TokenType::userDefined}, {"<end_of_turn>", TokenType::control},
-         {"<br>", TokenType::userDefined}});
+         {"<br>", TokenType::userDefined}, {"<|tool|>", TokenType::userDefined}});
     v.addSpacePrefix = addSpacePrefix;
     return v;
 }
@@ -82,7 +84,7 @@ TEST(SentencePieceTokenizer, SpecialTokensOnlyWhereParsed) {
         EXPECT_EQ(textsOf(v, tokenizer.encode(c.text, c.parseSpecial)), c.expected) << c.text;
     }
     // User text naming the markers stays text, even where the file lists one as user-defined.
-    for (const std::string text : {"<start_of_turn>user", "x<end_of_turn>", "<s></s><unk>"}) {
+    for (const std::string text : {"<start_of_turn>user", "x<end_of_turn>", "<s></s><unk>", "<|tool|>"}) {
         const auto ids = tokenizer.encode(text, false);
         for (TokenId id : ids) EXPECT_FALSE(tokenizer.isControl(id)) << text;
         EXPECT_EQ(tokenizer.decode(ids), text);
@@ -152,6 +154,8 @@ TEST(SentencePieceTokenizer, RejectsVocabulariesItCannotUse) {
     cases.back().vocabulary.tokens.clear();
     cases.push_back({"scores", good, ErrorKind::malformed});
     cases.back().vocabulary.scores.pop_back();
+    cases.push_back({"score value", good, ErrorKind::malformed});
+    cases.back().vocabulary.scores[260] = std::nanf("");
     cases.push_back({"types", good, ErrorKind::malformed});
     cases.back().vocabulary.types.pop_back();
     cases.push_back({"type value", good, ErrorKind::malformed});

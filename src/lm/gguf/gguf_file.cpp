@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint64_t kMaxDims = 4;
 constexpr int kMaxArrayDepth = 8;
 constexpr std::uint64_t kMaxElements = std::uint64_t{1} << 50;
+// Real files hold under a million array items (a large vocabulary's tokens, scores, types and merges);
+// the cap keeps a hostile file from making the reader allocate without bound.
+constexpr std::uint64_t kMaxMetadataItems = std::uint64_t{1} << 23;
 
 [[noreturn]] void malformed(const std::string& message) {
     throw LmError(ErrorFamily::engine, ErrorKind::malformed, "The model file is malformed: " + message + ".");
@@ -67,7 +70,7 @@ GgufValueType readValueType(Cursor& cursor, const std::string& key) {
     return static_cast<GgufValueType>(raw);
 }
 
-GgufValue readValue(Cursor& cursor, GgufValueType type, const std::string& key, int depth) {
+GgufValue readValue(Cursor& cursor, GgufValueType type, const std::string& key, int depth, std::uint64_t& items) {
     GgufValue result;
     result.type = type;
     switch (type) {
@@ -95,10 +98,12 @@ GgufValue readValue(Cursor& cursor, GgufValueType type, const std::string& key, 
             if (count > cursor.remaining() / minimumEncodedSize(result.elementType)) {
                 malformed("the array of metadata key \"" + key + "\" is longer than the file");
             }
-            std::vector<GgufValue> items;
-            items.reserve(static_cast<std::size_t>(count));
-            for (std::uint64_t i = 0; i < count; ++i) items.push_back(readValue(cursor, result.elementType, key, depth + 1));
-            result.value = std::move(items);
+            items += count;
+            if (items > kMaxMetadataItems) malformed("its metadata arrays are impossibly long");
+            std::vector<GgufValue> values;
+            values.reserve(static_cast<std::size_t>(count));
+            for (std::uint64_t i = 0; i < count; ++i) values.push_back(readValue(cursor, result.elementType, key, depth + 1, items));
+            result.value = std::move(values);
             break;
         }
     }
@@ -196,10 +201,11 @@ GgufFile GgufFile::parse(std::span<const std::byte> bytes) {
     const auto metadataCount = cursor.read<std::uint64_t>("the header");
     // The smallest entry is a key length, a type and one byte.
     if (metadataCount > cursor.remaining() / 13) malformed("it lists more metadata than it can hold");
+    std::uint64_t arrayItems = 0;
     for (std::uint64_t i = 0; i < metadataCount; ++i) {
         std::string key = cursor.readString("a metadata key");
         const auto type = readValueType(cursor, key);
-        GgufValue value = readValue(cursor, type, key, 0);
+        GgufValue value = readValue(cursor, type, key, 0, arrayItems);
         if (!file.metadata_.emplace(key, std::move(value)).second) malformed("metadata key \"" + key + "\" appears twice");
     }
     if (auto alignment = file.unsignedValue("general.alignment")) {

@@ -44,6 +44,14 @@ Engine::~Engine() = default;
 void Engine::initialize() {
     std::lock_guard lock(mutex_);
     if (loaded_) return;
+    try {
+        load();
+    } catch (const std::bad_alloc&) {
+        throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to load this model.");
+    }
+}
+
+void Engine::load() {
     if (settings_.backend == Backend::gpu) {
         unsupported("The GPU backend is not available on this computer; only the CPU backend can run models.");
     }

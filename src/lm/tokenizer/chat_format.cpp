@@ -90,8 +90,9 @@ ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabu
         if (contains(t, "<|start_header_id|>")) return ChatFormat::llama3;
         if (contains(t, "<|assistant|>") && contains(t, "<|end|>")) return ChatFormat::phi3;
     }
-    if (architecture == "gemma" || architecture == "gemma2" || architecture == "gemma3") return ChatFormat::gemma;
-    if (architecture == "qwen2" || architecture == "qwen3") return ChatFormat::chatml;
+    // Variants ("gemma3n", "qwen2moe", ...) keep their family's turn format.
+    if (architecture.starts_with("gemma")) return ChatFormat::gemma;
+    if (architecture.starts_with("qwen2") || architecture.starts_with("qwen3")) return ChatFormat::chatml;
     if (architecture == "phi3") return ChatFormat::phi3;
     if (architecture == "llama") {
         const auto& tokens = vocabulary.tokens;

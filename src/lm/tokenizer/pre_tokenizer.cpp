@@ -14,6 +14,8 @@ namespace velmora::lm {
 namespace {
 
 // The expressions the models were trained with; ICU supports the same \p classes and look-ahead.
+// Their \s means Unicode white space (vertical tab and U+0085 included), which ICU's \s is not,
+// so it is spelled out when the pattern is compiled.
 constexpr std::string_view kGpt2Expression =
     R"('s|'t|'re|'ve|'m|'ll|'d| ?\p{L}+| ?\p{N}+| ?[^\s\p{L}\p{N}]+|\s+(?!\S)|\s+)";
 constexpr std::string_view kLlama3Expression =
@@ -23,7 +25,7 @@ constexpr std::string_view kQwen2Expression =
     R"((?:'[sS]|'[tT]|'[rR][eE]|'[vV][eE]|'[mM]|'[lL][lL]|'[dD])|[^\r\n\p{L}\p{N}]?\p{L}+|\p{N}| ?[^\s\p{L}\p{N}]+[\r\n]*|\s*[\r\n]+|\s+(?!\S)|\s+)";
 
 PreTokenizer::Kind kindFor(std::string_view name) {
-    for (std::string_view llama3 : {"llama3", "llama-v3", "llama-bpe", "smaug-bpe", "falcon3"}) {
+    for (std::string_view llama3 : {"llama3", "llama-v3", "llama-bpe", "falcon3"}) {
         if (name == llama3) return PreTokenizer::Kind::llama3;
     }
     for (std::string_view qwen2 : {"qwen2", "deepseek-r1-qwen"}) {
@@ -49,7 +51,14 @@ struct PreTokenizer::Pattern {
 
 PreTokenizer::PreTokenizer(std::string_view preName)
     : kind_(kindFor(preName)), pattern_(std::make_unique<Pattern>()) {
-    const std::string_view expression = expressionFor(kind_);
+    std::string expression;
+    for (const char c : expressionFor(kind_)) {
+        if (!expression.empty() && expression.back() == '\\' && (c == 's' || c == 'S')) {
+            expression += c == 's' ? "p{White_Space}" : "P{White_Space}";
+        } else {
+            expression += c;
+        }
+    }
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
     pattern_->compiled.reset(icu::RegexPattern::compile(

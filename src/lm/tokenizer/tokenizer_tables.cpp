@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -9,12 +10,12 @@
 namespace velmora::lm {
 namespace {
 
-// Chat markers some files list as user-defined or normal; they must stay out of reach of user text.
-constexpr std::string_view kChatMarkers[] = {
-    "<start_of_turn>", "<end_of_turn>", "<|im_start|>", "<|im_end|>", "<|begin_of_text|>",
-    "<|end_of_text|>", "<|start_header_id|>", "<|end_header_id|>", "<|eot_id|>", "<|eom_id|>",
-    "<|system|>", "<|user|>", "<|assistant|>", "<|end|>", "<|endoftext|>",
-};
+// Chat markers ("<|im_end|>", "<start_of_turn>", "<end_of_image>", ...) that some files list as
+// user-defined or normal pieces; they must stay out of reach of user text.
+bool looksLikeChatMarker(std::string_view text) {
+    if (text.size() > 4 && text.starts_with("<|") && text.ends_with("|>")) return true;
+    return text.ends_with(">") && (text.starts_with("<start_of_") || text.starts_with("<end_of_"));
+}
 
 // Markers that close a model's turn in the chat formats this runtime speaks.
 constexpr std::string_view kEndOfTurnMarkers[] = {
@@ -71,6 +72,10 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
     if (count == 0) malformed("The model file has no tokenizer vocabulary.");
     if (count > static_cast<std::size_t>(std::numeric_limits<TokenId>::max())) malformed("The model's vocabulary is too large.");
     if (!vocab.scores.empty() && vocab.scores.size() != count) malformed("The model's token scores do not match its vocabulary.");
+    // A NaN score would leave the merge order undefined.
+    if (std::any_of(vocab.scores.begin(), vocab.scores.end(), [](float s) { return std::isnan(s); })) {
+        malformed("The model's token scores are not valid.");
+    }
     if (!vocab.types.empty() && vocab.types.size() != count) malformed("The model's token types do not match its vocabulary.");
     const auto inRange = [&](std::optional<TokenId> id) { return !id || (*id >= 0 && static_cast<std::size_t>(*id) < count); };
     for (const auto& id : {vocab.bos, vocab.eos, vocab.eot, vocab.unknown, vocab.padding}) {
@@ -87,7 +92,7 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
         } else if (sentencePiece && byteTokenValue(vocab.tokens[i])) {
             types[i] = TokenType::byte;
         }
-        if (contains(kChatMarkers, vocab.tokens[i])) types[i] = TokenType::control;
+        if (types[i] != TokenType::byte && looksLikeChatMarker(vocab.tokens[i])) types[i] = TokenType::control;
     }
     for (const auto& id : {vocab.bos, vocab.eos, vocab.eot, vocab.padding}) {
         if (id) types[static_cast<std::size_t>(*id)] = TokenType::control;

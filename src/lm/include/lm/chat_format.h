@@ -19,7 +19,7 @@ struct ChatTurn {
 enum class ChatFormat { gemma, chatml, llama3, phi3, plain };
 
 // From the file's chat template when it identifies one, else from the architecture name
-// ("gemma","gemma2","gemma3" -> gemma; "qwen2","qwen3" -> chatml; "llama" -> llama3 if the
+// ("gemma*" -> gemma; "qwen2*","qwen3*" -> chatml; "llama" -> llama3 if the
 // vocabulary has <|start_header_id|>, else plain; "phi3" -> phi3; anything else -> plain).
 ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabulary);
 

@@ -54,6 +54,7 @@ private:
     explicit Engine(EngineSettings settings);
     struct Loaded;
     const Loaded& loaded() const;
+    void load();   // with the mutex held
 
     EngineSettings settings_;
     mutable std::mutex mutex_;

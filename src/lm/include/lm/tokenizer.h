@@ -56,6 +56,7 @@ private:
 };
 
 // Turns generated ids into text chunk by chunk; a UTF-8 character is never split between chunks.
+// The tokenizer must outlive it.
 class StreamingDetokenizer final {
 public:
     explicit StreamingDetokenizer(const Tokenizer& tokenizer);
