@@ -1,0 +1,115 @@
+#include "inference/private_inference_service_launcher.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "inference/channel/service_endpoint.h"
+
+namespace velmora::inference {
+namespace fs = std::filesystem;
+namespace {
+
+[[noreturn]] void fail(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
+
+constexpr int kLifelineFd = 3;
+
+}  // namespace
+
+PrivateInferenceServiceLauncher::PrivateInferenceServiceLauncher(fs::path executable, std::chrono::milliseconds startTimeout)
+    : executable_(std::move(executable)), startTimeout_(startTimeout) {}
+
+PrivateInferenceServiceLauncher::~PrivateInferenceServiceLauncher() {
+    std::lock_guard lock(mutex_);
+    stopService();
+}
+
+pid_t PrivateInferenceServiceLauncher::servicePid() {
+    std::lock_guard lock(mutex_);
+    return serviceRunning() ? pid_ : 0;
+}
+
+bool PrivateInferenceServiceLauncher::serviceRunning() {
+    if (pid_ == 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+    pid_ = 0;
+    lifeline_.reset();
+    return false;
+}
+
+UniqueFd PrivateInferenceServiceLauncher::connect() {
+    std::lock_guard lock(mutex_);
+    const fs::path path = serviceSocketPath();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!serviceRunning()) startService();
+        UniqueFd socket = connectTo(path);
+        if (socket) {
+            const PeerCredentials peer = peerCredentials(socket.get());
+            if (peer.pid == pid_ && peer.uid == ::geteuid()) return socket;
+        }
+        // Someone else holds the name, or ours stopped listening: start afresh once.
+        stopService();
+    }
+    fail(ECONNREFUSED, "the private inference service cannot be reached");
+}
+
+void PrivateInferenceServiceLauncher::startService() {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fail(errno, "socketpair");
+    UniqueFd ours(pair[0]);
+    UniqueFd theirs(pair[1]);
+    const std::string program = executable_.string();
+    const std::string lifelineArgument = "--lifeline-fd=" + std::to_string(kLifelineFd);
+    char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(lifelineArgument.c_str()), nullptr};
+    const pid_t child = ::fork();
+    if (child < 0) fail(errno, "fork");
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        if (theirs.get() == kLifelineFd) {
+            ::fcntl(kLifelineFd, F_SETFD, 0);
+        } else if (::dup2(theirs.get(), kLifelineFd) < 0) {
+            ::_exit(127);
+        }
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    theirs.reset();
+    pid_ = child;
+    lifeline_ = std::move(ours);
+    // The service writes one byte once it listens inside its sandbox; end of stream means it died.
+    pollfd ready{lifeline_.get(), POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(startTimeout_.count()));
+    char byte = 0;
+    if (polled != 1 || ::read(lifeline_.get(), &byte, 1) != 1) {
+        stopService();
+        fail(ECHILD, "the private inference service did not start: " + program);
+    }
+}
+
+void PrivateInferenceServiceLauncher::stopService() {
+    if (pid_ == 0) return;
+    lifeline_.reset();   // the service leaves on its own when its lifeline closes
+    for (int i = 0; i < 200; ++i) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != 0) {
+            pid_ = 0;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+}
+
+}  // namespace velmora::inference

@@ -1,0 +1,186 @@
+#include "private_inference_transport_core.h"
+
+#include <semaphore>
+
+#include "inference/channel/text_trimming.h"
+#include "inference/inference_service_executable.h"
+
+namespace velmora::inference {
+using Core = PrivateInferenceXPCTransport::Core;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::exception_ptr unavailable() {
+    return std::make_exception_ptr(LocalGemmaDriverError::runtimeUnavailable(std::string(driver_messages::kUnavailable)));
+}
+
+bool isFailure(const Core::Lifecycle::Outcome& outcome) { return std::holds_alternative<std::exception_ptr>(outcome); }
+
+}  // namespace
+
+Core::Core(std::shared_ptr<const PrivateInferenceModelSource> models, std::shared_ptr<const LocalRuntimeSettingsStore> settings,
+           PrivateInferenceTransportOptions transportOptions)
+    : modelStore(std::move(models)), runtimeSettingsStore(std::move(settings)), options(std::move(transportOptions)) {
+    if (options.serviceExecutable.empty()) {
+        // Where the program belongs even when it is missing: starting it then fails as unavailable.
+        options.serviceExecutable = privateInferenceServiceExecutable().value_or(
+            applicationExecutableFolder().value_or(fs::path()) / kInferenceServiceProgramName);
+    }
+    if (!options.mainThread) {
+        deliveryQueue = std::make_shared<SerialQueue>();
+        options.mainThread = [queue = deliveryQueue](std::function<void()> work) { queue->async(std::move(work)); };
+    }
+    if (!options.deviceSnapshot) options.deviceSnapshot = [] { return DeviceCapabilityService().currentSnapshot(); };
+    progressReceiver = std::make_shared<PrivateInferenceProgressReceiver>(options.mainThread);
+    launcher = std::make_unique<PrivateInferenceServiceLauncher>(options.serviceExecutable);
+}
+
+PrivateInferenceIPCReply Core::performRequest(const PrivateInferenceIPCRequest& request, int modelFile,
+                                              std::optional<int> imageFile,
+                                              std::function<void(const std::string&)> onUpdate, std::stop_token stop) {
+    const std::string data = PrivateInferenceXPCTransport::encodedRequest(request);
+    const std::string id = request.requestID;
+    auto lifecycle = Lifecycle::create();
+    if (onUpdate) {
+        progressReceiver->registerHandler(id, [weak = std::weak_ptr<Lifecycle>(lifecycle), onUpdate](const std::string& text) {
+            auto alive = weak.lock();
+            if (alive && !alive->currentResult()) onUpdate(text);
+        });
+    }
+    std::optional<Lifecycle::Outcome> outcome;
+    std::binary_semaphore resumed(0);
+    {
+        std::stop_callback cancellation(stop, [lifecycle] {
+            lifecycle->finish(std::make_exception_ptr(PrivateInferenceCancelled()));
+        });
+        auto completion = [this, id, &outcome, &resumed](Lifecycle::Outcome result) {
+            finishRequest(id, result);
+            outcome = std::move(result);
+            resumed.release();
+        };
+        if (auto stored = lifecycle->attachCompletion(completion)) {
+            completion(std::move(*stored));
+        } else {
+            bool busy = false;
+            {
+                std::lock_guard lock(connectionLock);
+                if (activeRequest) {
+                    busy = true;
+                } else {
+                    activeRequest = ActiveRequest{id, lifecycle};
+                }
+            }
+            if (busy) {
+                lifecycle->finish(std::make_exception_ptr(
+                    LocalGemmaDriverError::runtimeUnavailable(std::string(driver_messages::kBusy))));
+            } else if (lifecycle->currentResult()) {
+                // Cancelled between attaching and taking the slot: release the slot again.
+                finishRequest(id, std::make_exception_ptr(PrivateInferenceCancelled()));
+            } else {
+                lifecycle->startDeadline(options.deadline);
+                auto proxy = serviceProxy(id, [lifecycle] { lifecycle->finish(unavailable()); });
+                if (!proxy) {
+                    lifecycle->finish(unavailable());
+                } else {
+                    auto reply = [lifecycle, id](std::optional<std::string> replyData, std::optional<PrivateInferenceError> error) {
+                        try {
+                            auto decoded = PrivateInferenceXPCTransport::decodedReply(replyData, error);
+                            if (decoded.requestID == id && !trimmedWhitespaceAndNewlines(decoded.text).empty()) {
+                                lifecycle->finish(std::move(decoded));
+                            } else {
+                                lifecycle->finish(std::make_exception_ptr(LocalGemmaDriverError::responseMissing()));
+                            }
+                        } catch (...) {
+                            lifecycle->finish(std::current_exception());
+                        }
+                    };
+                    if (imageFile) {
+                        proxy->connection->analyzeImage(data, modelFile, *imageFile, reply, proxy->errorHandler);
+                    } else {
+                        proxy->connection->generate(data, modelFile, reply, proxy->errorHandler);
+                    }
+                }
+            }
+        }
+        resumed.acquire();
+    }
+    progressReceiver->removeHandler(id);
+    if (auto* failure = std::get_if<std::exception_ptr>(&*outcome)) std::rethrow_exception(*failure);
+    return std::get<PrivateInferenceIPCReply>(std::move(*outcome));
+}
+
+void Core::finishRequest(const std::string& id, const Lifecycle::Outcome& outcome) {
+    std::shared_ptr<PrivateInferenceServiceConnection> taken;
+    {
+        std::lock_guard lock(connectionLock);
+        if (activeRequest && activeRequest->id == id) {
+            activeRequest.reset();
+            if (isFailure(outcome)) taken = std::move(connection);
+        }
+    }
+    if (taken) {
+        // The service stops the request; the next one travels on a new connection.
+        taken->cancel(id, [] {}, [] {});
+        taken->invalidate();
+    }
+}
+
+std::optional<Core::Proxy> Core::serviceProxy(const std::string& requestID,
+                                              PrivateInferenceServiceConnection::ErrorHandler errorHandler) {
+    std::shared_ptr<PrivateInferenceServiceConnection> current;
+    {
+        std::lock_guard lock(connectionLock);
+        current = resolvedConnection(requestID);
+    }
+    if (!current) return std::nullopt;
+    return Proxy{std::move(current), std::move(errorHandler)};
+}
+
+std::shared_ptr<PrivateInferenceServiceConnection> Core::resolvedConnection(const std::string& requestID) {
+    if (!activeRequest || activeRequest->id != requestID || activeRequest->lifecycle->currentResult()) return nullptr;
+    if (!connection) {
+        UniqueFd socket;
+        try {
+            socket = launcher->connect();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        std::weak_ptr<Core> weak = weak_from_this();
+        connection = PrivateInferenceServiceConnection::activate(
+            std::move(socket), progressReceiver, [weak](const PrivateInferenceServiceConnection* ended) {
+                if (auto core = weak.lock()) core->connectionEnded(ended);
+            });
+    }
+    return connection;
+}
+
+void Core::connectionEnded(const PrivateInferenceServiceConnection* ended) {
+    std::shared_ptr<PrivateInferenceServiceConnection> dropped;
+    std::shared_ptr<Lifecycle> lifecycle;
+    {
+        std::lock_guard lock(connectionLock);
+        if (connection.get() != ended) return;   // one the transport dropped itself
+        dropped = std::move(connection);
+        if (activeRequest) lifecycle = activeRequest->lifecycle;
+        activeRequest.reset();
+    }
+    if (lifecycle) lifecycle->finish(unavailable());
+}
+
+void Core::abandonConnection() {
+    std::shared_ptr<PrivateInferenceServiceConnection> taken;
+    std::optional<ActiveRequest> active;
+    {
+        std::lock_guard lock(connectionLock);
+        taken = std::move(connection);
+        active = std::move(activeRequest);
+        activeRequest.reset();
+    }
+    // Finished first, so that the connection's end cannot report it as unavailable instead.
+    if (active) active->lifecycle->finish(std::make_exception_ptr(PrivateInferenceCancelled()));
+    if (taken && active) taken->cancel(active->id, [] {}, [] {});
+    if (taken) taken->invalidate();
+}
+
+}  // namespace velmora::inference

@@ -1,0 +1,250 @@
+#include "inference_service/gemma_runtime_bridge.h"
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "inference/channel/text_trimming.h"
+#include "inference_service/service_errors.h"
+
+namespace velmora::inference_service {
+namespace {
+using Json = nlohmann::json;
+using Step = RuntimeSetupError::Step;
+
+constexpr int kVisualTokenBudget = 280;
+
+// Runs one set-up step, tagging a runtime failure with the step it happened in.
+template <class Work>
+auto atStep(Step step, Work work) {
+    try {
+        return work();
+    } catch (const lm::LmError& e) {
+        throw RuntimeSetupError(step, std::current_exception(), e.what());
+    }
+}
+
+std::optional<std::string> textContent(const Json& item) {
+    auto content = item.find("content");
+    if (content == item.end()) return std::nullopt;
+    if (content->is_string()) return content->get<std::string>();
+    if (!content->is_array()) return std::nullopt;
+    std::string joined;
+    bool first = true;
+    for (const Json& part : *content) {
+        if (!part.is_object()) return std::nullopt;
+    }
+    for (const Json& part : *content) {
+        auto type = part.find("type");
+        auto text = part.find("text");
+        if (type == part.end() || !type->is_string() || *type != "text" || text == part.end() || !text->is_string()) continue;
+        if (!first) joined += "\n";
+        joined += text->get<std::string>();
+        first = false;
+    }
+    return joined;
+}
+
+bool isCancellation(const lm::LmError& e) { return e.kind() == lm::ErrorKind::cancelled; }
+
+}  // namespace
+
+std::shared_ptr<GemmaRuntimeBridge> GemmaRuntimeBridge::create(RuntimeBridgeParameters parameters) {
+    return std::make_shared<GemmaRuntimeBridge>(std::move(parameters));
+}
+
+RuntimeBridgeFactory GemmaRuntimeBridge::factory() {
+    return [](RuntimeBridgeParameters parameters) -> std::shared_ptr<RuntimeBridge> { return create(std::move(parameters)); };
+}
+
+std::vector<lm::Message> GemmaRuntimeBridge::initialMessages(const std::optional<std::string>& historyJSON) {
+    if (!historyJSON) return {};
+    const Json history = Json::parse(*historyJSON, nullptr, false);
+    if (history.is_discarded() || !history.is_array()) return {};
+    for (const Json& item : history) {
+        if (!item.is_object()) return {};   // one item of another kind discards the whole history
+    }
+    std::vector<lm::Message> messages;
+    for (const Json& item : history) {
+        auto role = item.find("role");
+        if (role == item.end() || !role->is_string()) continue;
+        const auto text = textContent(item);
+        if (!text || text->empty()) continue;
+        const std::string name = role->get<std::string>();
+        if (name == "user") {
+            messages.push_back(lm::Message::fromText(lm::Role::user, *text));
+        } else if (name == "assistant" || name == "model") {
+            messages.push_back(lm::Message::fromText(lm::Role::model, *text));
+        }
+    }
+    return messages;
+}
+
+std::optional<lm::ExtraContext> GemmaRuntimeBridge::extraContextDictionary(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    const std::string_view trimmed = inference::trimmedWhitespaceAndNewlines(*text);
+    if (trimmed.empty()) return std::nullopt;
+    return lm::ExtraContext{{"turn_context", std::string(trimmed)}};
+}
+
+lm::Message GemmaRuntimeBridge::makeMessage(const std::string& text, const std::vector<std::string>& imagePaths) {
+    std::vector<lm::Content> contents;
+    for (const auto& path : imagePaths) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error)) contents.push_back({lm::Content::Kind::imageFile, path});
+    }
+    contents.push_back({lm::Content::Kind::text, text});
+    return lm::Message::fromContents(lm::Role::user, std::move(contents));
+}
+
+std::optional<std::string> GemmaRuntimeBridge::resolvedCacheDirectory() const {
+    if (parameters_.cacheDirectory.empty() || parameters_.cacheDirectory == ":nocache") return std::nullopt;
+    return parameters_.cacheDirectory;
+}
+
+lm::EngineSettings GemmaRuntimeBridge::engineSettings() const {
+    const auto& configuration = parameters_.configuration;
+    const lm::Backend backend =
+        runtimeBackendFor(configuration.backendPreference) == RuntimeBackendChoice::gpu ? lm::Backend::gpu : lm::Backend::cpu;
+    lm::EngineSettings settings;
+    settings.modelPath = parameters_.modelPath;
+    settings.backend = backend;
+    if (configuration.useVisionBackend) settings.visionBackend = backend;
+    settings.maxNumTokens = configuration.contextWindowTokens;
+    settings.cacheDirectory = resolvedCacheDirectory();
+    settings.threads = 0;
+    return settings;
+}
+
+lm::ConversationSettings GemmaRuntimeBridge::conversationSettings() const {
+    const auto& configuration = parameters_.configuration;
+    lm::ConversationSettings settings;
+    settings.systemMessage = lm::Message::fromText(lm::Role::system, parameters_.systemPrompt);
+    settings.history = initialMessages(parameters_.historyJSON);
+    settings.sampler.topK = static_cast<int>(configuration.topK);
+    settings.sampler.topP = configuration.topP;
+    settings.sampler.temperature = configuration.temperature;
+    settings.sampler.seed = 0;
+    if (configuration.useVisionBackend) settings.visualTokenBudget = kVisualTokenBudget;
+    return settings;
+}
+
+GemmaBridgeResult GemmaRuntimeBridge::result(std::string text) const {
+    return {std::move(text), backendLabelFor(parameters_.configuration.backendPreference), std::nullopt};
+}
+
+std::shared_ptr<lm::Conversation> GemmaRuntimeBridge::preparedConversation(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw GenerationCancelled();
+    {
+        std::lock_guard lock(mutex_);
+        if (conversation_) return conversation_;
+    }
+    auto engine = atStep(Step::engineSettings, [&] { return lm::Engine::create(engineSettings()); });
+    atStep(Step::engine, [&] { engine->initialize(); });
+    if (stop.stop_requested()) throw GenerationCancelled();
+    const auto settings = conversationSettings();
+    std::shared_ptr<lm::Conversation> conversation =
+        atStep(Step::conversation, [&] { return lm::Conversation::create(engine, settings); });
+    if (stop.stop_requested()) throw GenerationCancelled();
+    std::lock_guard lock(mutex_);
+    engine_ = std::move(engine);
+    conversation_ = conversation;
+    return conversation;
+}
+
+void GemmaRuntimeBridge::sendMessageStream(const std::string& text, const std::optional<std::string>& extraContext,
+                                           UpdateHandler onUpdate, CompletionHandler onComplete) {
+    auto task = std::make_shared<Task>();
+    {
+        std::lock_guard lock(mutex_);
+        if (activeTask_) throw bridgeError(kGenerationAlreadyRunning);
+        activeTask_ = task;
+    }
+    std::thread([self = shared_from_this(), task, text, extraContext, onUpdate = std::move(onUpdate),
+                 onComplete = std::move(onComplete)] {
+        const std::stop_token stop = task->stop.get_token();
+        std::optional<GemmaBridgeResult> outcome;
+        std::exception_ptr failure;
+        std::string accumulated;
+        bool chunkAfterCancel = false;
+        try {
+            auto conversation = self->preparedConversation(stop);
+            if (stop.stop_requested()) throw GenerationCancelled();
+            const auto extra = extraContextDictionary(extraContext).value_or(lm::ExtraContext{});
+            try {
+                conversation->sendStreaming(makeMessage(text, {}), extra, self->parameters_.configuration.maxOutputTokens,
+                                            [&](std::string_view chunk) {
+                                                if (stop.stop_requested()) {
+                                                    chunkAfterCancel = true;
+                                                    conversation->cancel();
+                                                    return;
+                                                }
+                                                accumulated.append(chunk);
+                                                if (onUpdate) onUpdate(accumulated);
+                                            });
+                if (chunkAfterCancel) throw GenerationCancelled();
+                outcome = self->result(accumulated);
+            } catch (const lm::LmError& e) {
+                if (!isCancellation(e) || !stop.stop_requested()) throw;
+                // Stopped while waiting for the next chunk: the text so far is the result.
+                if (chunkAfterCancel) throw GenerationCancelled();
+                outcome = self->result(accumulated);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        onComplete(std::move(outcome), failure);
+        std::lock_guard lock(self->mutex_);
+        if (self->activeTask_ == task) self->activeTask_.reset();
+    }).detach();
+}
+
+GemmaBridgeResult GemmaRuntimeBridge::sendMessage(const std::string& text, const std::vector<std::string>& imagePaths,
+                                                  const std::optional<std::string>& extraContext) {
+    // Runs on the caller's thread, which waits for it anyway; registered so it can be cancelled.
+    auto task = std::make_shared<Task>();
+    {
+        std::lock_guard lock(mutex_);
+        activeTask_ = task;
+    }
+    const auto finished = [&] {
+        std::lock_guard lock(mutex_);
+        if (activeTask_ == task) activeTask_.reset();
+    };
+    try {
+        auto conversation = preparedConversation(task->stop.get_token());
+        const auto extra = extraContextDictionary(extraContext).value_or(lm::ExtraContext{});
+        const lm::Message reply = conversation->send(makeMessage(text, imagePaths), extra, parameters_.configuration.maxOutputTokens);
+        finished();
+        return result(reply.text());
+    } catch (const lm::LmError& e) {
+        finished();
+        if (isCancellation(e) && task->stop.stop_requested()) throw GenerationCancelled();
+        throw;
+    } catch (...) {
+        finished();
+        throw;
+    }
+}
+
+void GemmaRuntimeBridge::cancelActiveGeneration() {
+    std::shared_ptr<Task> task;
+    std::shared_ptr<lm::Conversation> conversation;
+    {
+        std::lock_guard lock(mutex_);
+        task = std::move(activeTask_);
+        activeTask_.reset();
+        conversation = conversation_;
+    }
+    if (task) task->stop.request_stop();
+    // The runtime's cancel only raises a flag, so the caller does not wait for the generation.
+    if (conversation) conversation->cancel();
+}
+
+void GemmaRuntimeBridge::dropConversationAndEngine() {
+    std::lock_guard lock(mutex_);
+    conversation_.reset();
+    engine_.reset();
+}
+
+}  // namespace velmora::inference_service

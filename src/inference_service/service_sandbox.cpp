@@ -1,0 +1,31 @@
+#include "inference_service/service_sandbox.h"
+
+#include <seccomp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+namespace velmora::inference_service {
+
+void installServiceSandbox() {
+    std::unique_ptr<void, decltype(&seccomp_release)> filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
+    if (!filter) throw std::system_error(ENOMEM, std::generic_category(), "seccomp_init");
+    const auto refuse = [&](int syscall, unsigned count, scmp_arg_cmp* comparison) {
+        const int result = comparison == nullptr
+                               ? seccomp_rule_add(filter.get(), SCMP_ACT_ERRNO(EACCES), syscall, 0)
+                               : seccomp_rule_add_array(filter.get(), SCMP_ACT_ERRNO(EACCES), syscall, count, comparison);
+        if (result != 0) throw std::system_error(-result, std::generic_category(), "seccomp_rule_add");
+    };
+    scmp_arg_cmp notLocal[] = {{0, SCMP_CMP_NE, AF_UNIX, 0}};   // first argument: the address family
+    refuse(SCMP_SYS(socket), 1, notLocal);
+    refuse(SCMP_SYS(socketpair), 1, notLocal);
+    refuse(SCMP_SYS(io_uring_setup), 0, nullptr);
+    // Loading also sets no-new-privileges, so nothing started later can shed the filter.
+    if (const int result = seccomp_load(filter.get()); result != 0) {
+        throw std::system_error(-result, std::generic_category(), "seccomp_load");
+    }
+}
+
+}  // namespace velmora::inference_service

@@ -1,0 +1,196 @@
+#include "scripted_bridge.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "inference_service/service_errors.h"
+#include "lm/error.h"
+
+namespace velmora::inference_service::test {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex madeMutex;
+std::vector<std::shared_ptr<ScriptedBridge>> madeBridges;
+
+std::string firstBytes(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "<unreadable>";
+    char buffer[64];
+    const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+    ::close(fd);
+    return count < 0 ? "<unreadable>" : std::string(buffer, static_cast<std::size_t>(count));
+}
+
+[[noreturn]] void failAt(RuntimeSetupError::Step step, lm::ErrorFamily family) {
+    auto cause = std::make_exception_ptr(lm::LmError(family, lm::ErrorKind::internal, "scripted failure"));
+    throw RuntimeSetupError(step, cause, "scripted failure");
+}
+
+}  // namespace
+
+RuntimeBridgeFactory ScriptedBridge::factory() {
+    return [](RuntimeBridgeParameters parameters) {
+        auto bridge = std::make_shared<ScriptedBridge>(std::move(parameters));
+        std::lock_guard lock(madeMutex);
+        madeBridges.push_back(bridge);
+        return bridge;
+    };
+}
+
+std::vector<std::shared_ptr<ScriptedBridge>> ScriptedBridge::made() {
+    std::lock_guard lock(madeMutex);
+    return madeBridges;
+}
+
+void ScriptedBridge::forgetMade() {
+    std::lock_guard lock(madeMutex);
+    madeBridges.clear();
+}
+
+void ScriptedBridge::sendMessageStream(const std::string& text, const std::optional<std::string>& extraContext,
+                                       UpdateHandler onUpdate, CompletionHandler onComplete) {
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) throw bridgeError("A local generation is already running.");
+        running_ = true;
+    }
+    std::thread([self = shared_from_this(), text, extraContext, onUpdate = std::move(onUpdate),
+                 onComplete = std::move(onComplete)] {
+        std::optional<GemmaBridgeResult> result;
+        std::exception_ptr failure;
+        try {
+            if (text == "nothing") {
+                self->waitForCancel(std::chrono::milliseconds(0));
+            } else {
+                result = self->run(text, {}, extraContext, onUpdate);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(self->mutex_);
+            self->running_ = false;
+        }
+        onComplete(std::move(result), failure);
+    }).detach();
+}
+
+GemmaBridgeResult ScriptedBridge::sendMessage(const std::string& text, const std::vector<std::string>& imagePaths,
+                                              const std::optional<std::string>& extraContext) {
+    return run(text, imagePaths, extraContext, nullptr);
+}
+
+void ScriptedBridge::cancelActiveGeneration() {
+    ++cancels_;
+    {
+        std::lock_guard lock(mutex_);
+        cancelRequested_ = true;
+    }
+    cancelled_.notify_all();
+}
+
+bool ScriptedBridge::waitForCancel(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return cancelled_.wait_for(lock, timeout, [&] { return cancelRequested_; });
+}
+
+GemmaBridgeResult ScriptedBridge::run(const std::string& text, const std::vector<std::string>& imagePaths,
+                                      const std::optional<std::string>& extraContext, const UpdateHandler& onUpdate) {
+    const std::string label = backendLabelFor(parameters_.configuration.backendPreference);
+    const auto update = [&](const std::string& soFar) {
+        if (onUpdate) onUpdate(soFar);
+    };
+    std::istringstream words(text);
+    std::string command;
+    words >> command;
+    if (command == "chunks") {
+        std::string rest;
+        std::getline(words, rest);
+        rest.erase(0, rest.find_first_not_of(' '));
+        std::string soFar;
+        std::size_t start = 0;
+        while (start <= rest.size()) {
+            const std::size_t bar = std::min(rest.find('|', start), rest.size());
+            soFar += rest.substr(start, bar - start);
+            update(soFar);
+            start = bar + 1;
+        }
+        return {soFar, label, std::nullopt};
+    }
+    if (command == "slow") {
+        int count = 0;
+        words >> count;
+        std::string soFar;
+        for (int i = 1; i <= count; ++i) {
+            if (waitForCancel(std::chrono::milliseconds(20))) break;
+            soFar += "w" + std::to_string(i) + " ";
+            update(soFar);
+        }
+        return {soFar, label, std::nullopt};
+    }
+    if (command == "hang") {
+        update("partial");
+        waitForCancel(std::chrono::hours(1));
+        return {"partial", label, std::nullopt};
+    }
+    if (command == "fail-settings") failAt(RuntimeSetupError::Step::engineSettings, lm::ErrorFamily::engine);
+    if (command == "fail-engine") failAt(RuntimeSetupError::Step::engine, lm::ErrorFamily::engine);
+    if (command == "fail-conversation-setup") failAt(RuntimeSetupError::Step::conversation, lm::ErrorFamily::engine);
+    if (command == "fail-conversation") throw lm::LmError(lm::ErrorFamily::conversation, lm::ErrorKind::internal, "scripted");
+    if (command == "fail-tool") throw lm::LmError(lm::ErrorFamily::tool, lm::ErrorKind::notFound, "scripted");
+    if (command == "blank") return {"  \n ", label, std::nullopt};
+    if (command == "spaces") return {" hi ", label, std::nullopt};
+    if (command == "huge") {
+        std::size_t size = 0;
+        words >> size;
+        return {std::string(size, 'x'), label, std::nullopt};
+    }
+    if (command == "abort") std::abort();
+    nlohmann::ordered_json described = nlohmann::ordered_json::object();
+    if (command == "describe") {
+        const auto& c = parameters_.configuration;
+        described["modelPath"] = parameters_.modelPath;
+        described["modelBytes"] = firstBytes(parameters_.modelPath);
+        described["cacheDirectory"] = parameters_.cacheDirectory;
+        described["systemPrompt"] = parameters_.systemPrompt;
+        described["historyJSON"] = parameters_.historyJSON ? nlohmann::ordered_json(*parameters_.historyJSON) : nullptr;
+        described["content"] = text;
+        described["extraContext"] = extraContext ? nlohmann::ordered_json(*extraContext) : nullptr;
+        described["contextWindowTokens"] = c.contextWindowTokens;
+        described["maxOutputTokens"] = c.maxOutputTokens;
+        described["cpuPrefillChunkSize"] = c.cpuPrefillChunkSize;
+        described["topK"] = c.topK;
+        described["topP"] = c.topP;
+        described["temperature"] = c.temperature;
+        described["useVisionBackend"] = c.useVisionBackend;
+        described["backendLabel"] = label;
+        auto images = nlohmann::ordered_json::array();
+        for (const auto& path : imagePaths) images.push_back(firstBytes(path));
+        described["images"] = images;
+        return {described.dump(), label, std::nullopt};
+    }
+    if (command == "report") {
+        std::size_t open = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::directory_iterator(fs::path(parameters_.cacheDirectory))) {
+            entries.push_back(entry.path().filename().string());
+        }
+        std::sort(entries.begin(), entries.end());
+        described["openDescriptors"] = open;
+        described["workFolder"] = entries;
+        return {described.dump(), label, std::nullopt};
+    }
+    update(text);
+    return {text, label, std::nullopt};
+}
+
+}  // namespace velmora::inference_service::test
