@@ -69,7 +69,7 @@ LocalContextPack makeContextPack(const ContextPackInput& in) {
                      std::string(title(in.memoryPolicy)), std::string(subtitle(in.memoryPolicy)), Dest::profile});
     if (in.activeModel)
         items.push_back({"model-" + in.activeModel->id, Kind::localModel, in.activeModel->displayName,
-                         in.activeModel->runtimeContextLabel + " \u2022 " + in.activeModel->tagline, Dest::models});
+                         in.activeModel->runtimeContextLabel() + " \u2022 " + in.activeModel->tagline, Dest::models});
     for (std::size_t i = 0; i < in.selectedSignals.size() && i < 5; ++i) {
         const auto& s = in.selectedSignals[i];
         items.push_back({"signal-" + s.id, Kind::personalSignal, s.title, std::string(title(s.kind)) + ": " + s.preview,

@@ -7,17 +7,34 @@
 namespace velmora::assistant::PersonalizationBuilder {
 namespace {
 
-using nlohmann::json;
+using json = JSONValue;
 
-bool isConnected(const ConnectionDetail& c) { return c.status == ConnectionStatus::connected; }
+bool isConnected(const ConnectionDetail& c) { return c.summary.status == ConnectionStatus::connected; }
 
 // The payload of the first connected connection of a provider, when it carries one.
 const json* firstPayload(const std::vector<ConnectionDetail>& connections, ConnectionProvider provider) {
     for (const auto& c : connections) {
-        if (!isConnected(c) || c.provider != provider) continue;
+        if (!isConnected(c) || c.summary.provider != provider) continue;
         return c.data ? &c.data->data : nullptr;
     }
     return nullptr;
+}
+
+std::vector<std::string> stringsAt(const json& payload, const char* key) { return payload.strings({key}); }
+
+// The string under `field` of each object element of the array at `arrayKey`.
+std::vector<std::string> namesOfObjects(const json& payload, const char* arrayKey, const char* field) {
+    std::vector<std::string> names;
+    for (const auto& object : payload.objects({arrayKey})) {
+        auto it = object.find(field);
+        if (it != object.end() && it->second.string()) names.push_back(*it->second.string());
+    }
+    return names;
+}
+
+const std::string* stringAt(const json& payload, const char* key) {
+    const json* value = payload.value({key});
+    return value ? value->string() : nullptr;
 }
 
 std::vector<std::string> firstN(std::vector<std::string> items, std::size_t n) {
@@ -25,26 +42,17 @@ std::vector<std::string> firstN(std::vector<std::string> items, std::size_t n) {
     return items;
 }
 
-std::vector<std::string> namesOfObjects(const json& payload, const char* arrayKey, const char* field) {
-    std::vector<std::string> names;
-    for (const json* object : objectsAt(payload, {arrayKey})) {
-        auto it = object->find(field);
-        if (it != object->end() && it->is_string()) names.push_back(it->get<std::string>());
-    }
-    return names;
-}
-
 std::vector<std::string> chatGPTTopics(const std::vector<ConnectionDetail>& connections) {
     const json* payload = firstPayload(connections, ConnectionProvider::chatgpt);
-    return payload ? firstN(stringsAt(*payload, {"conversationTopics"}), 4) : std::vector<std::string>{};
+    return payload ? firstN(stringsAt(*payload, "conversationTopics"), 4) : std::vector<std::string>{};
 }
 
 std::optional<std::string> chatGPTCustomInstructions(const std::vector<ConnectionDetail>& connections) {
     const json* payload = firstPayload(connections, ConnectionProvider::chatgpt);
     if (!payload) return std::nullopt;
-    const json* value = valueAt(*payload, {"customInstructions"});
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+    const std::string* value = stringAt(*payload, "customInstructions");
+    if (!value) return std::nullopt;
+    return *value;
 }
 
 std::vector<std::string> pinterestTopics(const std::vector<ConnectionDetail>& connections) {
@@ -54,7 +62,7 @@ std::vector<std::string> pinterestTopics(const std::vector<ConnectionDetail>& co
 
 std::vector<std::string> eventTopics(const std::vector<ConnectionDetail>& connections) {
     const json* payload = firstPayload(connections, ConnectionProvider::eventbrite);
-    return payload ? firstN(stringsAt(*payload, {"eventCategories"}), 3) : std::vector<std::string>{};
+    return payload ? firstN(stringsAt(*payload, "eventCategories"), 3) : std::vector<std::string>{};
 }
 
 std::vector<RelationshipTerm> termsOf(const VelmoraUser& user) {
@@ -75,7 +83,7 @@ std::optional<std::string> relationshipSummary(const std::vector<RelationshipTer
 
 bool hasChatGPT(const std::vector<ConnectionDetail>& connections) {
     return std::any_of(connections.begin(), connections.end(), [](const ConnectionDetail& c) {
-        return c.provider == ConnectionProvider::chatgpt && isConnected(c);
+        return c.summary.provider == ConnectionProvider::chatgpt && isConnected(c);
     });
 }
 
@@ -104,7 +112,7 @@ std::vector<std::string> derivedConnectionMemories(const std::vector<ConnectionD
     for (const auto& c : connections) {
         if (!isConnected(c) || !c.data) continue;
         const json& payload = c.data->data;
-        switch (c.provider) {
+        switch (c.summary.provider) {
         case ConnectionProvider::pinterest:
             addJoined("Visual inspiration: ", namesOfObjects(payload, "interests", "name"));
             break;
@@ -115,10 +123,10 @@ std::vector<std::string> derivedConnectionMemories(const std::vector<ConnectionD
             addJoined("Music taste leans toward ", namesOfObjects(payload, "topArtists", "name"));
             break;
         case ConnectionProvider::chatgpt: {
-            addJoined("ChatGPT themes: ", stringsAt(payload, {"conversationTopics"}));
-            const json* instructions = valueAt(payload, {"customInstructions"});
-            if (instructions && instructions->is_string() && !instructions->get<std::string>().empty())
-                out.push_back("ChatGPT custom instructions: " + compactSnippet(instructions->get<std::string>(), 110));
+            addJoined("ChatGPT themes: ", stringsAt(payload, "conversationTopics"));
+            const std::string* instructions = stringAt(payload, "customInstructions");
+            if (instructions && !instructions->empty())
+                out.push_back("ChatGPT custom instructions: " + compactSnippet(*instructions, 110));
             break;
         }
         case ConnectionProvider::photos: {
@@ -245,7 +253,7 @@ PersonalizationSnapshot build(const VelmoraUser& user, const std::vector<Velmora
                      [](const VelmoraTrait& a, const VelmoraTrait& b) { return a.value > b.value; });
     for (std::size_t i = 0; i < sorted.size() && i < 12; ++i) s.traitHighlights.push_back(sorted[i].trait.name);
     for (const auto& c : connections)
-        if (isConnected(c)) s.connectedSources.emplace_back(label(c.provider));
+        if (isConnected(c)) s.connectedSources.emplace_back(records::label(c.summary.provider));
     s.chatGPTTopics = chatGPTTopics(connections);
     s.chatGPTCustomInstructions = chatGPTCustomInstructions(connections);
     std::vector<std::string> threads = s.chatGPTTopics;
@@ -276,7 +284,7 @@ PersonalizationSnapshot build(const VelmoraUser& user, const std::vector<Velmora
 PersonalizationSnapshot localOnly(const std::string& ownerKey) {
     PersonalizationSnapshot s;
     s.user.id = ownerKey;
-    s.user.role = "USER";
+    s.user.role = VelmoraRole::user();
     s.promptContext = localOnlyPromptContext();
     s.contextBundle.profileSummary = std::string(kLocalOnlyProfileSummary);
     s.headline = std::string(kLocalOnlyHeadline);

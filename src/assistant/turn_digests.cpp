@@ -65,7 +65,7 @@ std::vector<std::string> reasoningHighlights(const DigestInput& in) {
     else if (!sources.empty())
         lines.push_back("Vault: " + text::joined(firstN(sources, 2), ", "));
     else if (in.activeModel)
-        lines.push_back("Model: " + in.activeModel->compactDisplayName);
+        lines.push_back("Model: " + in.activeModel->compactDisplayName());
     return lines;
 }
 
@@ -89,8 +89,8 @@ std::vector<std::string> thinkingHighlights(const DigestInput& in) {
         chips.push_back("Using " + signals.front());
     else if (!sources.empty())
         chips.push_back(sources.front() + " vault");
-    else if (in.activeModel && std::find(chips.begin(), chips.end(), in.activeModel->compactDisplayName) == chips.end())
-        chips.push_back(in.activeModel->compactDisplayName);
+    else if (in.activeModel && std::find(chips.begin(), chips.end(), in.activeModel->compactDisplayName()) == chips.end())
+        chips.push_back(in.activeModel->compactDisplayName());
     return chips;
 }
 

@@ -8,21 +8,37 @@ namespace velmora::assistant {
 namespace {
 
 namespace PB = PersonalizationBuilder;
-using nlohmann::json;
+using json = records::Json;
 
 VelmoraUser designer() {
     VelmoraUser user;
     user.id = "u1";
-    user.profile = UserProfile{"Ada", "  designer \n", std::nullopt};
+    UserProfile profile;
+    profile.name = "Ada";
+    profile.occupation = "  designer \n";
+    user.profile = profile;
     return user;
 }
 
 ConnectionDetail connection(ConnectionProvider provider, ConnectionStatus status, std::optional<json> data) {
     ConnectionDetail c;
-    c.provider = provider;
-    c.status = status;
-    if (data) c.data = ConnectionPayload{*data};
+    c.summary.provider = provider;
+    c.summary.status = status;
+    if (data) {
+        ConnectionPayload payload;
+        payload.provider = provider;
+        payload.data = JSONValue::fromJSON(*data);
+        c.data = payload;
+    }
     return c;
+}
+
+VelmoraMemory memory(std::string value, std::optional<std::string> category = {}, bool evidence = false) {
+    VelmoraMemory m;
+    m.value = std::move(value);
+    m.category = std::move(category);
+    if (evidence) m.evidence = MemoryEvidence{};
+    return m;
 }
 
 VelmoraTrait trait(std::string id, std::string name, double value, std::optional<std::string> category = {}) {
@@ -30,7 +46,7 @@ VelmoraTrait trait(std::string id, std::string name, double value, std::optional
     t.id = std::move(id);
     t.trait.name = std::move(name);
     t.value = value;
-    if (category) t.trait.category = TraitCategory{*category, *category};
+    if (category) t.trait.category = TraitCategory(*category);
     return t;
 }
 
@@ -88,22 +104,22 @@ TEST(PersonalizationBuilder, ReadsConnectedAppsFromTheFirstConnectedPayload) {
 
 TEST(PersonalizationBuilder, RanksMemoriesAndTraits) {
     VelmoraUser you;  // no name, e-mail or phone: "You"
-    VelmoraMemory walk{"I walk my dog every weekend", std::nullopt, MemoryEvidence{}};
-    VelmoraMemory manager{"I walk my dog with my manager", std::nullopt, MemoryEvidence{}};
-    VelmoraMemory mine{"my, notes", std::string("x"), std::nullopt};
-    VelmoraMemory mentionsYou{"what you said", std::nullopt, std::nullopt};
+    const VelmoraMemory walk = memory("I walk my dog every weekend", {}, true);
+    const VelmoraMemory manager = memory("I walk my dog with my manager", {}, true);
+    const VelmoraMemory mine = memory("my, notes", "x");
+    const VelmoraMemory mentionsYou = memory("what you said");
     EXPECT_EQ(PB::memoryPriority(walk, walk.value, you), 9);
     EXPECT_EQ(PB::memoryPriority(manager, manager.value, you), 5);
     EXPECT_EQ(PB::memoryPriority(mine, mine.value, you), 1);  // "my," is not " my "
     EXPECT_EQ(PB::memoryPriority(mentionsYou, mentionsYou.value, you), 3);
 
     const std::vector<VelmoraMemory> memories = {
-        {"  \n ", std::nullopt, std::nullopt},
-        {"short one", std::nullopt, std::nullopt},        // 0
-        {"a bit longer one", std::nullopt, std::nullopt}, // 0, longer
-        {"I walk my dog every weekend", std::nullopt, MemoryEvidence{}},  // 9
-        {"me too", std::nullopt, MemoryEvidence{}},                       // 8
-        {"tiny", std::string("c"), std::nullopt},                         // 1
+        memory("  \n "),
+        memory("short one"),                                // 0
+        memory("a bit longer one"),                         // 0, longer
+        memory("I walk my dog every weekend", {}, true),    // 9
+        memory("me too", {}, true),                         // 8
+        memory("tiny", "c"),                                // 1
     };
     const auto s = PB::build(you, {trait("t1", "Calm", 0.125), trait("t2", "Bold", 0.876, "hobby"),
                                    trait("t3", "Warm", 0.125)},
@@ -128,7 +144,9 @@ TEST(PersonalizationBuilder, RanksMemoriesAndTraits) {
 TEST(PersonalizationBuilder, FactsStopAtFourAndTextsClip) {
     VelmoraUser user = designer();
     user.profile->relationshipTerm = std::vector{RelationshipTerm::longTerm, RelationshipTerm::shortTerm};
-    user.bios = std::vector<Bio>{{"Loves clay"}};
+    Bio bio;
+    bio.content = "Loves clay";
+    user.bios = std::vector<Bio>{bio};
     const std::vector<ConnectionDetail> connections = {connection(
         ConnectionProvider::eventbrite, ConnectionStatus::connected, json{{"eventCategories", {"Film"}}})};
     const auto s = PB::build(user, {}, {}, connections, std::nullopt);
@@ -142,7 +160,7 @@ TEST(PersonalizationBuilder, FactsStopAtFourAndTextsClip) {
     EXPECT_EQ(PB::compactSnippet("abcde", 5), "abcde");
     EXPECT_EQ(PB::compactSnippet("abc defg", 5), "abc\u2026");
     const std::string longMemory(141, 'm');
-    const auto clipped = PB::build(user, {}, {{longMemory, std::nullopt, std::nullopt}}, {}, std::nullopt);
+    const auto clipped = PB::build(user, {}, {memory(longMemory)}, {}, std::nullopt);
     EXPECT_EQ(clipped.memoryHighlights.front(), std::string(139, 'm') + "\u2026");
     VelmoraUser wordy = designer();
     wordy.profile->occupation = std::string(300, 'w');

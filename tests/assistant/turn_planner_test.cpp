@@ -188,6 +188,12 @@ TEST(TurnPlanner, OrdersSourceKindsByIntentAndLane) {
 
 TEST(TurnPlanner, DigestsTheTwoNewestUserMessages) {
     using B = BubbleRole;
+    auto bubble = [](B role, std::string text) {
+        ChatBubble b;
+        b.role = role;
+        b.text = std::move(text);
+        return b;
+    };
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
     struct Case {
         const char* name;
@@ -196,16 +202,16 @@ TEST(TurnPlanner, DigestsTheTwoNewestUserMessages) {
     };
     const std::vector<Case> cases = {
         {"empty", {}, ""},
-        {"no user bubbles", {{B::assistant, "hello"}, {B::system, "note"}}, ""},
-        {"newest first", {{B::user, "first"}, {B::assistant, "x"}, {B::user, "second"}}, "second | first"},
-        {"third ignored", {{B::user, "zero"}, {B::user, "first"}, {B::user, "second"}}, "second | first"},
-        {"trimmed", {{B::user, "  spaced out \n"}}, "spaced out"},
-        {"blank keeps separator", {{B::user, "first"}, {B::user, "  \n "}}, " | first"},
-        {"exactly 120 kept", {{B::user, repeated("a", 120)}}, repeated("a", 120)},
-        {"130 cut to 120", {{B::user, repeated("a", 130)}}, repeated("a", 120) + "\u2026"},
-        {"cut counts characters", {{B::user, repeated("a", 119) + family + repeated("b", 10)}},
+        {"no user bubbles", {bubble(B::assistant, "hello"), bubble(B::system, "note")}, ""},
+        {"newest first", {bubble(B::user, "first"), bubble(B::assistant, "x"), bubble(B::user, "second")}, "second | first"},
+        {"third ignored", {bubble(B::user, "zero"), bubble(B::user, "first"), bubble(B::user, "second")}, "second | first"},
+        {"trimmed", {bubble(B::user, "  spaced out \n")}, "spaced out"},
+        {"blank keeps separator", {bubble(B::user, "first"), bubble(B::user, "  \n ")}, " | first"},
+        {"exactly 120 kept", {bubble(B::user, repeated("a", 120))}, repeated("a", 120)},
+        {"130 cut to 120", {bubble(B::user, repeated("a", 130))}, repeated("a", 120) + "\u2026"},
+        {"cut counts characters", {bubble(B::user, repeated("a", 119) + family + repeated("b", 10))},
          repeated("a", 119) + family + "\u2026"},
-        {"cut trims again", {{B::user, repeated("a", 119) + " " + repeated("b", 10)}}, repeated("a", 119) + "\u2026"},
+        {"cut trims again", {bubble(B::user, repeated("a", 119) + " " + repeated("b", 10))}, repeated("a", 119) + "\u2026"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "records/assistant_settings.h"
+
 namespace velmora::platform {
 class UserDefaults;
 }
@@ -14,9 +16,9 @@ class UserDefaults;
 // Who answers, in which stance, and how much continuity carries between turns.
 namespace velmora::assistant {
 
-enum class AssistantResident { tolva };
-enum class AssistantMode { companion, builder, romantic, strategy, lore };
-enum class AssistantMemoryPolicy { light, steady, deep };
+using records::AssistantMemoryPolicy;
+using records::AssistantMode;
+using records::AssistantResident;
 
 inline constexpr std::array kAllModes = {AssistantMode::companion, AssistantMode::builder, AssistantMode::romantic,
                                          AssistantMode::strategy, AssistantMode::lore};

@@ -1,16 +1,8 @@
 #pragma once
-#include <string>
+#include "inference/local_model_descriptor.h"
 
 namespace velmora::assistant {
 
-// The active on-device model as the turn pipeline reads it. The catalog fills the two
-// derived labels (the short name and the context-length label).
-struct LocalModelDescriptor {
-    std::string id;
-    std::string displayName;
-    std::string tagline;
-    std::string compactDisplayName;
-    std::string runtimeContextLabel;  // e.g. "32k input cap"
-};
+using inference::LocalModelDescriptor;
 
 }  // namespace velmora::assistant
