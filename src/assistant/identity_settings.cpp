@@ -6,43 +6,16 @@
 
 namespace velmora::assistant {
 
-std::string_view rawValue(AssistantResident) { return "tolva"; }
-
-std::string_view rawValue(AssistantMode mode) {
-    switch (mode) {
-    case AssistantMode::companion: return "companion";
-    case AssistantMode::builder: return "builder";
-    case AssistantMode::romantic: return "romantic";
-    case AssistantMode::strategy: return "strategy";
-    case AssistantMode::lore: return "lore";
-    }
-    return "companion";
-}
-
-std::string_view rawValue(AssistantMemoryPolicy policy) {
-    switch (policy) {
-    case AssistantMemoryPolicy::light: return "light";
-    case AssistantMemoryPolicy::steady: return "steady";
-    case AssistantMemoryPolicy::deep: return "deep";
-    }
-    return "steady";
-}
+std::string_view rawValue(AssistantResident resident) { return records::rawValue(resident); }
+std::string_view rawValue(AssistantMode mode) { return records::rawValue(mode); }
+std::string_view rawValue(AssistantMemoryPolicy policy) { return records::rawValue(policy); }
 
 std::optional<AssistantResident> residentFromRaw(std::string_view raw) {
-    if (raw == "tolva") return AssistantResident::tolva;
-    return std::nullopt;
+    return records::fromRawValue<AssistantResident>(raw);
 }
-
-std::optional<AssistantMode> modeFromRaw(std::string_view raw) {
-    for (auto mode : kAllModes)
-        if (rawValue(mode) == raw) return mode;
-    return std::nullopt;
-}
-
+std::optional<AssistantMode> modeFromRaw(std::string_view raw) { return records::fromRawValue<AssistantMode>(raw); }
 std::optional<AssistantMemoryPolicy> memoryPolicyFromRaw(std::string_view raw) {
-    for (auto policy : kAllMemoryPolicies)
-        if (rawValue(policy) == raw) return policy;
-    return std::nullopt;
+    return records::fromRawValue<AssistantMemoryPolicy>(raw);
 }
 
 std::string_view title(AssistantResident) { return "Tolva"; }

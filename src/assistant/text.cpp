@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "records/text.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -102,23 +104,7 @@ std::string prefix(std::string_view s, std::size_t count) {
     return std::string(end == std::string_view::npos ? s : s.substr(0, end));
 }
 
-std::string trimmed(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t next = begin;
-        if (!isSpace(nextCodePoint(s, next))) break;
-        begin = next;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        int32_t index = static_cast<int32_t>(end);
-        UChar32 c;
-        U8_PREV(reinterpret_cast<const uint8_t*>(s.data()), static_cast<int32_t>(begin), index, c);
-        if (!isSpace(c)) break;
-        end = static_cast<std::size_t>(index);
-    }
-    return std::string(s.substr(begin, end - begin));
-}
+std::string trimmed(std::string_view s) { return records::text::trimmed(s); }
 
 bool isBlank(std::string_view s) { return trimmed(s).empty(); }
 
@@ -129,11 +115,7 @@ std::string lowercased(std::string_view s) {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return out;
     }
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-    u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
+    return records::text::lowercased(s);
 }
 
 std::vector<std::string> alphanumericPieces(std::string_view s) {
