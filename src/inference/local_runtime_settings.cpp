@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "enum_raw_value.h"
+
 namespace velmora::inference {
 namespace {
 
@@ -41,10 +43,7 @@ std::string_view rawValue(LocalRuntimeBackendPreference preference) {
 }
 
 std::optional<LocalRuntimeBackendPreference> backendPreferenceFromRawValue(std::string_view text) {
-    for (const auto preference : kAllBackendPreferences) {
-        if (rawValue(preference) == text) return preference;
-    }
-    return std::nullopt;
+    return caseWithRawValue(kAllBackendPreferences, text);
 }
 
 std::string_view title(LocalRuntimeBackendPreference preference) {
@@ -204,10 +203,7 @@ std::string_view rawValue(LocalRuntimePreset preset) {
 }
 
 std::optional<LocalRuntimePreset> presetFromRawValue(std::string_view text) {
-    for (const auto preset : kAllPresets) {
-        if (rawValue(preset) == text) return preset;
-    }
-    return std::nullopt;
+    return caseWithRawValue(kAllPresets, text);
 }
 
 std::string_view title(LocalRuntimePreset preset) {

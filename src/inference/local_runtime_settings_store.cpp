@@ -1,6 +1,7 @@
 #include "inference/local_runtime_settings_store.h"
 
 #include "platform/app_identity.h"
+#include "stored_json.h"
 
 namespace velmora::inference {
 
@@ -11,13 +12,7 @@ std::string LocalRuntimeSettingsStore::byModelKey() { return platform::bundleSco
 
 std::string LocalRuntimeSettingsStore::legacyKey() { return platform::bundleScoped(".local-runtime-settings"); }
 
-nlohmann::ordered_json LocalRuntimeSettingsStore::storedMap() const {
-    const auto data = defaults_->data(byModelKey());
-    if (!data) return nlohmann::ordered_json::object();
-    auto map = nlohmann::ordered_json::parse(*data, nullptr, false);
-    if (map.is_discarded() || !map.is_object()) return nlohmann::ordered_json::object();
-    return map;
-}
+nlohmann::ordered_json LocalRuntimeSettingsStore::storedMap() const { return storedJSONObject(*defaults_, byModelKey()); }
 
 std::optional<LocalRuntimeSettings> LocalRuntimeSettingsStore::load(std::string_view modelID) const {
     const auto map = storedMap();
@@ -32,24 +27,17 @@ void LocalRuntimeSettingsStore::save(const LocalRuntimeSettings& settings, std::
     const LocalRuntimeSettings normalized = settings.normalized();
     auto map = storedMap();
     map[std::string(modelID)] = normalized.toJSON();
-    std::string encodedMap;
-    std::string encodedSettings;
-    try {
-        encodedMap = map.dump();
-        encodedSettings = normalized.toJSON().dump();
-    } catch (const nlohmann::json::exception&) {
-        return;  // an id that is not UTF-8 cannot be encoded; nothing is written
-    }
-    defaults_->setData(byModelKey(), encodedMap);
-    defaults_->setData(legacyKey(), encodedSettings);
+    const auto encodedMap = encodedJSON(map);
+    const auto encodedSettings = encodedJSON(normalized.toJSON());
+    if (!encodedMap || !encodedSettings) return;  // an id that is not UTF-8 cannot be stored
+    defaults_->setData(byModelKey(), *encodedMap);
+    defaults_->setData(legacyKey(), *encodedSettings);
 }
 
 std::optional<LocalRuntimeSettings> LocalRuntimeSettingsStore::loadLegacy() const {
-    const auto data = defaults_->data(legacyKey());
-    if (!data) return std::nullopt;
-    const auto json = nlohmann::ordered_json::parse(*data, nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    const auto settings = LocalRuntimeSettings::fromJSON(json);
+    const auto json = storedJSON(*defaults_, legacyKey());
+    if (!json) return std::nullopt;
+    const auto settings = LocalRuntimeSettings::fromJSON(*json);
     if (!settings) return std::nullopt;
     return settings->normalized();
 }
