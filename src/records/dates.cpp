@@ -21,6 +21,8 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& out) 
 
 }  // namespace
 
+Date currentDate() { return time_point_cast<Date::duration>(system_clock::now()); }
+
 std::string iso8601Text(Date date) {
     const auto secondsPoint = floor<seconds>(date);
     const auto dayPoint = floor<days>(secondsPoint);

@@ -87,6 +87,12 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
     return out;
 }
 
+bool isValidUTF8(std::string_view text) {
+    bool valid = true;
+    forEachCodePoint(text, [&](UChar32 c, std::size_t, std::size_t) { valid = valid && c >= 0; });
+    return valid;
+}
+
 std::string numericCharacters(std::string_view text) {
     std::string out;
     forEachCodePoint(text, [&](UChar32 c, std::size_t begin, std::size_t end) {

@@ -10,7 +10,9 @@
 // (the local stores) and seconds since 2001-01-01T00:00:00Z (token expiry, benchmarks).
 namespace velmora::records {
 
-using Date = std::chrono::system_clock::time_point;
+// Microseconds cover every year an ISO-8601 text can name.
+using Date = std::chrono::sys_time<std::chrono::microseconds>;
+Date currentDate();
 
 // "yyyy-MM-ddTHH:mm:ssZ"; the fraction of a second is dropped.
 std::string iso8601Text(Date date);

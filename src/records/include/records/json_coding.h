@@ -74,6 +74,8 @@ class ObjectReader {
 public:
     // Throws typeMismatch when value is not an object.
     ObjectReader(const Json& value, std::string path);
+    // The reader keeps a reference: it must not outlive the value it reads.
+    ObjectReader(Json&& value, std::string path) = delete;
 
     const Json& json() const { return *object_; }
     const std::string& path() const { return path_; }

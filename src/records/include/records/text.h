@@ -16,6 +16,8 @@ std::string capitalizedWords(std::string_view text);
 // Every occurrence of from replaced by to.
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
+bool isValidUTF8(std::string_view text);
+
 // The characters with the Unicode numeric property (general categories Nd, Nl, No), in order.
 std::string numericCharacters(std::string_view text);
 // Lower-cased, with every character that is neither a letter nor a number replaced by "-".
