@@ -158,3 +158,24 @@ LocalAnalysisFindings localAnalysisFindings(bool laneRequiresLocalModel,
 }
 
 }  // namespace velmora::vault
+
+#include "vault/local_export_import.h"
+
+namespace velmora::vault {
+
+LocalDataVault importLocalChatGPTExport(const LocalDataVaultStore& store, std::string_view ownerKey,
+                                        const std::optional<LocalDataVault>& published,
+                                        const std::filesystem::path& file, Date now,
+                                        const LocalExportReadLimits& limits) {
+    return storeVaultSource(store, ownerKey, published, LocalChatGPTExportImporter::importFile(file, now, limits), now);
+}
+
+LocalDataVault importLocalDiscordPackage(const LocalDataVaultStore& store, std::string_view ownerKey,
+                                         const std::optional<LocalDataVault>& published,
+                                         const std::filesystem::path& package, Date now,
+                                         const LocalExportReadLimits& limits) {
+    return storeVaultSource(store, ownerKey, published,
+                            LocalDiscordPackageImporter::importPackage(package, now, limits), now);
+}
+
+}  // namespace velmora::vault

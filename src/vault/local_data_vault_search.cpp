@@ -28,6 +28,12 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
+// Lets the word table be probed with views, without a string per word.
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const noexcept { return std::hash<std::string_view>{}(word); }
+};
+
 std::array<double, kSourceKindCount> kindPoints(const std::vector<LocalDataVaultSourceKind>& preferred) {
     std::vector<LocalDataVaultSourceKind> distinct;
     for (auto kind : preferred) {
@@ -70,14 +76,16 @@ LocalDataVaultSearchIndex::LocalDataVaultSearchIndex(const LocalDataVault& vault
     std::size_t count = 0;
     for (const auto& source : vault.sources) count += source.documents.size();
     documents_.reserve(count);
-    std::unordered_map<std::string, std::vector<Posting>> words;
+    std::unordered_map<std::string, std::vector<Posting>, WordHash, std::equal_to<>> words;
     std::vector<std::string_view> pieces;
     auto add = [&](std::uint32_t index, std::string_view text, std::uint8_t field) {
         std::string folded = search_text::fold(text);
         pieces.clear();
         search_text::appendWords(folded, pieces);
         for (std::string_view piece : pieces) {
-            auto& list = words[std::string(piece)];
+            auto found = words.find(piece);
+            if (found == words.end()) found = words.emplace(std::string(piece), std::vector<Posting>{}).first;
+            auto& list = found->second;
             if (!list.empty() && list.back().document == index) {
                 list.back().fields |= field;
             } else {

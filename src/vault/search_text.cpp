@@ -14,10 +14,6 @@
 namespace velmora::vault::search_text {
 namespace {
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool isASCIIWordChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -57,18 +53,14 @@ bool isFunctionWord(std::string_view word) {
 
 }  // namespace
 
-std::string fold(std::string_view text) {
-    if (isASCII(text)) {
-        std::string folded(text);
-        for (char& c : folded) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return folded;
-    }
+namespace {
+
+// Case and diacritic folding of a run of non-ASCII text: decompose, drop the
+// non-spacing marks, fold case.
+void foldUnicodeRun(std::string_view run, std::string& out) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    icu::UnicodeString source = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(run.data(), static_cast<int32_t>(run.size())));
     icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(source, status) : source;
     if (U_FAILURE(status)) decomposed = source;
     icu::UnicodeString stripped;
@@ -78,22 +70,53 @@ std::string fold(std::string_view text) {
         i += U16_LENGTH(c);
     }
     stripped.foldCase(U_FOLD_CASE_DEFAULT);
+    stripped.toUTF8String(out);
+}
+
+// Scripts written without spaces need ICU's dictionary word breaks; they all lie above
+// U+0800, so only text with three- or four-byte sequences takes that path.
+bool needsDictionaryBreaks(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+}
+
+icu::BreakIterator* wordBreaks() {
+    thread_local std::unique_ptr<icu::BreakIterator> breaks = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status)) made.reset();
+        return made;
+    }();
+    return breaks.get();
+}
+
+}  // namespace
+
+std::string fold(std::string_view text) {
     std::string folded;
-    stripped.toUTF8String(folded);
+    folded.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) ++end;
+        foldUnicodeRun(text.substr(i, end - i), folded);
+        i = end;
+    }
     return folded;
 }
 
 void appendWords(std::string_view folded, std::vector<std::string_view>& out) {
-    if (isASCII(folded)) {
+    icu::BreakIterator* breaks = needsDictionaryBreaks(folded) ? wordBreaks() : nullptr;
+    if (!breaks) {
         splitPiece(folded, out);
         return;
     }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) {
-        splitPiece(folded, out);
-        return;
-    }
     UText* utext = utext_openUTF8(nullptr, folded.data(), static_cast<int64_t>(folded.size()), &status);
     breaks->setText(utext, status);
     if (U_FAILURE(status)) {
@@ -107,6 +130,10 @@ void appendWords(std::string_view folded, std::vector<std::string_view>& out) {
         if (breaks->getRuleStatus() == UBRK_WORD_NONE) continue;
         splitPiece(folded.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)), out);
     }
+    // Detach the text before it goes away.
+    UText* empty = utext_openUTF8(nullptr, "", 0, &status);
+    breaks->setText(empty, status);
+    utext_close(empty);
     utext_close(utext);
 }
 

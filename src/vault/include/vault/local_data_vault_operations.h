@@ -71,3 +71,20 @@ LocalAnalysisFindings localAnalysisFindings(bool laneRequiresLocalModel,
                                             bool includesLocalConversationHistory);
 
 }  // namespace velmora::vault
+
+namespace velmora::vault {
+
+struct LocalExportReadLimits;
+
+// The work of the two imports: build the source from the export, then store it in the
+// owner's vault. A refused export throws before anything is written.
+LocalDataVault importLocalChatGPTExport(const LocalDataVaultStore& store, std::string_view ownerKey,
+                                        const std::optional<LocalDataVault>& published,
+                                        const std::filesystem::path& file, Date now,
+                                        const LocalExportReadLimits& limits);
+LocalDataVault importLocalDiscordPackage(const LocalDataVaultStore& store, std::string_view ownerKey,
+                                         const std::optional<LocalDataVault>& published,
+                                         const std::filesystem::path& package, Date now,
+                                         const LocalExportReadLimits& limits);
+
+}  // namespace velmora::vault
