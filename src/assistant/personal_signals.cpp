@@ -6,6 +6,7 @@
 
 #include "assistant/prompt_text.h"
 #include "assistant/text.h"
+#include "vault/local_data_vault_builder.h"
 
 namespace velmora::assistant {
 
@@ -87,6 +88,8 @@ PersonalSignalCandidate candidate(std::string id, std::string title, std::string
     return c;
 }
 
+std::string slug(std::string_view text) { return vault::LocalDataVaultBuilder::slug(text); }
+
 template <typename Add>
 void eachUpTo(const std::vector<std::string>& items, std::size_t cap, Add add) {
     for (std::size_t i = 0; i < items.size() && i < cap; ++i) add(items[i]);
@@ -167,21 +170,21 @@ std::vector<PersonalSignalCandidate> signalCandidates(const PersonalizationSnaps
     }
     if (settings.includeTraits)
         eachUpTo(s.traitHighlights, 4, [&](const std::string& t) {
-            out.push_back(candidate("trait-" + text::slug(t), "Trait", t, "- trait_signal: ", t, K::trait, 6));
+            out.push_back(candidate("trait-" + slug(t), "Trait", t, "- trait_signal: ", t, K::trait, 6));
         });
     if (settings.includeMemories)
         eachUpTo(s.memoryHighlights, 6, [&](const std::string& t) {
-            out.push_back(candidate("memory-" + text::slug(t), "Memory", truncated(t, 140),
+            out.push_back(candidate("memory-" + slug(t), "Memory", truncated(t, 140),
                                     "- something_I_know_about_you: ", t, K::memory, 10));
         });
     if (settings.includeConnectedSources)
         eachUpTo(s.connectedSources, 6, [&](const std::string& t) {
-            out.push_back(candidate("source-" + text::slug(t), "Connected source", t, "- connected_source: ", t,
+            out.push_back(candidate("source-" + slug(t), "Connected source", t, "- connected_source: ", t,
                                     K::connectedSource, 3));
         });
     if (settings.includeLifeThreads)
         eachUpTo(s.lifeThreads, 5, [&](const std::string& t) {
-            out.push_back(candidate("thread-" + text::slug(t), "Life thread", t, "- current_life_thread: ", t,
+            out.push_back(candidate("thread-" + slug(t), "Life thread", t, "- current_life_thread: ", t,
                                     K::lifeThread, 6));
         });
     if (settings.includeRecentSoloThread && s.recentSoloThread) {
@@ -192,7 +195,7 @@ std::vector<PersonalSignalCandidate> signalCandidates(const PersonalizationSnaps
     }
     if (settings.includeChatGPTTopics)
         eachUpTo(s.chatGPTTopics, 5, [&](const std::string& t) {
-            out.push_back(candidate("chatgpt-topic-" + text::slug(t), "ChatGPT topic", t,
+            out.push_back(candidate("chatgpt-topic-" + slug(t), "ChatGPT topic", t,
                                     "- prior_conversation_thread: ", t, K::chatGPTTopic, 8));
         });
     if (settings.includeChatGPTCustomInstructions && s.chatGPTCustomInstructions) {

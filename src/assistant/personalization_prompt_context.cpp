@@ -1,5 +1,6 @@
 #include "assistant/personalization_snapshot.h"
 #include "assistant/text.h"
+#include "vault/local_data_vault_builder.h"
 
 // The two prompt-context texts of a snapshot and the shared snippet helpers.
 namespace velmora::assistant::PersonalizationBuilder {
@@ -46,10 +47,9 @@ bool containsAny(std::string_view t, const std::vector<std::string_view>& phrase
 }
 
 std::vector<std::string> relationshipTerms(const std::vector<RelationshipTerm>& terms) {
-    std::vector<std::string> phrases;
-    for (auto term : terms)
-        phrases.emplace_back(term == RelationshipTerm::longTerm ? "long-term connection" : "lighter connection");
-    return phrases;
+    std::vector<std::string> raw;
+    for (auto term : terms) raw.emplace_back(records::rawValue(term));
+    return vault::LocalDataVaultBuilder::relationshipGoals(raw);
 }
 
 std::string compactSnippet(std::string_view input, std::size_t limit) {

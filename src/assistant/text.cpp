@@ -132,13 +132,6 @@ std::vector<std::string> alphanumericPieces(std::string_view s) {
     return pieces;
 }
 
-std::string slug(std::string_view s) {
-    std::vector<std::string> kept;
-    for (auto& piece : alphanumericPieces(lowercased(s)))
-        if (!piece.empty()) kept.push_back(std::move(piece));
-    return joined(kept, "-");
-}
-
 std::string collapsedWhitespace(std::string_view s) {
     std::string out;
     out.reserve(s.size());

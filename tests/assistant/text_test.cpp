@@ -33,8 +33,6 @@ TEST(Text, TrimsLowercasesAndSplits) {
     EXPECT_EQ(text::trimmed("\u3000\u0085\t x y \n\u00a0"), "x y");
     EXPECT_EQ(text::trimmed("   "), "");
     EXPECT_EQ(text::lowercased("\u0130STANBUL \u1E9E Caf\u00c9"), "i\u0307stanbul \u00df caf\u00e9");
-    EXPECT_EQ(text::slug("  Night-Shift  & Caf\u00e9!! "), "night-shift-caf\u00e9");
-    EXPECT_EQ(text::slug("!!!"), "");
     EXPECT_EQ(text::alphanumericPieces("a,b"), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(text::alphanumericPieces("a, b"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(text::collapsedWhitespace("a \n\t b\u3000c"), "a b c");

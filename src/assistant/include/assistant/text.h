@@ -27,9 +27,6 @@ std::string lowercased(std::string_view text);
 // Pieces between characters that are not letters, marks or digits; empty pieces kept.
 std::vector<std::string> alphanumericPieces(std::string_view text);
 
-// Lower-cases, splits at non-alphanumerics, drops empty pieces and joins with "-".
-std::string slug(std::string_view text);
-
 // Collapses every run of white space (line feeds included) into one space.
 std::string collapsedWhitespace(std::string_view text);
 
