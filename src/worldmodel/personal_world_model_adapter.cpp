@@ -160,14 +160,14 @@ PersonalWorldModel PersonalWorldModelAdapter::merging(const PersonalWorldModel& 
         if (name.empty() || entityOfPerson.contains(person.id)) continue;
         std::string id = text::validUtf8(personEntityID(person.id));
         entityOfPerson.emplace(person.id, id);
-        for (const auto& term : person.aliases) peopleNames.push_back(term);
-        peopleNames.push_back(name);
-        if (!entityIDs.insert(id).second) continue;  // kept as consolidation left it
         std::vector<std::string> aliases;
         for (const auto& alias : person.aliases) aliases.push_back(text::validUtf8(alias));
-        entities.push_back({std::move(id), PersonalEntityType::person, name,
-                            PersonalEntity::normalizedAliases(aliases, name), wholeSeconds(person.createdAt),
-                            wholeSeconds(person.updatedAt), true, std::nullopt});
+        aliases = PersonalEntity::normalizedAliases(aliases, name);
+        peopleNames.push_back(name);
+        peopleNames.insert(peopleNames.end(), aliases.begin(), aliases.end());
+        if (!entityIDs.insert(id).second) continue;  // kept as consolidation left it
+        entities.push_back({std::move(id), PersonalEntityType::person, name, std::move(aliases),
+                            wholeSeconds(person.createdAt), wholeSeconds(person.updatedAt), true, std::nullopt});
     }
 
     const bool readsVault = vault && vault->ownerKey == base.ownerKey;
@@ -200,8 +200,9 @@ PersonalWorldModel PersonalWorldModelAdapter::merging(const PersonalWorldModel& 
         }
     }
 
+    // A user's message that names a saved person holds data about them.
     std::erase_if(peopleNames, [](const std::string& term) { return text::characterCount(term) < 2; });
-    text::WholeWordMatcher namesPerson(peopleNames);
+    text::WholeWordMatcher namesPerson(localSessions.empty() ? std::vector<std::string>{} : peopleNames);
     for (const auto& session : localSessions) {
         for (const auto& message : session.messages) {
             if (message.role != records::BubbleRole::user || isBlank(message.text)) continue;

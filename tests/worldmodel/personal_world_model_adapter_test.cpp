@@ -79,7 +79,7 @@ struct PersonalWorldModelAdapterTest : ::testing::Test {
                                         {"p3", "  ", {}, {}, {}}};
     std::vector<storage::LocalConversationSession> sessions{session(
         "s1", {{"m1", User, "Lunch with annie today"}, {"m2", Assistant, "Sounds nice"}, {"m3", User, " \n "},
-               {"m4", User, "I prefer tea"}, {"m5", User, "\xE3\x80\x80"}})};
+               {"m4", User, "I prefer tea"}, {"m5", User, "\xE3\x80\x80"}, {"m6", User, "Coffee with nan."}})};
     Date t1 = at("2025-03-01T00:00:00Z") + std::chrono::milliseconds(300);
     Date t2 = at("2025-03-02T00:00:00Z");
 
@@ -123,6 +123,8 @@ TEST_F(PersonalWorldModelAdapterTest, BuildsEvidenceAndPeopleFromTheSources) {
         {"chat:s1/m1", Kind::tolvaRead, std::nullopt, PersonalEvidenceType::userStatement, true, true,
          "Lunch with annie today"},
         {"chat:s1/m4", Kind::tolvaRead, std::nullopt, PersonalEvidenceType::userStatement, true, false, "I prefer tea"},
+        {"chat:s1/m6", Kind::tolvaRead, std::nullopt, PersonalEvidenceType::userStatement, true, true,
+         "Coffee with nan."},
     };
     ASSERT_EQ(model.evidence.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -209,11 +211,11 @@ TEST_F(PersonalWorldModelAdapterTest, RemovingAVaultSourceRemovesOnlyItsEvidence
 TEST_F(PersonalWorldModelAdapterTest, AVaultOfAnotherOwnerIsNotRead) {
     vault.ownerKey = "someone-else";
     const PersonalWorldModel model = rebuild(PersonalWorldModel::empty(kOwner, at("2025-01-01T00:00:00Z")), t1);
-    EXPECT_EQ(ids(model.evidence), (std::vector<std::string>{"chat:s1/m1", "chat:s1/m4"}));
+    EXPECT_EQ(ids(model.evidence), (std::vector<std::string>{"chat:s1/m1", "chat:s1/m4", "chat:s1/m6"}));
 }
 
 TEST_F(PersonalWorldModelAdapterTest, InvalidTextIsRepairedSoTheModelCanBeSaved) {
-    sessions[0].messages[3].text = "caf\xC3 tea";
+    sessions[0].messages.back().text = "caf\xC3 tea";
     const PersonalWorldModel model = rebuild(PersonalWorldModel::empty(kOwner, at("2025-01-01T00:00:00Z")), t1);
     EXPECT_EQ(model.evidence.back().content, "caf\xEF\xBF\xBD tea");
     EXPECT_NO_THROW(PersonalWorldModelStore::encode(model));
