@@ -58,6 +58,7 @@ LocalHTTPSServer::LocalHTTPSServer(Handler handler) : handler_(std::move(handler
             return true;
         });
     };
+    server_->set_tcp_nodelay(true);  // no Nagle pause between header and body writes
     server_->Get(".*", answer);
     server_->Post(".*", answer);
     server_->Put(".*", answer);
