@@ -1,0 +1,96 @@
+#include "inference/device_capability.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "platform/xdg.h"
+
+namespace velmora::inference {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+// The documents entry of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
+std::optional<fs::path> userDirsDocuments() {
+    std::ifstream file(platform::xdg::configHome() / "user-dirs.dirs");
+    std::string line;
+    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+    while (std::getline(file, line)) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::string value = line.substr(key.size());
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
+        value = value.substr(1, value.size() - 2);
+        constexpr std::string_view home = "$HOME";
+        if (value.rfind(home, 0) == 0) {
+            std::string rest = value.substr(home.size());
+            while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+            return platform::xdg::homeFolder() / rest;
+        }
+        if (!value.empty() && value.front() == '/') return fs::path(value);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+double gigabytes(std::uint64_t bytes) { return static_cast<double>(bytes) * 0x1p-30; }
+
+double availableStorageGB(const fs::path& folder) {
+    struct statvfs volume {};
+    if (::statvfs(folder.c_str(), &volume) != 0) return 0;
+    return gigabytes(static_cast<std::uint64_t>(volume.f_bavail) * static_cast<std::uint64_t>(volume.f_frsize));
+}
+
+fs::path documentsFolder() {
+    if (auto configured = userDirsDocuments(); configured && isFolder(*configured)) return *configured;
+    if (const fs::path fallback = platform::xdg::homeFolder() / "Documents"; isFolder(fallback)) return fallback;
+    std::error_code error;
+    fs::path temporary = fs::temp_directory_path(error);
+    return error ? fs::path("/") : temporary;
+}
+
+double DeviceCapabilityService::physicalMemoryGB() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return gigabytes(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
+}
+
+double DeviceCapabilityService::availableStorageGB() const { return inference::availableStorageGB(documentsFolder()); }
+
+DeviceCapabilitySnapshot DeviceCapabilityService::currentSnapshot() const {
+    return DeviceCapabilitySnapshot{physicalMemoryGB(), availableStorageGB()};
+}
+
+ModelFit fit(const LocalModelDescriptor& descriptor, const DeviceCapabilitySnapshot& snapshot) {
+    const double memory = snapshot.memoryGB - static_cast<double>(descriptor.minimumMemoryGB);
+    const double storage = snapshot.availableStorageGB - (descriptor.estimatedStorageGB + 3);
+    if (memory >= 1.5 && storage >= 1) return ModelFit::good;
+    if (memory >= 0 && storage >= 0) return ModelFit::caution;
+    return ModelFit::poor;
+}
+
+std::string_view fitBadgeText(ModelFit fit) {
+    switch (fit) {
+        case ModelFit::good:
+            return "Good fit";
+        case ModelFit::caution:
+            return "Pushing it";
+        case ModelFit::poor:
+            return "Likely rough";
+    }
+    return "Likely rough";
+}
+
+}  // namespace velmora::inference

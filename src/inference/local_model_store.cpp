@@ -1,0 +1,206 @@
+#include "inference/local_model_store.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "custom_descriptor_record.h"
+#include "model_file_placement.h"
+#include "platform/app_identity.h"
+#include "platform/atomic_file.h"
+#include "platform/xdg.h"
+#include "stored_json.h"
+
+namespace velmora::inference {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool somethingExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+bool somethingStandsAt(const fs::path& path) {
+    std::error_code error;
+    return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+bool hasPlainNames(const LocalModelDescriptor& d) {
+    return isPlainPathComponent(d.id) && isPlainPathComponent(d.fileName);
+}
+
+void requirePlainNames(const LocalModelDescriptor& d) {
+    if (!hasPlainNames(d)) throw LocalModelStoreError();
+}
+
+fs::path standardized(const fs::path& path) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    return (error ? path : absolute).lexically_normal();
+}
+
+bool isSameFile(const fs::path& a, const fs::path& b) {
+    if (standardized(a) == standardized(b)) return true;
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+}  // namespace
+
+LocalModelStoreError::LocalModelStoreError()
+    : std::runtime_error("This model's id or file name cannot be used as a file name, so it was not stored.") {}
+
+bool isPlainPathComponent(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
+LocalModelStore::LocalModelStore(std::vector<LocalModelDescriptor> catalog,
+                                 std::shared_ptr<platform::UserDefaults> defaults,
+                                 std::optional<fs::path> applicationSupportDirectory)
+    : baseCatalog_(std::move(catalog)),
+      defaults_(std::move(defaults)),
+      applicationSupportDirectoryOverride_(std::move(applicationSupportDirectory)) {
+    loadCustomDescriptors();
+}
+
+std::string LocalModelStore::activeModelIDKey() { return platform::bundleScoped(".active-model-id"); }
+
+std::string LocalModelStore::customModelsKey() { return platform::bundleScoped(".custom-models"); }
+
+LocalModelRuntimeSupport LocalModelStore::customModelRuntimeSupport() {
+    return LocalModelRuntimeSupport::experimentalOnIOS(
+        "This public LiteRT-LM file was found by the device-fit checker, not the hand-tested starter catalog.",
+        "Download it only if you want to test it, and keep one starter model installed as a fallback.");
+}
+
+fs::path LocalModelStore::applicationSupportDirectory() const {
+    if (applicationSupportDirectoryOverride_) return *applicationSupportDirectoryOverride_;
+    return platform::xdg::applicationSupportFolder();
+}
+
+fs::path LocalModelStore::modelsDirectory() const { return applicationSupportDirectory() / "Models"; }
+
+fs::path LocalModelStore::modelFile(const LocalModelDescriptor& d) const { return modelsDirectory() / d.id / d.fileName; }
+
+std::optional<fs::path> LocalModelStore::legacyModelURL(const LocalModelDescriptor& d) const {
+    if (d != LocalModelDescriptor::gemma4E2B()) return std::nullopt;
+    return modelsDirectory() / d.fileName;
+}
+
+bool LocalModelStore::isBuiltIn(std::string_view id) const {
+    return std::any_of(baseCatalog_.begin(), baseCatalog_.end(), [&](const auto& d) { return d.id == id; });
+}
+
+std::optional<fs::path> LocalModelStore::installedModelURL(const LocalModelDescriptor& d) const {
+    if (!hasPlainNames(d)) return std::nullopt;
+    if (fs::path file = modelFile(d); somethingExists(file)) return file;
+    if (auto legacy = legacyModelURL(d); legacy && somethingExists(*legacy)) return legacy;
+    return std::nullopt;
+}
+
+std::vector<LocalModelDescriptor> LocalModelStore::installedDescriptors() const {
+    std::vector<LocalModelDescriptor> installed;
+    for (const auto* list : {&baseCatalog_, &customDescriptors_}) {
+        for (const auto& d : *list) {
+            if (installedModelURL(d)) installed.push_back(d);
+        }
+    }
+    return installed;
+}
+
+LocalModelDescriptor LocalModelStore::activeDescriptor() const {
+    if (const auto chosen = defaults_->string(activeModelIDKey())) {
+        const LocalModelDescriptor* match = nullptr;
+        for (const auto* list : {&baseCatalog_, &customDescriptors_}) {
+            for (const auto& d : *list) {
+                if (!match && d.id == *chosen) match = &d;
+            }
+        }
+        if (match && installedModelURL(*match)) return *match;
+    }
+    for (const auto* list : {&baseCatalog_, &customDescriptors_}) {
+        for (const auto& d : *list) {
+            if (installedModelURL(d)) return d;
+        }
+    }
+    return LocalModelDescriptor::recommended();
+}
+
+LocalModelStatus LocalModelStore::status(const LocalModelDescriptor& d, bool runtimeAvailable) const {
+    return LocalModelStatus::of(d, installedModelURL(d), runtimeAvailable);
+}
+
+void LocalModelStore::upsertCustomDescriptor(const LocalModelDescriptor& d) {
+    if (isBuiltIn(d.id)) return;
+    requirePlainNames(d);
+    std::vector<LocalModelDescriptor> updated = customDescriptors_;
+    const auto existing = std::find_if(updated.begin(), updated.end(), [&](const auto& c) { return c.id == d.id; });
+    if (existing != updated.end()) {
+        *existing = d;
+    } else {
+        updated.push_back(d);
+    }
+    persistCustomDescriptors(updated);
+    customDescriptors_ = std::move(updated);
+}
+
+fs::path LocalModelStore::installDownloadedModel(const fs::path& source, const LocalModelDescriptor& d, bool makeActive) {
+    requirePlainNames(d);
+    const fs::path destination = modelFile(d);
+    if (!isSameFile(source, destination)) {
+        platform::createPrivateDirectories(destination.parent_path());
+        placeModelFile(source, destination);
+    }
+    if (makeActive) defaults_->set(activeModelIDKey(), d.id);
+    return destination;
+}
+
+void LocalModelStore::deleteInstalledModel(const LocalModelDescriptor& d) {
+    requirePlainNames(d);
+    const fs::path file = modelFile(d);
+    const fs::path folder = file.parent_path();
+    if (somethingStandsAt(folder)) {
+        fs::remove_all(folder);
+    } else if (somethingStandsAt(file)) {
+        fs::remove(file);
+    }
+    if (const auto legacy = legacyModelURL(d); legacy && somethingStandsAt(*legacy)) fs::remove(*legacy);
+    if (defaults_->string(activeModelIDKey()) == d.id) defaults_->remove(activeModelIDKey());
+    if (!isBuiltIn(d.id)) {
+        std::vector<LocalModelDescriptor> remaining;
+        std::copy_if(customDescriptors_.begin(), customDescriptors_.end(), std::back_inserter(remaining),
+                     [&](const auto& c) { return c.id != d.id; });
+        persistCustomDescriptors(remaining);
+        customDescriptors_ = std::move(remaining);
+    }
+}
+
+void LocalModelStore::persistCustomDescriptors(const std::vector<LocalModelDescriptor>& descriptors) {
+    nlohmann::ordered_json records = nlohmann::ordered_json::array();
+    for (const auto& d : descriptors) records.push_back(customDescriptorRecord(d));
+    for (const auto& raw : unusableCustomRecords_) records.push_back(raw);
+    const auto encoded = encodedJSON(records);
+    if (!encoded) return;  // text that is not UTF-8 cannot be stored; the stored list stays
+    defaults_->setData(customModelsKey(), *encoded);
+}
+
+void LocalModelStore::loadCustomDescriptors() {
+    const auto records = storedJSON(*defaults_, customModelsKey());
+    if (!records || !records->is_array()) return;
+    for (const auto& record : *records) {
+        auto reading = readCustomDescriptorRecord(record);
+        switch (reading.outcome) {
+            case CustomDescriptorReading::Outcome::usable:
+                customDescriptors_.push_back(std::move(*reading.descriptor));
+                break;
+            case CustomDescriptorReading::Outcome::badAddress:
+                break;
+            case CustomDescriptorReading::Outcome::unusable:
+                unusableCustomRecords_.push_back(record);
+                break;
+        }
+    }
+}
+
+}  // namespace velmora::inference

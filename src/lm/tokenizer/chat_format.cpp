@@ -1,0 +1,142 @@
+#include "lm/chat_format.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace velmora::lm {
+namespace {
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kWhitespace = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kWhitespace);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
+}
+
+// The conversation as template text (markers, parsed as specials) and turn text (never parsed).
+class ChatText final {
+public:
+    void marker(std::string text) { parts_.push_back({std::move(text), true}); }
+    void text(std::string text) { parts_.push_back({std::move(text), false}); }
+
+    std::vector<TextSegment> segments() const {
+        std::vector<TextSegment> segments;
+        for (const auto& part : parts_) segments.push_back({part.text, part.parseSpecial});
+        return segments;
+    }
+
+private:
+    struct Part {
+        std::string text;
+        bool parseSpecial;
+    };
+    std::vector<Part> parts_;
+};
+
+// A turn's text with its extra context in front, and anything carried into it before that.
+std::string contentOf(const ChatTurn& turn, std::string_view carried, bool trim) {
+    std::string content;
+    for (std::string_view part : {carried, std::string_view(turn.extraContext), std::string_view(turn.text)}) {
+        if (trim) part = trimmed(part);
+        if (part.empty()) continue;
+        if (!content.empty()) content += "\n\n";
+        content += part;
+    }
+    return content;
+}
+
+// How a family marks its turns. Openers and closers are template markers, except in the plain
+// transcript where they are ordinary text.
+struct TurnFormat {
+    std::optional<std::string_view> systemOpen;   // none: no system role, the text opens the next user turn
+    std::string_view userOpen;
+    std::string_view modelOpen;
+    std::string_view close;
+    std::string_view generationOpen;
+    bool trim;                                    // the family's template trims turn text
+    bool markers = true;
+};
+
+TurnFormat turnFormatOf(ChatFormat format) {
+    switch (format) {
+        case ChatFormat::gemma:
+            return {std::nullopt, "<start_of_turn>user\n", "<start_of_turn>model\n", "<end_of_turn>\n",
+                    "<start_of_turn>model\n", true};
+        case ChatFormat::chatml:
+            return {"<|im_start|>system\n", "<|im_start|>user\n", "<|im_start|>assistant\n", "<|im_end|>\n",
+                    "<|im_start|>assistant\n", false};
+        case ChatFormat::llama3:
+            return {"<|start_header_id|>system<|end_header_id|>\n\n", "<|start_header_id|>user<|end_header_id|>\n\n",
+                    "<|start_header_id|>assistant<|end_header_id|>\n\n", "<|eot_id|>",
+                    "<|start_header_id|>assistant<|end_header_id|>\n\n", true};
+        case ChatFormat::phi3:
+            return {"<|system|>\n", "<|user|>\n", "<|assistant|>\n", "<|end|>\n", "<|assistant|>\n", false};
+        case ChatFormat::plain:
+            break;
+    }
+    // Models without a trained turn format get a labelled transcript.
+    return {"", "User: ", "Assistant: ", "\n", "Assistant:", true, false};
+}
+
+}  // namespace
+
+ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabulary) {
+    if (vocabulary.chatTemplate) {
+        const std::string_view t = *vocabulary.chatTemplate;
+        if (contains(t, "<start_of_turn>")) return ChatFormat::gemma;
+        if (contains(t, "<|im_start|>")) return ChatFormat::chatml;
+        if (contains(t, "<|start_header_id|>")) return ChatFormat::llama3;
+        if (contains(t, "<|assistant|>") && contains(t, "<|end|>")) return ChatFormat::phi3;
+    }
+    // Variants ("gemma3n", "qwen2moe", ...) keep their family's turn format.
+    if (architecture.starts_with("gemma")) return ChatFormat::gemma;
+    if (architecture.starts_with("qwen2") || architecture.starts_with("qwen3")) return ChatFormat::chatml;
+    if (architecture == "phi3") return ChatFormat::phi3;
+    if (architecture == "llama") {
+        const auto& tokens = vocabulary.tokens;
+        const bool headers = std::find(tokens.begin(), tokens.end(), "<|start_header_id|>") != tokens.end();
+        return headers ? ChatFormat::llama3 : ChatFormat::plain;
+    }
+    return ChatFormat::plain;
+}
+
+std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, const std::vector<ChatTurn>& turns,
+                                bool addGenerationPrompt) {
+    const TurnFormat f = turnFormatOf(format);
+    ChatText chat;
+    const auto markup = [&](std::string_view text) {
+        if (f.markers) chat.marker(std::string(text));
+        else chat.text(std::string(text));
+    };
+    const auto turn = [&](std::string_view open, std::string content) {
+        markup(open);
+        chat.text(std::move(content));
+        markup(f.close);
+    };
+    std::string carried;   // system text waiting for a user turn
+    for (const ChatTurn& t : turns) {
+        if (t.role == ChatRole::system && !f.systemOpen) {
+            carried = contentOf(t, carried, f.trim);
+        } else if (t.role == ChatRole::system) {
+            turn(*f.systemOpen, contentOf(t, {}, f.trim));
+        } else if (t.role == ChatRole::user) {
+            turn(f.userOpen, contentOf(t, carried, f.trim));
+            carried.clear();
+        } else {
+            turn(f.modelOpen, contentOf(t, {}, f.trim));
+        }
+    }
+    if (!carried.empty()) turn(f.userOpen, carried);
+    if (addGenerationPrompt) markup(f.generationOpen);
+
+    std::vector<TokenId> ids;
+    if (tokenizer.addsBos()) ids.push_back(*tokenizer.bos());
+    const std::vector<TextSegment> segments = chat.segments();
+    const std::vector<TokenId> body = tokenizer.encode(segments);
+    ids.insert(ids.end(), body.begin(), body.end());
+    return ids;
+}
+
+}  // namespace velmora::lm

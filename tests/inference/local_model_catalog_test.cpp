@@ -1,0 +1,273 @@
+#include "inference/local_model_descriptor.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "inference/local_image_model_descriptor.h"
+
+namespace velmora::inference {
+namespace {
+using Support = LocalModelRuntimeSupport::Kind;
+using Access = LocalModelDownloadAccess;
+
+struct CatalogRow {
+    const LocalModelDescriptor& (*member)();
+    const char* id;
+    const char* displayName;
+    const char* fileName;
+    const char* repository;
+    bool downloadable;
+    Access access;
+    std::int64_t memoryGB;
+    double storageGB;
+    bool image;
+    bool audio;
+    Support support;
+    std::optional<std::int64_t> window;
+    const char* compactName;
+};
+
+const std::string kVibeRepository = "litert-community-members/VibeThinker-3B-litert-lm";
+const std::string kObliteratedRepository = "litert-community-members/gemma-4-E4B-it-OBLITERATED";
+
+const std::vector<CatalogRow>& rows() {
+    using D = LocalModelDescriptor;
+    static const std::vector<CatalogRow> table{
+        {D::qwen3_0_6B, "qwen3-0.6b", "Qwen3 0.6B", "Qwen3-0.6B.litertlm", "litert-community/Qwen3-0.6B", true,
+         Access::publicDirect, 4, 0.6, false, false, Support::experimentalOnIOS, std::nullopt, "Qwen3"},
+        {D::lfm2_5WebGPU230M, "lfm2-5-230m-webgpu", "LFM2.5 230M WebGPU", "lfm2-5-230m-webgpu",
+         "spaces/webml-community/lfm2-webgpu-kernels", false, Access::publicDirect, 4, 0.25, false, false,
+         Support::externalWebRuntime, std::nullopt, "LFM2 WebGPU"},
+        {D::qwen2_5_1_5B, "qwen2-5-1-5b-q8", "Qwen2.5 1.5B",
+         "Qwen2.5-1.5B-Instruct_multi-prefill-seq_q8_ekv4096.litertlm", "litert-community/Qwen2.5-1.5B-Instruct", true,
+         Access::publicDirect, 6, 1.5, false, false, Support::experimentalOnIOS, 4096, "Qwen2.5"},
+        {D::deepSeekR1DistillQwen1_5B, "deepseek-r1-distill-qwen-1-5b-q8", "DeepSeek-R1 Qwen 1.5B",
+         "DeepSeek-R1-Distill-Qwen-1.5B_multi-prefill-seq_q8_ekv4096.litertlm",
+         "litert-community/DeepSeek-R1-Distill-Qwen-1.5B", true, Access::publicDirect, 6, 1.7, false, false,
+         Support::experimentalOnIOS, 4096, "DeepSeek-R1"},
+        {D::gemma4E2B, "gemma-4-e2b", "Gemma 4 E2B", "gemma-4-E2B-it.litertlm",
+         "litert-community/gemma-4-E2B-it-litert-lm", true, Access::publicDirect, 8, 2.5, true, true,
+         Support::experimentalOnIOS, std::nullopt, "Gemma 4 E2B"},
+        {D::phi4Mini, "phi-4-mini-q8", "Phi-4 Mini", "Phi-4-mini-instruct_multi-prefill-seq_q8_ekv4096.litertlm",
+         "litert-community/Phi-4-mini-instruct", true, Access::publicDirect, 8, 3.6, false, false,
+         Support::experimentalOnIOS, 4096, "Phi-4 Mini"},
+        {D::qwen3_4B, "qwen3-4b-mixed-int4", "Qwen3 4B", "qwen3_4b_mixed_int4.litertlm", "litert-community/Qwen3-4B",
+         true, Access::publicDirect, 8, 2.6, false, false, Support::experimentalOnIOS, std::nullopt, "Qwen3 4B"},
+        {D::vibeThinker3B8K, "vibethinker-3b-q8-ekv8192", "VibeThinker 3B 8K",
+         "vibethinker3b_q8_ekv8192_lora16.litertlm", kVibeRepository.c_str(), true, Access::publicDirect, 10, 3.2,
+         false, false, Support::experimentalOnMac, 8192, "VibeThinker 8K"},
+        {D::codeGemma7B, "codegemma-7b-it-int4", "CodeGemma 7B", "codegemma-7b-it-int4-litertlm.litertlm",
+         "litert-community/codegemma-7b-it-int4-litertlm", true, Access::publicDirect, 12, 4.4, false, false,
+         Support::experimentalOnMac, std::nullopt, "CodeGemma 7B"},
+        {D::gemma3nE2B, "gemma-3n-e2b", "Gemma 3n E2B", "gemma-3n-E2B-it-int4.litertlm",
+         "google/gemma-3n-E2B-it-litert-lm", true, Access::gatedHuggingFace, 6, 3.2, true, true,
+         Support::supportedOnIOS, std::nullopt, "Gemma 3n"},
+        {D::gemma3nE4B, "gemma-3n-e4b", "Gemma 3n E4B", "gemma-3n-E4B-it-int4.litertlm",
+         "google/gemma-3n-E4B-it-litert-lm", true, Access::gatedHuggingFace, 8, 4.3, true, true,
+         Support::supportedOnIOS, std::nullopt, "Gemma 3n E4B"},
+        {D::gemma31B, "gemma-3-1b", "Gemma 3 1B", "gemma3-1b-it-int4.litertlm", "litert-community/Gemma3-1B-IT", true,
+         Access::gatedHuggingFace, 4, 0.6, false, false, Support::supportedOnIOS, std::nullopt, "Gemma 3 1B"},
+        {D::gemma3270M, "gemma-3-270m", "Gemma 3 270M", "gemma3-270m-it-q8.litertlm",
+         "litert-community/gemma-3-270m-it", true, Access::gatedHuggingFace, 4, 0.3, false, false,
+         Support::supportedOnIOS, std::nullopt, "Gemma 3 270M"},
+        {D::gemma4E4B, "gemma-4-e4b", "Gemma 4 E4B", "gemma-4-E4B-it.litertlm",
+         "litert-community/gemma-4-E4B-it-litert-lm", true, Access::publicDirect, 12, 3.5, true, true,
+         Support::unavailableOnIOS, std::nullopt, "Gemma 4 E4B"},
+        {D::gemma412B, "gemma-4-12b", "Gemma 4 12B", "gemma-4-12B-it.litertlm",
+         "litert-community/gemma-4-12B-it-litert-lm", true, Access::publicDirect, 16, 6.1, false, true,
+         Support::experimentalOnMac, std::nullopt, "Gemma 4 12B"},
+        {D::gemma426BA4B, "gemma-4-26b-a4b", "Gemma 4 26B A4B", "gemma-4-26B-A4B", "google/gemma-4-26B-A4B", false,
+         Access::publicDirect, 64, 48.1, true, false, Support::externalDesktopRuntime, std::nullopt,
+         "Gemma 4 26B A4B"},
+        {D::gemma4E4BObliterated, "gemma-4-e4b-obliterated", "Gemma 4 E4B OBLITERATED",
+         "gemma-4-E4B-it-OBLITERATED.litertlm", kObliteratedRepository.c_str(), false, Access::publicDirect, 12, 15.9,
+         true, true, Support::unavailableOnIOS, std::nullopt, "Gemma 4 OBLIT"},
+    };
+    return table;
+}
+
+TEST(LocalModelCatalog, HoldsTheSeventeenModelsInOrderWithTheirNeedsAndAddresses) {
+    const auto& catalog = LocalModelDescriptor::catalog();
+    ASSERT_EQ(catalog.size(), 17u);
+    ASSERT_EQ(rows().size(), 17u);
+    for (std::size_t i = 0; i < catalog.size(); ++i) {
+        const CatalogRow& row = rows()[i];
+        const LocalModelDescriptor& d = catalog[i];
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(d, row.member());
+        EXPECT_EQ(d.id, row.id);
+        EXPECT_EQ(d.displayName, row.displayName);
+        EXPECT_EQ(d.fileName, row.fileName);
+        const std::string source = "https://huggingface.co/" + std::string(row.repository);
+        EXPECT_EQ(d.sourceURL, source);
+        if (row.downloadable) {
+            EXPECT_EQ(d.downloadURL, source + "/resolve/main/" + row.fileName + "?download=true");
+        } else {
+            EXPECT_EQ(d.downloadURL, std::nullopt);
+        }
+        EXPECT_EQ(d.supportsDirectDownload(), row.downloadable) << "gated entries still download directly";
+        EXPECT_EQ(d.downloadAccess, row.access);
+        EXPECT_EQ(d.minimumMemoryGB, row.memoryGB);
+        EXPECT_EQ(d.estimatedStorageGB, row.storageGB);
+        EXPECT_EQ(d.supportsImage, row.image);
+        EXPECT_EQ(d.supportsAudio, row.audio);
+        EXPECT_EQ(d.runtimeSupport.kind(), row.support);
+        EXPECT_EQ(d.runtimeSupport.reason().empty(), row.support == Support::supportedOnIOS);
+        EXPECT_EQ(d.runtimeSupport.nextStep().empty(), row.support == Support::supportedOnIOS);
+        EXPECT_FALSE(d.tagline.empty());
+        EXPECT_FALSE(d.recommendation.empty());
+        EXPECT_EQ(LocalModelDescriptor::encodedContextWindow(d.fileName), row.window);
+        EXPECT_EQ(d.compactDisplayName(), row.compactName);
+    }
+    std::set<std::string> ids;
+    for (const auto& d : catalog) ids.insert(d.id);
+    EXPECT_EQ(ids.size(), 17u) << "ids are unique";
+}
+
+TEST(LocalModelCatalog, RecommendsGemma4E2BNotTheFirstEntry) {
+    EXPECT_EQ(LocalModelDescriptor::recommended(), LocalModelDescriptor::catalog()[4]);
+    EXPECT_EQ(LocalModelDescriptor::recommended().displayName, "Gemma 4 E2B");
+    EXPECT_NE(LocalModelDescriptor::recommended(), LocalModelDescriptor::catalog()[0]);
+}
+
+TEST(LocalModelCatalog, KeepsTheTextsWordForWord) {
+    const auto& qwen = LocalModelDescriptor::qwen3_0_6B();
+    EXPECT_EQ(qwen.tagline, "Small, public, and no account needed. Experimental: check a reply before use.");
+    EXPECT_EQ(qwen.runtimeSupport.reason(),
+              "LiteRT-LM supports Qwen broadly and a public LiteRT-LM bundle exists, but Google does not list this one "
+              "in the current public iPhone allowlist.");
+    EXPECT_EQ(qwen.runtimeSupport.nextStep(),
+              "Treat it as experimental on iPhone and keep Gemma 3n E2B around as the safety fallback.");
+    const auto& e2b = LocalModelDescriptor::gemma4E2B();
+    EXPECT_EQ(e2b.recommendation,
+              "Best local vision path. In Rorevo Dovezuzoreriv, connect photos to someone and press Look locally; Tolva "
+              "shows a draft for review before saving any context.");
+    EXPECT_EQ(e2b.runtimeSupport.nextStep(),
+              "Start on Safe on 16e or Balanced. Photo understanding is explicit, local, and review-before-save.");
+    EXPECT_EQ(LocalModelDescriptor::gemma3270M().tagline,
+              "Google's smallest general chat Gemma. About 304 MB, fast to test, and gated by the Gemma license.");
+    EXPECT_EQ(LocalModelDescriptor::gemma3nE2B().recommendation,
+              "Use this when you specifically want the official Gemma 3n path. For a no-account first run, download "
+              "Qwen3 or Qwen2.5 instead.");
+    const auto& obliterated = LocalModelDescriptor::gemma4E4BObliterated();
+    EXPECT_EQ(obliterated.recommendation,
+              "The Hugging Face repo you linked is a raw safetensors Transformers model, not a LiteRT .litertlm bundle. "
+              "It belongs in the catalog, but it cannot download or boot here until someone publishes a LiteRT "
+              "conversion.");
+    EXPECT_EQ(obliterated.runtimeSupport.nextStep(),
+              "Use the source link to track it, and switch to a LiteRT Gemma 4 build here until a .litertlm conversion "
+              "exists.");
+    EXPECT_EQ(LocalModelDescriptor::gemma426BA4B().tagline,
+              "Google's 25.2B mixture-of-experts Gemma with 3.8B active parameters, 256K context, and text plus vision.");
+}
+
+TEST(LocalModelCatalog, ADiscoveredModelShowsItsDisplayNameEvenWhenItCopiesABuiltInName) {
+    LocalModelDescriptor discovered = LocalModelDescriptor::gemma3nE2B();
+    discovered.id = "discovered-gemma-3n";
+    EXPECT_EQ(discovered.compactDisplayName(), "Gemma 3n E2B");
+    EXPECT_EQ(LocalModelDescriptor::gemma3nE2B().compactDisplayName(), "Gemma 3n");
+    EXPECT_EQ(LocalModelDescriptor::gemma3nE4B().compactDisplayName(), "Gemma 3n E4B");
+}
+
+TEST(LocalModelCatalog, ReadsTheContextWindowAFileNameEncodes) {
+    const struct {
+        const char* fileName;
+        std::optional<std::int64_t> window;
+    } cases[] = {
+        {"Qwen2.5-1.5B-Instruct_multi-prefill-seq_q8_ekv4096.litertlm", 4096},
+        {"vibethinker3b_q8_ekv8192_lora16.litertlm", 8192},
+        {"gemma-4-E2B-it.litertlm", std::nullopt},
+        {"model_EKV2048.litertlm", 2048},
+        {"model_ekv.litertlm", std::nullopt},
+        {"model_ekvx_ekv1024.litertlm", 1024},
+        {"a_ekv512_b_ekv8192.litertlm", 512},
+        {"a_ekv99999999999999999999999.litertlm", std::nullopt},
+        {"", std::nullopt},
+        {"ekv0", 0},
+        {"\xe2\x84\xaa" "ekvx", std::nullopt},  // a Kelvin sign lower-cases to "k"
+        {"e\xe2\x84\xaav4096", 4096},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalModelDescriptor::encodedContextWindow(c.fileName), c.window) << c.fileName;
+    }
+}
+
+TEST(LocalModelCatalog, LabelsTheInputCapFromTheWindow) {
+    const struct {
+        const char* fileName;
+        const char* label;
+    } cases[] = {
+        {"plain.litertlm", "4k input cap"},
+        {"m_ekv4096.litertlm", "4k input cap"},
+        {"m_ekv8192.litertlm", "8k input cap"},
+        {"m_ekv1500.litertlm", "1k input cap"},
+        {"m_ekv1024.litertlm", "1k input cap"},
+        {"m_ekv1023.litertlm", "1023 input cap"},
+        {"m_ekv512.litertlm", "512 input cap"},
+    };
+    for (const auto& c : cases) {
+        LocalModelDescriptor d = LocalModelDescriptor::qwen3_0_6B();
+        d.fileName = c.fileName;
+        EXPECT_EQ(d.runtimeContextLabel(), c.label) << c.fileName;
+    }
+}
+
+TEST(LocalModelCatalog, DescriptorsDifferingInOneTextAreNotEqualAndHashApart) {
+    LocalModelDescriptor changed = LocalModelDescriptor::qwen3_0_6B();
+    changed.tagline += " ";
+    EXPECT_NE(changed, LocalModelDescriptor::qwen3_0_6B());
+    LocalModelDescriptor noDownload = LocalModelDescriptor::qwen3_0_6B();
+    noDownload.downloadURL.reset();
+    EXPECT_NE(noDownload, LocalModelDescriptor::qwen3_0_6B());
+    const LocalModelDescriptorHash hash;
+    EXPECT_EQ(hash(LocalModelDescriptor::qwen3_0_6B()), hash(LocalModelDescriptor::catalog()[0]));
+    EXPECT_NE(hash(changed), hash(LocalModelDescriptor::qwen3_0_6B()));
+    EXPECT_NE(LocalModelRuntimeSupport::experimentalOnIOS("a", "b"), LocalModelRuntimeSupport::experimentalOnMac("a", "b"));
+    EXPECT_NE(LocalModelRuntimeSupport::experimentalOnIOS("a", "b"), LocalModelRuntimeSupport::experimentalOnIOS("a", "c"));
+}
+
+TEST(LocalImageModelCatalog, HoldsTheThreePackagesWithTheirDefaults) {
+    const auto& catalog = LocalImageModelDescriptor::catalog();
+    ASSERT_EQ(catalog.size(), 3u);
+    const struct {
+        const char* id;
+        const char* displayName;
+        const char* repository;
+        const char* folder;
+        const char* speed;
+        double downloadGB;
+        double storageGB;
+        float guidance;
+    } rows[] = {
+        {"coreml-sd-2-1-palettized", "SD 2.1 Core ML", "apple/coreml-stable-diffusion-2-1-base-palettized",
+         "coreml-stable-diffusion-2-1-base-palettized_split_einsum_v2_compiled", "First", 1.1, 2.8, 7.0f},
+        {"coreml-sd-2-palettized", "SD 2.0 Core ML", "apple/coreml-stable-diffusion-2-base-palettized",
+         "coreml-stable-diffusion-2-base-palettized_split_einsum_v2_compiled", "Fallback", 1.1, 2.8, 7.0f},
+        {"coreml-sd-1-5-palettized", "SD 1.5 Core ML", "apple/coreml-stable-diffusion-v1-5-palettized",
+         "coreml-stable-diffusion-v1-5-palettized_split_einsum_v2_compiled", "Classic", 1.6, 3.4, 7.5f},
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& d = catalog[i];
+        SCOPED_TRACE(rows[i].id);
+        EXPECT_EQ(d.id, rows[i].id);
+        EXPECT_EQ(d.displayName, rows[i].displayName);
+        EXPECT_EQ(d.packageFolderName, rows[i].folder);
+        EXPECT_EQ(d.fileName, std::string(rows[i].folder) + ".zip");
+        const std::string source = "https://huggingface.co/" + std::string(rows[i].repository);
+        EXPECT_EQ(d.sourceURL, source);
+        EXPECT_EQ(d.downloadURL, source + "/resolve/main/" + d.fileName + "?download=true");
+        EXPECT_EQ(d.speedLabel, rows[i].speed);
+        EXPECT_EQ(d.estimatedDownloadGB, rows[i].downloadGB);
+        EXPECT_EQ(d.estimatedStorageGB, rows[i].storageGB);
+        EXPECT_EQ(d.defaultStepCount, 24);
+        EXPECT_EQ(d.defaultGuidanceScale, rows[i].guidance);
+    }
+    EXPECT_EQ(LocalImageModelDescriptor::recommended(), catalog[0]);
+    EXPECT_EQ(LocalImageModelDescriptor::recommended().displayName, "SD 2.1 Core ML");
+    EXPECT_EQ(LocalImageModelDescriptor::coreMLSD15().recommendation,
+              "Use this if you want the classic SD 1.5 feel or broader prompt/style compatibility.");
+}
+
+}  // namespace
+}  // namespace velmora::inference
