@@ -167,6 +167,20 @@ TEST_F(ConversationStoreTest, DamagedSessionsFileFailsAndIsNeverOverwritten) {
     }
 }
 
+TEST_F(ConversationStoreTest, AStaleCopyThatCannotBeRemovedDoesNotFailASave) {
+    store.save(session("a", privateLane, "2024-01-01T00:00:00Z"), "o");
+    store.saveActiveSelection({"a"}, "o", privateLane);
+    // A folder with content stands where the old plaintext files were: it cannot be removed.
+    for (const auto& stale : {store.legacySessionsURL("o"), store.legacyActiveSelectionURL("o", privateLane)}) {
+        platform::createPrivateDirectories(stale);
+        platform::writeFileAtomically(stale / "inside", "x");
+    }
+    EXPECT_NO_THROW(store.save(session("b", privateLane, "2024-02-01T00:00:00Z"), "o"));
+    EXPECT_NO_THROW(store.saveActiveSelection({"b"}, "o", privateLane));
+    EXPECT_EQ(ids(store.loadSessions("o")), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(store.loadActiveSelection("o", privateLane), LocalConversationActiveSelection{"b"});
+}
+
 TEST_F(ConversationStoreTest, LegacyLanesMoveToThePrivateLane) {
     struct Case {
         const char* name;
