@@ -10,15 +10,6 @@ namespace {
 using Kind = APIClientError::Kind;
 using records::ConnectionProvider;
 
-struct SignedIn {
-    LocalHTTPSServer server;
-    ClientUnderTest made;
-    explicit SignedIn(LocalHTTPSServer::Handler handler) : server(std::move(handler)), made(makeClient(server.baseURL())) {
-        made.tokens->put("access", "refresh", std::chrono::hours(1));
-    }
-    VelmoraAPIClient& client() { return *made.client; }
-};
-
 std::vector<std::string> ids(const std::vector<records::VelmoraTrait>& traits) {
     std::vector<std::string> out;
     for (const auto& trait : traits) out.push_back(trait.id);

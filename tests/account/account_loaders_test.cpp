@@ -32,24 +32,18 @@ std::map<std::string, Reply> accountRoutes() {
     };
 }
 
-struct SignedIn {
-    LocalHTTPSServer server;
-    ClientUnderTest made;
-    explicit SignedIn(std::map<std::string, Reply> table, int delayOlderMs = 0)
-        : server([table = std::move(table), delayOlderMs](const RecordedRequest& request) {
-              if (delayOlderMs && request.target.rfind("/chat/threads/older/", 0) == 0) {
-                  std::this_thread::sleep_for(std::chrono::milliseconds(delayOlderMs));
-              }
-              return routes(table)(request);
-          }),
-          made(makeClient(server.baseURL())) {
-        made.tokens->put("access", "refresh", std::chrono::hours(1));
-    }
-    VelmoraAPIClient& client() { return *made.client; }
-};
+// Answers from the table; the older thread's page can be made to arrive late.
+LocalHTTPSServer::Handler accountServer(std::map<std::string, Reply> table, int delayOlderMs = 0) {
+    return [answer = routes(std::move(table)), delayOlderMs](const RecordedRequest& request) {
+        if (delayOlderMs && request.target.rfind("/chat/threads/older/", 0) == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayOlderMs));
+        }
+        return answer(request);
+    };
+}
 
 TEST(AccountSnapshotLoader, ReadsEveryPartWithItsFixedLimits) {
-    SignedIn signedIn(accountRoutes());
+    SignedIn signedIn(accountServer(accountRoutes()));
     const auto sources = signedIn.client().loadSnapshot(std::nullopt);
     EXPECT_EQ(sources.user.id, "user-1");
     ASSERT_EQ(sources.traits.size(), 2u);
@@ -63,7 +57,7 @@ TEST(AccountSnapshotLoader, ReadsEveryPartWithItsFixedLimits) {
 }
 
 TEST(AccountSnapshotLoader, FallsBackToTheKnownUserAndEmptiesWhatFails) {
-    SignedIn failing({});  // every request is a 404
+    SignedIn failing(accountServer({}));  // every request is a 404
     records::VelmoraUser known;
     known.id = "known-user";
     const auto sources = failing.client().loadSnapshot(known);
@@ -78,14 +72,14 @@ TEST(AccountSnapshotLoader, FallsBackToTheKnownUserAndEmptiesWhatFails) {
     cancelled.request_stop();
     EXPECT_THROW(failing.client().loadSnapshot(known, cancelled.get_token()), AccountTransportError);
 
-    SignedIn noUser({});
+    SignedIn noUser(accountServer({}));
     expectAPIError([&] { noUser.client().loadSnapshot(std::nullopt); }, Kind::requestFailed, "Not found.", 404);
     EXPECT_EQ(noUser.server.requests().size(), 1u);
 
     auto partial = accountRoutes();
     partial["GET /data-connections/PHOTOS"] = Reply{500, "{}"};
     partial["GET /user/traits"] = Reply{200, "garbage"};
-    SignedIn degraded(partial);
+    SignedIn degraded(accountServer(partial));
     const auto rest = degraded.client().loadSnapshot(std::nullopt);
     EXPECT_TRUE(rest.connections.empty());
     EXPECT_TRUE(rest.traits.empty());
@@ -94,7 +88,7 @@ TEST(AccountSnapshotLoader, FallsBackToTheKnownUserAndEmptiesWhatFails) {
 }
 
 TEST(AccountVaultPayloadLoader, FetchesEveryThreadAndOrdersBackupsNewestFirst) {
-    SignedIn signedIn(accountRoutes(), 60);  // the older thread's page arrives last
+    SignedIn signedIn(accountServer(accountRoutes(), 60));  // the older thread's page arrives last
     const auto payload = signedIn.client().loadLocalDataVaultPayload(std::nullopt, 120, 40, 60);
     EXPECT_EQ(payload.user.id, "user-1");
     ASSERT_EQ(payload.traits.size(), 2u);
@@ -110,7 +104,7 @@ TEST(AccountVaultPayloadLoader, FetchesEveryThreadAndOrdersBackupsNewestFirst) {
     EXPECT_EQ(signedIn.server.requestsTo("/chat/threads/solo/messages?limit=16").size(), 1u);
     EXPECT_EQ(signedIn.server.requestsTo("/chat/threads/older/messages?limit=60").size(), 1u);
 
-    SignedIn small(accountRoutes());
+    SignedIn small(accountServer(accountRoutes()));
     const auto limited = small.client().loadLocalDataVaultPayload(1, 120, 40, 10);
     EXPECT_EQ(limited.traits.size(), 1u);
     EXPECT_EQ(small.server.requestsTo("/chat/threads/solo/messages?limit=10").size(), 1u);
@@ -121,7 +115,7 @@ TEST(AccountVaultPayloadLoader, AccountWithoutThreadsHasNoBackupsAndNoSoloThread
     auto table = accountRoutes();
     table["GET /chat/threads?page=1&limit=40&type=ALL"] = ok(Json{{"threads", Json::array()}});
     table["GET /chat/threads?page=1&limit=1&type=SOLO"] = ok(Json{{"threads", Json::array()}});
-    SignedIn signedIn(table);
+    SignedIn signedIn(accountServer(table));
     const auto payload = signedIn.client().loadLocalDataVaultPayload(std::nullopt, 120, 40, 60);
     EXPECT_TRUE(payload.threadBackups.empty());
     EXPECT_FALSE(payload.recentSoloThread);
@@ -144,7 +138,7 @@ TEST(AccountVaultPayloadLoader, AnyFailingPartFailsTheWholePayload) {
     for (const auto& c : cases) {
         auto table = accountRoutes();
         table[c.route] = c.reply;
-        SignedIn signedIn(table);
+        SignedIn signedIn(accountServer(table));
         try {
             signedIn.client().loadLocalDataVaultPayload(std::nullopt, 120, 40, 60);
             ADD_FAILURE() << c.route;
@@ -157,7 +151,7 @@ TEST(AccountVaultPayloadLoader, AnyFailingPartFailsTheWholePayload) {
     auto table = accountRoutes();
     table["GET /user/me"] = Reply{500, R"({"message":"No user."})"};
     table["GET /chat/threads?page=1&limit=40&type=ALL"] = Reply{500, R"({"message":"No threads."})"};
-    SignedIn both(table);
+    SignedIn both(accountServer(table));
     expectAPIError([&] { both.client().loadLocalDataVaultPayload(std::nullopt, 120, 40, 60); }, Kind::requestFailed,
                    "No threads.", 500);
 }

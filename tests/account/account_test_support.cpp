@@ -108,6 +108,10 @@ ClientUnderTest makeClient(const std::string& baseURL, AccountHTTPSettings setti
     return made;
 }
 
+SignedIn::SignedIn(LocalHTTPSServer::Handler handler) : server(std::move(handler)), made(makeClient(server.baseURL())) {
+    made.tokens->put("access", "refresh", std::chrono::hours(1));
+}
+
 void expectAPIError(const std::function<void()>& call, APIClientError::Kind kind, const std::string& message,
                     int status) {
     try {

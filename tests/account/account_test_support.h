@@ -63,6 +63,14 @@ struct ClientUnderTest {
 ClientUnderTest makeClient(const std::string& baseURL, AccountHTTPSettings settings = {});
 AccountHTTPSettings trustingSettings();
 
+// A server and a client whose session is valid for an hour.
+struct SignedIn {
+    LocalHTTPSServer server;
+    ClientUnderTest made;
+    explicit SignedIn(LocalHTTPSServer::Handler handler);
+    VelmoraAPIClient& client() { return *made.client; }
+};
+
 // Runs call and checks that it fails with the given APIClientError.
 void expectAPIError(const std::function<void()>& call, APIClientError::Kind kind, const std::string& message,
                     int status = 0);

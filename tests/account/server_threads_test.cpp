@@ -8,15 +8,6 @@ namespace {
 using Kind = APIClientError::Kind;
 using records::ThreadType;
 
-struct SignedIn {
-    LocalHTTPSServer server;
-    ClientUnderTest made;
-    explicit SignedIn(LocalHTTPSServer::Handler handler) : server(std::move(handler)), made(makeClient(server.baseURL())) {
-        made.tokens->put("access", "refresh", std::chrono::hours(1));
-    }
-    VelmoraAPIClient& client() { return *made.client; }
-};
-
 TEST(AccountServerThreads, ListsAndPagesUseAtLeastOneAsLimit) {
     SignedIn signedIn([](const RecordedRequest& request) -> Reply {
         if (request.target.rfind("/chat/threads?", 0) == 0) {
