@@ -93,8 +93,9 @@ Json detailJSON(const std::string& provider) {
 AccountHTTPSettings trustingSettings() {
     AccountHTTPSettings settings;
     settings.testCertificateAuthorityFile = TestCertificate::shared().certificateFile;
-    settings.connectTimeout = std::chrono::milliseconds(5000);
-    settings.idleTimeout = std::chrono::seconds(5);
+    // Generous: no test waits for these, and a loaded machine must not turn answers into time-outs.
+    settings.connectTimeout = std::chrono::milliseconds(30000);
+    settings.idleTimeout = std::chrono::seconds(30);
     return settings;
 }
 

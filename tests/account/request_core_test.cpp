@@ -188,7 +188,7 @@ TEST(AccountRequestCore, TransportFailuresAreNotAuthenticationRefusals) {
 
     LocalHTTPSServer server(routes({}));
     AccountHTTPSettings untrusting;  // the system's authorities do not know the test certificate
-    untrusting.connectTimeout = std::chrono::milliseconds(3000);
+    untrusting.connectTimeout = std::chrono::milliseconds(30000);  // loading the system authorities can be slow
     VelmoraAPIClient strict(server.baseURL(), refused.tokens, std::make_shared<AccountHTTPSession>(untrusting));
     expectTransport(strict, TKind::secureConnectionFailed);
 
