@@ -1,0 +1,151 @@
+#include "account/account_http_session.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
+
+#include "account/api_client_error.h"
+
+namespace velmora::account {
+
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+struct Transfer {
+    std::string body;
+    std::size_t maximumBytes = 0;
+    bool oversized = false;
+    std::stop_token stop;
+};
+
+// The cap is enforced here: a chunked answer carries no length for curl to check first.
+std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::size_t bytes = size * count;
+    if (bytes > transfer->maximumBytes - transfer->body.size()) {
+        transfer->oversized = true;
+        return 0;
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+}
+
+int checkCancelled(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(context)->stop.stop_requested() ? 1 : 0;
+}
+
+AccountTransportError transportError(CURLcode code, const char* detail) {
+    using Kind = AccountTransportError::Kind;
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return {Kind::cannotFindHost, code, "A server with the specified hostname could not be found."};
+        case CURLE_COULDNT_CONNECT:
+            return {Kind::cannotConnect, code, "Could not connect to the server."};
+        case CURLE_OPERATION_TIMEDOUT:
+            return {Kind::timedOut, code, "The request timed out."};
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return {Kind::secureConnectionFailed, code,
+                    "An SSL error has occurred and a secure connection to the server cannot be made."};
+        default: {
+            std::string message = curl_easy_strerror(code);
+            if (detail && *detail) message += ": " + std::string(detail);
+            return {Kind::other, code, message};
+        }
+    }
+}
+
+void setOption(CURL* handle, CURLoption option, auto value) {
+    if (curl_easy_setopt(handle, option, value) != CURLE_OK) throw transportError(CURLE_FAILED_INIT, "");
+}
+
+}  // namespace
+
+AccountHTTPSession::AccountHTTPSession(AccountHTTPSettings settings) : settings_(std::move(settings)) {
+    static std::once_flag initialized;
+    std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_token stop) const {
+    if (stop.stop_requested()) throw AccountTransportError::cancelled();
+    const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
+    if (!handle) throw transportError(CURLE_FAILED_INIT, "");
+    CURL* h = handle.get();
+
+    Transfer transfer;
+    transfer.maximumBytes = settings_.maximumResponseBytes;
+    transfer.stop = stop;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    setOption(h, CURLOPT_URL, request.url.c_str());
+    setOption(h, CURLOPT_PROTOCOLS_STR, "https");
+    setOption(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    setOption(h, CURLOPT_FOLLOWLOCATION, 0L);
+    setOption(h, CURLOPT_NOSIGNAL, 1L);
+    setOption(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+    setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (settings_.testCertificateAuthorityFile) {
+        setOption(h, CURLOPT_CAINFO, settings_.testCertificateAuthorityFile->c_str());
+        setOption(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
+    setOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setOption(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.idleTimeout.count()));
+    setOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maximumResponseBytes));
+    setOption(h, CURLOPT_WRITEFUNCTION, &collectBody);
+    setOption(h, CURLOPT_WRITEDATA, &transfer);
+    setOption(h, CURLOPT_NOPROGRESS, 0L);
+    setOption(h, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
+    setOption(h, CURLOPT_XFERINFODATA, &transfer);
+    setOption(h, CURLOPT_ERRORBUFFER, errorBuffer);
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    const auto append = [&headers](const std::string& line) {
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (!grown) throw transportError(CURLE_OUT_OF_MEMORY, "");
+        (void)headers.release();  // grown is the same list, or its first node
+        headers.reset(grown);
+    };
+    for (const auto& [name, value] : request.headers) append(name + ": " + value);
+    // No "Expect: 100-continue" round trip, and no form content type curl would add itself.
+    append("Expect:");
+    if (!request.body) append("Content-Type:");
+    setOption(h, CURLOPT_HTTPHEADER, headers.get());
+
+    if (request.method == "GET") {
+        setOption(h, CURLOPT_HTTPGET, 1L);
+    } else {
+        // A POST or PUT without a body still says so with a zero length.
+        setOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body ? request.body->size() : 0));
+        setOption(h, CURLOPT_POSTFIELDS, request.body ? request.body->c_str() : "");
+        setOption(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(h);
+    if (transfer.oversized || code == CURLE_FILESIZE_EXCEEDED) throw APIClientError::invalidResponse();
+    if (code == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested()) throw AccountTransportError::cancelled();
+    if (code != CURLE_OK) throw transportError(code, errorBuffer);
+
+    HTTPResponse response;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+    if (response.status < 100) throw APIClientError::invalidResponse();
+    response.body = std::move(transfer.body);
+    return response;
+}
+
+}  // namespace velmora::account

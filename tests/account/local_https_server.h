@@ -1,0 +1,70 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_support/temp_folder.h"
+
+namespace httplib {
+class SSLServer;
+}
+
+namespace velmora::account::test {
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // path and query as sent
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+
+    bool has(const std::string& header) const { return headers.count(header) != 0; }
+    std::string header(const std::string& name) const {
+        const auto found = headers.find(name);
+        return found == headers.end() ? std::string() : found->second;
+    }
+};
+
+struct Reply {
+    Reply(int status = 200, std::string body = {}, std::string location = {})
+        : status(status), body(std::move(body)), location(std::move(location)) {}
+    int status;
+    std::string body;
+    std::string location;  // sent as Location when not empty
+    bool chunked = false;  // sent without a length, in chunks
+};
+
+// A self-signed certificate for 127.0.0.1, made once per test program with openssl.
+struct TestCertificate {
+    std::string certificateFile;
+    std::string keyFile;
+    static const TestCertificate& shared();
+};
+
+// An HTTPS server on 127.0.0.1 with that certificate. Every request is recorded and answered
+// by the handler, which runs on the server's threads and must return quickly.
+class LocalHTTPSServer {
+public:
+    using Handler = std::function<Reply(const RecordedRequest&)>;
+
+    explicit LocalHTTPSServer(Handler handler);
+    ~LocalHTTPSServer();
+
+    std::string baseURL() const;  // "https://127.0.0.1:<port>"
+    std::vector<RecordedRequest> requests() const;
+    // Requests whose target starts with prefix.
+    std::vector<RecordedRequest> requestsTo(const std::string& prefix) const;
+
+private:
+    Handler handler_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+    mutable std::mutex mutex_;
+    std::vector<RecordedRequest> requests_;
+};
+
+}  // namespace velmora::account::test
