@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +26,13 @@ using namespace velmora::lm;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// CPU time of the whole process: under load from other programs it shows what the runtime itself spent.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double peakResidentBytes() {
     std::ifstream status("/proc/self/status");
@@ -114,16 +122,20 @@ int main(int argc, char** argv) {
     cache.truncate(0);
 
     start = Clock::now();
+    double cpu = cpuSeconds();
     std::span<const float> logits;
     for (std::size_t i = 0; i < kPrompt; i += InferenceSession::kDefaultPrefillChunk) {
         logits = transformer.forwardBatch(
             std::span(prompt).subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, kPrompt - i)), cache, activations);
     }
     const double prefillSeconds = seconds(start);
+    const double prefillCpu = cpuSeconds() - cpu;
 
     start = Clock::now();
+    cpu = cpuSeconds();
     for (std::size_t i = 0; i < kDecode; ++i) logits = transformer.forward(greedy(logits), cache, activations);
     const double decodeSeconds = seconds(start);
+    const double decodeCpu = cpuSeconds() - cpu;
 
     const double peak = peakResidentBytes();
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
@@ -137,8 +149,10 @@ int main(int argc, char** argv) {
     std::printf("kernels          %s, %zu threads, context %zu, prefill chunk %zu\n", kernels().name,
                 transformer.threads(), context, InferenceSession::kDefaultPrefillChunk);
     std::printf("load             %.3f s\n", loadSeconds);
-    std::printf("prefill          %.1f tokens/s (%zu tokens in %.3f s)\n", prefillRate, kPrompt, prefillSeconds);
-    std::printf("decode           %.2f tokens/s (%zu tokens in %.3f s)\n", decodeRate, kDecode, decodeSeconds);
+    std::printf("prefill          %.1f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", prefillRate, kPrompt,
+                prefillSeconds, prefillCpu);
+    std::printf("decode           %.2f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", decodeRate, kDecode,
+                decodeSeconds, decodeCpu);
     std::printf("prefill/decode   %.1fx\n", prefillRate / decodeRate);
     std::printf("peak resident    %.1f MB (file %.1f MB + KV cache %.1f MB = %.1f MB; ratio %.3f)\n", peak / 1e6,
                 fileBytes / 1e6, kvBytes / 1e6, (fileBytes + kvBytes) / 1e6, peak / (fileBytes + kvBytes));

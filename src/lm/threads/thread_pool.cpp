@@ -11,7 +11,7 @@ namespace {
 constexpr int kIndexBits = 20, kCountBits = 20;
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 constexpr std::size_t kMaxTasks = std::size_t{1} << (kCountBits - 1);   // leaves room for late claims
-constexpr int kSpinsBeforeSleep = 1 << 14;
+constexpr int kSpinsBeforeSleep = 1 << 11;   // tens of microseconds: the gap between two products
 
 std::uint64_t indexOf(std::uint64_t word) { return word & kIndexMask; }
 std::uint64_t countOf(std::uint64_t word) { return (word >> kIndexBits) & kIndexMask; }

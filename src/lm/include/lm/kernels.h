@@ -42,7 +42,7 @@ void dequantizeActivations(const std::byte* blocks, std::size_t columns, float* 
 
 // Dot products of one weight row (`columns` values) with `tokens` (1 to kRowDotTokens) activation rows
 // stored `activationStride` bytes apart; out[t] gets the product with row t.
-constexpr std::size_t kRowDotTokens = 4;
+constexpr std::size_t kRowDotTokens = 8;
 using RowDot = void (*)(const std::byte* row, const std::byte* activations, std::size_t activationStride,
                         std::size_t tokens, std::size_t columns, float* out);
 constexpr std::size_t kTensorTypeSlots = 31;   // type numbers 0 to 30
