@@ -1,0 +1,324 @@
+#include <algorithm>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "export_files.h"
+#include "import_text.h"
+#include "vault/local_export_import.h"
+
+namespace velmora::vault {
+namespace {
+
+using Error = LocalExportImportError;
+using Json = nlohmann::json;
+
+struct SentMessage {
+    std::optional<Date> at;
+    std::string text;
+};
+
+struct Channel {
+    std::string name;        // from channel.json
+    std::string guildName;   // from channel.json
+    std::string type;        // from channel.json, as text
+    std::string indexName;   // from messages/index.json
+    std::vector<SentMessage> messages;
+};
+
+// Where a file sits in the package: messages/index.json or messages/<channel>/<file>.
+struct PackagePath {
+    enum class Role { other, index, channelInfo, messagesJSON, messagesCSV } role = Role::other;
+    std::string channel;
+};
+
+PackagePath classify(std::string_view path) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (import_text::lower(parts[i]) != "messages") continue;
+        if (i + 2 == parts.size() && parts[i + 1] == "index.json") return {PackagePath::Role::index, {}};
+        if (i + 3 != parts.size()) continue;
+        std::string channel(parts[i + 1]);
+        if (parts[i + 2] == "channel.json") return {PackagePath::Role::channelInfo, channel};
+        if (parts[i + 2] == "messages.json") return {PackagePath::Role::messagesJSON, channel};
+        if (parts[i + 2] == "messages.csv") return {PackagePath::Role::messagesCSV, channel};
+    }
+    return {};
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Channel folders are "c" + the channel id in newer packages and the bare id in older ones.
+std::string channelKey(const std::string& folder) {
+    if (folder.size() > 1 && folder[0] == 'c' && std::all_of(folder.begin() + 1, folder.end(), isDigit)) {
+        return folder.substr(1);
+    }
+    return folder;
+}
+
+std::optional<Date> parseTimestamp(std::string text) {
+    if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
+    return parseVaultDate(text);
+}
+
+bool isLinkStart(std::string_view text) {
+    std::string lowered = import_text::lower(text.substr(0, 8));
+    return lowered.starts_with("http://") || lowered.starts_with("https://") || lowered.starts_with("www.");
+}
+
+// The message text without links and without mention or emoji markup that carries ids:
+// "<@123>", "<#456>" and "<@&789>" are dropped, "<:smile:123>" becomes ":smile:".
+std::string cleanContents(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool wordStart = i == 0 || text[i - 1] == ' ' || text[i - 1] == '\n' || text[i - 1] == '(';
+        if (wordStart && isLinkStart(text.substr(i))) {
+            while (i < text.size() && text[i] != ' ' && text[i] != '\n') ++i;
+            continue;
+        }
+        if (text[i] == '<') {
+            auto close = text.find('>', i);
+            if (close != std::string_view::npos && close - i < 100) {
+                std::string_view inner = text.substr(i + 1, close - i - 1);
+                bool markup = !inner.empty() && (inner[0] == '@' || inner[0] == '#' || inner[0] == ':' ||
+                                                 inner.starts_with("a:") || inner.starts_with("t:"));
+                if (markup) {
+                    if (inner[0] == ':' || inner.starts_with("a:")) {
+                        auto nameStart = inner.find(':');
+                        auto nameEnd = inner.find(':', nameStart + 1);
+                        if (nameEnd != std::string_view::npos) out.append(inner.substr(nameStart, nameEnd - nameStart + 1));
+                    }
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += text[i++];
+    }
+    // Removed markup leaves runs of blanks behind.
+    std::string collapsed;
+    for (char c : out) {
+        bool blank = c == ' ' || c == '\t';
+        if (blank && !collapsed.empty() && (collapsed.back() == ' ' || collapsed.back() == '\n')) continue;
+        if (c == '\n' && !collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+        collapsed += blank ? ' ' : c;
+    }
+    return import_text::trim(collapsed);
+}
+
+std::string textOf(const Json& object, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        auto found = object.find(key);
+        if (found != object.end() && found->is_string()) return found->get<std::string>();
+        if (found != object.end() && found->is_number()) return found->dump();
+    }
+    return {};
+}
+
+// RFC 4180 rows: quoted fields may hold commas, doubled quotes and line breaks.
+std::vector<std::vector<std::string>> parseCSV(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
+            else if (c == '"') quoted = false;
+            else field += c;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            row.push_back(std::move(field));
+            field.clear();
+            rows.push_back(std::move(row));
+            row.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (!field.empty() || !row.empty()) {
+        row.push_back(std::move(field));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void addMessage(Channel& channel, const std::string& timestamp, const std::string& contents) {
+    std::string text = cleanContents(contents);
+    if (text.empty()) return;
+    channel.messages.push_back({parseTimestamp(timestamp), std::move(text)});
+}
+
+class PackageReader {
+public:
+    bool wants(std::string_view path) const { return classify(path).role != PackagePath::Role::other; }
+
+    void visit(const std::string& path, std::istream& contents) {
+        PackagePath where = classify(path);
+        sawPackageFile_ = true;
+        std::string text = export_files::readAll(contents);
+        if (where.role == PackagePath::Role::messagesCSV) {
+            if (!import_text::isValidUTF8(text)) return;
+            auto rows = parseCSV(text);
+            if (rows.empty()) return;
+            const auto& header = rows.front();
+            auto column = [&header](std::string_view name) {
+                auto found = std::find(header.begin(), header.end(), name);
+                return found == header.end() ? header.size() : static_cast<std::size_t>(found - header.begin());
+            };
+            std::size_t timeColumn = column("Timestamp");
+            std::size_t contentColumn = column("Contents");
+            Channel& channel = channels_[channelKey(where.channel)];
+            for (std::size_t r = 1; r < rows.size(); ++r) {
+                const auto& row = rows[r];
+                if (contentColumn >= row.size()) continue;
+                addMessage(channel, timeColumn < row.size() ? row[timeColumn] : "", row[contentColumn]);
+            }
+            return;
+        }
+        Json json = Json::parse(text, nullptr, false);
+        if (json.is_discarded()) return;  // a damaged file loses only its own channel
+        if (where.role == PackagePath::Role::index && json.is_object()) {
+            for (const auto& [id, name] : json.items()) {
+                if (name.is_string()) channels_[id].indexName = name.get<std::string>();
+            }
+        } else if (where.role == PackagePath::Role::channelInfo && json.is_object()) {
+            Channel& channel = channels_[channelKey(where.channel)];
+            channel.name = textOf(json, {"name"});
+            channel.type = textOf(json, {"type"});
+            if (auto guild = json.find("guild"); guild != json.end() && guild->is_object()) {
+                channel.guildName = textOf(*guild, {"name"});
+            }
+        } else if (where.role == PackagePath::Role::messagesJSON && json.is_array()) {
+            Channel& channel = channels_[channelKey(where.channel)];
+            for (const auto& message : json) {
+                if (!message.is_object()) continue;
+                addMessage(channel, textOf(message, {"Timestamp", "timestamp"}), textOf(message, {"Contents", "contents"}));
+            }
+        }
+    }
+
+    LocalDataVaultSourceBackup source(const std::string& packageName, Date now) {
+        if (!sawPackageFile_) throw Error(Error::Kind::notMessagePackage);
+        std::vector<LocalDataVaultDocument> documents;
+        int messageCount = 0;
+        std::vector<Channel*> withMessages;
+        for (auto& [id, channel] : channels_) {
+            if (!channel.messages.empty()) withMessages.push_back(&channel);
+        }
+        for (Channel* channel : withMessages) {
+            std::stable_sort(channel->messages.begin(), channel->messages.end(),
+                             [](const SentMessage& a, const SentMessage& b) { return a.at < b.at; });
+        }
+        // Newest conversation first.
+        std::stable_sort(withMessages.begin(), withMessages.end(),
+                         [](const Channel* a, const Channel* b) { return a->messages.back().at > b->messages.back().at; });
+        for (Channel* channel : withMessages) {
+            LocalDataVaultDocument document;
+            document.id = std::string(kLocalDiscordPackageSourceID) + "-" + std::to_string(documents.size() + 1);
+            document.sourceID = std::string(kLocalDiscordPackageSourceID);
+            document.sourceKind = LocalDataVaultSourceKind::discord;
+            document.sourceTitle = std::string(title(LocalDataVaultSourceKind::discord));
+            auto [heading, tag] = channelTitle(*channel);
+            document.title = heading;
+            std::size_t count = channel->messages.size();
+            document.subtitle = std::to_string(count) + (count == 1 ? " sent message" : " sent messages");
+            for (const auto& message : channel->messages) {
+                if (!document.body.empty()) document.body += "\n";
+                if (message.at) document.body += "[" + formatVaultDate(*message.at).substr(0, 10) + "] ";
+                document.body += message.text;
+            }
+            document.preview = import_text::preview(channel->messages.back().text);
+            document.tags = {"discord", "local", "sent", tag};
+            document.updatedAt = channel->messages.back().at;
+            messageCount += static_cast<int>(count);
+            documents.push_back(std::move(document));
+        }
+        if (documents.empty()) throw Error(Error::Kind::noSentMessages);
+        LocalDataVaultSourceBackup source;
+        source.id = std::string(kLocalDiscordPackageSourceID);
+        source.kind = LocalDataVaultSourceKind::discord;
+        source.title = std::string(title(LocalDataVaultSourceKind::discord));
+        source.subtitle = packageName;
+        source.lastSyncedAt = now;
+        source.recordCount = messageCount;
+        source.documentCount = static_cast<int>(documents.size());
+        source.summary = std::to_string(messageCount) + (messageCount == 1 ? " sent message" : " sent messages") +
+                         " in " + std::to_string(documents.size()) +
+                         (documents.size() == 1 ? " conversation" : " conversations") +
+                         " are indexed on this device. Incoming messages, links, attachments, IDs and account "
+                         "details were left out.";
+        source.documents = std::move(documents);
+        return source;
+    }
+
+private:
+    // The title and the kind tag of a channel: server channels "#name · Server", direct
+    // conversations by the package's own index name, without user-name discriminators.
+    static std::pair<std::string, std::string> channelTitle(const Channel& channel) {
+        bool direct = channel.type == "1" || channel.type == "DM" || channel.type == "3" || channel.type == "GROUP_DM" ||
+                      channel.indexName.starts_with("Direct Message");
+        if (!direct && !channel.name.empty()) {
+            std::string heading = "#" + channel.name;
+            if (!channel.guildName.empty()) heading += " · " + channel.guildName;
+            return {heading, "server-channel"};
+        }
+        std::string heading = withoutDiscriminators(channel.indexName);
+        if (heading.empty() || heading == "None") heading = direct ? "Direct messages" : "Discord conversation";
+        return {heading, direct ? "direct-message" : "server-channel"};
+    }
+
+    static std::string withoutDiscriminators(const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            bool discriminator = text[i] == '#' && i + 5 <= text.size() &&
+                                 std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                             text.begin() + static_cast<std::ptrdiff_t>(i + 5), isDigit) &&
+                                 (i + 5 == text.size() || !isDigit(text[i + 5]));
+            if (discriminator) {
+                i += 4;
+                continue;
+            }
+            out += text[i];
+        }
+        return import_text::trim(out);
+    }
+
+    std::map<std::string, Channel> channels_;
+    bool sawPackageFile_ = false;
+};
+
+}  // namespace
+
+LocalDataVaultSourceBackup LocalDiscordPackageImporter::importPackage(const std::filesystem::path& package, Date now,
+                                                                      const LocalExportReadLimits& limits) {
+    PackageReader reader;
+    auto wants = [&reader](std::string_view path) { return reader.wants(path); };
+    auto visit = [&reader](const std::string& path, std::istream& contents, Date) { reader.visit(path, contents); };
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(package, ec))) {
+        export_files::readFolder(package, limits, wants, visit);
+    } else if (export_files::lowerExtension(package.filename().string()) == "zip") {
+        export_files::readZipArchive(package, limits, wants, visit);
+    } else if (std::filesystem::exists(package, ec)) {
+        throw Error(Error::Kind::notMessagePackage);
+    } else {
+        throw Error(Error::Kind::unreadableFile);
+    }
+    return reader.source(package.filename().string(), now);
+}
+
+}  // namespace velmora::vault
