@@ -2,6 +2,7 @@
 // random model. Run: build/bench/lm/bench_lm
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -17,22 +18,51 @@ using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void benchMatVec() {
-    constexpr std::size_t kRows = 2048, kColumns = 2048;
-    std::printf("matVec %zux%zu (ms per product, weight GB/s)\n", kRows, kColumns);
+// Thread CPU time, so figures hold while other programs load the machine.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One thread, weights in cache: the compute speed of each table's row dot, for one token (decode)
+// and for four tokens sharing each weight row (prefill), in billions of multiply-adds per second.
+void benchRowDots() {
+    constexpr std::size_t kRows = 64, kColumns = 2048;
+    std::printf("row dots, %zu rows x %zu columns in cache, one thread (GMAC/s of CPU time: 1 token | %zu tokens)\n", kRows,
+                kColumns, kRowDotTokens);
+    std::vector<const Kernels*> tables = {&referenceKernels()};
+    if (const Kernels* k = avx2Kernels()) tables.push_back(k);
+    if (const Kernels* k = avx512Kernels()) tables.push_back(k);
     std::mt19937 random(1);
-    std::vector<float> x(kColumns, 0.5f), y(kRows);
+    std::vector<float> x(kColumns * kRowDotTokens);
+    for (auto& v : x) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
     for (std::uint32_t number : {0u, 1u, 30u, 8u, 2u, 3u, 6u, 7u, 12u, 13u, 14u}) {
+        const auto type = static_cast<TensorType>(number);
         const auto traits = *tensorTypeTraits(number);
         const std::size_t rowBytes = kColumns / traits.blockValues * traits.blockBytes;
         std::vector<std::byte> data(rowBytes * kRows);
         for (auto& b : data) b = std::byte(random() & 0x3b);   // keeps half-precision scales finite
-        const WeightMatrix w{static_cast<TensorType>(number), data.data(), kColumns, kRows, rowBytes};
-        int repeats = 0;
-        const auto start = Clock::now();
-        while (seconds(start) < 0.3) { kernels().matVec(w, x.data(), y.data()); ++repeats; }
-        const double each = seconds(start) / repeats;
-        std::printf("  %-5s %8.3f ms  %6.2f GB/s\n", traits.name, each * 1e3, static_cast<double>(data.size()) / each / 1e9);
+        const std::size_t stride = activationRowBytes(type, kColumns);
+        std::vector<std::byte> activations(stride * kRowDotTokens);
+        for (std::size_t t = 0; t < kRowDotTokens; ++t) quantizeActivations(type, x.data() + t * kColumns, kColumns, activations.data() + t * stride);
+        std::printf("  %-5s", traits.name);
+        for (const Kernels* table : tables) {
+            for (std::size_t tokens : {std::size_t{1}, kRowDotTokens}) {
+                float out[kRowDotTokens];
+                std::size_t products = 0;
+                const double start = cpuSeconds();
+                while (cpuSeconds() - start < 0.1) {
+                    for (std::size_t r = 0; r < kRows; ++r) {
+                        table->rowDot[number](data.data() + r * rowBytes, activations.data(), stride, tokens, kColumns, out);
+                    }
+                    products += kRows * kColumns * tokens;
+                }
+                const double rate = static_cast<double>(products) / (cpuSeconds() - start) / 1e9;
+                if (tokens == 1) std::printf("  %s %6.2f", table->name, rate); else std::printf(" | %6.2f", rate);
+            }
+        }
+        std::printf("\n");
     }
 }
 
@@ -66,7 +96,7 @@ void benchModel(TensorType type, const char* label) {
 }  // namespace
 
 int main() {
-    benchMatVec();
+    benchRowDots();
     std::printf("llama-shaped model, 4 layers of width 512, vocabulary 4096, one thread\n");
     benchModel(TensorType::f32, "F32");
     benchModel(TensorType::f16, "F16");

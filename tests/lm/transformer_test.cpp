@@ -78,6 +78,40 @@ TEST_P(FamilyTest, LogitsMatchReferenceOverPromptAndDecode) {
     EXPECT_EQ(cache.length(), steps);
 }
 
+// A prompt run in chunks (every product matrix by matrix, over several threads) leaves the same keys,
+// values and logits as the same prompt run one token at a time.
+TEST_P(FamilyTest, ChunkedPromptMatchesTokenByToken) {
+    const FamilyCase& c = GetParam();
+    const auto model = test::buildTinyModel(c.spec);
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const Transformer single(file, static_cast<std::int64_t>(c.contextTokens), 1);
+    const Transformer threaded(file, static_cast<std::int64_t>(c.contextTokens), 3);
+    const std::vector<std::int32_t> prompt = {3, 17, 5, 22, 9, 1, 40, 2, 11, 30, 7};
+    KvCache oneCache(single.config(), c.contextTokens);
+    Activations oneActivations(single.config(), c.contextTokens);
+    std::vector<float> expected;
+    for (std::int32_t token : prompt) {
+        const auto logits = single.forward(token, oneCache, oneActivations);
+        expected.assign(logits.begin(), logits.end());
+    }
+    const std::int32_t next = 4;
+    const auto afterExpected = single.forward(next, oneCache, oneActivations);
+    const std::vector<float> expectedNext(afterExpected.begin(), afterExpected.end());
+    for (std::size_t chunk : {2u, 5u, 11u}) {
+        KvCache cache(threaded.config(), c.contextTokens);
+        Activations activations(threaded.config(), c.contextTokens);
+        std::span<const float> logits;
+        for (std::size_t i = 0; i < prompt.size(); i += chunk) {
+            logits = threaded.forwardBatch(std::span(prompt).subspan(i, std::min(chunk, prompt.size() - i)), cache, activations);
+        }
+        ASSERT_EQ(cache.length(), prompt.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(logits[i], expected[i], 1e-5) << "chunk " << chunk;
+        const auto nextLogits = threaded.forward(next, cache, activations);   // decode continues from the chunks' cache
+        for (std::size_t i = 0; i < expectedNext.size(); ++i) ASSERT_NEAR(nextLogits[i], expectedNext[i], 1e-5) << chunk;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FamilyTest, ::testing::ValuesIn(familyCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -119,6 +153,11 @@ TEST(TransformerTest, ContextOverflowAndBadTokensAreOutOfRange) {
     EXPECT_THROW(transformer.forward(3, cache, activations), LmError);
     cache.truncate(1);   // a shorter prefix can be extended again
     EXPECT_NO_THROW(transformer.forward(3, cache, activations));
+    cache.truncate(0);
+    const std::vector<std::int32_t> tooLong = {1, 2, 3}, badToken = {1, 48};
+    EXPECT_THROW(transformer.forwardBatch(tooLong, cache, activations), LmError);
+    EXPECT_THROW(transformer.forwardBatch(badToken, cache, activations), LmError);
+    EXPECT_EQ(cache.length(), 0u);   // a rejected batch runs nothing
 }
 
 }  // namespace

@@ -8,77 +8,84 @@ namespace velmora::lm {
 
 namespace {
 
-void addBias(std::vector<float>& x, const std::vector<float>& bias) {
+void addBias(std::span<float> x, const std::vector<float>& bias) {
     if (!bias.empty()) addInPlace(x, bias);
 }
 
-void normaliseHeads(std::vector<float>& x, const std::vector<float>& weight, std::size_t headDim, float epsilon) {
+void normaliseHeads(std::span<float> x, const std::vector<float>& weight, std::size_t headDim, float epsilon) {
     if (weight.empty()) return;
-    for (std::size_t h = 0; h < x.size() / headDim; ++h) rmsNorm(std::span(x).subspan(h * headDim, headDim), weight, epsilon);
+    for (std::size_t h = 0; h < x.size() / headDim; ++h) rmsNorm(x.subspan(h * headDim, headDim), weight, epsilon);
 }
 
 }  // namespace
 
-// Causal self-attention of one token: project, normalise and rotate q and k, store k and v in the cache,
-// then every query head attends to the cached positions of its key/value head (grouped-query attention).
-void Transformer::attention(std::size_t l, std::size_t position, KvCache& cache, Activations& a) const {
+// Causal self-attention of a batch of consecutive tokens: project, normalise and rotate q and k, store
+// k and v in the cache, then every query head of every token attends to the cached positions up to its
+// own through its key/value head (grouped-query attention). Heads run in parallel.
+void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& cache, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
     const ModelConfig& c = config_;
-    const Kernels& k = kernels();
+    const std::size_t n = a.batch;
+    const std::size_t qWidth = c.heads * c.headDim, kWidth = c.kvHeads * c.headDim, vWidth = c.kvHeads * c.valueDim;
 
+    WeightMatrix query = layer.query, key = layer.key, value = layer.value;
     if (layer.hasFusedQkv) {
         // Rows are all queries, then all keys, then all values.
-        WeightMatrix q = layer.fusedQkv, key = layer.fusedQkv, value = layer.fusedQkv;
-        q.rows = a.query.size();
-        key.rows = a.key.size();
-        key.data += q.rows * key.rowBytes;
-        value.rows = a.value.size();
-        value.data += (q.rows + key.rows) * value.rowBytes;
-        k.matVec(q, a.normed.data(), a.query.data());
-        k.matVec(key, a.normed.data(), a.key.data());
-        k.matVec(value, a.normed.data(), a.value.data());
-    } else {
-        k.matVec(layer.query, a.normed.data(), a.query.data());
-        k.matVec(layer.key, a.normed.data(), a.key.data());
-        k.matVec(layer.value, a.normed.data(), a.value.data());
+        query = key = value = layer.fusedQkv;
+        query.rows = qWidth;
+        key.rows = kWidth;
+        key.data += qWidth * key.rowBytes;
+        value.rows = vWidth;
+        value.data += (qWidth + kWidth) * value.rowBytes;
     }
-    addBias(a.query, layer.queryBias);
-    addBias(a.key, layer.keyBias);
-    addBias(a.value, layer.valueBias);
-    normaliseHeads(a.query, layer.queryNorm, c.headDim, c.normEpsilon);
-    normaliseHeads(a.key, layer.keyNorm, c.headDim, c.normEpsilon);
+    multiply({{&query, a.query.data(), qWidth}, {&key, a.key.data(), kWidth}, {&value, a.value.data(), vWidth}}, a.normed,
+             c.embedding, a);
 
     const bool sliding = c.isSliding(l);
     const Rope& rope = sliding ? localRope_ : globalRope_;
-    const RopeAngles& angles = sliding ? a.ropeLocal : a.ropeGlobal;
-    for (std::size_t h = 0; h < c.heads; ++h) applyRope(rope, angles, std::span(a.query).subspan(h * c.headDim, c.headDim));
-    for (std::size_t h = 0; h < c.kvHeads; ++h) applyRope(rope, angles, std::span(a.key).subspan(h * c.headDim, c.headDim));
-    scaleInPlace(a.query, c.attentionScale);
-
-    std::copy(a.key.begin(), a.key.end(), cache.key(l, position));
-    std::copy(a.value.begin(), a.value.end(), cache.value(l, position));
-
-    // A sliding layer sees only the last `slidingWindow` positions, itself included.
-    const std::size_t first = sliding && position + 1 > c.slidingWindow ? position + 1 - c.slidingWindow : 0;
-    const std::size_t span = position + 1 - first;
-    const std::size_t group = c.heads / c.kvHeads;
-    for (std::size_t h = 0; h < c.heads; ++h) {
-        const std::size_t kvHead = h / group;
-        const float* q = a.query.data() + h * c.headDim;
-        std::span<float> scores(a.scores.data(), span);
-        for (std::size_t t = 0; t < span; ++t) {
-            scores[t] = k.dot(q, cache.key(l, first + t) + kvHead * c.headDim, c.headDim);
-        }
-        if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
-        softmax(scores);
-        float* out = a.attention.data() + h * c.valueDim;
-        std::fill(out, out + c.valueDim, 0.0f);
-        for (std::size_t t = 0; t < span; ++t) {
-            const float* v = cache.value(l, first + t) + kvHead * c.valueDim;
-            for (std::size_t i = 0; i < c.valueDim; ++i) out[i] += scores[t] * v[i];
-        }
+    for (std::size_t t = 0; t < n; ++t) {
+        const std::span<float> q(a.query.data() + t * qWidth, qWidth), k(a.key.data() + t * kWidth, kWidth);
+        const std::span<float> v(a.value.data() + t * vWidth, vWidth);
+        addBias(q, layer.queryBias);
+        addBias(k, layer.keyBias);
+        addBias(v, layer.valueBias);
+        normaliseHeads(q, layer.queryNorm, c.headDim, c.normEpsilon);
+        normaliseHeads(k, layer.keyNorm, c.headDim, c.normEpsilon);
+        const RopeAngles& angles = sliding ? a.ropeLocal[t] : a.ropeGlobal[t];
+        for (std::size_t h = 0; h < c.heads; ++h) applyRope(rope, angles, q.subspan(h * c.headDim, c.headDim));
+        for (std::size_t h = 0; h < c.kvHeads; ++h) applyRope(rope, angles, k.subspan(h * c.headDim, c.headDim));
+        scaleInPlace(q, c.attentionScale);
+        std::copy(k.begin(), k.end(), cache.key(l, firstPosition + t));
+        std::copy(v.begin(), v.end(), cache.value(l, firstPosition + t));
     }
-    k.matVec(layer.attentionOutput, a.attention.data(), a.projected.data());
+
+    const Kernels& kernel = kernels();
+    const std::size_t group = c.heads / c.kvHeads, capacity = cache.capacity();
+    pool_->parallelFor(c.heads, [&](std::size_t h) {
+        const std::size_t kvHead = h / group;
+        float* scoreRow = a.scores.data() + h * capacity;
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::size_t position = firstPosition + t;
+            // A sliding layer sees only the last `slidingWindow` positions, itself included.
+            const std::size_t first = sliding && position + 1 > c.slidingWindow ? position + 1 - c.slidingWindow : 0;
+            const std::size_t span = position + 1 - first;
+            const float* q = a.query.data() + t * qWidth + h * c.headDim;
+            std::span<float> scores(scoreRow, span);
+            for (std::size_t s = 0; s < span; ++s) {
+                scores[s] = kernel.dot(q, cache.key(l, first + s) + kvHead * c.headDim, c.headDim);
+            }
+            if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
+            softmax(scores);
+            float* out = a.attention.data() + t * c.heads * c.valueDim + h * c.valueDim;
+            std::fill(out, out + c.valueDim, 0.0f);
+            for (std::size_t s = 0; s < span; ++s) {
+                const float* v = cache.value(l, first + s) + kvHead * c.valueDim;
+                const float weight = scores[s];
+                for (std::size_t i = 0; i < c.valueDim; ++i) out[i] += weight * v[i];
+            }
+        }
+    });
+    multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, c.heads * c.valueDim, a);
 }
 
 }  // namespace velmora::lm

@@ -21,8 +21,8 @@ struct Engine::Loaded {
     Tokenizer tokenizer;
     ChatFormat chatFormat;
 
-    Loaded(GgufFile f, std::int64_t contextTokens, Tokenizer t)
-        : file(std::move(f)), transformer(file, contextTokens), tokenizer(std::move(t)),
+    Loaded(GgufFile f, std::int64_t contextTokens, std::size_t threads, Tokenizer t)
+        : file(std::move(f)), transformer(file, contextTokens, threads), tokenizer(std::move(t)),
           chatFormat(chatFormatFor(transformer.config().architecture, tokenizer.vocabulary())) {}
 };
 
@@ -64,7 +64,8 @@ void Engine::load() {
         // A broken vocabulary is a fault of the model file being loaded.
         throw LmError(ErrorFamily::engine, error.kind(), error.what());
     }
-    auto loaded = std::make_unique<Loaded>(std::move(file), settings_.maxNumTokens, std::move(*tokenizer));
+    auto loaded = std::make_unique<Loaded>(std::move(file), settings_.maxNumTokens,
+                                           static_cast<std::size_t>(settings_.threads), std::move(*tokenizer));
     if (loaded->tokenizer.size() > loaded->transformer.config().vocabulary) {
         throw LmError(ErrorFamily::engine, ErrorKind::malformed,
                       "The model file is malformed: its vocabulary has more tokens than its embeddings.");

@@ -16,12 +16,13 @@ void throwIfCancelled(const std::atomic<bool>& cancelled) {
 
 }  // namespace
 
-InferenceSession::InferenceSession(const Transformer& transformer, std::size_t capacity)
-    : transformer_(transformer), cache_(transformer.config(), capacity), activations_(transformer.config(), capacity) {}
+InferenceSession::InferenceSession(const Transformer& transformer, std::size_t capacity, std::size_t prefillChunk)
+    : transformer_(transformer), cache_(transformer.config(), capacity), activations_(transformer.config(), capacity),
+      prefillChunk_(std::max<std::size_t>(prefillChunk, 1)) {}
 
-std::span<const float> InferenceSession::run(TokenId token) {
-    const auto logits = transformer_.forward(token, cache_, activations_);
-    cachedTokens_.push_back(token);
+std::span<const float> InferenceSession::run(std::span<const TokenId> tokens) {
+    const auto logits = transformer_.forwardBatch(tokens, cache_, activations_);
+    cachedTokens_.insert(cachedTokens_.end(), tokens.begin(), tokens.end());
     return logits;
 }
 
@@ -46,9 +47,9 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
     result.reusedTokens = static_cast<std::int64_t>(reused);
 
     std::span<const float> logits;
-    for (std::size_t i = reused; i < prompt.size(); ++i) {
+    for (std::size_t i = reused; i < prompt.size(); i += prefillChunk_) {
         throwIfCancelled(cancelled);
-        logits = run(prompt[i]);
+        logits = run(prompt.subspan(i, std::min(prefillChunk_, prompt.size() - i)));
     }
 
     StreamingDetokenizer detokenizer(tokenizer);
@@ -66,7 +67,7 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
         emit(detokenizer.push(token));
         if (result.outputTokens == maxOutputTokens || cache_.length() >= cache_.capacity()) break;
         throwIfCancelled(cancelled);
-        logits = run(token);
+        logits = run(std::span(&token, 1));
     }
     emit(detokenizer.flush());
     return result;

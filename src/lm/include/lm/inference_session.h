@@ -25,7 +25,10 @@ struct GenerationResult {
 // buffers. A later prompt that starts with the cached tokens only runs the tokens after them.
 class InferenceSession final {
 public:
-    InferenceSession(const Transformer& transformer, std::size_t capacity);
+    // Prompts run `prefillChunk` tokens at a time (matrix by matrix), checking cancellation between chunks.
+    static constexpr std::size_t kDefaultPrefillChunk = 256;
+    InferenceSession(const Transformer& transformer, std::size_t capacity,
+                     std::size_t prefillChunk = kDefaultPrefillChunk);
 
     // Runs the prompt, then samples until an end-of-generation token, maxOutputTokens or a full
     // context window. onChunk (may be empty) gets each piece of new text. Cancellation is checked before
@@ -38,12 +41,13 @@ public:
     std::size_t capacity() const { return cache_.capacity(); }
 
 private:
-    std::span<const float> run(TokenId token);
+    std::span<const float> run(std::span<const TokenId> tokens);
 
     const Transformer& transformer_;
     KvCache cache_;
     Activations activations_;
     std::vector<TokenId> cachedTokens_;
+    std::size_t prefillChunk_;
 };
 
 }  // namespace velmora::lm

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "lm/tensor_type.h"
 
@@ -14,18 +15,54 @@ struct WeightMatrix {
     std::size_t rowBytes = 0;
 };
 
-// The named numeric operations the model code calls. The table can be swapped for faster
-// implementations (SIMD, threads) without touching the model code.
+// How the activations a weight type is multiplied with are stored. Integer formats multiply 8-bit
+// quantised activations with the weights' integers and scale once per block.
+enum class ActivationFormat { f32, q8Blocks, q8SuperBlocks };
+
+// 32 activations: x[i] ~= d * q[i]; `sum` is d * sum(q), for formats with a per-block minimum.
+struct ActivationBlock {
+    float d;
+    float sum;
+    std::int8_t q[32];
+};
+// 256 activations: x[i] ~= d * q[i]; sums[g] = sum of q over values 16g to 16g + 15.
+struct ActivationSuperBlock {
+    float d;
+    std::int8_t q[256];
+    std::int16_t sums[16];
+};
+
+ActivationFormat activationFormat(TensorType weights);
+// Bytes of one row of `columns` activations in the format `weights` reads.
+std::size_t activationRowBytes(TensorType weights, std::size_t columns);
+// Writes x (columns values) in the format `weights` reads; f32 copies.
+void quantizeActivations(TensorType weights, const float* x, std::size_t columns, std::byte* out);
+// The values 32-value activation blocks stand for.
+void dequantizeActivations(const std::byte* blocks, std::size_t columns, float* out);
+
+// Dot products of one weight row (`columns` values) with `tokens` (1 to kRowDotTokens) activation rows
+// stored `activationStride` bytes apart; out[t] gets the product with row t.
+constexpr std::size_t kRowDotTokens = 8;
+using RowDot = void (*)(const std::byte* row, const std::byte* activations, std::size_t activationStride,
+                        std::size_t tokens, std::size_t columns, float* out);
+constexpr std::size_t kTensorTypeSlots = 31;   // type numbers 0 to 30
+
+// The named numeric operations the model code calls. Tables exist for the portable code and for each
+// instruction set the CPU offers; the best is chosen at start-up and can be swapped.
 struct Kernels {
-    // y[r] = dot(row r of w, x) for every row; x has w.columns values, y has w.rows.
+    const char* name;
+    // y[r] = dot(row r of w, x) for every row, on the calling thread; x has w.columns values.
     void (*matVec)(const WeightMatrix& w, const float* x, float* y);
     // Row r of w as floats (w.columns values).
     void (*row)(const WeightMatrix& w, std::size_t r, float* out);
     float (*dot)(const float* a, const float* b, std::size_t n);
+    RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
 };
 
-const Kernels& referenceKernels();   // plain scalar loops
-const Kernels& kernels();            // the table in use
+const Kernels& referenceKernels();   // plain scalar loops, for every CPU
+const Kernels* avx2Kernels();        // null when the CPU lacks AVX2, FMA or F16C
+const Kernels* avx512Kernels();      // null when the CPU lacks AVX-512 (F, BW, VL) or VNNI
+const Kernels& kernels();            // the table in use: the best the CPU runs
 void setKernels(const Kernels& table);
 
 }  // namespace velmora::lm

@@ -17,7 +17,7 @@ public:
     std::size_t length() const { return length_; }
     // Forgets every position from `length` on (a conversation keeps the prefix it shares with its next prompt).
     void truncate(std::size_t length);
-    void append() { ++length_; }
+    void append(std::size_t positions = 1) { length_ += positions; }
 
     float* key(std::size_t layer, std::size_t position) { return keys_[layer].get() + position * keyStride_; }
     float* value(std::size_t layer, std::size_t position) { return values_[layer].get() + position * valueStride_; }

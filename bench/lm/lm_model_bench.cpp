@@ -1,0 +1,163 @@
+// Runtime figures for one GGUF model: load time, prefill speed of a 512-token prompt, decode speed
+// over 128 tokens, peak resident memory, the machine's memory bandwidth and how much of it decode uses.
+// Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens]
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lm/gguf_file.h"
+#include "lm/inference_session.h"
+#include "lm/kernels.h"
+#include "lm/kv_cache.h"
+#include "lm/thread_pool.h"
+#include "lm/transformer.h"
+
+namespace {
+
+using namespace velmora::lm;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// CPU time of the whole process: under load from other programs it shows what the runtime itself spent.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double peakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) * 1024.0;
+    }
+    return 0.0;
+}
+
+std::size_t matrixBytes(const WeightMatrix& w) { return w.rows * w.rowBytes; }
+
+// Weight bytes one decode step reads: every matrix once, and one row of the embeddings.
+double weightBytesPerToken(const ModelWeights& weights) {
+    double bytes = static_cast<double>(weights.tokenEmbedding.rowBytes + matrixBytes(weights.output));
+    for (const auto& l : weights.layers) {
+        for (const WeightMatrix* w : {&l.query, &l.key, &l.value, &l.fusedQkv, &l.attentionOutput, &l.gate, &l.up,
+                                      &l.fusedGateUp, &l.down}) {
+            bytes += static_cast<double>(matrixBytes(*w));
+        }
+    }
+    return bytes;
+}
+
+// Reads a buffer far larger than the caches on every thread; the best of several passes.
+double memoryBandwidth(std::size_t threads) {
+    constexpr std::size_t kBytes = std::size_t{1} << 30;
+    const std::size_t words = kBytes / sizeof(std::uint64_t);
+    std::unique_ptr<std::uint64_t[]> buffer(new std::uint64_t[words]);
+    ThreadPool pool(threads);
+    const std::size_t parts = pool.size() * 4;
+    pool.parallelFor(parts, [&](std::size_t p) {
+        for (std::size_t i = p * words / parts; i < (p + 1) * words / parts; ++i) buffer[i] = i;
+    });
+    std::vector<std::uint64_t> sums(parts);
+    double best = 0.0;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto start = Clock::now();
+        pool.parallelFor(parts, [&](std::size_t p) {
+            std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            const std::uint64_t* data = buffer.get();
+            for (std::size_t i = p * words / parts; i + 4 <= (p + 1) * words / parts; i += 4) {
+                s0 += data[i];
+                s1 += data[i + 1];
+                s2 += data[i + 2];
+                s3 += data[i + 3];
+            }
+            sums[p] = s0 + s1 + s2 + s3;
+        });
+        best = std::max(best, static_cast<double>(kBytes) / seconds(start));
+    }
+    std::uint64_t total = 0;
+    for (auto s : sums) total += s;
+    if (total == 42) std::printf(" ");   // keeps the reads
+    return best;
+}
+
+std::int32_t greedy(std::span<const float> logits) {
+    return static_cast<std::int32_t>(std::max_element(logits.begin(), logits.end()) - logits.begin());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <model.gguf> [threads (0: all cores)] [context tokens]\n", argv[0]);
+        return 2;
+    }
+    const std::string path = argv[1];
+    const std::size_t threads = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
+    const std::size_t context = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
+    constexpr std::size_t kPrompt = 512, kDecode = 128;
+
+    auto start = Clock::now();
+    const GgufFile file = GgufFile::open(path);
+    const Transformer transformer(file, static_cast<std::int64_t>(context), threads);
+    const double loadSeconds = seconds(start);
+    const ModelConfig& c = transformer.config();
+    KvCache cache(c, context);
+    Activations activations(c, context);
+
+    std::vector<std::int32_t> prompt(kPrompt);
+    for (std::size_t i = 0; i < kPrompt; ++i) prompt[i] = static_cast<std::int32_t>((i * 7919 + 13) % c.vocabulary);
+
+    // One untimed token brings the mapped weights into memory, as any first request would.
+    transformer.forward(prompt[0], cache, activations);
+    cache.truncate(0);
+
+    start = Clock::now();
+    double cpu = cpuSeconds();
+    std::span<const float> logits;
+    for (std::size_t i = 0; i < kPrompt; i += InferenceSession::kDefaultPrefillChunk) {
+        logits = transformer.forwardBatch(
+            std::span(prompt).subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, kPrompt - i)), cache, activations);
+    }
+    const double prefillSeconds = seconds(start);
+    const double prefillCpu = cpuSeconds() - cpu;
+
+    start = Clock::now();
+    cpu = cpuSeconds();
+    for (std::size_t i = 0; i < kDecode; ++i) logits = transformer.forward(greedy(logits), cache, activations);
+    const double decodeSeconds = seconds(start);
+    const double decodeCpu = cpuSeconds() - cpu;
+
+    const double peak = peakResidentBytes();
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    const double kvBytes = static_cast<double>(c.layers * context * c.kvHeads * (c.headDim + c.valueDim) * sizeof(float));
+    const double bandwidth = memoryBandwidth(threads);
+    const double perToken = weightBytesPerToken(transformer.weights());
+    const double prefillRate = kPrompt / prefillSeconds, decodeRate = kDecode / decodeSeconds;
+
+    std::printf("model            %s (%s, %zu layers, width %zu, vocabulary %zu)\n", path.c_str(), c.architecture.c_str(),
+                c.layers, c.embedding, c.vocabulary);
+    std::printf("kernels          %s, %zu threads, context %zu, prefill chunk %zu\n", kernels().name,
+                transformer.threads(), context, InferenceSession::kDefaultPrefillChunk);
+    std::printf("load             %.3f s\n", loadSeconds);
+    std::printf("prefill          %.1f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", prefillRate, kPrompt,
+                prefillSeconds, prefillCpu);
+    std::printf("decode           %.2f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", decodeRate, kDecode,
+                decodeSeconds, decodeCpu);
+    std::printf("prefill/decode   %.1fx\n", prefillRate / decodeRate);
+    std::printf("peak resident    %.1f MB (file %.1f MB + KV cache %.1f MB = %.1f MB; ratio %.3f)\n", peak / 1e6,
+                fileBytes / 1e6, kvBytes / 1e6, (fileBytes + kvBytes) / 1e6, peak / (fileBytes + kvBytes));
+    std::printf("memory bandwidth %.2f GB/s (read, %zu threads)\n", bandwidth / 1e9, transformer.threads());
+    std::printf("decode traffic   %.1f MB of weights per token -> %.2f GB/s = %.1f%% of bandwidth\n", perToken / 1e6,
+                perToken * decodeRate / 1e9, 100.0 * perToken * decodeRate / bandwidth);
+    return 0;
+}

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "lm/kernels.h"
+#include "lm/thread_pool.h"
+
+namespace velmora::lm {
+namespace {
+
+constexpr TensorType kEveryType[] = {TensorType::f32,  TensorType::f16,  TensorType::bf16, TensorType::q4_0,
+                                     TensorType::q4_1, TensorType::q5_0, TensorType::q5_1, TensorType::q8_0,
+                                     TensorType::q4_K, TensorType::q5_K, TensorType::q6_K};
+
+void putHalf(std::byte* p, float value) {
+    const std::uint16_t bits = floatToHalf(value);
+    std::memcpy(p, &bits, 2);
+}
+
+// Random rows of a type: random quant bits, with every scale a finite half-precision value.
+std::vector<std::byte> randomRows(TensorType type, std::size_t columns, std::size_t rows, std::mt19937& random) {
+    const auto traits = *tensorTypeTraits(static_cast<std::uint32_t>(type));
+    const std::size_t rowBytes = columns / traits.blockValues * traits.blockBytes;
+    std::vector<std::byte> data(rowBytes * rows);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (auto& b : data) b = static_cast<std::byte>(random() & 0xff);
+    const std::size_t values = columns * rows;
+    switch (type) {
+        case TensorType::f32:
+            for (std::size_t i = 0; i < values; ++i) { const float v = uniform(random); std::memcpy(data.data() + 4 * i, &v, 4); }
+            break;
+        case TensorType::f16:
+            for (std::size_t i = 0; i < values; ++i) putHalf(data.data() + 2 * i, uniform(random));
+            break;
+        case TensorType::bf16:
+            for (std::size_t i = 0; i < values; ++i) {
+                const float v = uniform(random);
+                std::uint32_t bits;
+                std::memcpy(&bits, &v, 4);
+                const auto high = static_cast<std::uint16_t>(bits >> 16);
+                std::memcpy(data.data() + 2 * i, &high, 2);
+            }
+            break;
+        default:
+            for (std::size_t b = 0; b < data.size() / traits.blockBytes; ++b) {
+                std::byte* block = data.data() + b * traits.blockBytes;
+                if (type == TensorType::q6_K) {
+                    putHalf(block + 208, uniform(random) * 0.01f);
+                } else {
+                    putHalf(block, uniform(random) * 0.05f);
+                    if (type != TensorType::q4_0 && type != TensorType::q5_0 && type != TensorType::q8_0) {
+                        putHalf(block + 2, uniform(random) * 0.05f);
+                    }
+                }
+            }
+    }
+    return data;
+}
+
+struct Products {
+    std::vector<float> values;     // [row][token]
+    std::vector<float> magnitude;  // sum of |w| |x| per [row][token], the scale of rounding errors
+};
+
+// Activations with a spread of magnitudes, some blocks all zero.
+std::vector<float> randomActivations(std::size_t tokens, std::size_t columns, std::mt19937& random) {
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> x(tokens * columns);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = (i / 32) % 7 == 3 ? 0.0f : normal(random) * (1.0f + static_cast<float>(i % 5));
+    return x;
+}
+
+Products rowDots(const Kernels& k, const WeightMatrix& w, const std::vector<float>& x, std::size_t tokens) {
+    const std::size_t stride = activationRowBytes(w.type, w.columns);
+    std::vector<std::byte> activations(stride * tokens);
+    for (std::size_t t = 0; t < tokens; ++t) quantizeActivations(w.type, x.data() + t * w.columns, w.columns, activations.data() + t * stride);
+    Products p;
+    p.values.resize(w.rows * tokens);
+    for (std::size_t r = 0; r < w.rows; ++r) {
+        k.rowDot[static_cast<std::size_t>(w.type)](w.data + r * w.rowBytes, activations.data(), stride, tokens, w.columns,
+                                                   p.values.data() + r * tokens);
+    }
+    return p;
+}
+
+std::vector<const Kernels*> simdTables() {
+    std::vector<const Kernels*> tables;
+    if (const Kernels* k = avx2Kernels()) tables.push_back(k);
+    if (const Kernels* k = avx512Kernels()) tables.push_back(k);
+    return tables;
+}
+
+// Every instruction-set variant agrees with the portable kernels for every type and every token count.
+// Both multiply the same quantised activations, so only float summation order differs: the tolerance
+// is 1e-5 of the sum of |w| |x|.
+TEST(KernelsTest, SimdVariantsMatchPortableKernelsForEveryType) {
+    const auto tables = simdTables();
+    if (tables.empty()) GTEST_SKIP() << "this CPU has no SIMD variant";
+    std::mt19937 random(7);
+    constexpr std::size_t kColumns = 512, kRows = 6;
+    for (TensorType type : kEveryType) {
+        const auto data = randomRows(type, kColumns, kRows, random);
+        const WeightMatrix w{type, data.data(), kColumns, kRows, data.size() / kRows};
+        std::vector<float> dequantised(kColumns * kRows);
+        dequantize(type, data.data(), dequantised.data(), dequantised.size());
+        for (std::size_t tokens = 1; tokens <= kRowDotTokens; ++tokens) {
+            const auto x = randomActivations(tokens, kColumns, random);
+            const auto expected = rowDots(referenceKernels(), w, x, tokens);
+            for (const Kernels* table : tables) {
+                const auto actual = rowDots(*table, w, x, tokens);
+                for (std::size_t r = 0; r < kRows; ++r) {
+                    for (std::size_t t = 0; t < tokens; ++t) {
+                        double magnitude = 0.0;
+                        for (std::size_t c = 0; c < kColumns; ++c) {
+                            magnitude += std::fabs(dequantised[r * kColumns + c] * x[t * kColumns + c]);
+                        }
+                        EXPECT_NEAR(actual.values[r * tokens + t], expected.values[r * tokens + t], 1e-5 * magnitude + 1e-6)
+                            << table->name << " " << tensorTypeName(static_cast<std::uint32_t>(type)) << " row " << r
+                            << " token " << t << " of " << tokens;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The portable kernels against the exact product of the dequantised weights with unquantised
+// activations. An activation rounded to a block step d = max|x| / 127 is off by at most d / 2, so the
+// product is off by at most sum(|w| d / 2) over the row (plus 1e-5 of sum |w| |x| for float rounding).
+TEST(KernelsTest, QuantisedActivationsStayWithinHalfAStepOfTheExactProduct) {
+    std::mt19937 random(11);
+    constexpr std::size_t kColumns = 768, kRows = 4;
+    for (TensorType type : kEveryType) {
+        const auto data = randomRows(type, kColumns, kRows, random);
+        const WeightMatrix w{type, data.data(), kColumns, kRows, data.size() / kRows};
+        std::vector<float> dequantised(kColumns * kRows);
+        dequantize(type, data.data(), dequantised.data(), dequantised.size());
+        const auto x = randomActivations(1, kColumns, random);
+        const auto actual = rowDots(referenceKernels(), w, x, 1);
+        const std::size_t block = activationFormat(type) == ActivationFormat::q8SuperBlocks ? 256
+                                  : activationFormat(type) == ActivationFormat::q8Blocks    ? 32
+                                                                                            : 0;
+        for (std::size_t r = 0; r < kRows; ++r) {
+            double exact = 0.0, bound = 0.0, magnitude = 0.0;
+            for (std::size_t c = 0; c < kColumns; ++c) {
+                const double wv = dequantised[r * kColumns + c];
+                exact += wv * x[c];
+                magnitude += std::fabs(wv * x[c]);
+                if (block != 0) {
+                    float largest = 0.0f;
+                    for (std::size_t i = c / block * block; i < c / block * block + block; ++i) largest = std::max(largest, std::fabs(x[i]));
+                    bound += std::fabs(wv) * largest / 127.0 / 2.0;
+                }
+            }
+            EXPECT_NEAR(actual.values[r], exact, bound + 1e-5 * magnitude + 1e-6)
+                << tensorTypeName(static_cast<std::uint32_t>(type)) << " row " << r;
+        }
+    }
+}
+
+TEST(KernelsTest, MatVecOfEveryTableMatchesRowDots) {
+    std::mt19937 random(3);
+    constexpr std::size_t kColumns = 256, kRows = 5;
+    auto tables = simdTables();
+    tables.push_back(&referenceKernels());
+    for (TensorType type : {TensorType::q8_0, TensorType::q4_K, TensorType::f16}) {
+        const auto data = randomRows(type, kColumns, kRows, random);
+        const WeightMatrix w{type, data.data(), kColumns, kRows, data.size() / kRows};
+        const auto x = randomActivations(1, kColumns, random);
+        for (const Kernels* table : tables) {
+            std::vector<float> y(kRows);
+            table->matVec(w, x.data(), y.data());
+            EXPECT_EQ(y, rowDots(*table, w, x, 1).values) << table->name;
+        }
+    }
+}
+
+TEST(ThreadPoolTest, RunsEveryTaskOnceForAnySizeAndFromSeveralCallers) {
+    ThreadPool pool(4);
+    EXPECT_EQ(pool.size(), 4u);
+    for (std::size_t count : {0u, 1u, 3u, 4u, 5u, 1000u}) {
+        std::vector<std::atomic<int>> hits(count);
+        pool.parallelFor(count, [&](std::size_t i) { hits[i].fetch_add(1); });
+        for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << count << " " << i;
+    }
+    std::atomic<long> total{0};
+    auto caller = [&] {
+        for (int round = 0; round < 200; ++round) pool.parallelFor(17, [&](std::size_t i) { total += static_cast<long>(i); });
+    };
+    std::thread other(caller);
+    caller();
+    other.join();
+    EXPECT_EQ(total.load(), 2 * 200 * (16 * 17 / 2));
+    EXPECT_GE(ThreadPool(0).size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora::lm
