@@ -1,0 +1,31 @@
+#pragma once
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "records/json_coding.h"
+
+// The two date forms the records write: ISO-8601 text in UTC with whole seconds
+// (the local stores) and seconds since 2001-01-01T00:00:00Z (token expiry, benchmarks).
+namespace velmora::records {
+
+// Microseconds cover every year an ISO-8601 text can name.
+using Date = std::chrono::sys_time<std::chrono::microseconds>;
+Date currentDate();
+
+// "yyyy-MM-ddTHH:mm:ssZ"; the fraction of a second is dropped.
+std::string iso8601Text(Date date);
+// Accepts "yyyy-MM-ddTHH:mm:ss" followed by "Z" or an offset "+HH:MM" / "-HH:MM".
+std::optional<Date> parseISO8601(std::string_view text);
+
+// 2001-01-01T00:00:00Z, the reference date of the seconds form.
+inline constexpr std::chrono::seconds kReferenceDateSinceUnixEpoch{978307200};
+double secondsSinceReferenceDate(Date date);
+Date dateFromReferenceSeconds(double seconds);
+
+// JSON coding of an ISO-8601 date; a string that is not one fails with dataCorrupted.
+Json writeISO8601(Date date);
+Date readISO8601(const Json& value, std::string_view path);
+
+}  // namespace velmora::records
