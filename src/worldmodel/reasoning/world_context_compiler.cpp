@@ -84,20 +84,20 @@ std::vector<std::string> uniqued(const std::vector<std::string>& values) {
     return out;
 }
 
-PersonalWorldContextSelection compile(const PersonalWorldContextIndex& index, std::string_view query,
-                                      std::string_view recentContext, const WorldContextPlan& plan,
-                                      AssistantMemoryPolicy memoryPolicy, int maxDocuments,
-                                      const PersonalWorldSemanticRetrieving& retriever, Date now,
-                                      const WorldContextDateFormatter& dates) {
-    PersonalWorldContextSelection selection;
-    if (maxDocuments <= 0) {
-        selection.retrievalSummary = "World-model context budget was zero.";
-        return selection;
-    }
+namespace {
+
+struct Ranking {
+    std::vector<const PersonalEntity*> mentioned;
+    std::vector<RankedCandidate> beliefs, episodes, events, merged;
+};
+
+Ranking rank(const PersonalWorldContextIndex& index, std::string_view query, std::string_view recentContext,
+             const WorldContextPlan& plan, AssistantMemoryPolicy memoryPolicy,
+             const PersonalWorldSemanticRetrieving& retriever, Date now) {
+    Ranking ranking;
     const auto& prepared = index.prepared();
     const PersonalWorldModel& model = *prepared.model;
     const std::string turnText = std::string(query) + " " + std::string(recentContext);
-
     // Query keywords as a membership table over the model's keyword dictionary.
     std::vector<bool> isQueryKeyword(prepared.dictionary.size(), false);
     for (const auto& word : keywords(turnText)) {
@@ -109,12 +109,9 @@ PersonalWorldContextSelection compile(const PersonalWorldContextIndex& index, st
         return count;
     };
 
-    const auto mentioned = index.entitiesMentioned(turnText);
+    ranking.mentioned = index.entitiesMentioned(turnText);
     std::unordered_set<std::string_view> resolved;
-    for (const auto* entity : mentioned) {
-        selection.resolvedEntityIDs.push_back(entity->id);
-        resolved.insert(entity->id);
-    }
+    for (const auto* entity : ranking.mentioned) resolved.insert(entity->id);
 
     const bool firstPerson = isFirstPerson(turnText);
     const bool reflective = plan.intent == WorldContextPlan::Intent::reflection;
@@ -149,7 +146,9 @@ PersonalWorldContextSelection compile(const PersonalWorldContextIndex& index, st
         return ids.empty() || std::find(ids.begin(), ids.end(), kSelfEntityID) != ids.end();
     };
 
-    std::vector<RankedCandidate> beliefs, episodes, events;
+    auto& beliefs = ranking.beliefs;
+    auto& episodes = ranking.episodes;
+    auto& events = ranking.events;
     for (std::size_t i = 0; i < model.beliefs.size(); ++i) {
         const auto& b = model.beliefs[i];
         const bool current = b.isCurrent();
@@ -200,25 +199,55 @@ PersonalWorldContextSelection compile(const PersonalWorldContextIndex& index, st
     }
 
     for (auto* list : {&beliefs, &episodes, &events}) std::stable_sort(list->begin(), list->end(), rankedCandidateOrder);
-    std::vector<RankedCandidate> ranking;
-    ranking.reserve(beliefs.size() + episodes.size() + events.size());
-    for (auto* list : {&beliefs, &episodes, &events}) ranking.insert(ranking.end(), list->begin(), list->end());
-    std::stable_sort(ranking.begin(), ranking.end(), rankedCandidateOrder);
+    auto& merged = ranking.merged;
+    merged.reserve(beliefs.size() + episodes.size() + events.size());
+    for (auto* list : {&beliefs, &episodes, &events}) merged.insert(merged.end(), list->begin(), list->end());
+    std::stable_sort(merged.begin(), merged.end(), rankedCandidateOrder);
+    return ranking;
+}
 
-    const auto idOf = [&](const RankedCandidate& c) -> const std::string& {
-        switch (c.kind) {
-            case Kind::belief: return model.beliefs[c.index].id;
-            case Kind::episode: return model.episodes[c.index].id;
-            case Kind::event: break;
-        }
-        return model.events[c.index].id;
-    };
+const std::string& idOf(const PersonalWorldModel& model, const RankedCandidate& c) {
+    switch (c.kind) {
+        case Kind::belief: return model.beliefs[c.index].id;
+        case Kind::episode: return model.episodes[c.index].id;
+        case Kind::event: break;
+    }
+    return model.events[c.index].id;
+}
+
+}  // namespace
+
+std::vector<ScoredCandidate> candidateScores(const PersonalWorldContextIndex& index, std::string_view query,
+                                             std::string_view recentContext, const WorldContextPlan& plan,
+                                             AssistantMemoryPolicy memoryPolicy,
+                                             const PersonalWorldSemanticRetrieving& semanticRetriever, Date now) {
+    const auto ranking = rank(index, query, recentContext, plan, memoryPolicy, semanticRetriever, now);
+    std::vector<ScoredCandidate> out;
+    for (const auto& c : ranking.merged) out.push_back({std::string(prefix(c.kind)) + idOf(index.model(), c), c.score});
+    return out;
+}
+
+PersonalWorldContextSelection compile(const PersonalWorldContextIndex& index, std::string_view query,
+                                      std::string_view recentContext, const WorldContextPlan& plan,
+                                      AssistantMemoryPolicy memoryPolicy, int maxDocuments,
+                                      const PersonalWorldSemanticRetrieving& retriever, Date now,
+                                      const WorldContextDateFormatter& dates) {
+    PersonalWorldContextSelection selection;
+    if (maxDocuments <= 0) {
+        selection.retrievalSummary = "World-model context budget was zero.";
+        return selection;
+    }
+    const auto& prepared = index.prepared();
+    const PersonalWorldModel& model = *prepared.model;
+    const auto ranking = rank(index, query, recentContext, plan, memoryPolicy, retriever, now);
+    for (const auto* entity : ranking.mentioned) selection.resolvedEntityIDs.push_back(entity->id);
+    const auto& [mentioned, beliefs, episodes, events, merged] = ranking;
     const auto limit = static_cast<std::size_t>(maxDocuments);
     std::vector<RankedCandidate> chosen;
     std::set<std::string> used;
     const auto appendIfAvailable = [&](const RankedCandidate* c) {
         if (!c || chosen.size() >= limit) return;
-        if (used.insert(std::string(prefix(c->kind)) + idOf(*c)).second) chosen.push_back(*c);
+        if (used.insert(std::string(prefix(c->kind)) + idOf(model, *c)).second) chosen.push_back(*c);
     };
     const auto first = [](const std::vector<RankedCandidate>& list) { return list.empty() ? nullptr : &list.front(); };
     if (!plan.quickDepth && plan.intent != WorldContextPlan::Intent::other && maxDocuments >= 2) {
@@ -226,7 +255,7 @@ PersonalWorldContextSelection compile(const PersonalWorldContextIndex& index, st
         appendIfAvailable(episodes.empty() ? first(events) : first(episodes));
         if (maxDocuments >= 3) appendIfAvailable(first(events));
     }
-    for (std::size_t i = 0; i < ranking.size() && chosen.size() < limit; ++i) appendIfAvailable(&ranking[i]);
+    for (std::size_t i = 0; i < merged.size() && chosen.size() < limit; ++i) appendIfAvailable(&merged[i]);
 
     std::vector<std::string> supporting, contradicting;
     std::vector<std::string> episodeEvidence, eventEvidence;

@@ -117,6 +117,19 @@ inline PersonalWorldContextSelection compile(const PersonalWorldModel& model, st
                    semanticRetriever, now);
 }
 
+// A ranked candidate's key ("belief:", "episode:" or "event:" and its id) and score.
+struct ScoredCandidate {
+    std::string key;
+    long long score = 0;
+    friend bool operator==(const ScoredCandidate&, const ScoredCandidate&) = default;
+};
+
+// Every candidate with a signal and enough score, best first, as compile ranks them.
+std::vector<ScoredCandidate> candidateScores(const PersonalWorldContextIndex& index, std::string_view query,
+                                             std::string_view recentContext, const WorldContextPlan& plan,
+                                             AssistantMemoryPolicy memoryPolicy,
+                                             const PersonalWorldSemanticRetrieving& semanticRetriever, Date now);
+
 // Lower-cased words of more than two characters, split at anything that is not a letter, mark
 // or number, without the stop words.
 std::vector<std::string> keywords(std::string_view text);
