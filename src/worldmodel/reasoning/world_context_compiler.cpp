@@ -4,6 +4,9 @@
 #include <set>
 #include <unordered_set>
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include "reasoning_text.h"
 #include "world_context_prepared.h"
 
@@ -58,20 +61,31 @@ std::string_view prefix(Kind kind) {
 }  // namespace
 
 std::vector<std::string> keywords(std::string_view text) {
-    const std::string spaced = text::replacingNonAlphanumerics(text::lowercased(text), " ");
+    const std::string lowered = text::lowercased(text);
     std::vector<std::string> words;
     std::set<std::string_view> seen;
-    std::size_t start = 0;
-    while (start < spaced.size()) {
-        const auto end = std::min(spaced.find(' ', start), spaced.size());
-        const std::string_view piece(spaced.data() + start, end - start);
-        // Three bytes or more is necessary for three characters; count only then.
-        if (piece.size() > 2 && !stopWords().count(piece) && !seen.count(piece) && text::characterCount(piece) > 2) {
-            seen.insert(piece);
-            words.emplace_back(piece);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(lowered.data());
+    const auto size = static_cast<std::int32_t>(lowered.size());
+    std::int32_t start = 0;
+    std::size_t characters = 0;  // a mark joins the character before it
+    const auto finish = [&](std::int32_t end) {
+        const std::string_view piece(lowered.data() + start, static_cast<std::size_t>(end - start));
+        if (characters > 2 && !stopWords().count(piece) && seen.insert(piece).second) words.emplace_back(piece);
+    };
+    for (std::int32_t i = 0; i < size;) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, size, c);
+        const auto category = U_GET_GC_MASK(c < 0 ? 0xFFFD : c);
+        if (category & (U_GC_L_MASK | U_GC_N_MASK)) {
+            ++characters;
+        } else if (!(category & U_GC_M_MASK) || at == start) {
+            finish(at);
+            start = i;
+            characters = 0;
         }
-        start = end + 1;
     }
+    finish(size);
     return words;
 }
 

@@ -40,9 +40,8 @@ PersonalWorldContextIndex::PersonalWorldContextIndex(const PersonalWorldModel& m
         consider(entity.canonicalName);
         for (const auto& alias : entity.aliases) consider(alias);
         if (terms.empty()) continue;
-        Prepared::Name name{&entity, {}, nullptr};
+        Prepared::Name name{&entity, terms, {}, nullptr};
         for (const auto& term : terms) name.foldedTerms.push_back(text::caseFolded(term));
-        name.pattern = std::make_unique<text::WholeWordMatcher>(terms);
         p.names.push_back(std::move(name));
     }
 
@@ -76,6 +75,7 @@ std::vector<const PersonalEntity*> PersonalWorldContextIndex::entitiesMentioned(
                                            [&](const auto& term) { return folded.find(term) != std::string::npos; });
         if (!candidate) continue;
         std::lock_guard lock(prepared_->matcherLock);
+        if (!name.pattern) name.pattern = std::make_unique<text::WholeWordMatcher>(name.terms);
         if (name.pattern->matches(text)) found.push_back(name.entity);
     }
     return found;

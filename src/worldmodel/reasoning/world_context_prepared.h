@@ -14,8 +14,10 @@ namespace velmora::worldmodel {
 struct PersonalWorldContextIndex::Prepared {
     struct Name {
         const PersonalEntity* entity;
-        std::vector<std::string> foldedTerms;              // quick pre-check
-        std::unique_ptr<text::WholeWordMatcher> pattern;   // the whole-word test, compiled once
+        std::vector<std::string> terms;
+        std::vector<std::string> foldedTerms;  // quick pre-check
+        // The whole-word test, compiled once, on the first turn that needs it.
+        mutable std::unique_ptr<text::WholeWordMatcher> pattern;
     };
     // A record's keywords as dictionary ids (sorted, unique) and, for beliefs, a bit per source
     // kind of its supporting evidence.
