@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const int documents = argc > 1 ? std::stoi(argv[1]) : 20000;
     const int peopleCount = argc > 2 ? std::stoi(argv[2]) : 500;
     const int rounds = argc > 3 ? std::stoi(argv[3]) : 5;
-    const worldmodel::Date now = std::chrono::system_clock::now();
+    const worldmodel::Date now = records::currentDate();
 
     const vault::LocalDataVault vault = makeVault(documents, peopleCount, now);
     std::vector<PersonalWorldModelAdapter::Person> people;
@@ -106,12 +106,16 @@ int main(int argc, char** argv) {
         people.push_back({"p" + std::to_string(i), "Person" + std::to_string(i), {"P" + std::to_string(i) + "nick"},
                           now, now});
     }
-    std::vector<PersonalWorldModelAdapter::ConversationSession> sessions;
+    std::vector<storage::LocalConversationSession> sessions;
     for (int s = 0; s < 20; ++s) {
-        PersonalWorldModelAdapter::ConversationSession session{"s" + std::to_string(s), {}};
+        storage::LocalConversationSession session;
+        session.id = "s" + std::to_string(s);
         for (int m = 0; m < 25; ++m) {
-            session.messages.push_back({"m" + std::to_string(m), m % 2 == 0,
-                                        "Talked with Person" + std::to_string(m * 7) + " about plans", now});
+            records::ChatBubble bubble;
+            bubble.id = "m" + std::to_string(m);
+            bubble.role = m % 2 == 0 ? records::BubbleRole::user : records::BubbleRole::assistant;
+            bubble.text = "Talked with Person" + std::to_string(m * 7) + " about plans";
+            session.messages.push_back(std::move(bubble));
         }
         sessions.push_back(std::move(session));
     }

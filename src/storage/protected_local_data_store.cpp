@@ -93,7 +93,7 @@ std::string ProtectedLocalDataStore::key(std::string_view ownerKey) const {
     return key;
 }
 
-std::string ProtectedLocalDataStore::open(std::string envelope, std::string_view ownerKey,
+std::string ProtectedLocalDataStore::decryptEnvelope(std::string envelope, std::string_view ownerKey,
                                           std::string_view purpose) const {
     // The envelope is checked before the key is fetched.
     std::string buffer = decodeEnvelope(std::move(envelope));
@@ -106,7 +106,7 @@ std::string ProtectedLocalDataStore::open(std::string envelope, std::string_view
 
 std::string ProtectedLocalDataStore::decryptFile(const fs::path& url, std::string_view ownerKey,
                                                  std::string_view purpose) const {
-    return open(platform::readFile(url), ownerKey, purpose);
+    return decryptEnvelope(platform::readFile(url), ownerKey, purpose);
 }
 
 void ProtectedLocalDataStore::write(std::string_view plaintext, std::string_view ownerKey, std::string_view purpose,

@@ -138,7 +138,8 @@ std::string PersonalWorldModelAdapter::messageEvidenceID(std::string_view sessio
 
 PersonalWorldModel PersonalWorldModelAdapter::merging(const PersonalWorldModel& base, const vault::LocalDataVault* vault,
                                                       const std::vector<Person>& people,
-                                                      const std::vector<ConversationSession>& localSessions, Date now) {
+                                                      const std::vector<storage::LocalConversationSession>& localSessions,
+                                                      Date now) {
     now = wholeSeconds(now);  // as it will read back from the store
 
     // Entities: the user's own, what the user or consolidation shaped, then one per saved person.
@@ -203,12 +204,12 @@ PersonalWorldModel PersonalWorldModelAdapter::merging(const PersonalWorldModel& 
     text::WholeWordMatcher namesPerson(peopleNames);
     for (const auto& session : localSessions) {
         for (const auto& message : session.messages) {
-            if (!message.fromUser || isBlank(message.text)) continue;
+            if (message.role != records::BubbleRole::user || isBlank(message.text)) continue;
             std::string content = text::validUtf8(message.text);
             const bool namesSomeone = namesPerson.matches(content);
             evidence.add({text::validUtf8(messageEvidenceID(session.id, message.id)), Kind::tolvaRead,
                           std::string(kLocalConversationsSourceID), std::nullopt,
-                          message.sentAt ? std::optional(wholeSeconds(*message.sentAt)) : std::nullopt, now,
+                          std::nullopt, now,  // a bubble's time stamp is display text
                           PersonalEvidenceType::userStatement, std::move(content), std::nullopt,
                           {std::string(kAdapterID), text::validUtf8(session.id)}, true, namesSomeone, 1.0});
         }

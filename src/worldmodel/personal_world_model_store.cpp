@@ -30,9 +30,10 @@ std::string PersonalWorldModelStore::safeOwnerKey(std::string_view ownerKey) {
 }
 
 std::string PersonalWorldModelStore::encode(const PersonalWorldModel& model) {
-    // nlohmann::json keeps its keys in a sorted map.
+    // nlohmann::json keeps its keys in a sorted map. A text that is not valid UTF-8 is saved
+    // with U+FFFD in place of the bad bytes rather than making every later save fail.
     const nlohmann::json sorted = nlohmann::ordered_json(model);
-    return sorted.dump();
+    return sorted.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 PersonalWorldModel PersonalWorldModelStore::decode(std::string_view text, std::string_view ownerKey) {

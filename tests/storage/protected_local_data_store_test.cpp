@@ -74,12 +74,18 @@ TEST(ProtectedLocalDataStore, EverySingleByteChangeIsRefusedAndNeverReturnsData)
             if (static_cast<char>(value) == original[at]) continue;
             std::string damaged = original;
             damaged[at] = static_cast<char>(value);
-            std::ofstream(damagedFile, std::ios::binary | std::ios::trunc) << damaged;
-            const auto kind = errorKind([&] { f.store.decryptFile(damagedFile, "owner", "data-vault"); });
+            const auto kind = errorKind([&] { f.store.decryptEnvelope(damaged, "owner", "data-vault"); });
             ASSERT_TRUE(kind == Kind::invalidEnvelope || kind == Kind::authenticationFailed)
                 << "byte " << at << " set to " << value << " was accepted";
             ++cases;
         }
+        // The same through a file on disk, for one change per position.
+        std::string damaged = original;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        std::ofstream(damagedFile, std::ios::binary | std::ios::trunc) << damaged;
+        const auto kind = errorKind([&] { f.store.read(damagedFile, f.legacy, "owner", "data-vault"); });
+        ASSERT_TRUE(kind == Kind::invalidEnvelope || kind == Kind::authenticationFailed) << "file, byte " << at;
+        EXPECT_EQ(platform::readFile(damagedFile), damaged) << "a refused file must stay as it was";
     }
     EXPECT_EQ(cases, original.size() * 255);
 }

@@ -28,6 +28,7 @@ TEST(InternetDate, ReadsZonesAndRefusesOtherForms) {
         {"2025-03-14T09:30:60Z", std::nullopt},
         {"2025-03-14T09:30:00+0100", std::nullopt},
         {"2025-03-14T09:30:00z", std::nullopt},
+        {"2025-03-14T09:30:00Z ", std::nullopt},
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -40,6 +41,9 @@ TEST(InternetDate, WritesUtcWholeSeconds) {
     EXPECT_EQ(formatInternetDate(date), "1999-12-31T23:59:59Z");
     EXPECT_EQ(parseInternetDate(formatInternetDate(date)), wholeSeconds(date));
     EXPECT_EQ(formatInternetDate(Date{}), "1970-01-01T00:00:00Z");
+    for (const char* text : {"0001-01-01T00:00:00Z", "9999-12-31T23:59:59Z", "4001-01-01T00:00:00Z"}) {
+        EXPECT_EQ(formatInternetDate(*parseInternetDate(text)), text);  // far dates do not overflow
+    }
 }
 
 }  // namespace

@@ -41,6 +41,28 @@ vault::LocalDataVaultSourceBackup source(std::string id, Kind kind, std::vector<
     return s;
 }
 
+constexpr auto User = records::BubbleRole::user;
+constexpr auto Assistant = records::BubbleRole::assistant;
+
+struct Message {
+    const char* id;
+    records::BubbleRole role;
+    const char* text;
+};
+
+storage::LocalConversationSession session(std::string id, std::vector<Message> messages) {
+    storage::LocalConversationSession s;
+    s.id = std::move(id);
+    for (const auto& m : messages) {
+        records::ChatBubble bubble;
+        bubble.id = m.id;
+        bubble.role = m.role;
+        bubble.text = m.text;
+        s.messages.push_back(std::move(bubble));
+    }
+    return s;
+}
+
 struct PersonalWorldModelAdapterTest : ::testing::Test {
     vault::LocalDataVault vault{kOwner, at("2025-02-02T00:00:00Z"),
                                 {source("local-life-calendar", Kind::calendar,
@@ -55,12 +77,9 @@ struct PersonalWorldModelAdapterTest : ::testing::Test {
                                          at("2025-01-05T00:00:00Z")},
                                         {"p2", "Bo", {}, at("2025-01-02T00:00:00Z"), at("2025-01-02T00:00:00Z")},
                                         {"p3", "  ", {}, {}, {}}};
-    std::vector<Adapter::ConversationSession> sessions{
-        {"s1",
-         {{"m1", true, "Lunch with annie today", at("2025-02-03T12:00:00Z")},
-          {"m2", false, "Sounds nice", std::nullopt},
-          {"m3", true, " \n ", std::nullopt},
-          {"m4", true, "I prefer tea", std::nullopt}}}};
+    std::vector<storage::LocalConversationSession> sessions{session(
+        "s1", {{"m1", User, "Lunch with annie today"}, {"m2", Assistant, "Sounds nice"}, {"m3", User, " \n "},
+               {"m4", User, "I prefer tea"}, {"m5", User, "\xE3\x80\x80"}})};
     Date t1 = at("2025-03-01T00:00:00Z") + std::chrono::milliseconds(300);
     Date t2 = at("2025-03-02T00:00:00Z");
 
@@ -121,7 +140,7 @@ TEST_F(PersonalWorldModelAdapterTest, BuildsEvidenceAndPeopleFromTheSources) {
     }
     EXPECT_EQ(model.evidence[0].provenance.sourceRecordID, "cal-1");
     EXPECT_EQ(model.evidence[4].provenance.sourceRecordID, "s1");
-    EXPECT_EQ(model.evidence[4].observedAt, at("2025-02-03T12:00:00Z"));
+    EXPECT_EQ(model.evidence[4].observedAt, std::nullopt);
 }
 
 TEST_F(PersonalWorldModelAdapterTest, RebuildWithUnchangedInputGivesAnEqualModel) {

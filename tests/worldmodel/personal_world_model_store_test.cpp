@@ -45,6 +45,14 @@ TEST_F(PersonalWorldModelStoreTest, SavesAndLoadsTheWholeModelEncrypted) {
     EXPECT_NE(plain.find(R"("updatedAt":"2025-03-15T08:00:00Z")"), std::string::npos);
 }
 
+TEST_F(PersonalWorldModelStoreTest, TextThatIsNotUtf8IsSavedRepaired) {
+    PersonalWorldModel model = test::fullModel(kOwner);
+    model.beliefs[0].claim = "caf\xC3 au lait";
+    store.save(model);
+    model.beliefs[0].claim = "caf\xEF\xBF\xBD au lait";
+    EXPECT_EQ(store.load(kOwner), model);
+}
+
 TEST_F(PersonalWorldModelStoreTest, FileNamesFollowTheOtherStores) {
     EXPECT_EQ(store.directory(), dir / "WorldModel");
     EXPECT_EQ(store.encryptedURL(kOwner),

@@ -54,6 +54,8 @@ public:
 
     std::string decryptFile(const std::filesystem::path& url, std::string_view ownerKey,
                             std::string_view purpose) const;
+    // The same for envelope text already in memory.
+    std::string decryptEnvelope(std::string envelope, std::string_view ownerKey, std::string_view purpose) const;
     void removeLegacyIfPresent(const std::filesystem::path& url) const;
     static void prepareDirectory(const std::filesystem::path& folder);
     static void protectFile(const std::filesystem::path& url);
@@ -65,7 +67,6 @@ public:
 
 private:
     std::string key(std::string_view ownerKey) const;
-    std::string open(std::string envelope, std::string_view ownerKey, std::string_view purpose) const;
     std::string migrateLegacy(const std::filesystem::path& encryptedURL, const std::filesystem::path& legacyURL,
                               std::string_view ownerKey, std::string_view purpose,
                               const LegacyCheck& checkLegacy) const;

@@ -4,13 +4,14 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/local_conversation_session.h"
 #include "vault/local_data_vault.h"
 #include "worldmodel/personal_world_model.h"
 
 namespace velmora::worldmodel {
 
 // Rebuilds the source-bound part of the world model from the vault, the saved people and the
-// local conversations; what the user reviewed and what consolidation made is kept untouched.
+// local conversations (the user's own messages); what the user reviewed and what consolidation made is kept untouched.
 //
 // Source-bound: evidence whose provenance names this adapter, and the person entities it
 // made (ids "entity:person:" + person id, without a derivation). Everything else, beliefs,
@@ -34,22 +35,11 @@ public:
         Date updatedAt{};
     };
 
-    // What the adapter reads of a local conversation: the user's own messages become evidence.
-    struct ConversationMessage {
-        std::string id;
-        bool fromUser = false;
-        std::string text;
-        std::optional<Date> sentAt;
-    };
-    struct ConversationSession {
-        std::string id;
-        std::vector<ConversationMessage> messages;
-    };
-
     // Never fails. A vault of another owner is not read.
     static PersonalWorldModel merging(const PersonalWorldModel& base, const vault::LocalDataVault* vault,
                                       const std::vector<Person>& people,
-                                      const std::vector<ConversationSession>& localSessions, Date now);
+                                      const std::vector<storage::LocalConversationSession>& localSessions,
+                                      Date now);
 
     static std::string personEntityID(std::string_view personID);
     static std::string documentEvidenceID(const vault::LocalDataVaultDocument& document);

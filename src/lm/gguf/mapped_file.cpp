@@ -1,0 +1,51 @@
+#include "lm/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "lm/error.h"
+
+namespace velmora::lm {
+
+namespace {
+
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() { if (fd >= 0) ::close(fd); }
+};
+
+}  // namespace
+
+MappedFile::MappedFile(const std::filesystem::path& path) {
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        const int error = errno;
+        throw LmError(ErrorFamily::engine, error == ENOENT ? ErrorKind::notFound : ErrorKind::invalidArgument,
+                      "The model file " + path.string() + " cannot be opened: " + std::strerror(error) + ".");
+    }
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        throw LmError(ErrorFamily::engine, ErrorKind::invalidArgument,
+                      "The model path " + path.string() + " is not a regular file.");
+    }
+    size_ = static_cast<std::size_t>(status.st_size);
+    if (size_ == 0) return;  // an empty file maps to nothing; the reader rejects it
+    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    if (mapped == MAP_FAILED) {
+        throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted,
+                      "The model file " + path.string() + " cannot be mapped into memory: " +
+                          std::strerror(errno) + ".");
+    }
+    data_ = static_cast<const std::byte*>(mapped);
+}
+
+MappedFile::~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<std::byte*>(data_), size_);
+}
+
+}  // namespace velmora::lm

@@ -1,0 +1,49 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lm/kv_cache.h"
+#include "lm/sampler.h"
+#include "lm/tokenizer.h"
+#include "lm/transformer.h"
+
+namespace velmora::lm {
+
+struct GenerationResult {
+    std::string text;
+    std::int64_t promptTokens = 0;
+    std::int64_t reusedTokens = 0;   // prompt tokens whose keys and values were already cached
+    std::int64_t outputTokens = 0;
+};
+
+// One stream of tokens through a model: its KV cache, the tokens the cache holds and the working
+// buffers. A later prompt that starts with the cached tokens only runs the tokens after them.
+class InferenceSession final {
+public:
+    InferenceSession(const Transformer& transformer, std::size_t capacity);
+
+    // Runs the prompt, then samples until an end-of-generation token, maxOutputTokens or a full
+    // context window. onChunk (may be empty) gets each piece of new text. Cancellation is checked before
+    // every token: LmError(conversation, cancelled). A prompt that leaves no room for a reply:
+    // LmError(conversation, outOfRange).
+    GenerationResult generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer, Sampler& sampler,
+                              std::int64_t maxOutputTokens, const std::atomic<bool>& cancelled,
+                              const std::function<void(std::string_view)>& onChunk);
+
+    std::size_t capacity() const { return cache_.capacity(); }
+
+private:
+    std::span<const float> run(TokenId token);
+
+    const Transformer& transformer_;
+    KvCache cache_;
+    Activations activations_;
+    std::vector<TokenId> cachedTokens_;
+};
+
+}  // namespace velmora::lm

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <span>
+
+namespace velmora::lm {
+
+// A read-only memory map of a whole file; the model's weights are read from it in place.
+class MappedFile final {
+public:
+    // Throws LmError(engine, notFound) when the file cannot be opened, (engine, internal) when it cannot be mapped.
+    explicit MappedFile(const std::filesystem::path& path);
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    std::span<const std::byte> bytes() const { return {data_, size_}; }
+
+private:
+    const std::byte* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+}  // namespace velmora::lm

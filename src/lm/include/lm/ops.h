@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace velmora::lm {
+
+// Element-wise and normalisation steps of the forward pass (cheap next to the matrix products).
+void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon);
+void softmax(std::span<float> x);
+void softCap(std::span<float> x, float cap);   // tanh(x / cap) * cap
+float silu(float x);
+float geluTanh(float x);
+void addInPlace(std::span<float> x, std::span<const float> y);
+void scaleInPlace(std::span<float> x, float factor);
+
+enum class RopeLayout { adjacentPairs, halves };
+
+// Rotary position embedding of one head in place. Pair i of the first `dims` values turns by
+// position * freqScale * base^(-2i/dims) / factors[i] (factors empty: 1), its sine and cosine times
+// `magnitude`.
+struct Rope {
+    RopeLayout layout = RopeLayout::halves;
+    std::size_t dims = 0;
+    float base = 10000.0f;
+    float freqScale = 1.0f;
+    float magnitude = 1.0f;
+    std::span<const float> factors;
+};
+struct RopeAngles {
+    std::vector<float> cosines, sines;   // one per pair
+};
+// Angles for one position, shared by every head of a layer.
+void ropeAngles(const Rope& rope, std::size_t position, RopeAngles& angles);
+void applyRope(const Rope& rope, const RopeAngles& angles, std::span<float> head);
+
+}  // namespace velmora::lm

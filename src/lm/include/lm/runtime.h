@@ -1,0 +1,137 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lm/chat_format.h"
+#include "lm/error.h"
+#include "lm/sampler.h"
+#include "lm/tokenizer.h"
+
+namespace velmora::lm {
+
+class GgufFile;
+class Transformer;
+class InferenceSession;
+
+enum class Backend { cpu, gpu };
+
+struct EngineSettings {
+    std::string modelPath;
+    Backend backend = Backend::cpu;
+    std::optional<Backend> visionBackend;      // a vision backend asked for
+    std::int64_t maxNumTokens = 4096;          // context window: prompt, history and reply together
+    std::optional<std::string> cacheDirectory;
+    int threads = 0;                           // 0: the runtime's default (all cores)
+};
+
+// Holds the memory-mapped model; shared by the conversations made on it.
+class Engine final {
+public:
+    // Checks the settings: LmError(configuration, invalidArgument).
+    static std::shared_ptr<Engine> create(EngineSettings settings);
+    ~Engine();
+
+    // Loads the model: LmError(engine, notFound / malformed / unsupported ...). The GPU backend, and a
+    // vision backend for a model without a vision encoder: LmError(engine, unsupported).
+    void initialize();
+    const EngineSettings& settings() const { return settings_; }
+    std::string architecture() const;          // after initialize()
+
+    // The loaded parts, after initialize(); for front ends that drive the model directly.
+    const Transformer& transformer() const;
+    const Tokenizer& tokenizer() const;
+    ChatFormat chatFormat() const;
+
+private:
+    explicit Engine(EngineSettings settings);
+    struct Loaded;
+    const Loaded& loaded() const;
+    void load();   // with the mutex held
+
+    EngineSettings settings_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Loaded> loaded_;
+};
+
+struct SamplerSettings {
+    int topK = 40;
+    float topP = 0.95f;
+    float temperature = 0.8f;   // 0: greedy
+    std::uint64_t seed = 0;
+};
+
+enum class Role { system, user, model };
+
+struct Content {
+    enum class Kind { text, imageFile };
+    Kind kind;
+    std::string value;
+};
+
+struct Message {
+    Role role = Role::user;
+    std::vector<Content> contents;
+    static Message fromText(Role role, std::string text);
+    static Message fromContents(Role role, std::vector<Content> contents);
+    std::string text() const;   // text parts in order, joined with one space
+};
+
+struct ConversationSettings {
+    std::optional<Message> systemMessage;
+    std::vector<Message> history;
+    SamplerSettings sampler;
+    std::optional<int> visualTokenBudget;
+};
+
+using ExtraContext = std::map<std::string, std::string>;   // "turn_context" -> text placed in the user's turn
+
+// Token counts of the last completed send.
+struct SendStatistics {
+    std::int64_t promptTokens = 0;
+    std::int64_t reusedTokens = 0;   // of the prompt, already in the KV cache from earlier turns
+    std::int64_t outputTokens = 0;
+};
+
+class Conversation final {
+public:
+    // LmError(conversation, invalidArgument) for an engine that is not initialised;
+    // LmError(configuration, invalidArgument) for sampler settings out of range.
+    static std::unique_ptr<Conversation> create(std::shared_ptr<Engine> engine, ConversationSettings settings);
+    ~Conversation();
+
+    // One-shot: the whole reply. Both sends keep the turn (the KV cache is reused by the next send).
+    // Prompt beyond the context window: LmError(conversation, outOfRange); image contents:
+    // LmError(message, unsupported); cancelled: LmError(conversation, cancelled).
+    Message send(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens);
+    // onChunk gets only the text new since the previous chunk, never a split UTF-8 character.
+    Message sendStreaming(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
+                          const std::function<void(std::string_view chunk)>& onChunk);
+    // Any thread; the running send stops before its next token.
+    void cancel();
+
+    SendStatistics lastSendStatistics() const;
+
+private:
+    Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler);
+    Message run(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
+                const std::function<void(std::string_view)>& onChunk);
+
+    std::shared_ptr<Engine> engine_;
+    std::vector<ChatTurn> turns_;
+    Sampler sampler_;
+    std::unique_ptr<InferenceSession> session_;
+    std::atomic<bool> cancelled_{false};
+    std::mutex sendMutex_;
+    mutable std::mutex statisticsMutex_;
+    SendStatistics statistics_;
+};
+
+}  // namespace velmora::lm

@@ -1,0 +1,70 @@
+#include "lm/ops.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velmora::lm {
+
+void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon) {
+    double sum = 0.0;
+    for (float v : x) sum += static_cast<double>(v) * v;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(sum / static_cast<double>(x.size())) + epsilon);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = x[i] * scale * weight[i];
+}
+
+void softmax(std::span<float> x) {
+    const float maximum = *std::max_element(x.begin(), x.end());
+    double sum = 0.0;
+    for (float& v : x) {
+        v = std::exp(v - maximum);
+        sum += v;
+    }
+    const float inverse = static_cast<float>(1.0 / sum);
+    for (float& v : x) v *= inverse;
+}
+
+void softCap(std::span<float> x, float cap) {
+    for (float& v : x) v = std::tanh(v / cap) * cap;
+}
+
+float silu(float x) { return x / (1.0f + std::exp(-x)); }
+
+float geluTanh(float x) {
+    constexpr float k = 0.7978845608028654f;  // sqrt(2 / pi)
+    return 0.5f * x * (1.0f + std::tanh(k * (x + 0.044715f * x * x * x)));
+}
+
+void addInPlace(std::span<float> x, std::span<const float> y) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] += y[i];
+}
+
+void scaleInPlace(std::span<float> x, float factor) {
+    for (float& v : x) v *= factor;
+}
+
+void ropeAngles(const Rope& rope, std::size_t position, RopeAngles& angles) {
+    const std::size_t half = rope.dims / 2;
+    angles.cosines.resize(half);
+    angles.sines.resize(half);
+    for (std::size_t i = 0; i < half; ++i) {
+        double theta = static_cast<double>(position) * rope.freqScale *
+                       std::pow(static_cast<double>(rope.base), -2.0 * static_cast<double>(i) / static_cast<double>(rope.dims));
+        if (!rope.factors.empty()) theta /= rope.factors[i];
+        angles.cosines[i] = static_cast<float>(std::cos(theta)) * rope.magnitude;
+        angles.sines[i] = static_cast<float>(std::sin(theta)) * rope.magnitude;
+    }
+}
+
+void applyRope(const Rope& rope, const RopeAngles& angles, std::span<float> head) {
+    const std::size_t half = rope.dims / 2;
+    for (std::size_t i = 0; i < half; ++i) {
+        const std::size_t a = rope.layout == RopeLayout::adjacentPairs ? 2 * i : i;
+        const std::size_t b = rope.layout == RopeLayout::adjacentPairs ? 2 * i + 1 : i + half;
+        const float x0 = head[a], x1 = head[b];
+        head[a] = x0 * angles.cosines[i] - x1 * angles.sines[i];
+        head[b] = x0 * angles.sines[i] + x1 * angles.cosines[i];
+    }
+}
+
+}  // namespace velmora::lm

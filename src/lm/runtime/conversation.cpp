@@ -1,0 +1,106 @@
+#include <cmath>
+
+#include "lm/inference_session.h"
+#include "lm/runtime.h"
+#include "lm/transformer.h"
+
+namespace velmora::lm {
+
+namespace {
+
+ChatRole chatRoleOf(Role role) {
+    switch (role) {
+        case Role::system: return ChatRole::system;
+        case Role::user: return ChatRole::user;
+        case Role::model: return ChatRole::model;
+    }
+    return ChatRole::user;
+}
+
+void requireTextOnly(const Message& message) {
+    for (const auto& content : message.contents) {
+        if (content.kind == Content::Kind::imageFile) {
+            throw LmError(ErrorFamily::message, ErrorKind::unsupported, "Images are not supported by this model.");
+        }
+    }
+}
+
+SamplingParameters samplingParameters(const SamplerSettings& s) {
+    const auto invalid = [](const std::string& message) {
+        throw LmError(ErrorFamily::configuration, ErrorKind::invalidArgument, message);
+    };
+    if (s.topK < 0) invalid("Top-k cannot be negative.");
+    if (!(s.topP >= 0.0f && s.topP <= 1.0f)) invalid("Top-p must lie between 0 and 1.");
+    if (!(s.temperature >= 0.0f) || !std::isfinite(s.temperature)) invalid("The temperature cannot be negative.");
+    return {s.topK, s.topP, s.temperature, s.seed};
+}
+
+}  // namespace
+
+std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engine, ConversationSettings settings) {
+    if (!engine) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "A conversation needs an engine.");
+    engine->transformer();   // throws when the engine is not initialised
+    std::vector<ChatTurn> turns;
+    if (settings.systemMessage) {
+        requireTextOnly(*settings.systemMessage);
+        turns.push_back({ChatRole::system, settings.systemMessage->text(), ""});
+    }
+    for (const auto& message : settings.history) {
+        requireTextOnly(message);
+        turns.push_back({chatRoleOf(message.role), message.text(), ""});
+    }
+    return std::unique_ptr<Conversation>(new Conversation(std::move(engine), std::move(turns), settings.sampler));
+}
+
+Conversation::Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler)
+    : engine_(std::move(engine)), turns_(std::move(turns)), sampler_(samplingParameters(sampler)),
+      session_(std::make_unique<InferenceSession>(engine_->transformer(),
+                                                  static_cast<std::size_t>(engine_->settings().maxNumTokens))) {}
+
+Conversation::~Conversation() = default;
+
+Message Conversation::send(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens) {
+    return run(message, extra, maxOutputTokens, {});
+}
+
+Message Conversation::sendStreaming(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
+                                    const std::function<void(std::string_view)>& onChunk) {
+    return run(message, extra, maxOutputTokens, onChunk);
+}
+
+void Conversation::cancel() { cancelled_.store(true, std::memory_order_release); }
+
+SendStatistics Conversation::lastSendStatistics() const {
+    std::lock_guard lock(statisticsMutex_);
+    return statistics_;
+}
+
+Message Conversation::run(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
+                          const std::function<void(std::string_view)>& onChunk) {
+    std::lock_guard lock(sendMutex_);
+    // A cancel applies to the send that runs when it arrives.
+    cancelled_.store(false, std::memory_order_release);
+    if (maxOutputTokens < 1) {
+        throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "The reply must be allowed at least one token.");
+    }
+    requireTextOnly(message);
+    if (message.role != Role::user) {
+        throw LmError(ErrorFamily::message, ErrorKind::invalidArgument, "Only a user message can be sent.");
+    }
+    const auto context = extra.find("turn_context");
+    ChatTurn userTurn{ChatRole::user, message.text(), context == extra.end() ? "" : context->second};
+
+    std::vector<ChatTurn> turns = turns_;
+    turns.push_back(userTurn);
+    const Tokenizer& tokenizer = engine_->tokenizer();
+    const auto prompt = encodeChat(tokenizer, engine_->chatFormat(), turns, true);
+    const auto result = session_->generate(prompt, tokenizer, sampler_, maxOutputTokens, cancelled_, onChunk);
+
+    turns_.push_back(std::move(userTurn));
+    turns_.push_back({ChatRole::model, result.text, ""});
+    std::lock_guard statisticsLock(statisticsMutex_);
+    statistics_ = {result.promptTokens, result.reusedTokens, result.outputTokens};
+    return Message::fromText(Role::model, result.text);
+}
+
+}  // namespace velmora::lm

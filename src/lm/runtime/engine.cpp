@@ -1,0 +1,90 @@
+#include "lm/gguf_file.h"
+#include "lm/gguf_vocabulary.h"
+#include "lm/runtime.h"
+#include "lm/transformer.h"
+
+namespace velmora::lm {
+
+namespace {
+
+constexpr std::int64_t kMaxContextTokens = std::int64_t{1} << 20;
+
+[[noreturn]] void unsupported(const std::string& message) {
+    throw LmError(ErrorFamily::engine, ErrorKind::unsupported, message);
+}
+
+}  // namespace
+
+struct Engine::Loaded {
+    GgufFile file;
+    Transformer transformer;
+    Tokenizer tokenizer;
+    ChatFormat chatFormat;
+
+    Loaded(GgufFile f, std::int64_t contextTokens, Tokenizer t)
+        : file(std::move(f)), transformer(file, contextTokens), tokenizer(std::move(t)),
+          chatFormat(chatFormatFor(transformer.config().architecture, tokenizer.vocabulary())) {}
+};
+
+std::shared_ptr<Engine> Engine::create(EngineSettings settings) {
+    auto invalid = [](const std::string& message) {
+        throw LmError(ErrorFamily::configuration, ErrorKind::invalidArgument, message);
+    };
+    if (settings.modelPath.empty()) invalid("The engine settings name no model file.");
+    if (settings.maxNumTokens < 2 || settings.maxNumTokens > kMaxContextTokens) {
+        invalid("The context window of " + std::to_string(settings.maxNumTokens) + " tokens is out of range.");
+    }
+    if (settings.threads < 0) invalid("The thread count cannot be negative.");
+    return std::shared_ptr<Engine>(new Engine(std::move(settings)));
+}
+
+Engine::Engine(EngineSettings settings) : settings_(std::move(settings)) {}
+Engine::~Engine() = default;
+
+void Engine::initialize() {
+    std::lock_guard lock(mutex_);
+    if (loaded_) return;
+    try {
+        load();
+    } catch (const std::bad_alloc&) {
+        throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to load this model.");
+    }
+}
+
+void Engine::load() {
+    if (settings_.backend == Backend::gpu) {
+        unsupported("The GPU backend is not available on this computer; only the CPU backend can run models.");
+    }
+    auto file = GgufFile::open(settings_.modelPath);
+    Vocabulary vocabulary = readVocabulary(file);
+    std::optional<Tokenizer> tokenizer;
+    try {
+        tokenizer.emplace(std::move(vocabulary));
+    } catch (const LmError& error) {
+        // A broken vocabulary is a fault of the model file being loaded.
+        throw LmError(ErrorFamily::engine, error.kind(), error.what());
+    }
+    auto loaded = std::make_unique<Loaded>(std::move(file), settings_.maxNumTokens, std::move(*tokenizer));
+    if (loaded->tokenizer.size() > loaded->transformer.config().vocabulary) {
+        throw LmError(ErrorFamily::engine, ErrorKind::malformed,
+                      "The model file is malformed: its vocabulary has more tokens than its embeddings.");
+    }
+    if (settings_.visionBackend) {
+        // None of the supported families carries an image encoder in its file.
+        unsupported("This model has no vision encoder, so it cannot read images.");
+    }
+    loaded_ = std::move(loaded);
+}
+
+const Engine::Loaded& Engine::loaded() const {
+    std::lock_guard lock(mutex_);
+    if (!loaded_) throw LmError(ErrorFamily::engine, ErrorKind::invalidArgument, "The engine has not been initialised.");
+    return *loaded_;
+}
+
+std::string Engine::architecture() const { return loaded().transformer.config().architecture; }
+const Transformer& Engine::transformer() const { return loaded().transformer; }
+const Tokenizer& Engine::tokenizer() const { return loaded().tokenizer; }
+ChatFormat Engine::chatFormat() const { return loaded().chatFormat; }
+
+}  // namespace velmora::lm

@@ -1,0 +1,75 @@
+#include "lm/inference_session.h"
+
+#include <algorithm>
+
+#include "lm/error.h"
+
+namespace velmora::lm {
+
+namespace {
+
+void throwIfCancelled(const std::atomic<bool>& cancelled) {
+    if (cancelled.load(std::memory_order_acquire)) {
+        throw LmError(ErrorFamily::conversation, ErrorKind::cancelled, "The generation was cancelled.");
+    }
+}
+
+}  // namespace
+
+InferenceSession::InferenceSession(const Transformer& transformer, std::size_t capacity)
+    : transformer_(transformer), cache_(transformer.config(), capacity), activations_(transformer.config(), capacity) {}
+
+std::span<const float> InferenceSession::run(TokenId token) {
+    const auto logits = transformer_.forward(token, cache_, activations_);
+    cachedTokens_.push_back(token);
+    return logits;
+}
+
+GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer,
+                                            Sampler& sampler, std::int64_t maxOutputTokens,
+                                            const std::atomic<bool>& cancelled,
+                                            const std::function<void(std::string_view)>& onChunk) {
+    if (prompt.empty()) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "The prompt is empty.");
+    if (prompt.size() >= cache_.capacity()) {
+        throw LmError(ErrorFamily::conversation, ErrorKind::outOfRange,
+                      "The prompt has " + std::to_string(prompt.size()) + " tokens, more than the context window of " +
+                          std::to_string(cache_.capacity()) + " tokens allows.");
+    }
+    GenerationResult result;
+    result.promptTokens = static_cast<std::int64_t>(prompt.size());
+
+    // Keep the cached prefix the prompt shares; its last token is run again for fresh logits.
+    const auto mismatch = std::mismatch(cachedTokens_.begin(), cachedTokens_.end(), prompt.begin(), prompt.end());
+    const std::size_t reused = std::min(static_cast<std::size_t>(mismatch.first - cachedTokens_.begin()), prompt.size() - 1);
+    cache_.truncate(reused);
+    cachedTokens_.resize(reused);
+    result.reusedTokens = static_cast<std::int64_t>(reused);
+
+    std::span<const float> logits;
+    for (std::size_t i = reused; i < prompt.size(); ++i) {
+        throwIfCancelled(cancelled);
+        logits = run(prompt[i]);
+    }
+
+    StreamingDetokenizer detokenizer(tokenizer);
+    auto emit = [&](const std::string& chunk) {
+        if (chunk.empty()) return;
+        result.text += chunk;
+        if (onChunk) onChunk(chunk);
+    };
+    while (result.outputTokens < maxOutputTokens) {
+        throwIfCancelled(cancelled);
+        // Files may pad the embeddings beyond the vocabulary; those rows are never sampled.
+        const TokenId token = sampler.sample(logits.first(std::min(logits.size(), tokenizer.size())));
+        if (tokenizer.isEndOfGeneration(token)) break;
+        ++result.outputTokens;
+        emit(detokenizer.push(token));
+        if (result.outputTokens == maxOutputTokens || cache_.length() >= cache_.capacity()) break;
+        throwIfCancelled(cancelled);
+        logits = run(token);
+    }
+    emit(detokenizer.flush());
+    return result;
+}
+
+}  // namespace velmora::lm

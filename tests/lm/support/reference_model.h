@@ -1,0 +1,30 @@
+#pragma once
+#include <vector>
+
+#include "support/tiny_model.h"
+
+namespace velmora::lm::test {
+
+// A plain double-precision forward pass of a tiny model, written from the families' definitions and
+// independent of the runtime's code. Keeps its own key/value history.
+class ReferenceModel {
+public:
+    // contextTokens decides phi3's long or short rope factors, as for the runtime.
+    explicit ReferenceModel(const TinyModel& model, std::size_t contextTokens = 64);
+    std::vector<double> forward(int token);
+
+private:
+    using Vec = std::vector<double>;
+    Vec weights(const std::string& name) const;
+    bool has(const std::string& name) const { return model_.values.count(name) != 0; }
+    Vec matVec(const std::string& name, const Vec& x, std::size_t rowOffset, std::size_t rows) const;
+    Vec rmsNorm(const Vec& x, const std::string& weight) const;
+    void rope(double* head, std::size_t position, bool local) const;
+
+    const TinyModel& model_;
+    const TinyModelSpec& s_;
+    std::size_t contextTokens_;
+    std::vector<std::vector<Vec>> keys_, values_;   // [layer][position]
+};
+
+}  // namespace velmora::lm::test

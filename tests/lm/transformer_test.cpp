@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lm/error.h"
+#include "lm/kv_cache.h"
+#include "lm/transformer.h"
+#include "support/reference_model.h"
+#include "support/tiny_model.h"
+
+namespace velmora::lm {
+namespace {
+
+using test::TinyModelSpec;
+
+struct FamilyCase {
+    const char* label;
+    TinyModelSpec spec;
+    std::size_t contextTokens = 64;
+};
+
+TinyModelSpec spec(const char* architecture, auto&& adjust) {
+    TinyModelSpec s;
+    s.architecture = architecture;
+    adjust(s);
+    return s;
+}
+
+std::vector<FamilyCase> familyCases() {
+    auto none = [](TinyModelSpec&) {};
+    return {
+        {"llama", spec("llama", none)},
+        {"llama_rope_freqs_linear_scaling", spec("llama", [](auto& s) { s.ropeFreqs = true; s.linearRopeScale = 4.0f; s.ropeBase = 500.0f; })},
+        {"llama_q8_0_tied", spec("llama", [](auto& s) { s.matrixType = TensorType::q8_0; s.tiedOutput = true; })},
+        {"qwen2_biases_f16", spec("qwen2", [](auto& s) { s.matrixType = TensorType::f16; s.kvHeads = 1; })},
+        {"qwen2_bf16", spec("qwen2", [](auto& s) { s.matrixType = TensorType::bf16; })},
+        {"qwen3_qk_norm_wide_heads", spec("qwen3", [](auto& s) { s.headDim = 16; s.ropeBase = 1000000.0f; })},
+        {"gemma_tied", spec("gemma", [](auto& s) { s.tiedOutput = true; s.kvHeads = 1; s.headDim = 16; })},
+        {"gemma2_softcap_sliding", spec("gemma2", [](auto& s) { s.tiedOutput = true; s.layers = 4; })},
+        {"gemma3_local_and_global", spec("gemma3", [](auto& s) { s.tiedOutput = true; s.layers = 7; s.ropeBase = 1000000.0f; s.linearRopeScale = 8.0f; })},
+        {"phi3_fused", spec("phi3", [](auto& s) { s.kvHeads = 4; })},
+        {"phi3_split_short_factors", spec("phi3", [](auto& s) { s.fusedPhi3Weights = false; s.ropeFreqs = true; }), 32},
+        {"phi3_long_factors", spec("phi3", [](auto& s) { s.ropeFreqs = true; s.kvHeads = 4; }), 64},
+    };
+}
+
+void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.label; }
+
+class FamilyTest : public ::testing::TestWithParam<FamilyCase> {};
+
+// Logits after every token of a prompt and of several decode steps match the double-precision
+// reference. Float accumulation over these widths stays well inside the tolerance.
+TEST_P(FamilyTest, LogitsMatchReferenceOverPromptAndDecode) {
+    constexpr double kTolerance = 2e-3;
+    const FamilyCase& c = GetParam();
+    const auto model = test::buildTinyModel(c.spec);
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const Transformer transformer(file, static_cast<std::int64_t>(c.contextTokens));
+    KvCache cache(transformer.config(), c.contextTokens);
+    Activations activations(transformer.config(), c.contextTokens);
+    test::ReferenceModel reference(model, c.contextTokens);
+
+    std::vector<int> tokens = {3, 17, 5, 22, 9, 1, 40};   // the prompt
+    const std::size_t promptLength = tokens.size(), steps = promptLength + 4;
+    for (std::size_t step = 0; step < steps; ++step) {
+        const int token = tokens[step];
+        const auto logits = transformer.forward(token, cache, activations);
+        const auto expected = reference.forward(token);
+        ASSERT_EQ(logits.size(), expected.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::fabs(logits[i] - expected[i]));
+        ASSERT_LT(worst, kTolerance) << "step " << step;
+        if (step + 1 >= promptLength) {   // decode: feed back the reference's greedy choice
+            tokens.push_back(static_cast<int>(std::max_element(expected.begin(), expected.end()) - expected.begin()));
+        }
+    }
+    EXPECT_EQ(cache.length(), steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFamily, FamilyTest, ::testing::ValuesIn(familyCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(TransformerTest, FamilyTraitsComeFromMetadata) {
+    const auto gemma2 = test::buildTinyModel(spec("gemma2", [](auto& s) { s.layers = 4; s.slidingWindow = 5; }));
+    const auto bytes = gemma2.writer.bytes();
+    const auto config = readModelConfig(GgufFile::parse(bytes), 64);
+    EXPECT_EQ(config.slidingWindow, 5u);
+    EXPECT_EQ(config.slidingLayers, (std::vector<bool>{true, false, true, false}));
+    EXPECT_FLOAT_EQ(config.attentionSoftCap, 2.0f);
+    EXPECT_FLOAT_EQ(config.finalSoftCap, 1.5f);
+    EXPECT_TRUE(config.scaleEmbeddings);
+    EXPECT_EQ(config.activation, FeedForwardActivation::geluTanh);
+
+    const auto gemma3 = test::buildTinyModel(spec("gemma3", [](auto& s) { s.layers = 12; }));
+    const auto bytes3 = gemma3.writer.bytes();
+    const auto config3 = readModelConfig(GgufFile::parse(bytes3), 64);
+    for (std::size_t l = 0; l < 12; ++l) EXPECT_EQ(config3.slidingLayers[l], l != 5 && l != 11) << l;
+    EXPECT_FLOAT_EQ(config3.ropeBaseLocal, 10000.0f);
+}
+
+TEST(TransformerTest, ContextOverflowAndBadTokensAreOutOfRange) {
+    const auto model = test::buildTinyModel({});
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const Transformer transformer(file, 2);
+    KvCache cache(transformer.config(), 2);
+    Activations activations(transformer.config(), 2);
+    for (int token : {-1, 48, 1000}) {
+        try {
+            transformer.forward(token, cache, activations);
+            ADD_FAILURE() << token;
+        } catch (const LmError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::outOfRange);
+        }
+    }
+    transformer.forward(1, cache, activations);
+    transformer.forward(2, cache, activations);
+    EXPECT_THROW(transformer.forward(3, cache, activations), LmError);
+    cache.truncate(1);   // a shorter prefix can be extended again
+    EXPECT_NO_THROW(transformer.forward(3, cache, activations));
+}
+
+}  // namespace
+}  // namespace velmora::lm
