@@ -16,6 +16,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+Date currentDate() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
+
 const char* kWords[] = {"climbing", "coffee",  "morning", "project", "deadline", "garden", "music",  "travel",
                         "family",   "dinner",  "weekend", "running", "reading",  "cooking", "office", "friends",
                         "budget",   "holiday", "piano",   "studio",  "market",   "river",  "hiking", "painting"};
@@ -28,7 +30,7 @@ std::string sentence(std::mt19937& rng, int words) {
 
 PersonalWorldModel largeModel() {
     std::mt19937 rng(7);
-    const Date now = std::chrono::system_clock::now();
+    const Date now = currentDate();
     PersonalWorldModel model = PersonalWorldModel::empty("bench", now);
     for (int i = 0; i < 8000; ++i) {
         PersonalEvidence e;
@@ -100,7 +102,7 @@ int main() {
     // The first turn also builds the per-thread date formatter and first-person pattern.
     const auto firstStart = Clock::now();
     PersonalWorldContextCompiler::compile(index, turns[0], "", plan, AssistantMemoryPolicy::steady, 4, retriever,
-                                          std::chrono::system_clock::now());
+                                          currentDate());
     const double first = millisecondsSince(firstStart);
     std::vector<double> times;
     std::size_t cards = 0;
@@ -109,7 +111,7 @@ int main() {
             const auto start = Clock::now();
             const auto selection = PersonalWorldContextCompiler::compile(
                 index, turn, "we talked about the garden | and the river walk", plan, AssistantMemoryPolicy::steady, 4,
-                retriever, std::chrono::system_clock::now());
+                retriever, currentDate());
             times.push_back(millisecondsSince(start));
             cards += selection.documents.size();
         }
