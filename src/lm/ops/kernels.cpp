@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "ops/kernel_support.h"
 
 namespace velmora::lm {
@@ -230,9 +234,19 @@ void referenceMatVec(const WeightMatrix& w, const float* x, float* y) {
     detail::matVecWithRowDot(kReference.rowDot[static_cast<std::size_t>(w.type)], w, x, y);
 }
 
+// clang does not know "f16c" as a __builtin_cpu_supports feature; ask CPUID (leaf 1, ECX bit 29).
+bool hasF16c() {
+#if defined(__x86_64__)
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 29)) != 0;
+#else
+    return false;
+#endif
+}
+
 bool hasAvx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("f16c");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && hasF16c();
 #else
     return false;
 #endif
