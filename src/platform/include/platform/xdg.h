@@ -4,8 +4,8 @@
 
 namespace velmora::platform::xdg {
 
-// Base folders of the XDG Base Directory specification. A variable that is unset,
-// empty or not absolute is ignored, as the specification requires.
+// The user's base folders from $XDG_*_HOME and $HOME. A variable that is unset, empty
+// or not an absolute path is ignored and the folder under the home folder is used.
 std::filesystem::path homeFolder();
 std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
