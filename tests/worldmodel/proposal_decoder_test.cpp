@@ -95,6 +95,8 @@ TEST(ProposalDecoderTest, AnswersGiveProposalsOrNamedFailures) {
         {"boolean as string", envelope(1).replace(envelope(1).find("false"), 5, "\"false\""), std::nullopt,
          std::nullopt, true},
         {"unknown keys ignored", envelope(1, 1, R"(,"notes":"x")"), 1, std::nullopt, false},
+        {"number beyond any type", R"({"schemaVersion":8888888e28888888888888888888888888888888888888,"proposals":[]})",
+         std::nullopt, std::nullopt, true},
     };
     for (const auto& c : cases) {
         const Outcome got = decodeOutcome(c.text);

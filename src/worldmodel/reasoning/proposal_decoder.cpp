@@ -53,6 +53,9 @@ std::vector<WorldModelMutationProposal> decode(std::string_view text) {
     } catch (const nlohmann::json::parse_error& error) {
         // The parser's own message quotes the input, which may echo personal evidence.
         throw WorldModelDecodingError("syntax at byte " + std::to_string(error.byte));
+    } catch (const nlohmann::json::exception&) {
+        // A number too large for any numeric type, for one.
+        throw WorldModelDecodingError("number out of range");
     }
     const auto envelope = document.get<WorldModelProposalEnvelope>();
     if (envelope.schemaVersion != kSupportedSchemaVersion) throw WorldModelProposalDecodingError(Kind::unsupportedSchema);

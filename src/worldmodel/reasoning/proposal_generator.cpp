@@ -156,8 +156,8 @@ const std::string& LocalWorldModelProposalGenerator::systemPrompt() {
             "- Absence of contradiction is not confirmation.",
             "- One weak signal must not become a broad identity claim.",
             "- A Tolva inference cannot strengthen another inference by repetition.",
-            "- Person identity merges, intimate claims, another person's intent, and identity-defining claims require "
-            "user confirmation.",
+            ("- Person identity merges, intimate claims, another person's intent, and identity-defining claims "
+             "require user confirmation."),
             "- Events are meaningful transitions, not duplicated source rows.",
             "- Episodes need clustered evidence across time or a strong explicit user statement.",
             "- Never propose wallet, address, balance, asset, or token-derived meaning.",
