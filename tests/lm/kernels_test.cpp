@@ -130,8 +130,9 @@ TEST(KernelsTest, SimdVariantsMatchPortableKernelsForEveryType) {
 }
 
 // The portable kernels against the exact product of the dequantised weights with unquantised
-// activations. An activation rounded to a block step d = max|x| / 127 is off by at most d / 2, so the
-// product is off by at most sum(|w| d / 2) over the row (plus 1e-5 of sum |w| |x| for float rounding).
+// activations. An activation rounded to a block step d = max|x| / 127 (32767 for 16-bit ones) is off by
+// at most d / 2, so the product is off by at most sum(|w| d / 2) over the row (plus 1e-5 of sum |w| |x|
+// for float rounding).
 TEST(KernelsTest, QuantisedActivationsStayWithinHalfAStepOfTheExactProduct) {
     std::mt19937 random(11);
     constexpr std::size_t kColumns = 768, kRows = 4;
@@ -142,9 +143,9 @@ TEST(KernelsTest, QuantisedActivationsStayWithinHalfAStepOfTheExactProduct) {
         dequantize(type, data.data(), dequantised.data(), dequantised.size());
         const auto x = randomActivations(1, kColumns, random);
         const auto actual = rowDots(referenceKernels(), w, x, 1);
-        const std::size_t block = activationFormat(type) == ActivationFormat::q8SuperBlocks ? 256
-                                  : activationFormat(type) == ActivationFormat::q8Blocks    ? 32
-                                                                                            : 0;
+        const ActivationFormat format = activationFormat(type);
+        const std::size_t block = format == ActivationFormat::q8SuperBlocks ? 256 : format == ActivationFormat::f32 ? 0 : 32;
+        const double levels = format == ActivationFormat::q16Blocks ? 32767.0 : 127.0;
         for (std::size_t r = 0; r < kRows; ++r) {
             double exact = 0.0, bound = 0.0, magnitude = 0.0;
             for (std::size_t c = 0; c < kColumns; ++c) {
@@ -154,7 +155,7 @@ TEST(KernelsTest, QuantisedActivationsStayWithinHalfAStepOfTheExactProduct) {
                 if (block != 0) {
                     float largest = 0.0f;
                     for (std::size_t i = c / block * block; i < c / block * block + block; ++i) largest = std::max(largest, std::fabs(x[i]));
-                    bound += std::fabs(wv) * largest / 127.0 / 2.0;
+                    bound += std::fabs(wv) * largest / levels / 2.0;
                 }
             }
             EXPECT_NEAR(actual.values[r], exact, bound + 1e-5 * magnitude + 1e-6)

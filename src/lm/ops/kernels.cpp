@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -36,6 +37,7 @@ float half(const std::byte* p) {
 }
 
 const ActivationBlock* blocks(const std::byte* p) { return reinterpret_cast<const ActivationBlock*>(p); }
+const WideActivationBlock* wideBlocks(const std::byte* p) { return reinterpret_cast<const WideActivationBlock*>(p); }
 const ActivationSuperBlock* superBlocks(const std::byte* p) { return reinterpret_cast<const ActivationSuperBlock*>(p); }
 
 // Each portable row dot runs the tokens one by one over a row decoded to integers block by block.
@@ -90,10 +92,16 @@ void smallBlockRowDot(const std::byte* row, const std::byte* activations, std::s
     for (std::size_t b = 0; b < columns / 32; ++b) {
         decodeSmallBlock<type>(row + b * blockBytes, s);
         for (std::size_t t = 0; t < tokens; ++t) {
-            const ActivationBlock& a = blocks(activations + t * stride)[b];
             int sum = 0;
-            for (int j = 0; j < 32; ++j) sum += s.q[j] * a.q[j];
-            out[t] += s.d * a.d * static_cast<float>(sum) + s.m * a.sum;
+            if constexpr (type == TensorType::q8_0) {
+                const WideActivationBlock& a = wideBlocks(activations + t * stride)[b];
+                for (int j = 0; j < 32; ++j) sum += s.q[j] * a.q[j];
+                out[t] += s.d * a.d * static_cast<float>(sum);
+            } else {
+                const ActivationBlock& a = blocks(activations + t * stride)[b];
+                for (int j = 0; j < 32; ++j) sum += s.q[j] * a.q[j];
+                out[t] += s.d * a.d * static_cast<float>(sum) + s.m * a.sum;
+            }
         }
     }
 }
@@ -274,8 +282,9 @@ std::atomic<const Kernels*> active{nullptr};
 ActivationFormat activationFormat(TensorType weights) {
     switch (weights) {
         case TensorType::q4_0: case TensorType::q4_1: case TensorType::q5_0: case TensorType::q5_1:
-        case TensorType::q8_0:
             return ActivationFormat::q8Blocks;
+        case TensorType::q8_0:
+            return ActivationFormat::q16Blocks;
         case TensorType::q4_K: case TensorType::q5_K: case TensorType::q6_K:
             return ActivationFormat::q8SuperBlocks;
         default:
@@ -286,20 +295,22 @@ ActivationFormat activationFormat(TensorType weights) {
 std::size_t activationRowBytes(TensorType weights, std::size_t columns) {
     switch (activationFormat(weights)) {
         case ActivationFormat::q8Blocks: return columns / 32 * sizeof(ActivationBlock);
+        case ActivationFormat::q16Blocks: return columns / 32 * sizeof(WideActivationBlock);
         case ActivationFormat::q8SuperBlocks: return columns / 256 * sizeof(ActivationSuperBlock);
         case ActivationFormat::f32: break;
     }
     return columns * sizeof(float);
 }
 
-// Symmetric rounding to the nearest of 255 levels spanning the block's largest magnitude.
+// Symmetric rounding to the nearest of 255 (or 65535) levels spanning the block's largest magnitude.
 void quantizeActivations(TensorType weights, const float* x, std::size_t columns, std::byte* out) {
-    const auto quantizeBlock = [](const float* v, std::size_t n, std::int8_t* q) {
+    const auto quantizeBlock = []<class Integer>(const float* v, std::size_t n, Integer* q) {
+        constexpr float kLargest = std::is_same_v<Integer, std::int8_t> ? 127.0f : 32767.0f;
         float largest = 0.0f;
         for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(v[i]));
-        const float d = largest / 127.0f;
+        const float d = largest / kLargest;
         const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
-        for (std::size_t i = 0; i < n; ++i) q[i] = static_cast<std::int8_t>(std::lrintf(v[i] * inverse));
+        for (std::size_t i = 0; i < n; ++i) q[i] = static_cast<Integer>(std::lrintf(v[i] * inverse));
         return d;
     };
     switch (activationFormat(weights)) {
@@ -310,6 +321,13 @@ void quantizeActivations(TensorType weights, const float* x, std::size_t columns
                 int sum = 0;
                 for (std::int8_t q : block.q) sum += q;
                 block.sum = block.d * static_cast<float>(sum);
+                std::memcpy(out + b * sizeof block, &block, sizeof block);
+            }
+            return;
+        case ActivationFormat::q16Blocks:
+            for (std::size_t b = 0; b < columns / 32; ++b) {
+                WideActivationBlock block;
+                block.d = quantizeBlock(x + 32 * b, 32, block.q);
                 std::memcpy(out + b * sizeof block, &block, sizeof block);
             }
             return;
@@ -328,14 +346,6 @@ void quantizeActivations(TensorType weights, const float* x, std::size_t columns
         case ActivationFormat::f32:
             std::memcpy(out, x, columns * sizeof(float));
             return;
-    }
-}
-
-void dequantizeActivations(const std::byte* data, std::size_t columns, float* out) {
-    for (std::size_t b = 0; b < columns / 32; ++b) {
-        ActivationBlock block;
-        std::memcpy(&block, data + b * sizeof block, sizeof block);
-        for (int i = 0; i < 32; ++i) out[32 * b + static_cast<std::size_t>(i)] = block.d * static_cast<float>(block.q[i]);
     }
 }
 

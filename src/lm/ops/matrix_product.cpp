@@ -1,6 +1,8 @@
 #include "lm/matrix_product.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace velmora::lm {
@@ -22,46 +24,27 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     if (jobs.empty() || tokens == 0) return;
     const std::size_t columns = jobs.front().weights->columns;
 
-    // Quantise the input once per format the jobs read.
-    bool needBlocks = false, needResidual = false, needSuperBlocks = false;
-    TensorType blockType = TensorType::q8_0, superBlockType = TensorType::q4_K;
+    // Quantise the input once per format the jobs read; any weight type of a format writes it alike.
+    constexpr std::size_t kFormats = std::size(MatrixProductScratch{}.activations);
+    std::optional<TensorType> typeOf[kFormats];
+    std::size_t strideOf[kFormats] = {};
     std::size_t totalRows = 0;
     for (const auto& job : jobs) {
         totalRows += job.weights->rows;
-        switch (activationFormat(job.weights->type)) {
-            case ActivationFormat::q8Blocks:
-                needBlocks = true;
-                needResidual = needResidual || job.weights->type == TensorType::q8_0;
-                blockType = job.weights->type;
-                break;
-            case ActivationFormat::q8SuperBlocks: needSuperBlocks = true; superBlockType = job.weights->type; break;
-            case ActivationFormat::f32: break;
+        const auto format = static_cast<std::size_t>(activationFormat(job.weights->type));
+        if (format == static_cast<std::size_t>(ActivationFormat::f32) || typeOf[format]) continue;
+        typeOf[format] = job.weights->type;
+        strideOf[format] = activationRowBytes(job.weights->type, columns);
+        if (scratch.activations[format].size() < strideOf[format] * tokens) {
+            scratch.activations[format].resize(strideOf[format] * tokens);
         }
     }
-    const std::size_t blockStride = activationRowBytes(blockType, columns);
-    const std::size_t superBlockStride = activationRowBytes(superBlockType, columns);
-    if (needBlocks && scratch.blocks.size() < blockStride * tokens) scratch.blocks.resize(blockStride * tokens);
-    if (needResidual && scratch.residualBlocks.size() < blockStride * tokens) {
-        scratch.residualBlocks.resize(blockStride * tokens);
-    }
-    if (needSuperBlocks && scratch.superBlocks.size() < superBlockStride * tokens) {
-        scratch.superBlocks.resize(superBlockStride * tokens);
-    }
-    if (needBlocks || needSuperBlocks) {
+    if (std::any_of(std::begin(typeOf), std::end(typeOf), [](const auto& type) { return type.has_value(); })) {
         pool.parallelFor(tokens, [&](std::size_t t) {
-            if (needBlocks) {
-                std::byte* blocks = scratch.blocks.data() + t * blockStride;
-                quantizeActivations(blockType, x + t * xStride, columns, blocks);
-                if (needResidual) {
-                    std::vector<float> residual(columns);
-                    dequantizeActivations(blocks, columns, residual.data());
-                    for (std::size_t c = 0; c < columns; ++c) residual[c] = x[t * xStride + c] - residual[c];
-                    quantizeActivations(blockType, residual.data(), columns, scratch.residualBlocks.data() + t * blockStride);
+            for (std::size_t f = 0; f < kFormats; ++f) {
+                if (typeOf[f]) {
+                    quantizeActivations(*typeOf[f], x + t * xStride, columns, scratch.activations[f].data() + t * strideOf[f]);
                 }
-            }
-            if (needSuperBlocks) {
-                quantizeActivations(superBlockType, x + t * xStride, columns,
-                                    scratch.superBlocks.data() + t * superBlockStride);
             }
         });
     }
@@ -78,22 +61,17 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         const MatrixProductJob& job = jobs[task.job];
         const WeightMatrix& w = *job.weights;
         const RowDot rowDot = kernels.rowDot[static_cast<std::size_t>(w.type)];
-        const std::byte* activations = reinterpret_cast<const std::byte*>(x);
-        std::size_t stride = xStride * sizeof(float);
-        switch (activationFormat(w.type)) {
-            case ActivationFormat::q8Blocks: activations = scratch.blocks.data(); stride = blockStride; break;
-            case ActivationFormat::q8SuperBlocks: activations = scratch.superBlocks.data(); stride = superBlockStride; break;
-            case ActivationFormat::f32: break;
-        }
-        const bool residual = w.type == TensorType::q8_0;
-        float results[kRowDotTokens], corrections[kRowDotTokens] = {};
+        const auto format = static_cast<std::size_t>(activationFormat(w.type));
+        const bool inPlace = format == static_cast<std::size_t>(ActivationFormat::f32);
+        const std::byte* activations =
+            inPlace ? reinterpret_cast<const std::byte*>(x) : scratch.activations[format].data();
+        const std::size_t stride = inPlace ? xStride * sizeof(float) : strideOf[format];
+        float results[kRowDotTokens];
         for (std::size_t t = 0; t < tokens; t += kRowDotTokens) {
             const std::size_t n = std::min(kRowDotTokens, tokens - t);
             for (std::size_t r = task.firstRow; r < task.endRow; ++r) {
-                const std::byte* row = w.data + r * w.rowBytes;
-                rowDot(row, activations + t * stride, stride, n, w.columns, results);
-                if (residual) rowDot(row, scratch.residualBlocks.data() + t * stride, stride, n, w.columns, corrections);
-                for (std::size_t k = 0; k < n; ++k) job.out[(t + k) * job.outStride + r] = results[k] + corrections[k];
+                rowDot(w.data + r * w.rowBytes, activations + t * stride, stride, n, w.columns, results);
+                for (std::size_t k = 0; k < n; ++k) job.out[(t + k) * job.outStride + r] = results[k];
             }
         }
     });

@@ -15,15 +15,21 @@ struct WeightMatrix {
     std::size_t rowBytes = 0;
 };
 
-// How the activations a weight type is multiplied with are stored. Integer formats multiply 8-bit
-// quantised activations with the weights' integers and scale once per block.
-enum class ActivationFormat { f32, q8Blocks, q8SuperBlocks };
+// How the activations a weight type is multiplied with are stored. Integer formats multiply quantised
+// activations with the weights' integers and scale once per block. Q8_0 weights are as precise as 8-bit
+// activations, so they meet 16-bit ones, which keep their products as close to float as the others'.
+enum class ActivationFormat { f32, q8Blocks, q16Blocks, q8SuperBlocks };
 
 // 32 activations: x[i] ~= d * q[i]; `sum` is d * sum(q), for formats with a per-block minimum.
 struct ActivationBlock {
     float d;
     float sum;
     std::int8_t q[32];
+};
+// 32 activations at 16 bits, for Q8_0 weights: x[i] ~= d * q[i].
+struct WideActivationBlock {
+    float d;
+    std::int16_t q[32];
 };
 // 256 activations: x[i] ~= d * q[i]; sums[g] = sum of q over values 16g to 16g + 15.
 struct ActivationSuperBlock {
@@ -37,8 +43,6 @@ ActivationFormat activationFormat(TensorType weights);
 std::size_t activationRowBytes(TensorType weights, std::size_t columns);
 // Writes x (columns values) in the format `weights` reads; f32 copies.
 void quantizeActivations(TensorType weights, const float* x, std::size_t columns, std::byte* out);
-// The values 32-value activation blocks stand for.
-void dequantizeActivations(const std::byte* blocks, std::size_t columns, float* out);
 
 // Dot products of one weight row (`columns` values) with `tokens` (1 to kRowDotTokens) activation rows
 // stored `activationStride` bytes apart; out[t] gets the product with row t.

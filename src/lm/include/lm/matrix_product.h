@@ -19,7 +19,7 @@ struct MatrixProductJob {
 // Buffers reused by every product of a forward pass: the activations in the weights' formats, and
 // the list of tasks handed to the threads.
 struct MatrixProductScratch {
-    std::vector<std::byte> blocks, residualBlocks, superBlocks;
+    std::vector<std::byte> activations[4];   // by ActivationFormat; f32 is read in place
     struct Task {
         std::size_t job, firstRow, endRow;
     };
@@ -28,8 +28,6 @@ struct MatrixProductScratch {
 
 // Multiplies `tokens` activation rows (x + t * xStride, each weights->columns long) by every job's
 // weights, splitting the rows of all jobs over the pool. Jobs sharing the input share its quantisation.
-// Q8_0 weights are as precise as 8-bit activations, so their products add a second pass over the
-// activations' rounding residual (itself quantised), which keeps them as close to float as the others.
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
                       const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch);
 
