@@ -181,6 +181,44 @@ TEST(KernelsTest, MatVecOfEveryTableMatchesRowDots) {
     }
 }
 
+// The attention kernels of every table against plain sums, for head sizes on and off the vector width and
+// for rows spaced wider than a head (heads of one position lie side by side).
+TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
+    std::mt19937 random(5);
+    auto tables = simdTables();
+    tables.push_back(&referenceKernels());
+    for (std::size_t n : {1u, 7u, 64u, 72u, 136u, 256u}) {
+        for (std::size_t count : {0u, 1u, 9u}) {
+            const std::size_t stride = n + 3;
+            const auto x = randomActivations(1, n, random);
+            const auto rows = randomActivations(count + 1, stride, random);
+            const auto weights = randomActivations(1, count + 1, random);
+            for (const Kernels* table : tables) {
+                std::vector<float> scores(count + 1, -1.0f), sum(n, -1.0f);
+                table->dots(x.data(), rows.data(), stride, count, n, scores.data());
+                table->weightedSum(weights.data(), rows.data(), stride, count, n, sum.data());
+                EXPECT_EQ(scores[count], -1.0f) << "wrote past the last score";
+                for (std::size_t s = 0; s < count; ++s) {
+                    double exact = 0.0, magnitude = 0.0;
+                    for (std::size_t i = 0; i < n; ++i) {
+                        exact += static_cast<double>(x[i]) * rows[s * stride + i];
+                        magnitude += std::fabs(static_cast<double>(x[i]) * rows[s * stride + i]);
+                    }
+                    EXPECT_NEAR(scores[s], exact, 1e-5 * magnitude + 1e-6) << table->name << " n " << n << " row " << s;
+                }
+                for (std::size_t i = 0; i < n; ++i) {
+                    double exact = 0.0, magnitude = 0.0;
+                    for (std::size_t s = 0; s < count; ++s) {
+                        exact += static_cast<double>(weights[s]) * rows[s * stride + i];
+                        magnitude += std::fabs(static_cast<double>(weights[s]) * rows[s * stride + i]);
+                    }
+                    EXPECT_NEAR(sum[i], exact, 1e-5 * magnitude + 1e-6) << table->name << " n " << n << " value " << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ThreadPoolTest, RunsEveryTaskOnceForAnySizeAndFromSeveralCallers) {
     ThreadPool pool(4);
     EXPECT_EQ(pool.size(), 4u);

@@ -71,18 +71,12 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
             const std::size_t span = position + 1 - first;
             const float* q = a.query.data() + t * qWidth + h * c.headDim;
             std::span<float> scores(scoreRow, span);
-            for (std::size_t s = 0; s < span; ++s) {
-                scores[s] = kernel.dot(q, cache.key(l, first + s) + kvHead * c.headDim, c.headDim);
-            }
+            kernel.dots(q, cache.key(l, first) + kvHead * c.headDim, cache.keyStride(), span, c.headDim, scoreRow);
             if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
             softmax(scores);
             float* out = a.attention.data() + t * c.heads * c.valueDim + h * c.valueDim;
-            std::fill(out, out + c.valueDim, 0.0f);
-            for (std::size_t s = 0; s < span; ++s) {
-                const float* v = cache.value(l, first + s) + kvHead * c.valueDim;
-                const float weight = scores[s];
-                for (std::size_t i = 0; i < c.valueDim; ++i) out[i] += weight * v[i];
-            }
+            kernel.weightedSum(scoreRow, cache.value(l, first) + kvHead * c.valueDim, cache.valueStride(), span,
+                               c.valueDim, out);
         }
     });
     multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, c.heads * c.valueDim, a);

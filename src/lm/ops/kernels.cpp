@@ -29,6 +29,19 @@ float scalarDot(const float* a, const float* b, std::size_t n) {
     return sum;
 }
 
+void scalarDots(const float* x, const float* rows, std::size_t rowStride, std::size_t count, std::size_t n,
+                float* out) {
+    for (std::size_t s = 0; s < count; ++s) out[s] = scalarDot(x, rows + s * rowStride, n);
+}
+
+void scalarWeightedSum(const float* weights, const float* rows, std::size_t rowStride, std::size_t count,
+                       std::size_t n, float* out) {
+    std::fill(out, out + n, 0.0f);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t i = 0; i < n; ++i) out[i] += weights[s] * rows[s * rowStride + i];
+    }
+}
+
 std::uint8_t u8(const std::byte* p, std::size_t i) { return std::to_integer<std::uint8_t>(p[i]); }
 float half(const std::byte* p) {
     std::uint16_t bits;
@@ -218,7 +231,8 @@ constexpr Kernels kReference{
     "portable",
     referenceMatVec,
     detail::dequantizeRow,
-    scalarDot,
+    scalarDots,
+    scalarWeightedSum,
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1

@@ -59,7 +59,11 @@ struct Kernels {
     void (*matVec)(const WeightMatrix& w, const float* x, float* y);
     // Row r of w as floats (w.columns values).
     void (*row)(const WeightMatrix& w, std::size_t r, float* out);
-    float (*dot)(const float* a, const float* b, std::size_t n);
+    // out[s] = dot(x, rows + s * rowStride) for `count` rows of n values (attention scores).
+    void (*dots)(const float* x, const float* rows, std::size_t rowStride, std::size_t count, std::size_t n, float* out);
+    // out = sum of weights[s] * (rows + s * rowStride) over `count` rows of n values (attention output).
+    void (*weightedSum)(const float* weights, const float* rows, std::size_t rowStride, std::size_t count,
+                        std::size_t n, float* out);
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
 };
 

@@ -21,6 +21,9 @@ public:
 
     float* key(std::size_t layer, std::size_t position) { return keys_[layer].get() + position * keyStride_; }
     float* value(std::size_t layer, std::size_t position) { return values_[layer].get() + position * valueStride_; }
+    // Floats from one position to the next.
+    std::size_t keyStride() const { return keyStride_; }
+    std::size_t valueStride() const { return valueStride_; }
 
 private:
     std::size_t capacity_;
