@@ -94,16 +94,23 @@ std::int32_t greedy(std::span<const float> logits) {
     return static_cast<std::int32_t>(std::max_element(logits.begin(), logits.end()) - logits.begin());
 }
 
-}  // namespace
+struct Timing {
+    double seconds = 0.0, cpu = 0.0;
+};
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <model.gguf> [threads (0: all cores)] [context tokens]\n", argv[0]);
-        return 2;
-    }
-    const std::string path = argv[1];
-    const std::size_t threads = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
-    const std::size_t context = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
+template <class Work>
+Timing timed(Work&& work) {
+    const auto start = Clock::now();
+    const double cpu = cpuSeconds();
+    work();
+    return {seconds(start), cpuSeconds() - cpu};
+}
+
+// The machine is shared: each round is timed on its own and decode is set against the bandwidth measured
+// right after it, so a quiet or busy moment is compared with itself. The fastest round is reported.
+constexpr int kRounds = 3;
+
+int run(const std::string& path, std::size_t threads, std::size_t context) {
     constexpr std::size_t kPrompt = 512, kDecode = 128;
 
     auto start = Clock::now();
@@ -119,45 +126,79 @@ int main(int argc, char** argv) {
 
     // One untimed token brings the mapped weights into memory, as any first request would.
     transformer.forward(prompt[0], cache, activations);
-    cache.truncate(0);
 
-    start = Clock::now();
-    double cpu = cpuSeconds();
-    std::span<const float> logits;
-    for (std::size_t i = 0; i < kPrompt; i += InferenceSession::kDefaultPrefillChunk) {
-        logits = transformer.forwardBatch(
-            std::span(prompt).subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, kPrompt - i)), cache, activations);
+    std::vector<float> promptLogits;
+    Timing prefill{1e30, 0.0};
+    for (int round = 0; round < kRounds; ++round) {
+        cache.truncate(0);
+        const Timing t = timed([&] {
+            for (std::size_t i = 0; i < kPrompt; i += InferenceSession::kDefaultPrefillChunk) {
+                const auto chunk = std::span(prompt).subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, kPrompt - i));
+                const auto logits = transformer.forwardBatch(chunk, cache, activations);
+                promptLogits.assign(logits.begin(), logits.end());
+            }
+        });
+        if (t.seconds < prefill.seconds) prefill = t;
     }
-    const double prefillSeconds = seconds(start);
-    const double prefillCpu = cpuSeconds() - cpu;
 
-    start = Clock::now();
-    cpu = cpuSeconds();
-    for (std::size_t i = 0; i < kDecode; ++i) logits = transformer.forward(greedy(logits), cache, activations);
-    const double decodeSeconds = seconds(start);
-    const double decodeCpu = cpuSeconds() - cpu;
+    const double perToken = weightBytesPerToken(transformer.weights());
+    double peak = 0.0;
+    Timing decode;
+    double decodeBandwidth = 0.0;
+    std::printf("decode rounds   ");
+    for (int round = 0; round < kRounds; ++round) {
+        cache.truncate(kPrompt);
+        std::int32_t next = greedy(promptLogits);
+        const Timing t = timed([&] {
+            for (std::size_t i = 0; i < kDecode; ++i) next = greedy(transformer.forward(next, cache, activations));
+        });
+        if (round == 0) peak = peakResidentBytes();   // before the bandwidth test's buffer
+        const double bandwidth = memoryBandwidth(threads);
+        std::printf(" %.2f tokens/s at %.1f GB/s;", kDecode / t.seconds, bandwidth / 1e9);
+        if (round == 0 || t.seconds < decode.seconds) {
+            decode = t;
+            decodeBandwidth = bandwidth;
+        }
+    }
+    std::printf("\n");
 
-    const double peak = peakResidentBytes();
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
     const double kvBytes = static_cast<double>(c.layers * context * c.kvHeads * (c.headDim + c.valueDim) * sizeof(float));
-    const double bandwidth = memoryBandwidth(threads);
-    const double perToken = weightBytesPerToken(transformer.weights());
-    const double prefillRate = kPrompt / prefillSeconds, decodeRate = kDecode / decodeSeconds;
+    const double prefillRate = kPrompt / prefill.seconds, decodeRate = kDecode / decode.seconds;
+    const double use = perToken * decodeRate / decodeBandwidth;
 
     std::printf("model            %s (%s, %zu layers, width %zu, vocabulary %zu)\n", path.c_str(), c.architecture.c_str(),
                 c.layers, c.embedding, c.vocabulary);
-    std::printf("kernels          %s, %zu threads, context %zu, prefill chunk %zu\n", kernels().name,
-                transformer.threads(), context, InferenceSession::kDefaultPrefillChunk);
+    std::printf("kernels          %s, %zu threads, context %zu, prefill chunk %zu, best of %d rounds\n", kernels().name,
+                transformer.threads(), context, InferenceSession::kDefaultPrefillChunk, kRounds);
     std::printf("load             %.3f s\n", loadSeconds);
     std::printf("prefill          %.1f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", prefillRate, kPrompt,
-                prefillSeconds, prefillCpu);
+                prefill.seconds, prefill.cpu);
     std::printf("decode           %.2f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", decodeRate, kDecode,
-                decodeSeconds, decodeCpu);
+                decode.seconds, decode.cpu);
     std::printf("prefill/decode   %.1fx\n", prefillRate / decodeRate);
     std::printf("peak resident    %.1f MB (file %.1f MB + KV cache %.1f MB = %.1f MB; ratio %.3f)\n", peak / 1e6,
                 fileBytes / 1e6, kvBytes / 1e6, (fileBytes + kvBytes) / 1e6, peak / (fileBytes + kvBytes));
-    std::printf("memory bandwidth %.2f GB/s (read, %zu threads)\n", bandwidth / 1e9, transformer.threads());
+    std::printf("memory bandwidth %.2f GB/s (read, %zu threads, measured right after that decode round)\n",
+                decodeBandwidth / 1e9, transformer.threads());
     std::printf("decode traffic   %.1f MB of weights per token -> %.2f GB/s = %.1f%% of bandwidth\n", perToken / 1e6,
-                perToken * decodeRate / 1e9, 100.0 * perToken * decodeRate / bandwidth);
+                perToken * decodeRate / 1e9, 100.0 * use);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: %s <model.gguf> [threads (0: all cores)] [context tokens]\n", argv[0]);
+        return 2;
+    }
+    const std::size_t threads = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
+    const std::size_t context = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
+    try {
+        return run(argv[1], threads, context);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lm-bench: %s\n", error.what());
+        return 1;
+    }
 }

@@ -61,22 +61,29 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
 
     const Kernels& kernel = kernels();
     const std::size_t group = c.heads / c.kvHeads, capacity = cache.capacity();
-    pool_->parallelFor(c.heads, [&](std::size_t h) {
-        const std::size_t kvHead = h / group;
-        float* scoreRow = a.scores.data() + h * capacity;
+    // The query heads sharing a key/value head run on one thread, one after the other, so its keys and
+    // values are fetched once; groups are split only as far as it takes to give every thread work.
+    const std::size_t parts = std::min(group, (pool_->size() + c.kvHeads - 1) / c.kvHeads);
+    pool_->parallelFor(c.kvHeads * parts, [&](std::size_t task) {
+        const std::size_t kvHead = task / parts, part = task % parts;
+        const std::size_t firstHead = kvHead * group + part * group / parts;
+        const std::size_t endHead = kvHead * group + (part + 1) * group / parts;
         for (std::size_t t = 0; t < n; ++t) {
             const std::size_t position = firstPosition + t;
             // A sliding layer sees only the last `slidingWindow` positions, itself included.
             const std::size_t first = sliding && position + 1 > c.slidingWindow ? position + 1 - c.slidingWindow : 0;
             const std::size_t span = position + 1 - first;
-            const float* q = a.query.data() + t * qWidth + h * c.headDim;
-            std::span<float> scores(scoreRow, span);
-            kernel.dots(q, cache.key(l, first) + kvHead * c.headDim, cache.keyStride(), span, c.headDim, scoreRow);
-            if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
-            softmax(scores);
-            float* out = a.attention.data() + t * c.heads * c.valueDim + h * c.valueDim;
-            kernel.weightedSum(scoreRow, cache.value(l, first) + kvHead * c.valueDim, cache.valueStride(), span,
-                               c.valueDim, out);
+            for (std::size_t h = firstHead; h < endHead; ++h) {
+                float* scoreRow = a.scores.data() + h * capacity;
+                const float* q = a.query.data() + t * qWidth + h * c.headDim;
+                std::span<float> scores(scoreRow, span);
+                kernel.dots(q, cache.key(l, first) + kvHead * c.headDim, cache.keyStride(), span, c.headDim, scoreRow);
+                if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
+                softmax(scores);
+                float* out = a.attention.data() + t * c.heads * c.valueDim + h * c.valueDim;
+                kernel.weightedSum(scoreRow, cache.value(l, first) + kvHead * c.valueDim, cache.valueStride(), span,
+                                   c.valueDim, out);
+            }
         }
     });
     multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, c.heads * c.valueDim, a);
