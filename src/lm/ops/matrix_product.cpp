@@ -9,12 +9,11 @@ namespace velmora::lm {
 
 namespace {
 
-// Rows per task: a batch keeps a small block of rows hot in cache while every token passes over it;
-// a single token splits the rows finely so all threads stream weights until the end.
-std::size_t rowsPerTask(std::size_t totalRows, std::size_t threads, std::size_t tokens) {
+// Rows per task. A batch keeps a small block of rows hot in cache while every token passes over it.
+// A single token streams weights: tasks shrink as the rows left run out, so the threads finish together.
+std::size_t rowsPerTask(std::size_t rowsLeft, std::size_t threads, std::size_t tokens) {
     if (tokens > 1) return 16;
-    const std::size_t wanted = totalRows / (threads * 8);
-    return std::clamp<std::size_t>(wanted, 4, 256);
+    return std::clamp<std::size_t>(rowsLeft / (threads * 2), 4, 256);
 }
 
 }  // namespace
@@ -50,10 +49,13 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     }
 
     scratch.tasks.clear();
-    const std::size_t step = rowsPerTask(totalRows, pool.size(), tokens);
+    std::size_t rowsLeft = totalRows;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
-        for (std::size_t r = 0; r < jobs[j].weights->rows; r += step) {
-            scratch.tasks.push_back({j, r, std::min(r + step, jobs[j].weights->rows)});
+        for (std::size_t r = 0; r < jobs[j].weights->rows;) {
+            const std::size_t end = std::min(r + rowsPerTask(rowsLeft, pool.size(), tokens), jobs[j].weights->rows);
+            scratch.tasks.push_back({j, r, end});
+            rowsLeft -= end - r;
+            r = end;
         }
     }
     pool.parallelFor(scratch.tasks.size(), [&](std::size_t i) {
