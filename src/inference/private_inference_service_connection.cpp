@@ -115,10 +115,12 @@ void PrivateInferenceServiceConnection::handleEnd() {
         ended_ = true;
         unanswered.swap(pending_);
     }
+    // The owner lets go of this connection before any caller waiting on it is released, so a caller's
+    // next request cannot pick up the ended connection.
+    if (endHandler_) endHandler_(this);
     for (auto& [id, pending] : unanswered) {
         if (pending.onError) pending.onError();
     }
-    if (endHandler_) endHandler_(this);
 }
 
 }  // namespace velmora::inference

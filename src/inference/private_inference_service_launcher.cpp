@@ -46,8 +46,17 @@ bool PrivateInferenceServiceLauncher::serviceRunning() {
     return false;
 }
 
+void PrivateInferenceServiceLauncher::serviceLost() {
+    std::lock_guard lock(mutex_);
+    lost_ = true;
+}
+
 UniqueFd PrivateInferenceServiceLauncher::connect() {
     std::lock_guard lock(mutex_);
+    if (lost_) {
+        stopService();
+        lost_ = false;
+    }
     const fs::path path = serviceSocketPath();
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!serviceRunning()) startService();

@@ -162,6 +162,7 @@ void Core::connectionEnded(const PrivateInferenceServiceConnection* ended) {
         std::lock_guard lock(connectionLock);
         if (connection.get() != ended) return;   // one the transport dropped itself
         dropped = std::move(connection);
+        launcher->serviceLost();
         if (activeRequest) lifecycle = activeRequest->lifecycle;
         activeRequest.reset();
     }

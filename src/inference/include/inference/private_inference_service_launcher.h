@@ -23,6 +23,9 @@ public:
     // A new connection to the service, started first when needed. Throws std::system_error
     // when it cannot be started or reached, or when the peer is not the process started here.
     UniqueFd connect();
+    // A connection to the service ended without being closed here: the service is taken as gone, and
+    // the next connection starts a fresh one (a dying service can still accept for a moment).
+    void serviceLost();
     // The running service's process, 0 when none.
     pid_t servicePid();
     const std::filesystem::path& executable() const { return executable_; }
@@ -37,6 +40,7 @@ private:
     std::mutex mutex_;
     pid_t pid_ = 0;
     UniqueFd lifeline_;
+    bool lost_ = false;
 };
 
 }  // namespace velmora::inference
