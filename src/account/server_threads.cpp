@@ -50,19 +50,6 @@ records::SendThreadMessagePayload VelmoraAPIClient::sendThreadMessage(const std:
     return detail::decodeEnvelopeData(response, &records::SendThreadMessagePayload::fromJSON);
 }
 
-std::string RecentSoloThread::recapOf(const std::vector<records::ChatThreadMessage>& messages) {
-    const std::size_t first = messages.size() > 4 ? messages.size() - 4 : 0;
-    std::string recap;
-    for (std::size_t i = first; i < messages.size(); ++i) {
-        std::string content = messages[i].content;
-        std::replace(content.begin(), content.end(), '\n', ' ');
-        if (!recap.empty()) recap += ' ';
-        recap += messages[i].senderType == records::MessageSender::bot ? "Assistant" : "User";
-        recap += ": " + content;
-    }
-    return recap;
-}
-
 std::optional<RecentSoloThread> VelmoraAPIClient::getRecentSoloThread(int limit, std::stop_token stop) {
     auto threads = getThreads(records::ThreadType::solo, 1, stop);
     if (threads.empty()) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "records/server_thread_payloads.h"
 
+#include <algorithm>
+
 namespace velmora::records {
 
 namespace {
@@ -120,6 +122,19 @@ Json SendThreadMessagePayload::toJSON() const {
     out["message"] = message.toJSON();
     if (assistantMessage) out["assistantMessage"] = assistantMessage->toJSON();
     return out;
+}
+
+std::string RecentSoloThread::recapOf(const std::vector<ChatThreadMessage>& messages) {
+    const std::size_t first = messages.size() > 4 ? messages.size() - 4 : 0;
+    std::string recap;
+    for (std::size_t i = first; i < messages.size(); ++i) {
+        std::string content = messages[i].content;
+        std::replace(content.begin(), content.end(), '\n', ' ');
+        if (!recap.empty()) recap += ' ';
+        recap += messages[i].senderType == MessageSender::bot ? "Assistant" : "User";
+        recap += ": " + content;
+    }
+    return recap;
 }
 
 }  // namespace velmora::records

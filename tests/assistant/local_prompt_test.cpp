@@ -50,7 +50,7 @@ TEST(LocalSystemPrompt, BareSnapshotOnTheServerLane) {
 
 TEST(LocalSystemPrompt, SwitchesLanesAndCaps) {
     auto s = fixtures::maraSnapshot();
-    s.recentSoloThread = RecentSoloThread{"  \n "};
+    s.recentSoloThread = fixtures::soloThreadWithRecap("  \n ");
     s.chatGPTCustomInstructions = "   ";
     s.contextBundle.profileFacts.clear();
     for (int i = 0; i < 12; ++i) s.contextBundle.profileFacts.push_back({"f", "T", std::string(10 + i, 'v')});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assistant/text.h"
+#include "turn_fixtures.h"
 
 namespace velmora::assistant {
 namespace {
@@ -123,7 +124,7 @@ TEST(PersonalizationBuilder, RanksMemoriesAndTraits) {
     };
     const auto s = PB::build(you, {trait("t1", "Calm", 0.125), trait("t2", "Bold", 0.876, "hobby"),
                                    trait("t3", "Warm", 0.125)},
-                             memories, {}, RecentSoloThread{" We talked   about work. "});
+                             memories, {}, fixtures::soloThreadWithRecap(" We talked   about work. "));
     EXPECT_EQ(s.headline, "You's local profile is loaded. Strong signals include Bold, Calm, and Warm.");
     EXPECT_EQ(s.traitHighlights, (std::vector<std::string>{"Bold", "Calm", "Warm"}));
     ASSERT_EQ(s.contextBundle.standoutTraits.size(), 3u);

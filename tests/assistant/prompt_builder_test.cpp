@@ -121,7 +121,7 @@ PersonalizationSnapshot hugeSnapshot() {
         s.contextBundle.recaps.push_back({"r", big(10), big(90)});
     }
     s.chatGPTCustomInstructions = big(100);
-    s.recentSoloThread = RecentSoloThread{big(100)};
+    s.recentSoloThread = fixtures::soloThreadWithRecap(big(100));
     return s;
 }
 

@@ -44,7 +44,7 @@ TEST(PromptText, CoreLinesComeInTwoSets) {
 TEST(PromptText, CompanionSummaryShrinksItsItemsWithARecap) {
     PersonalizationSnapshot s;
     s.headline = std::string(300, 'h');
-    s.recentSoloThread = RecentSoloThread{std::string(300, 'r')};
+    s.recentSoloThread = fixtures::soloThreadWithRecap(std::string(300, 'r'));
     struct Case {
         std::size_t limit, itemLimit;
     };

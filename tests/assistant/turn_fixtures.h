@@ -9,6 +9,13 @@
 // shared by the pipeline tests and the golden outputs.
 namespace velmora::assistant::fixtures {
 
+// A solo thread known only by its recap, as the personalization snapshot reads it.
+inline RecentSoloThread soloThreadWithRecap(std::string recap) {
+    RecentSoloThread thread;
+    thread.recap = std::move(recap);
+    return thread;
+}
+
 inline PersonalizationSnapshot maraSnapshot() {
     PersonalizationSnapshot s;
     s.user.id = "user-mara";
@@ -34,7 +41,7 @@ inline PersonalizationSnapshot maraSnapshot() {
     s.chatGPTCustomInstructions = "Be direct and skip the pep talk.";
     s.hasChatGPTConnection = true;
     s.totalTraitCount = 7;
-    s.recentSoloThread = RecentSoloThread{"We talked about the night shifts and feeling tired."};
+    s.recentSoloThread = soloThreadWithRecap("We talked about the night shifts and feeling tired.");
     return s;
 }
 

@@ -10,16 +10,7 @@
 // In-memory results of the account client's composite reads (never coded or stored).
 namespace velmora::account {
 
-// The newest solo server thread with its messages and a one-line recap of its last four.
-struct RecentSoloThread {
-    records::ThreadListItem thread;
-    std::vector<records::ChatThreadMessage> messages;
-    std::string recap;
-
-    // "User: ..." / "Assistant: ..." for the last four messages, line feeds made spaces,
-    // joined by single spaces.
-    static std::string recapOf(const std::vector<records::ChatThreadMessage>& messages);
-};
+using records::RecentSoloThread;
 
 // One server thread with the messages of its first page.
 struct ThreadBackup {

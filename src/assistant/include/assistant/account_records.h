@@ -5,6 +5,7 @@
 #include "records/context_bundle.h"
 #include "records/json_value.h"
 #include "records/profile_data_payloads.h"
+#include "records/server_thread_payloads.h"
 
 // The account records that personalization reads.
 namespace velmora::assistant {
@@ -16,6 +17,7 @@ using records::ConnectionProvider;
 using records::ConnectionStatus;
 using records::JSONValue;
 using records::MemoryEvidence;
+using records::RecentSoloThread;
 using records::RelationshipTerm;
 using records::TraitCategory;
 using records::TraitDefinition;
@@ -30,9 +32,5 @@ using records::VelmoraStandoutTrait;
 using records::VelmoraTrait;
 using records::VelmoraUser;
 
-// The newest solo server thread; only its one-line recap is read here.
-struct RecentSoloThread {
-    std::string recap;
-};
 
 }  // namespace velmora::assistant

@@ -86,4 +86,16 @@ struct SendThreadMessagePayload {
     Json toJSON() const;
 };
 
+// The newest solo server thread with its messages and a one-line recap of its last four (read by the
+// account client, shown to the assistant; never coded or stored).
+struct RecentSoloThread {
+    ThreadListItem thread;
+    std::vector<ChatThreadMessage> messages;
+    std::string recap;
+
+    // "User: ..." / "Assistant: ..." for the last four messages, line feeds made spaces,
+    // joined by single spaces.
+    static std::string recapOf(const std::vector<ChatThreadMessage>& messages);
+};
+
 }  // namespace velmora::records

@@ -1,36 +1,22 @@
 #pragma once
-#include <array>
 #include <optional>
 #include <string_view>
 
+#include "records/enum_coding.h"
+#include "records/profile_data_payloads.h"
+
 namespace velmora::vault {
 
-// The connected-app providers, in declaration order. Stored by their upper-case wire names.
-// Shared with the account records; kept here until that module publishes its own.
-enum class ConnectionProvider {
-    youtube,
-    pinterest,
-    twitter,
-    eventbrite,
-    tiktok,
-    googleCalendar,
-    appleMusic,
-    chatgpt,
-    location,
-    photos,
-    tazelCalls,
-};
+// The connected-app providers of the account records, stored by their upper-case wire names.
+using records::ConnectionProvider;
+using records::label;
 
-inline constexpr std::array<ConnectionProvider, 11> kAllConnectionProviders = {
-    ConnectionProvider::youtube,    ConnectionProvider::pinterest,      ConnectionProvider::twitter,
-    ConnectionProvider::eventbrite, ConnectionProvider::tiktok,         ConnectionProvider::googleCalendar,
-    ConnectionProvider::appleMusic, ConnectionProvider::chatgpt,        ConnectionProvider::location,
-    ConnectionProvider::photos,     ConnectionProvider::tazelCalls,
-};
+inline constexpr auto kAllConnectionProviders = records::allCases<ConnectionProvider>();
 
-std::string_view rawValue(ConnectionProvider provider);
-std::string_view label(ConnectionProvider provider);
+inline constexpr std::string_view rawValue(ConnectionProvider provider) { return records::rawValue(provider); }
 // Exact lookup by wire name.
-std::optional<ConnectionProvider> connectionProviderFromRawValue(std::string_view raw);
+inline constexpr std::optional<ConnectionProvider> connectionProviderFromRawValue(std::string_view raw) {
+    return records::fromRawValue<ConnectionProvider>(raw);
+}
 
 }  // namespace velmora::vault
