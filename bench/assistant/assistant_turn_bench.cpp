@@ -60,7 +60,7 @@ PersonalizationSnapshot snapshot() {
         s.contextBundle.profileFacts.push_back({"f", "Fact", sentence(static_cast<unsigned>(i) + 400, 8)});
         s.contextBundle.memories.push_back({"m", sentence(static_cast<unsigned>(i) + 500, 20)});
     }
-    s.recentSoloThread = RecentSoloThread{"We talked about the night shifts and feeling tired."};
+    s.recentSoloThread.emplace().recap = "We talked about the night shifts and feeling tired.";
     return s;
 }
 
