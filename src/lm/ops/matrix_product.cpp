@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace velmora::lm {
@@ -24,7 +25,7 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     const std::size_t columns = jobs.front().weights->columns;
 
     // Quantise the input once per format the jobs read; any weight type of a format writes it alike.
-    constexpr std::size_t kFormats = std::size(MatrixProductScratch{}.activations);
+    constexpr std::size_t kFormats = std::extent_v<decltype(MatrixProductScratch::activations)>;
     std::optional<TensorType> typeOf[kFormats];
     std::size_t strideOf[kFormats] = {};
     std::size_t totalRows = 0;
