@@ -2,28 +2,23 @@
 // random model. Run: build/bench/lm/bench_lm
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <vector>
 
 #include "lm/kernels.h"
 #include "lm/kv_cache.h"
 #include "lm/transformer.h"
+#include "bench_clock.h"
 #include "support/tiny_model.h"
 
 namespace {
 
 using namespace velmora::lm;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
-double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// Thread CPU time, so figures hold while other programs load the machine.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+// Only this thread works here, so its own CPU time is the figure.
+double cpuSeconds() { return bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 // One thread, weights in cache: the compute speed of each table's row dot, for one token (decode)
 // and for four tokens sharing each weight row (prefill), in billions of multiply-adds per second.

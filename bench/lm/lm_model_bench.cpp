@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,20 +18,16 @@
 #include "lm/kv_cache.h"
 #include "lm/thread_pool.h"
 #include "lm/transformer.h"
+#include "bench_clock.h"
 
 namespace {
 
 using namespace velmora::lm;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds;
 
-double seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// CPU time of the whole process: under load from other programs it shows what the runtime itself spent.
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+// The whole process: the runtime's threads all count.
+double cpuSeconds() { return bench::cpuSeconds(CLOCK_PROCESS_CPUTIME_ID); }
 
 double peakResidentBytes() {
     std::ifstream status("/proc/self/status");

@@ -104,16 +104,17 @@ void smallBlockRowDot(const std::byte* row, const std::byte* activations, std::s
     SmallBlock s;
     for (std::size_t b = 0; b < columns / 32; ++b) {
         decodeSmallBlock<type>(row + b * blockBytes, s);
-        for (std::size_t t = 0; t < tokens; ++t) {
+        const auto product = [&s](const auto& a) {
             int sum = 0;
+            for (int j = 0; j < 32; ++j) sum += s.q[j] * a.q[j];
+            return s.d * a.d * static_cast<float>(sum);
+        };
+        for (std::size_t t = 0; t < tokens; ++t) {
             if constexpr (type == TensorType::q8_0) {
-                const WideActivationBlock& a = wideBlocks(activations + t * stride)[b];
-                for (int j = 0; j < 32; ++j) sum += s.q[j] * a.q[j];
-                out[t] += s.d * a.d * static_cast<float>(sum);
+                out[t] += product(wideBlocks(activations + t * stride)[b]);   // Q8_0 has no minimum
             } else {
                 const ActivationBlock& a = blocks(activations + t * stride)[b];
-                for (int j = 0; j < 32; ++j) sum += s.q[j] * a.q[j];
-                out[t] += s.d * a.d * static_cast<float>(sum) + s.m * a.sum;
+                out[t] += product(a) + s.m * a.sum;
             }
         }
     }
