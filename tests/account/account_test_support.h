@@ -11,11 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "account/velmora_api_client.h"
-#include "local_https_server.h"
+#include "test_support/local_https_server.h"
 #include "records/json_coding.h"
 #include "storage/keychain_token_store.h"
 
 namespace velmora::account::test {
+
+using velmora::test::LocalHTTPSServer;
+using velmora::test::RecordedRequest;
+using velmora::test::Reply;
+using velmora::test::TestCertificate;
 
 using records::Json;
 

@@ -1,4 +1,4 @@
-#include "local_https_server.h"
+#include "test_support/local_https_server.h"
 
 #include <httplib.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace velmora::account::test {
+namespace velmora::test {
 
 const TestCertificate& TestCertificate::shared() {
     static const velmora::test::TempFolder folder;
@@ -89,4 +89,4 @@ std::vector<RecordedRequest> LocalHTTPSServer::requestsTo(const std::string& pre
     return matching;
 }
 
-}  // namespace velmora::account::test
+}  // namespace velmora::test

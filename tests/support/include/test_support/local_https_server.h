@@ -13,7 +13,7 @@ namespace httplib {
 class SSLServer;
 }
 
-namespace velmora::account::test {
+namespace velmora::test {
 
 struct RecordedRequest {
     std::string method;
@@ -67,4 +67,4 @@ private:
     std::vector<RecordedRequest> requests_;
 };
 
-}  // namespace velmora::account::test
+}  // namespace velmora::test
