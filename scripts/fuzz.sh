@@ -5,17 +5,24 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-30}"
 "$root/scripts/setup.sh"
+source "$root/scripts/stage_times.sh"
 dir="$root/build-fuzz"
-CC=clang CXX=clang++ "$root/scripts/build.sh" "$dir" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-shopt -s nullglob
-for target in "$dir"/fuzz/*/fuzz_*; do
-  [[ -x "$target" ]] || continue
-  name="$(basename "$target")"
-  corpus="$dir/corpus/$name"; mkdir -p "$corpus"
-  seeds=("$root/fuzz/seeds/$name")
-  [[ -d "${seeds[0]}" ]] || seeds=()
-  echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>"$dir/$name.log" \
-    || { tail -50 "$dir/$name.log"; echo "fuzz: $name FAILED"; exit 1; }
-done
-echo "fuzz: done"
+export CC=clang CXX=clang++
+stage build "$root/scripts/build.sh" "$dir" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+run_all() {
+  shopt -s nullglob
+  local target name corpus seeds
+  for target in "$dir"/fuzz/*/fuzz_*; do
+    [[ -x "$target" ]] || continue
+    name="$(basename "$target")"
+    corpus="$dir/corpus/$name"; mkdir -p "$corpus"
+    seeds=("$root/fuzz/seeds/$name")
+    [[ -d "${seeds[0]}" ]] || seeds=()
+    echo "fuzz: $name for ${seconds}s"
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>"$dir/$name.log" \
+      || { tail -50 "$dir/$name.log"; echo "fuzz: $name FAILED"; return 1; }
+  done
+  echo "fuzz: done"
+}
+stage run run_all

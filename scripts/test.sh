@@ -5,6 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
+source "$root/scripts/stage_times.sh"
 
 dir="$root/build"; args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
@@ -12,7 +13,7 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 if [[ -n "${CI:-}" ]]; then args+=(-DVELMORA_WERROR=ON); fi
-"$root/scripts/build.sh" "$dir" "${args[@]}"
+stage build "$root/scripts/build.sh" "$dir" "${args[@]}"
 
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
+stage ctest ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 600
