@@ -1,7 +1,9 @@
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  # ccache caches sources compiled with a precompiled header only when told these differences are safe.
+  set(launcher "${CMAKE_COMMAND}" -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime" "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
 add_compile_options(-Wall -Wextra)
@@ -11,6 +13,9 @@ endif()
 
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # A debug build under the sanitizers is for finding faults: -O1 runs the tests much faster than -O0
+  # for little more build time, and line tables are all the reports need.
+  add_compile_options("$<$<CONFIG:Debug>:-O1;-g1>")
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -19,6 +24,8 @@ if(VELMORA_FUZZ)
     message(FATAL_ERROR "VELMORA_FUZZ needs clang (CXX=clang++)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # The usual fuzzing flags: quick to build, fast enough to run, line tables for the reports.
+  add_compile_options(-O1 -gline-tables-only)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

@@ -8,7 +8,9 @@ seconds="${1:-30}"
 source "$root/scripts/stage_times.sh"
 dir="$root/build-fuzz"
 export CC=clang CXX=clang++
-stage build "$root/scripts/build.sh" "$dir" -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only the fuzz targets and the libraries they link, not the programs.
+stage build cmake --build "$dir" -j "$(nproc)" --target velmora_fuzzers
 
 run_all() {
   shopt -s nullglob

@@ -2,6 +2,7 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+# Both build the benchmarks too (without running them), so they keep compiling.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -9,7 +10,7 @@ source "$root/scripts/stage_times.sh"
 
 dir="$root/build"; args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
-  dir="$root/build-asan"; args+=(-DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+  dir="$root/build-asan"; args+=(-DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 if [[ -n "${CI:-}" ]]; then args+=(-DVELMORA_WERROR=ON); fi
