@@ -7,6 +7,9 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# Every module uses threads; compiling all of them alike keeps the shared precompiled headers
+# usable everywhere (clang refuses one built with a different -pthread setting).
+add_compile_options(-pthread)
 if(VELMORA_WERROR)
   add_compile_options(-Werror)
 endif()
