@@ -26,6 +26,26 @@ TinyModelSpec spec(const char* architecture, auto&& adjust) {
     return s;
 }
 
+// Gemma 4 E2B in miniature: narrow sliding heads and wide global ones in its pattern, per-layer token
+// inputs, a shared tail (one sliding, one global layer), global values that are their keys, per-layer
+// feed-forward widths and output scales, and final soft-capping.
+void gemma4Shapes(TinyModelSpec& s) {
+    s.layers = 6;
+    s.heads = 4;
+    s.kvHeads = 1;
+    s.headDim = 16;
+    s.headDimLocal = 8;
+    s.slidingPattern = {true, true, false, true, true, false};
+    s.perLayerEmbedding = 8;
+    s.sharedKvLayers = 2;
+    s.globalValueIsKey = true;
+    s.layerOutputScale = true;
+    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
+    s.finalSoftCap = 2.0f;
+    s.tiedOutput = true;
+    s.ropeBase = 1000000.0f;
+}
+
 std::vector<FamilyCase> familyCases() {
     auto none = [](TinyModelSpec&) {};
     return {
@@ -41,6 +61,35 @@ std::vector<FamilyCase> familyCases() {
         {"phi3_fused", spec("phi3", [](auto& s) { s.kvHeads = 4; })},
         {"phi3_split_short_factors", spec("phi3", [](auto& s) { s.fusedPhi3Weights = false; s.ropeFreqs = true; }), 32},
         {"phi3_long_factors", spec("phi3", [](auto& s) { s.ropeFreqs = true; s.kvHeads = 4; }), 64},
+        {"gemma4_per_layer_inputs_shared_tail", spec("gemma4", [](auto& s) { gemma4Shapes(s); })},
+        {"gemma4_plain_q8_0", spec("gemma4", [](auto& s) {
+             gemma4Shapes(s);
+             s.perLayerEmbedding = 0;
+             s.sharedKvLayers = 0;
+             s.globalValueIsKey = false;
+             s.layerOutputScale = false;
+             s.feedForwardPerLayer.clear();
+             s.headDim = 32;
+             s.headDimLocal = 32;
+             s.matrixType = TensorType::q8_0;
+         })},
+        {"gemma3n_streams_sparsity_shared_tail", spec("gemma3n", [](auto& s) {
+             s.layers = 12;
+             s.heads = 2;
+             s.kvHeads = 1;
+             s.headDim = 16;
+             s.perLayerEmbedding = 256;
+             s.sharedKvLayers = 3;
+             s.finalSoftCap = 2.0f;
+             s.tiedOutput = true;
+             s.ropeBase = 1000000.0f;
+         })},
+        {"lfm2_convolutions_and_attention", spec("lfm2", [](auto& s) {
+             s.layers = 5;
+             s.convLayers = {true, true, false, true, false};
+             s.tiedOutput = true;
+             s.ropeBase = 1000000.0f;
+         })},
     };
 }
 

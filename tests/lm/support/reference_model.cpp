@@ -55,6 +55,7 @@ void ReferenceModel::rope(double* head, std::size_t position, bool local) const 
 
 std::vector<double> ReferenceModel::forward(int token) {
     const std::string& a = s_.architecture;
+    if (a == "gemma4" || a == "gemma3n" || a == "lfm2") return forwardNewFamily(token);
     const bool gemma = a == "gemma" || a == "gemma2" || a == "gemma3";
     const std::size_t e = s_.embedding, hd = s_.headDim, qn = s_.heads * hd, kvn = s_.kvHeads * hd;
     const std::size_t position = keys_[0].size();
