@@ -35,7 +35,7 @@ void gemma4Shapes(TinyModelSpec& s) {
     s.kvHeads = 1;
     s.headDim = 16;
     s.headDimLocal = 8;
-    s.slidingPattern = {true, true, false, true, true, false};
+    s.slidingPattern = {true, true, true, false, true, false};
     s.perLayerEmbedding = 8;
     s.sharedKvLayers = 2;
     s.globalValueIsKey = true;
@@ -79,7 +79,7 @@ std::vector<FamilyCase> familyCases() {
              s.kvHeads = 1;
              s.headDim = 16;
              s.perLayerEmbedding = 256;
-             s.sharedKvLayers = 3;
+             s.sharedKvLayers = 2;
              s.finalSoftCap = 2.0f;
              s.tiedOutput = true;
              s.ropeBase = 1000000.0f;
