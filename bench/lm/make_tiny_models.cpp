@@ -24,6 +24,7 @@ std::vector<Named> models() {
     return {
         {"llama", "llama", [](TinyModelSpec&) {}},
         {"qwen2", "qwen2", [](TinyModelSpec& s) { s.matrixType = TensorType::q8_0; }},
+        {"qwen2-yarn", "qwen2", [](TinyModelSpec& s) { s.yarnFactor = 4.0f; s.ropeBase = 10.0f; }},
         {"qwen3", "qwen3", [](TinyModelSpec& s) { s.headDim = 16; s.ropeBase = 1000000.0f; }},
         {"gemma3", "gemma3", [](TinyModelSpec& s) { s.layers = 7; s.ropeBase = 1000000.0f; }},
         {"phi3", "phi3", [](TinyModelSpec& s) { s.fusedPhi3Weights = false; }},

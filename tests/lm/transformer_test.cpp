@@ -54,6 +54,7 @@ std::vector<FamilyCase> familyCases() {
         {"llama_q8_0_tied", spec("llama", [](auto& s) { s.matrixType = TensorType::q8_0; s.tiedOutput = true; })},
         {"qwen2_biases_f16", spec("qwen2", [](auto& s) { s.matrixType = TensorType::f16; s.kvHeads = 1; })},
         {"qwen2_bf16", spec("qwen2", [](auto& s) { s.matrixType = TensorType::bf16; })},
+        {"qwen2_yarn", spec("qwen2", [](auto& s) { s.yarnFactor = 4.0f; s.ropeBase = 10.0f; })},
         {"qwen3_qk_norm_wide_heads", spec("qwen3", [](auto& s) { s.headDim = 16; s.ropeBase = 1000000.0f; })},
         {"gemma_tied", spec("gemma", [](auto& s) { s.tiedOutput = true; s.kvHeads = 1; s.headDim = 16; })},
         {"gemma2_softcap_sliding", spec("gemma2", [](auto& s) { s.tiedOutput = true; s.layers = 4; })},

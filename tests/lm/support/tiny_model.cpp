@@ -159,6 +159,11 @@ void writeMetadata(const TinyModelSpec& s, GgufWriter& w) {
         w.addString(a + "rope.scaling.type", "linear");
         w.addFloat32(a + "rope.scaling.factor", s.linearRopeScale);
     }
+    if (s.yarnFactor > 0.0f) {
+        w.addString(a + "rope.scaling.type", "yarn");
+        w.addFloat32(a + "rope.scaling.factor", s.yarnFactor);
+        w.addUint32(a + "rope.scaling.original_context_length", 16);
+    }
     if (s.architecture == "gemma2") {
         w.addUint32(a + "attention.sliding_window", static_cast<std::uint32_t>(s.slidingWindow));
         w.addFloat32(a + "attn_logit_softcapping", 2.0f);   // small caps so they matter at these scales

@@ -25,6 +25,7 @@ struct TinyModelSpec {
     bool fusedPhi3Weights = true;           // phi3: attn_qkv and a fused ffn_up
     float ropeBase = 10000.0f;
     float linearRopeScale = 0.0f;           // 0: no scaling keys
+    float yarnFactor = 0.0f;                // YaRN scaling from an original context of 16; 0: none
     bool ropeFreqs = false;                 // a rope_freqs tensor (llama) or long/short factors (phi3)
     float normEpsilon = 1e-6f;
     bool writeHeadLengths = true;           // key/value lengths where they differ from embedding / heads
