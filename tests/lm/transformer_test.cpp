@@ -162,6 +162,28 @@ TEST_P(FamilyTest, ChunkedPromptMatchesTokenByToken) {
     }
 }
 
+// A conversation that cuts its cache back to a shared prefix and runs on from there sees what a fresh
+// run of the same tokens sees: the caches and LFM2's convolution rows are cut together.
+TEST_P(FamilyTest, TruncatedCacheRunsOnLikeAFreshOne) {
+    const FamilyCase& c = GetParam();
+    const auto model = test::buildTinyModel(c.spec);
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const Transformer transformer(file, static_cast<std::int64_t>(c.contextTokens), 2);
+    const std::vector<std::int32_t> first = {3, 17, 5, 22, 9, 1, 40}, second = {3, 17, 5, 8, 30, 12};
+    KvCache cache(transformer.config(), c.contextTokens);
+    Activations activations(transformer.config(), c.contextTokens);
+    transformer.forwardBatch(first, cache, activations);
+    cache.truncate(3);
+    const auto resumed = transformer.forwardBatch(std::span(second).subspan(3), cache, activations);
+    const std::vector<float> resumedLogits(resumed.begin(), resumed.end());
+
+    KvCache freshCache(transformer.config(), c.contextTokens);
+    Activations freshActivations(transformer.config(), c.contextTokens);
+    const auto fresh = transformer.forwardBatch(second, freshCache, freshActivations);
+    for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_NEAR(resumedLogits[i], fresh[i], 1e-5) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FamilyTest, ::testing::ValuesIn(familyCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -181,6 +203,51 @@ TEST(TransformerTest, FamilyTraitsComeFromMetadata) {
     const auto config3 = readModelConfig(GgufFile::parse(bytes3), 64);
     for (std::size_t l = 0; l < 12; ++l) EXPECT_EQ(config3.slidingLayers[l], l != 5 && l != 11) << l;
     EXPECT_FLOAT_EQ(config3.ropeBaseLocal, 10000.0f);
+}
+
+TEST(TransformerTest, Gemma4LayerShapesComeFromMetadata) {
+    const auto model = test::buildTinyModel(spec("gemma4", [](auto& s) { gemma4Shapes(s); }));
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const auto config = readModelConfig(file, 64);
+    struct Expected {
+        bool sliding;
+        std::size_t headDim, feedForward, kvSource;
+    };
+    // The shared tail reads the last layer of its kind before it.
+    const std::vector<Expected> expected = {{true, 8, 64, 0},  {true, 8, 64, 1},  {true, 8, 64, 2},
+                                            {false, 16, 64, 3}, {true, 8, 96, 2}, {false, 16, 96, 3}};
+    for (std::size_t l = 0; l < expected.size(); ++l) {
+        const LayerShape& s = config.shape(l);
+        EXPECT_EQ(s.sliding, expected[l].sliding) << l;
+        EXPECT_EQ(s.headDim, expected[l].headDim) << l;
+        EXPECT_EQ(s.ropeDims, expected[l].headDim) << l;
+        EXPECT_EQ(s.feedForward, expected[l].feedForward) << l;
+        EXPECT_EQ(s.kvSource, expected[l].kvSource) << l;
+    }
+    EXPECT_FLOAT_EQ(config.attentionScale, 1.0f);
+    EXPECT_FLOAT_EQ(config.finalSoftCap, 2.0f);
+    EXPECT_TRUE(config.valueNorm);
+    const auto weights = loadModelWeights(file, config);
+    EXPECT_TRUE(weights.layers[3].valueIsKey);
+    EXPECT_FALSE(weights.layers[2].valueIsKey);
+    EXPECT_EQ(weights.ropeFactors.size(), 8u);
+}
+
+// Files whose experts this runtime cannot run are refused by name, whether the metadata or only the
+// tensors tell.
+TEST(TransformerTest, MixtureOfExpertsIsRefusedByName) {
+    auto model = test::buildTinyModel(spec("gemma4", [](auto& s) { gemma4Shapes(s); }));
+    model.writer.addF32("blk.0.ffn_gate_inp.weight", {32, 4}, std::vector<float>(128));
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    try {
+        loadModelWeights(file, readModelConfig(file, 64));
+        FAIL() << "loaded";
+    } catch (const LmError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::unsupported);
+        EXPECT_NE(std::string(error.what()).find("mixture-of-experts build of \"gemma4\""), std::string::npos);
+    }
 }
 
 TEST(TransformerTest, ContextOverflowAndBadTokensAreOutOfRange) {
