@@ -16,9 +16,26 @@ using velmora::lm::test::TinyModelSpec;
 
 struct Named {
     std::string name;
-    std::string architecture;
+    std::string architecture;   // "gemma4-tokenizer": Gemma 4 with its own vocabulary
     std::function<void(TinyModelSpec&)> adjust;
 };
+
+// Gemma 4 E2B's quirks in miniature: narrow sliding heads, wide global ones without value weights,
+// per-layer inputs, a shared tail, per-layer widths and output scales, soft-capping.
+void gemma4Shapes(TinyModelSpec& s) {
+    s.layers = 6;
+    s.kvHeads = 1;
+    s.headDim = 16;
+    s.headDimLocal = 8;
+    s.slidingPattern = {true, true, true, false, true, false};
+    s.perLayerEmbedding = 8;
+    s.sharedKvLayers = 2;
+    s.globalValueIsKey = true;
+    s.layerOutputScale = true;
+    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
+    s.finalSoftCap = 2.0f;
+    s.ropeBase = 1000000.0f;
+}
 
 std::vector<Named> models() {
     return {
@@ -28,22 +45,8 @@ std::vector<Named> models() {
         {"qwen3", "qwen3", [](TinyModelSpec& s) { s.headDim = 16; s.ropeBase = 1000000.0f; }},
         {"gemma3", "gemma3", [](TinyModelSpec& s) { s.layers = 7; s.ropeBase = 1000000.0f; }},
         {"phi3", "phi3", [](TinyModelSpec& s) { s.fusedPhi3Weights = false; }},
-        // Gemma 4 E2B's quirks in miniature: narrow sliding heads, wide global ones without value
-        // weights, per-layer inputs, a shared tail, per-layer widths and output scales, soft-capping.
-        {"gemma4", "gemma4", [](TinyModelSpec& s) {
-             s.layers = 6;
-             s.kvHeads = 1;
-             s.headDim = 16;
-             s.headDimLocal = 8;
-             s.slidingPattern = {true, true, true, false, true, false};
-             s.perLayerEmbedding = 8;
-             s.sharedKvLayers = 2;
-             s.globalValueIsKey = true;
-             s.layerOutputScale = true;
-             s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
-             s.finalSoftCap = 2.0f;
-             s.ropeBase = 1000000.0f;
-         }},
+        {"gemma4", "gemma4", gemma4Shapes},
+        {"gemma4-own-tokenizer", "gemma4-tokenizer", gemma4Shapes},
         {"gemma4-plain", "gemma4", [](TinyModelSpec& s) {
              s.layers = 4;
              s.headDim = 32;
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder(argv[1]);
     std::filesystem::create_directories(folder);
     for (const Named& model : models()) {
-        TinyModelSpec spec = velmora::lm::test::chatModelSpec(model.architecture);
+        TinyModelSpec spec = model.architecture == "gemma4-tokenizer" ? velmora::lm::test::gemma4ChatModelSpec()
+                                                                      : velmora::lm::test::chatModelSpec(model.architecture);
         model.adjust(spec);
         const auto path = folder / (model.name + ".gguf");
         velmora::lm::test::writeChatModel(path, spec);

@@ -18,6 +18,7 @@ const prompts = [
     "こんにちは世界",
     "Привет, мир",
     "🙂 emoji 🚀 and more",
+    "two lines\n\nand the third\n",
 ];
 const maxTokens = 16;
 const [lmRun, ...modelPaths] = process.argv.slice(2);
