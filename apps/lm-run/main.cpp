@@ -1,5 +1,7 @@
 // lm-run: runs one prompt through a GGUF model on the CPU, as a chat turn or as plain text.
+#include <algorithm>
 #include <atomic>
+#include <new>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -12,33 +14,38 @@ namespace {
 using namespace velmora;
 
 struct Outcome {
-    std::int64_t promptTokens = 0;
-    std::int64_t outputTokens = 0;
-    std::string text;
+    std::vector<lm::TokenId> prompt;
+    lm::GenerationResult generated;
 };
 
-Outcome runChat(const std::shared_ptr<lm::Engine>& engine, const lm_run::Options& o,
-                const std::function<void(std::string_view)>& onChunk) {
-    lm::ConversationSettings settings;
-    settings.sampler = {o.topK, o.topP, o.temperature, o.seed};
-    auto conversation = lm::Conversation::create(engine, settings);
-    const auto reply = conversation->sendStreaming(lm::Message::fromText(lm::Role::user, o.prompt), {}, o.maxTokens, onChunk);
-    const auto statistics = conversation->lastSendStatistics();
-    return {statistics.promptTokens, statistics.outputTokens, reply.text()};
-}
-
-Outcome runRaw(const std::shared_ptr<lm::Engine>& engine, const lm_run::Options& o,
-               const std::function<void(std::string_view)>& onChunk) {
-    const lm::Tokenizer& tokenizer = engine->tokenizer();
+// The prompt as a chat turn in the model's own format, or as plain text after the BOS.
+std::vector<lm::TokenId> promptIds(const lm::Engine& engine, const lm_run::Options& o) {
+    const lm::Tokenizer& tokenizer = engine.tokenizer();
+    if (!o.raw) return lm::encodeChat(tokenizer, engine.chatFormat(), {{lm::ChatRole::user, o.prompt, ""}}, true);
     std::vector<lm::TokenId> prompt;
     if (tokenizer.addsBos() && tokenizer.bos()) prompt.push_back(*tokenizer.bos());
     const auto text = tokenizer.encode(o.prompt, false);
     prompt.insert(prompt.end(), text.begin(), text.end());
+    return prompt;
+}
+
+Outcome run(const std::shared_ptr<lm::Engine>& engine, const lm_run::Options& o,
+            const std::function<void(std::string_view)>& onChunk) {
+    Outcome outcome;
+    outcome.prompt = promptIds(*engine, o);
     lm::InferenceSession session(engine->transformer(), static_cast<std::size_t>(engine->settings().maxNumTokens));
     lm::Sampler sampler({o.topK, o.topP, o.temperature, o.seed});
     const std::atomic<bool> never{false};
-    const auto result = session.generate(prompt, tokenizer, sampler, o.maxTokens, never, onChunk);
-    return {result.promptTokens, result.outputTokens, result.text};
+    outcome.generated = session.generate(outcome.prompt, engine->tokenizer(), sampler, o.maxTokens, never, onChunk);
+    return outcome;
+}
+
+// One line on standard error, whatever the message holds.
+int fail(std::string_view message) {
+    std::string line(message);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    std::cerr << "lm-run: " << line << "\n";
+    return 1;
 }
 
 }  // namespace
@@ -63,18 +70,23 @@ int main(int argc, char** argv) {
         engine->initialize();
         std::function<void(std::string_view)> onChunk;
         if (!options.json) onChunk = [](std::string_view chunk) { std::cout << chunk << std::flush; };
-        const Outcome outcome = options.raw ? runRaw(engine, options, onChunk) : runChat(engine, options, onChunk);
+        const Outcome outcome = run(engine, options, onChunk);
         if (options.json) {
-            nlohmann::ordered_json json{{"prompt_tokens", outcome.promptTokens},
-                                        {"output_tokens", outcome.outputTokens},
-                                        {"text", outcome.text}};
+            nlohmann::ordered_json json{{"prompt_tokens", outcome.prompt},
+                                        {"output_tokens", outcome.generated.outputIds},
+                                        {"prompt_token_count", outcome.prompt.size()},
+                                        {"output_token_count", outcome.generated.outputIds.size()},
+                                        {"text", outcome.generated.text}};
             std::cout << json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
         } else {
             std::cout << "\n";
         }
         return 0;
-    } catch (const lm::LmError& error) {
-        std::cerr << "lm-run: " << error.what() << "\n";
-        return 1;
+    } catch (const std::bad_alloc&) {
+        return fail("There is not enough memory to run the model.");
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    } catch (...) {
+        return fail("The run failed for an unknown reason.");
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "lm/chat_format.h"
 #include "lm/tokenizer.h"
@@ -53,6 +54,60 @@ Vocabulary phi3Vocabulary() {
                                             {"<|assistant|>", TokenType::userDefined},
                                             {"<|end|>", TokenType::userDefined}});
     v.addSpacePrefix = false;
+    return v;
+}
+
+// Gemma 4: byte-pair merges over raw text with U+2581 for spaces, half-open turn markers.
+Vocabulary gemma4Vocabulary() {
+    Vocabulary v;
+    v.model = "gemma4";
+    for (const char* control : {"<pad>", "<eos>", "<bos>", "<|turn>", "<turn|>", "<|channel>", "<channel|>"}) {
+        v.tokens.push_back(control);
+        v.types.push_back(TokenType::control);
+    }
+    for (int b = 0; b < 256; ++b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "<0x%02X>", b);
+        v.tokens.push_back(text);
+        v.types.push_back(TokenType::byte);
+    }
+    for (const char* piece : {"\xE2\x96\x81", "H", "i", "Hi", "\n", "\n\n"}) {
+        v.tokens.push_back(piece);
+        v.types.push_back(TokenType::normal);
+    }
+    v.merges = {"H i"};
+    v.eos = 1;
+    v.bos = 2;
+    v.addBos = false;   // Gemma 4 is always given its BOS
+    return v;
+}
+
+// DeepSeek-R1 distills: a Qwen2 vocabulary with full-width-bar markers.
+Vocabulary deepseekR1Vocabulary() {
+    Vocabulary v = bytePairVocabulary({{"H", "i"}, {"\n", "\n"}},
+                                      {{"<\uFF5Cbegin\u2581of\u2581sentence\uFF5C>", TokenType::control},
+                                       {"<\uFF5Cend\u2581of\u2581sentence\uFF5C>", TokenType::control},
+                                       {"<\uFF5CUser\uFF5C>", TokenType::userDefined},
+                                       {"<\uFF5CAssistant\uFF5C>", TokenType::userDefined},
+                                       {"<think>", TokenType::userDefined},
+                                       {"</think>", TokenType::userDefined}},
+                                      "deepseek-r1-qwen");
+    v.bos = idOf(v, "<\uFF5Cbegin\u2581of\u2581sentence\uFF5C>");
+    v.eos = idOf(v, "<\uFF5Cend\u2581of\u2581sentence\uFF5C>");
+    v.addBos = true;
+    return v;
+}
+
+// LFM2: ChatML after its own BOS.
+Vocabulary lfm2Vocabulary() {
+    Vocabulary v = bytePairVocabulary({{"H", "i"}, {"\n", "\n"}},
+                                      {{"<|startoftext|>", TokenType::control},
+                                       {"<|im_start|>", TokenType::control},
+                                       {"<|im_end|>", TokenType::control}},
+                                      "lfm2");
+    v.bos = idOf(v, "<|startoftext|>");
+    v.eos = idOf(v, "<|im_end|>");
+    v.addBos = true;
     return v;
 }
 
@@ -133,6 +188,30 @@ std::vector<FormatCase> formatCases() {
          {"<s>", "<|system|>", "<|end|>", "<|user|>", "<|end|>", "<|assistant|>", "<|end|>", "<|user|>", "<|end|>",
           "<|assistant|>"},
          "<|end|>", "<|assistant|>"},
+        {"gemma4", ChatFormat::gemma4, gemma4Vocabulary(),
+         "<bos><|turn>system\nBe brief.<turn|>\n"
+         "<|turn>user\nNote: it rains.\n\nHi<turn|>\n"
+         "<|turn>model\nHello!<turn|>\n"
+         "<|turn>user\nAgain?<turn|>\n"
+         "<|turn>model\n<|channel>thought\n<channel|>",
+         {"<bos>", "<|turn>", "<turn|>", "<|turn>", "<turn|>", "<|turn>", "<turn|>", "<|turn>", "<turn|>", "<|turn>",
+          "<|channel>", "<channel|>"},
+         "<turn|>", "<|turn>"},
+        {"lfm2", ChatFormat::chatml, lfm2Vocabulary(),
+         "<|startoftext|><|im_start|>system\nBe brief.<|im_end|>\n"
+         "<|im_start|>user\nNote: it rains.\n\nHi<|im_end|>\n"
+         "<|im_start|>assistant\nHello!<|im_end|>\n"
+         "<|im_start|>user\nAgain?\n<|im_end|>\n"
+         "<|im_start|>assistant\n",
+         {"<|startoftext|>", "<|im_start|>", "<|im_end|>", "<|im_start|>", "<|im_end|>", "<|im_start|>", "<|im_end|>",
+          "<|im_start|>", "<|im_end|>", "<|im_start|>"},
+         "<|im_end|>", "<|im_start|>"},
+        {"deepseek_r1", ChatFormat::deepseekR1, deepseekR1Vocabulary(),
+         "<\uFF5Cbegin\u2581of\u2581sentence\uFF5C>Be brief.<\uFF5CUser\uFF5C>Note: it rains.\n\nHi"
+         "<\uFF5CAssistant\uFF5C>Hello!<\uFF5Cend\u2581of\u2581sentence\uFF5C>"
+         "<\uFF5CUser\uFF5C>Again?\n<\uFF5CAssistant\uFF5C><think>\n",
+         {"<\uFF5Cbegin\u2581of\u2581sentence\uFF5C>", "<\uFF5Cend\u2581of\u2581sentence\uFF5C>"},
+         "<\uFF5Cend\u2581of\u2581sentence\uFF5C>", "<\uFF5CUser\uFF5C>"},
         {"plain", ChatFormat::plain, plainVocabulary(),
          "<s> Be brief.\nUser: Note: it rains.\n\nHi\nAssistant: Hello!\nUser: Again?\nAssistant:",
          {"<s>"}, "</s>", "<s>"},
@@ -183,6 +262,8 @@ TEST(ChatFormat, TurnTextCannotInjectMarkers) {
 TEST(ChatFormat, APromptStartsWithTheOneBeforeIt) {
     for (const auto& c : formatCases()) {
         if (c.format == ChatFormat::plain) continue;   // its labels are plain text that may merge differently
+        // Their generation prompts open the reply with thinking markers a finished turn does not keep.
+        if (c.format == ChatFormat::gemma4 || c.format == ChatFormat::deepseekR1) continue;
         const Tokenizer tokenizer(c.vocabulary);
         std::vector<ChatTurn> turns = kConversation;
         const auto before = encodeChat(tokenizer, c.format, turns, true);
@@ -215,6 +296,32 @@ TEST(ChatFormat, GemmaCarriesSystemTextIntoTheFirstUserTurn) {
     }
 }
 
+// Earlier replies go back without what the model thought, as the families' templates write them.
+TEST(ChatFormat, EarlierRepliesLoseTheirThinking) {
+    struct Case {
+        ChatFormat format;
+        Vocabulary vocabulary;
+        std::string reply;
+        std::string rendered;   // the reply's turn as it goes back
+    };
+    const std::vector<Case> cases = {
+        {ChatFormat::gemma4, gemma4Vocabulary(), "<think>thought\nplan</think> Hello! ",
+         "<|turn>model\nHello!<turn|>\n"},
+        {ChatFormat::gemma4, gemma4Vocabulary(), "A<think>x</think>B", "<|turn>model\nAB<turn|>\n"},
+        {ChatFormat::deepseekR1, deepseekR1Vocabulary(), "plan\n</think>\n\nHello!",
+         "<\uFF5CAssistant\uFF5C>\n\nHello!<\uFF5Cend\u2581of\u2581sentence\uFF5C>"},
+        {ChatFormat::deepseekR1, deepseekR1Vocabulary(), "no thinking", 
+         "<\uFF5CAssistant\uFF5C>no thinking<\uFF5Cend\u2581of\u2581sentence\uFF5C>"},
+        {ChatFormat::chatml, chatmlVocabulary(), "<think>kept</think>Hi",
+         "<|im_start|>assistant\n<think>kept</think>Hi<|im_end|>\n"},
+    };
+    for (const auto& c : cases) {
+        const Tokenizer tokenizer(c.vocabulary);
+        const auto text = render(tokenizer, encodeChat(tokenizer, c.format, {{ChatRole::model, c.reply, ""}}, false));
+        EXPECT_NE(text.find(c.rendered), std::string::npos) << text;
+    }
+}
+
 TEST(ChatFormat, ChosenFromTheTemplateElseTheArchitecture) {
     const Vocabulary llama3 = llama3Vocabulary();
     const Vocabulary sentencePiece = plainVocabulary();
@@ -229,6 +336,12 @@ TEST(ChatFormat, ChosenFromTheTemplateElseTheArchitecture) {
         {"gemma2", std::nullopt, &sentencePiece, ChatFormat::gemma},
         {"gemma3", std::nullopt, &sentencePiece, ChatFormat::gemma},
         {"gemma3n", std::nullopt, &sentencePiece, ChatFormat::gemma},
+        {"gemma4", std::nullopt, &sentencePiece, ChatFormat::gemma4},
+        {"gemma4", "{{- '<|turn>' + role + '\\n' -}}", &sentencePiece, ChatFormat::gemma4},
+        {"lfm2", std::nullopt, &sentencePiece, ChatFormat::chatml},
+        // A DeepSeek-R1 distill is a Qwen2 model whose template speaks DeepSeek's turns.
+        {"qwen2", "{{'<\uFF5CUser\uFF5C>' + message['content']}}{{'<\uFF5CAssistant\uFF5C><think>\\n'}}", &sentencePiece,
+         ChatFormat::deepseekR1},
         {"qwen2moe", std::nullopt, &sentencePiece, ChatFormat::chatml},
         {"qwen2", std::nullopt, &sentencePiece, ChatFormat::chatml},
         {"qwen3", "{{ unrelated }}", &sentencePiece, ChatFormat::chatml},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 #include <limits>
 
@@ -262,9 +264,23 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ModelFileErrorTest,
     ::testing::Values(
         ModelErrorCase{"other_family", [](auto& s) { s.architecture = "mamba"; }, nullptr, ErrorKind::unsupported, "\"mamba\""},
-        ModelErrorCase{"yarn_scaling", nullptr, [](GgufWriter& w) { w.addString("llama.rope.scaling.type", "yarn"); },
-                       ErrorKind::unsupported, "yarn"},
-        ModelErrorCase{"uneven_kv_heads", [](auto& s) { s.kvHeads = 3; }, nullptr, ErrorKind::malformed, "inconsistent"}),
+        ModelErrorCase{"dynamic_scaling", nullptr, [](GgufWriter& w) { w.addString("llama.rope.scaling.type", "dynamic"); },
+                       ErrorKind::unsupported, "dynamic"},
+        ModelErrorCase{"uneven_kv_heads", [](auto& s) { s.kvHeads = 3; }, nullptr, ErrorKind::malformed, "inconsistent"},
+        // Values that make no sense are refused at load rather than turned into NaNs or huge buffers.
+        ModelErrorCase{"zero_norm_epsilon", [](auto& s) { s.normEpsilon = 0.0f; }, nullptr, ErrorKind::malformed, "epsilon"},
+        ModelErrorCase{"negative_norm_epsilon", [](auto& s) { s.normEpsilon = -1e-6f; }, nullptr, ErrorKind::malformed, "epsilon"},
+        ModelErrorCase{"infinite_norm_epsilon", [](auto& s) { s.normEpsilon = INFINITY; }, nullptr, ErrorKind::malformed, "finite"},
+        ModelErrorCase{"negative_rope_base", [](auto& s) { s.ropeBase = -10000.0f; }, nullptr, ErrorKind::malformed, "rope"},
+        ModelErrorCase{"negative_rope_scale", nullptr, [](GgufWriter& w) { w.addFloat32("llama.rope.scale_linear", -2.0f); },
+                       ErrorKind::malformed, "rope"},
+        ModelErrorCase{"empty_sliding_window", [](auto& s) { s.architecture = "gemma2"; s.slidingWindow = 0; }, nullptr,
+                       ErrorKind::malformed, "sliding window"},
+        ModelErrorCase{"heads_not_dividing_width", [](auto& s) { s.heads = 3; s.kvHeads = 3; s.writeHeadLengths = false; }, nullptr,
+                       ErrorKind::malformed, "divide"},
+        ModelErrorCase{"gemma4_experts", [](auto& s) { s.architecture = "gemma4"; },
+                       [](GgufWriter& w) { w.addUint32("gemma4.expert_count", 8); }, ErrorKind::unsupported,
+                       "mixture-of-experts build of Gemma 4"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(GgufFileTest, WrongTypeAndShapeInModelMetadata) {

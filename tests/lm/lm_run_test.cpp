@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "lm/chat_format.h"
+#include "lm/gguf_file.h"
+#include "lm/gguf_vocabulary.h"
+#include "lm/tokenizer.h"
 #include "support/chat_model.h"
 #include "test_support/temp_folder.h"
 
@@ -59,7 +65,10 @@ protected:
     std::string model_ = (folder_ / "tiny.gguf").string();
 };
 
+// The JSON names the ids fed to the model and the ids it generated, so runs can be compared token by
+// token with another runtime; the counts stand beside them.
 TEST_F(LmRunTest, JsonOutputForChatAndRawPrompts) {
+    const Tokenizer tokenizer(readVocabulary(GgufFile::open(model_)));
     for (bool raw : {false, true}) {
         std::vector<std::string> args{"--model", model_, "--prompt", "hello world", "--json", "--max-tokens", "5"};
         if (raw) args.push_back("--raw");
@@ -69,20 +78,31 @@ TEST_F(LmRunTest, JsonOutputForChatAndRawPrompts) {
         std::vector<std::string> keys;
         const auto ordered = nlohmann::ordered_json::parse(first.out);
         for (const auto& item : ordered.items()) keys.push_back(item.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"prompt_tokens", "output_tokens", "text"}));
-        EXPECT_GT(json.at("prompt_tokens").get<int>(), raw ? 1 : 5);
-        EXPECT_LE(json.at("output_tokens").get<int>(), 5);
-        EXPECT_TRUE(json.at("text").is_string());
+        EXPECT_EQ(keys, (std::vector<std::string>{"prompt_tokens", "output_tokens", "prompt_token_count",
+                                                  "output_token_count", "text"}));
+        const auto prompt = json.at("prompt_tokens").get<std::vector<TokenId>>();
+        const auto output = json.at("output_tokens").get<std::vector<TokenId>>();
+        const std::vector<TokenId> expectedPrompt =
+            raw ? [&] {
+                std::vector<TokenId> ids{*tokenizer.bos()};
+                for (TokenId id : tokenizer.encode("hello world", false)) ids.push_back(id);
+                return ids;
+            }()
+                : encodeChat(tokenizer, ChatFormat::chatml, {{ChatRole::user, "hello world", ""}}, true);
+        EXPECT_EQ(prompt, expectedPrompt);
+        EXPECT_EQ(json.at("prompt_token_count").get<std::size_t>(), prompt.size());
+        EXPECT_EQ(json.at("output_token_count").get<std::size_t>(), output.size());
+        EXPECT_LE(output.size(), 5u);
+        EXPECT_EQ(json.at("text").get<std::string>(), tokenizer.decode(output));
         EXPECT_EQ(runLmRun(args).out, first.out) << "greedy by default";
     }
-    const auto chat = nlohmann::json::parse(runLmRun({"--model", model_, "--prompt", "hi", "--json"}).out);
-    const auto raw = nlohmann::json::parse(runLmRun({"--model", model_, "--prompt", "hi", "--json", "--raw"}).out);
-    EXPECT_GT(chat.at("prompt_tokens").get<int>(), raw.at("prompt_tokens").get<int>());   // the chat turn's markers
 }
 
 TEST_F(LmRunTest, BadFilesAndFlagsFailWithAMessage) {
     const auto notGguf = (folder_ / "bundle.litertlm").string();
     { std::ofstream(notGguf) << "not a model"; }
+    const auto fifo = (folder_ / "model.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int exitCode;
@@ -97,11 +117,18 @@ TEST_F(LmRunTest, BadFilesAndFlagsFailWithAMessage) {
         {{"--model", model_, "--prompt", "x", "--seed"}, 2, "needs a value"},
         {{"--model", (folder_ / "absent.gguf").string(), "--prompt", "x"}, 1, "absent.gguf"},
         {{"--model", notGguf, "--prompt", "x"}, 1, "GGUF"},
+        // Paths that are no regular file are refused at once; a FIFO without a writer must not block.
+        {{"--model", folder_.path().string(), "--prompt", "x"}, 1, "not a regular file"},
+        {{"--model", fifo, "--prompt", "x"}, 1, "not a regular file"},
+        {{"--model", "/dev/null", "--prompt", "x"}, 1, "not a regular file"},
     };
     for (const auto& c : cases) {
         const auto result = runLmRun(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.messagePart;
         EXPECT_NE(result.err.find(c.messagePart), std::string::npos) << result.err;
+        if (c.exitCode == 1) {
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
     }
 }
 

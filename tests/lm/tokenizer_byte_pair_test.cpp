@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "../../src/lm/tokenizer/pre_tokenizer.h"
 #include "lm/error.h"
 #include "lm/tokenizer.h"
@@ -32,8 +34,10 @@ TEST(PreTokenizer, SplitsByTheExpressionTheFileNames) {
         {"llama-bpe", sample, {"Hello", " world", "'s", " ", "123", "45", " !!\n\n", "ok"}},
         {"llama-bpe", "WE'RE(here)", {"WE", "'RE", "(here", ")"}},
         {"qwen2", sample, {"Hello", " world", "'s", " ", "1", "2", "3", "4", "5", " !!\n\n", "ok"}},
-        // Names this runtime does not know fall back to the GPT-2 expression.
-        {"some-future-model", sample, {"Hello", " world", "'s", " 12345", " !!", "\n", "\n", "ok"}},
+        // GPT-4o's (Phi-4 Mini): contractions stay on their word in any case, capitals start words.
+        {"gpt-4o", sample, {"Hello", " world's", " ", "123", "45", " !!\n\n", "ok"}},
+        {"gpt-4o", "WE'RE(here)", {"WE'RE", "(here", ")"}},
+        {"gpt-4o", "HelloWorld ÉtéJSONData", {"Hello", "World", " Été", "JSONData"}},
         {"", "Привет мир 你好 مرحبا 😀!", {"Привет", " мир", " 你好", " مرحبا", " 😀!"}},
         {"llama-bpe", "Café\tx  y", {"Café", "\tx", " ", " y"}},
         // White space is Unicode's: a vertical tab counts.
@@ -45,6 +49,18 @@ TEST(PreTokenizer, SplitsByTheExpressionTheFileNames) {
         const PreTokenizer pre(c.pre);
         const auto pieces = pre.split(c.text);
         EXPECT_EQ(std::vector<std::string>(pieces.begin(), pieces.end()), c.pieces) << c.pre << ": " << c.text;
+    }
+}
+
+// A file naming a split this runtime does not know would tokenise every text differently from its
+// training: it is refused rather than run with another split.
+TEST(PreTokenizer, UnknownNameIsRefused) {
+    try {
+        const PreTokenizer pre("some-future-model");
+        FAIL() << "accepted";
+    } catch (const LmError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::unsupported);
+        EXPECT_NE(std::string(error.what()).find("some-future-model"), std::string::npos);
     }
 }
 
@@ -152,6 +168,52 @@ TEST(BytePairTokenizer, BosAndBrokenMerges) {
             EXPECT_EQ(error.kind(), ErrorKind::malformed) << merge;
         }
     }
+}
+
+// Gemma 4's tokenizer: spaces become U+2581 and merge with the word after them, merges run over raw
+// characters with no pre-split but at line breaks, a run of line breaks that is a token stays whole,
+// and characters without a token fall back to their <0xXX> bytes.
+TEST(Gemma4Tokenizer, MergesRawTextWithMarkedSpaces) {
+    Vocabulary v;
+    v.model = "gemma4";
+    v.tokens = {"<pad>", "<eos>", "<bos>"};
+    v.types = {TokenType::control, TokenType::control, TokenType::control};
+    for (int b = 0; b < 256; ++b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "<0x%02X>", b);
+        v.tokens.push_back(text);
+        v.types.push_back(TokenType::byte);
+    }
+    const std::string space = "\xE2\x96\x81";
+    for (const std::string& piece : {space, std::string("h"), std::string("e"), std::string("l"), std::string("o"),
+                                    std::string("w"), std::string("i"), std::string("\n"), std::string("\n\n"),
+                                    std::string("he"), std::string("hel"), std::string("hell"), std::string("hello"),
+                                    space + "w", space + "wo", "o" + space}) {
+        v.tokens.push_back(piece);
+        v.types.push_back(TokenType::normal);
+    }
+    v.merges = {"h e", "he l", "hel l", "hell o", space + " w", space + "w o", "o " + space};
+    v.bos = 2;
+    const Tokenizer tokenizer(v);
+    struct Case {
+        std::string text;
+        std::vector<std::string> tokens;
+    };
+    const std::vector<Case> cases = {
+        {"hello wo", {"hello", space + "wo"}},
+        // "o▁" ranks below "▁w": the space joins the word after it.
+        {"wo wo", {"w", "o", space + "wo"}},
+        {"hi\n\nhe\n\n\n", {"h", "i", "\n\n", "he", "\n", "\n", "\n"}},
+        {"h\xC3\xA9", {"h", "<0xC3>", "<0xA9>"}},
+        {"<eos>", {"<0x3C>", "e", "o", "<0x73>", "<0x3E>"}},   // markers in plain text are plain text
+    };
+    for (const auto& c : cases) {
+        const auto ids = tokenizer.encode(c.text, false);
+        EXPECT_EQ(testing::textsOf(v, ids), c.tokens) << c.text;
+        EXPECT_EQ(tokenizer.decode(ids), c.text);
+    }
+    EXPECT_TRUE(tokenizer.addsBos());
+    EXPECT_EQ(tokenizer.encode("<eos>", true), std::vector<TokenId>{1});
 }
 
 }  // namespace

@@ -26,6 +26,26 @@ TinyModelSpec spec(const char* architecture, auto&& adjust) {
     return s;
 }
 
+// Gemma 4 E2B in miniature: narrow sliding heads and wide global ones in its pattern, per-layer token
+// inputs, a shared tail (one sliding, one global layer), global values that are their keys, per-layer
+// feed-forward widths and output scales, and final soft-capping.
+void gemma4Shapes(TinyModelSpec& s) {
+    s.layers = 6;
+    s.heads = 4;
+    s.kvHeads = 1;
+    s.headDim = 16;
+    s.headDimLocal = 8;
+    s.slidingPattern = {true, true, true, false, true, false};
+    s.perLayerEmbedding = 8;
+    s.sharedKvLayers = 2;
+    s.globalValueIsKey = true;
+    s.layerOutputScale = true;
+    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
+    s.finalSoftCap = 2.0f;
+    s.tiedOutput = true;
+    s.ropeBase = 1000000.0f;
+}
+
 std::vector<FamilyCase> familyCases() {
     auto none = [](TinyModelSpec&) {};
     return {
@@ -34,6 +54,7 @@ std::vector<FamilyCase> familyCases() {
         {"llama_q8_0_tied", spec("llama", [](auto& s) { s.matrixType = TensorType::q8_0; s.tiedOutput = true; })},
         {"qwen2_biases_f16", spec("qwen2", [](auto& s) { s.matrixType = TensorType::f16; s.kvHeads = 1; })},
         {"qwen2_bf16", spec("qwen2", [](auto& s) { s.matrixType = TensorType::bf16; })},
+        {"qwen2_yarn", spec("qwen2", [](auto& s) { s.yarnFactor = 4.0f; s.ropeBase = 10.0f; })},
         {"qwen3_qk_norm_wide_heads", spec("qwen3", [](auto& s) { s.headDim = 16; s.ropeBase = 1000000.0f; })},
         {"gemma_tied", spec("gemma", [](auto& s) { s.tiedOutput = true; s.kvHeads = 1; s.headDim = 16; })},
         {"gemma2_softcap_sliding", spec("gemma2", [](auto& s) { s.tiedOutput = true; s.layers = 4; })},
@@ -41,6 +62,35 @@ std::vector<FamilyCase> familyCases() {
         {"phi3_fused", spec("phi3", [](auto& s) { s.kvHeads = 4; })},
         {"phi3_split_short_factors", spec("phi3", [](auto& s) { s.fusedPhi3Weights = false; s.ropeFreqs = true; }), 32},
         {"phi3_long_factors", spec("phi3", [](auto& s) { s.ropeFreqs = true; s.kvHeads = 4; }), 64},
+        {"gemma4_per_layer_inputs_shared_tail", spec("gemma4", [](auto& s) { gemma4Shapes(s); })},
+        {"gemma4_plain_q8_0", spec("gemma4", [](auto& s) {
+             gemma4Shapes(s);
+             s.perLayerEmbedding = 0;
+             s.sharedKvLayers = 0;
+             s.globalValueIsKey = false;
+             s.layerOutputScale = false;
+             s.feedForwardPerLayer.clear();
+             s.headDim = 32;
+             s.headDimLocal = 32;
+             s.matrixType = TensorType::q8_0;
+         })},
+        {"gemma3n_streams_sparsity_shared_tail", spec("gemma3n", [](auto& s) {
+             s.layers = 12;
+             s.heads = 2;
+             s.kvHeads = 1;
+             s.headDim = 16;
+             s.perLayerEmbedding = 256;
+             s.sharedKvLayers = 2;
+             s.finalSoftCap = 2.0f;
+             s.tiedOutput = true;
+             s.ropeBase = 1000000.0f;
+         })},
+        {"lfm2_convolutions_and_attention", spec("lfm2", [](auto& s) {
+             s.layers = 5;
+             s.convLayers = {true, true, false, true, false};
+             s.tiedOutput = true;
+             s.ropeBase = 1000000.0f;
+         })},
     };
 }
 
@@ -112,6 +162,28 @@ TEST_P(FamilyTest, ChunkedPromptMatchesTokenByToken) {
     }
 }
 
+// A conversation that cuts its cache back to a shared prefix and runs on from there sees what a fresh
+// run of the same tokens sees: the caches and LFM2's convolution rows are cut together.
+TEST_P(FamilyTest, TruncatedCacheRunsOnLikeAFreshOne) {
+    const FamilyCase& c = GetParam();
+    const auto model = test::buildTinyModel(c.spec);
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const Transformer transformer(file, static_cast<std::int64_t>(c.contextTokens), 2);
+    const std::vector<std::int32_t> first = {3, 17, 5, 22, 9, 1, 40}, second = {3, 17, 5, 8, 30, 12};
+    KvCache cache(transformer.config(), c.contextTokens);
+    Activations activations(transformer.config(), c.contextTokens);
+    transformer.forwardBatch(first, cache, activations);
+    cache.truncate(3);
+    const auto resumed = transformer.forwardBatch(std::span(second).subspan(3), cache, activations);
+    const std::vector<float> resumedLogits(resumed.begin(), resumed.end());
+
+    KvCache freshCache(transformer.config(), c.contextTokens);
+    Activations freshActivations(transformer.config(), c.contextTokens);
+    const auto fresh = transformer.forwardBatch(second, freshCache, freshActivations);
+    for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_NEAR(resumedLogits[i], fresh[i], 1e-5) << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FamilyTest, ::testing::ValuesIn(familyCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -131,6 +203,51 @@ TEST(TransformerTest, FamilyTraitsComeFromMetadata) {
     const auto config3 = readModelConfig(GgufFile::parse(bytes3), 64);
     for (std::size_t l = 0; l < 12; ++l) EXPECT_EQ(config3.slidingLayers[l], l != 5 && l != 11) << l;
     EXPECT_FLOAT_EQ(config3.ropeBaseLocal, 10000.0f);
+}
+
+TEST(TransformerTest, Gemma4LayerShapesComeFromMetadata) {
+    const auto model = test::buildTinyModel(spec("gemma4", [](auto& s) { gemma4Shapes(s); }));
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    const auto config = readModelConfig(file, 64);
+    struct Expected {
+        bool sliding;
+        std::size_t headDim, feedForward, kvSource;
+    };
+    // The shared tail reads the last layer of its kind before it.
+    const std::vector<Expected> expected = {{true, 8, 64, 0},  {true, 8, 64, 1},  {true, 8, 64, 2},
+                                            {false, 16, 64, 3}, {true, 8, 96, 2}, {false, 16, 96, 3}};
+    for (std::size_t l = 0; l < expected.size(); ++l) {
+        const LayerShape& s = config.shape(l);
+        EXPECT_EQ(s.sliding, expected[l].sliding) << l;
+        EXPECT_EQ(s.headDim, expected[l].headDim) << l;
+        EXPECT_EQ(s.ropeDims, expected[l].headDim) << l;
+        EXPECT_EQ(s.feedForward, expected[l].feedForward) << l;
+        EXPECT_EQ(s.kvSource, expected[l].kvSource) << l;
+    }
+    EXPECT_FLOAT_EQ(config.attentionScale, 1.0f);
+    EXPECT_FLOAT_EQ(config.finalSoftCap, 2.0f);
+    EXPECT_TRUE(config.valueNorm);
+    const auto weights = loadModelWeights(file, config);
+    EXPECT_TRUE(weights.layers[3].valueIsKey);
+    EXPECT_FALSE(weights.layers[2].valueIsKey);
+    EXPECT_EQ(weights.ropeFactors.size(), 8u);
+}
+
+// Files whose experts this runtime cannot run are refused by name, whether the metadata or only the
+// tensors tell.
+TEST(TransformerTest, MixtureOfExpertsIsRefusedByName) {
+    auto model = test::buildTinyModel(spec("gemma4", [](auto& s) { gemma4Shapes(s); }));
+    model.writer.addF32("blk.0.ffn_gate_inp.weight", {32, 4}, std::vector<float>(128));
+    const auto bytes = model.writer.bytes();
+    const auto file = GgufFile::parse(bytes);
+    try {
+        loadModelWeights(file, readModelConfig(file, 64));
+        FAIL() << "loaded";
+    } catch (const LmError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::unsupported);
+        EXPECT_NE(std::string(error.what()).find("mixture-of-experts build of \"gemma4\""), std::string::npos);
+    }
 }
 
 TEST(TransformerTest, ContextOverflowAndBadTokensAreOutOfRange) {

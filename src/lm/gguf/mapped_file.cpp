@@ -22,7 +22,8 @@ struct FileDescriptor {
 }  // namespace
 
 MappedFile::MappedFile(const std::filesystem::path& path) {
-    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // Non-blocking, so a FIFO without a writer is refused below instead of holding the caller.
+    FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
     if (file.fd < 0) {
         const int error = errno;
         throw LmError(ErrorFamily::engine, error == ENOENT ? ErrorKind::notFound : ErrorKind::invalidArgument,

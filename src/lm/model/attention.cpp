@@ -21,12 +21,15 @@ void normaliseHeads(std::span<float> x, const std::vector<float>& weight, std::s
 
 // Causal self-attention of a batch of consecutive tokens: project, normalise and rotate q and k, store
 // k and v in the cache, then every query head of every token attends to the cached positions up to its
-// own through its key/value head (grouped-query attention). Heads run in parallel.
+// own through its key/value head (grouped-query attention). Heads run in parallel. A layer that shares
+// an earlier layer's cache only makes queries.
 void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& cache, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
     const ModelConfig& c = config_;
+    const LayerShape& s = c.shape(l);
     const std::size_t n = a.batch;
-    const std::size_t qWidth = c.heads * c.headDim, kWidth = c.kvHeads * c.headDim, vWidth = c.kvHeads * c.valueDim;
+    const std::size_t qWidth = s.heads * s.headDim, kWidth = s.kvHeads * s.headDim, vWidth = s.kvHeads * s.valueDim;
+    const bool ownCache = s.kvSource == l;
 
     WeightMatrix query = layer.query, key = layer.key, value = layer.value;
     if (layer.hasFusedQkv) {
@@ -38,33 +41,47 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
         value.rows = vWidth;
         value.data += (qWidth + kWidth) * value.rowBytes;
     }
-    multiply({{&query, a.query.data(), qWidth}, {&key, a.key.data(), kWidth}, {&value, a.value.data(), vWidth}}, a.normed,
-             c.embedding, a);
+    if (!ownCache) {
+        multiply({{&query, a.query.data(), qWidth}}, a.normed, c.embedding, a);
+    } else if (layer.valueIsKey) {
+        multiply({{&query, a.query.data(), qWidth}, {&key, a.key.data(), kWidth}}, a.normed, c.embedding, a);
+    } else {
+        multiply({{&query, a.query.data(), qWidth}, {&key, a.key.data(), kWidth}, {&value, a.value.data(), vWidth}},
+                 a.normed, c.embedding, a);
+    }
 
-    const bool sliding = c.isSliding(l);
+    const bool sliding = s.sliding && c.slidingWindow > 0;
     const Rope& rope = sliding ? localRope_ : globalRope_;
     for (std::size_t t = 0; t < n; ++t) {
-        const std::span<float> q(a.query.data() + t * qWidth, qWidth), k(a.key.data() + t * kWidth, kWidth);
-        const std::span<float> v(a.value.data() + t * vWidth, vWidth);
+        const std::span<float> q(a.query.data() + t * qWidth, qWidth);
+        const RopeAngles& angles = sliding ? a.ropeLocal[t] : a.ropeGlobal[t];
         addBias(q, layer.queryBias);
+        normaliseHeads(q, layer.queryNorm, s.headDim, c.normEpsilon);
+        for (std::size_t h = 0; h < s.heads; ++h) applyRope(rope, angles, q.subspan(h * s.headDim, s.headDim));
+        scaleInPlace(q, c.attentionScale);
+        if (!ownCache) continue;
+
+        const std::span<float> k(a.key.data() + t * kWidth, kWidth);
+            const std::span<float> v(a.value.data() + t * vWidth, vWidth);
+        if (layer.valueIsKey) std::copy(k.begin(), k.end(), v.begin());   // before k is normalised and turned
         addBias(k, layer.keyBias);
         addBias(v, layer.valueBias);
-        normaliseHeads(q, layer.queryNorm, c.headDim, c.normEpsilon);
-        normaliseHeads(k, layer.keyNorm, c.headDim, c.normEpsilon);
-        const RopeAngles& angles = sliding ? a.ropeLocal[t] : a.ropeGlobal[t];
-        for (std::size_t h = 0; h < c.heads; ++h) applyRope(rope, angles, q.subspan(h * c.headDim, c.headDim));
-        for (std::size_t h = 0; h < c.kvHeads; ++h) applyRope(rope, angles, k.subspan(h * c.headDim, c.headDim));
-        scaleInPlace(q, c.attentionScale);
+        normaliseHeads(k, layer.keyNorm, s.headDim, c.normEpsilon);
+        if (c.valueNorm) {
+            for (std::size_t h = 0; h < s.kvHeads; ++h) rmsNormPlain(v.subspan(h * s.valueDim, s.valueDim), c.normEpsilon);
+        }
+        for (std::size_t h = 0; h < s.kvHeads; ++h) applyRope(rope, angles, k.subspan(h * s.headDim, s.headDim));
         std::copy(k.begin(), k.end(), cache.key(l, firstPosition + t));
         std::copy(v.begin(), v.end(), cache.value(l, firstPosition + t));
     }
 
     const Kernels& kernel = kernels();
-    const std::size_t group = c.heads / c.kvHeads, capacity = cache.capacity();
+    const std::size_t group = s.heads / s.kvHeads, capacity = cache.capacity();
+    const std::size_t keyStride = cache.keyStride(l), valueStride = cache.valueStride(l);
     // The query heads sharing a key/value head run on one thread, one after the other, so its keys and
     // values are fetched once; groups are split only as far as it takes to give every thread work.
-    const std::size_t parts = std::min(group, (pool_->size() + c.kvHeads - 1) / c.kvHeads);
-    pool_->parallelFor(c.kvHeads * parts, [&](std::size_t task) {
+    const std::size_t parts = std::min(group, (pool_->size() + s.kvHeads - 1) / s.kvHeads);
+    pool_->parallelFor(s.kvHeads * parts, [&](std::size_t task) {
         const std::size_t kvHead = task / parts, part = task % parts;
         const std::size_t firstHead = kvHead * group + part * group / parts;
         const std::size_t endHead = kvHead * group + (part + 1) * group / parts;
@@ -75,18 +92,18 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
             const std::size_t span = position + 1 - first;
             for (std::size_t h = firstHead; h < endHead; ++h) {
                 float* scoreRow = a.scores.data() + h * capacity;
-                const float* q = a.query.data() + t * qWidth + h * c.headDim;
+                const float* q = a.query.data() + t * qWidth + h * s.headDim;
                 std::span<float> scores(scoreRow, span);
-                kernel.dots(q, cache.key(l, first) + kvHead * c.headDim, cache.keyStride(), span, c.headDim, scoreRow);
+                kernel.dots(q, cache.key(l, first) + kvHead * s.headDim, keyStride, span, s.headDim, scoreRow);
                 if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
                 softmax(scores);
-                float* out = a.attention.data() + t * c.heads * c.valueDim + h * c.valueDim;
-                kernel.weightedSum(scoreRow, cache.value(l, first) + kvHead * c.valueDim, cache.valueStride(), span,
-                                   c.valueDim, out);
+                float* out = a.attention.data() + t * s.heads * s.valueDim + h * s.valueDim;
+                kernel.weightedSum(scoreRow, cache.value(l, first) + kvHead * s.valueDim, valueStride, span, s.valueDim,
+                                   out);
             }
         }
     });
-    multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, c.heads * c.valueDim, a);
+    multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, s.heads * s.valueDim, a);
 }
 
 }  // namespace velmora::lm

@@ -16,11 +16,12 @@ Activations::Activations(const ModelConfig& c, std::size_t capacity)
 void Activations::reserveBatch(std::size_t tokens) {
     if (tokens <= batch) return;
     const ModelConfig& c = *config;
+    const std::size_t e = c.embedding;
     batch = tokens;
-    x.resize(tokens * c.embedding);
-    normed.resize(tokens * c.embedding);
-    attention.resize(tokens * c.heads * c.valueDim);
-    projected.resize(tokens * c.embedding);
+    x.resize(tokens * e);
+    normed.resize(tokens * e);
+    attention.resize(tokens * std::max(c.heads * c.valueDim, e));
+    projected.resize(tokens * e);
     query.resize(tokens * c.heads * c.headDim);
     key.resize(tokens * c.kvHeads * c.headDim);
     value.resize(tokens * c.kvHeads * c.valueDim);
@@ -28,14 +29,26 @@ void Activations::reserveBatch(std::size_t tokens) {
     up.resize(tokens * c.feedForward);
     ropeGlobal.resize(tokens);
     ropeLocal.resize(tokens);
+    if (c.convKernel > 0) convInput.resize(tokens * 3 * e);
+    if (c.perLayerEmbedding > 0) {
+        perLayerInputs.resize(tokens * c.layers * c.perLayerEmbedding);
+        perLayerGate.resize(tokens * c.perLayerEmbedding);
+    }
+    if (c.altupStreams > 0) {
+        streams.resize(c.altupStreams * tokens * e);
+        predictions.resize(c.altupStreams * tokens * e);
+        laurel.resize(tokens * e);
+        laurelRank.resize(tokens * c.laurelRank);
+    }
 }
 
 Transformer::Transformer(const GgufFile& file, std::int64_t contextTokens, std::size_t threads)
     : config_(readModelConfig(file, contextTokens)), weights_(loadModelWeights(file, config_)),
-      globalRope_{config_.ropeLayout, config_.ropeDims, config_.ropeBase, config_.ropeFreqScale, config_.ropeMagnitude,
-                  weights_.ropeFactors},
-      localRope_{config_.ropeLayout, config_.ropeDims, config_.ropeBaseLocal, config_.ropeFreqScaleLocal,
-                 config_.ropeMagnitude, weights_.ropeFactors},
+      globalRope_{config_.ropeLayout, config_.ropeDims,    config_.ropeBase, config_.ropeFreqScale,
+                  config_.ropeMagnitude, weights_.ropeFactors, config_.yarn},
+      // Frequency factors and YaRN stretch the global layers' long range; sliding layers never reach it.
+      localRope_{config_.ropeLayout, config_.ropeDimsLocal, config_.ropeBaseLocal, config_.ropeFreqScaleLocal,
+                 config_.ropeMagnitude, config_.slidingWindow > 0 ? std::span<const float>{} : weights_.ropeFactors, {}},
       pool_(std::make_unique<ThreadPool>(threads)) {}
 
 Transformer::~Transformer() = default;
@@ -44,13 +57,19 @@ std::span<const float> Transformer::forward(std::int32_t token, KvCache& cache, 
     return forwardBatch(std::span(&token, 1), cache, activations);
 }
 
-void Transformer::multiply(std::initializer_list<MatrixProductJob> jobs, const std::vector<float>& input,
-                           std::size_t inputWidth, Activations& a) const {
-    multiplyMatrices(*pool_, kernels(), jobs, input.data(), inputWidth, a.batch, a.scratch);
+void Transformer::multiply(std::initializer_list<MatrixProductJob> jobs, const float* input, std::size_t inputWidth,
+                           Activations& a) const {
+    multiplyMatrices(*pool_, kernels(), jobs, input, inputWidth, a.batch, a.scratch);
 }
 
-// Pre-norm residual blocks: x += attention(norm(x)); x += feedForward(norm(x)), with the optional
-// post-norms of the Gemma 2 and 3 blocks applied to each branch before it is added.
+void Transformer::normalise(const std::vector<float>& weight, const float* input, Activations& a) const {
+    const std::size_t e = config_.embedding;
+    for (std::size_t t = 0; t < a.batch; ++t) {
+        std::copy_n(input + t * e, e, a.normed.data() + t * e);
+        rmsNorm(std::span(a.normed.data() + t * e, e), weight, config_.normEpsilon);
+    }
+}
+
 std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
                                                  Activations& a) const {
     for (const std::int32_t token : tokens) {
@@ -74,28 +93,12 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
         ropeAngles(globalRope_, first + t, a.ropeGlobal[t]);
         if (config_.slidingWindow > 0) ropeAngles(localRope_, first + t, a.ropeLocal[t]);
     }
+    if (config_.perLayerEmbedding > 0) perLayerInputs(tokens, a);
 
-    auto normalise = [&](const std::vector<float>& weight) {
-        for (std::size_t t = 0; t < n; ++t) {
-            std::copy_n(a.x.data() + t * e, e, a.normed.data() + t * e);
-            rmsNorm(std::span(a.normed.data() + t * e, e), weight, config_.normEpsilon);
-        }
-    };
-    auto addBranch = [&](const std::vector<float>& postNorm) {
-        for (std::size_t t = 0; t < n; ++t) {
-            const std::span<float> branch(a.projected.data() + t * e, e);
-            if (!postNorm.empty()) rmsNorm(branch, postNorm, config_.normEpsilon);
-            addInPlace(std::span(a.x.data() + t * e, e), branch);
-        }
-    };
-    for (std::size_t l = 0; l < config_.layers; ++l) {
-        const LayerWeights& layer = weights_.layers[l];
-        normalise(layer.attentionNorm);
-        attention(l, first, cache, a);
-        addBranch(layer.postAttentionNorm);
-        normalise(layer.feedForwardNorm);
-        feedForward(l, a);
-        addBranch(layer.postFeedForwardNorm);
+    if (config_.altupStreams > 0) {
+        altUpLayers(first, cache, a);
+    } else {
+        for (std::size_t l = 0; l < config_.layers; ++l) block(l, first, cache, a);
     }
     cache.append(n);
 
@@ -108,10 +111,38 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     return a.logits;
 }
 
-// Gated feed-forward: down(act(gate(x)) * up(x)).
+// A pre-norm residual block: x += attention(norm(x)) (or a convolution); x += feedForward(norm(x)), with
+// the optional post-norms of the Gemma 2 to 4 blocks applied to each branch before it is added, then
+// Gemma 4's per-layer token input and output scale.
+void Transformer::block(std::size_t l, std::size_t first, KvCache& cache, Activations& a) const {
+    const LayerWeights& layer = weights_.layers[l];
+    const std::size_t n = a.batch, e = config_.embedding;
+    const auto addBranch = [&](const std::vector<float>& postNorm) {
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::span<float> branch(a.projected.data() + t * e, e);
+            if (!postNorm.empty()) rmsNorm(branch, postNorm, config_.normEpsilon);
+            addInPlace(std::span(a.x.data() + t * e, e), branch);
+        }
+    };
+    normalise(layer.attentionNorm, a.x.data(), a);
+    if (config_.shape(l).attends()) attention(l, first, cache, a);
+    else shortConvolution(l, first, cache, a);
+    addBranch(layer.postAttentionNorm);
+    normalise(layer.feedForwardNorm, a.x.data(), a);
+    feedForward(l, a);
+    addBranch(layer.postFeedForwardNorm);
+    if (config_.perLayerEmbedding > 0) {
+        perLayerBranch(l, a.x.data(), a);
+        addBranch({});
+    }
+    if (layer.outputScale != 1.0f) scaleInPlace(std::span(a.x.data(), n * e), layer.outputScale);
+}
+
+// Gated feed-forward: down(act(gate(x)) * up(x)). Gemma 3n's early layers first keep only the gate
+// values well above the mean (a Gaussian top-k).
 void Transformer::feedForward(std::size_t l, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
-    const std::size_t n = config_.feedForward;
+    const std::size_t n = config_.shape(l).feedForward;
     WeightMatrix gate = layer.gate, up = layer.up;
     if (layer.hasFusedGateUp) {
         // The fused matrix's first half of rows is the gate, the second the up projection.
@@ -120,8 +151,15 @@ void Transformer::feedForward(std::size_t l, Activations& a) const {
         up.data += n * up.rowBytes;
     }
     multiply({{&gate, a.gate.data(), n}, {&up, a.up.data(), n}}, a.normed, config_.embedding, a);
+    if (l < config_.sparseLayers) {
+        for (std::size_t t = 0; t < a.batch; ++t) sparsify(std::span(a.gate.data() + t * n, n), config_.sparsityMultiplier);
+    }
     const bool gelu = config_.activation == FeedForwardActivation::geluTanh;
-    for (std::size_t i = 0; i < a.batch * n; ++i) a.gate[i] = (gelu ? geluTanh(a.gate[i]) : silu(a.gate[i])) * a.up[i];
+    for (std::size_t t = 0; t < a.batch; ++t) {
+        float* g = a.gate.data() + t * n;
+        const float* u = a.up.data() + t * n;
+        for (std::size_t i = 0; i < n; ++i) g[i] = (gelu ? geluTanh(g[i]) : silu(g[i])) * u[i];
+    }
     multiply({{&layer.down, a.projected.data(), config_.embedding}}, a.gate, n, a);
 }
 

@@ -13,6 +13,13 @@ void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon) {
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = x[i] * scale * weight[i];
 }
 
+void rmsNormPlain(std::span<float> x, float epsilon) {
+    double sum = 0.0;
+    for (float v : x) sum += static_cast<double>(v) * v;
+    const float scale = 1.0f / std::sqrt(static_cast<float>(sum / static_cast<double>(x.size())) + epsilon);
+    for (float& v : x) v *= scale;
+}
+
 void softmax(std::span<float> x) {
     const float maximum = *std::max_element(x.begin(), x.end());
     double sum = 0.0;
@@ -43,14 +50,38 @@ void scaleInPlace(std::span<float> x, float factor) {
     for (float& v : x) v *= factor;
 }
 
+void sparsify(std::span<float> x, float multiplier) {
+    if (x.size() < 2) return;
+    double sum = 0.0;
+    for (float v : x) sum += v;
+    const double mean = sum / static_cast<double>(x.size());
+    double squares = 0.0;
+    for (float v : x) squares += (v - mean) * (v - mean);
+    const auto cut = static_cast<float>(mean + multiplier * std::sqrt(squares / static_cast<double>(x.size() - 1)));
+    for (float& v : x) v = std::max(0.0f, v - cut);
+}
+
+float magnitude(std::span<const float> x) {
+    double sum = 0.0;
+    for (float v : x) sum += static_cast<double>(v) * v;
+    return static_cast<float>(std::sqrt(sum));
+}
+
 void ropeAngles(const Rope& rope, std::size_t position, RopeAngles& angles) {
     const std::size_t half = rope.dims / 2;
     angles.cosines.resize(half);
     angles.sines.resize(half);
     for (std::size_t i = 0; i < half; ++i) {
-        double theta = static_cast<double>(position) * rope.freqScale *
-                       std::pow(static_cast<double>(rope.base), -2.0 * static_cast<double>(i) / static_cast<double>(rope.dims));
-        if (!rope.factors.empty()) theta /= rope.factors[i];
+        double trained = static_cast<double>(position) *
+                         std::pow(static_cast<double>(rope.base), -2.0 * static_cast<double>(i) / static_cast<double>(rope.dims));
+        if (!rope.factors.empty()) trained /= rope.factors[i];
+        double theta = trained * rope.freqScale;
+        if (rope.yarn.enabled) {
+            const double ramp = std::clamp((static_cast<double>(i) - rope.yarn.low) /
+                                               std::max(0.001, static_cast<double>(rope.yarn.high) - rope.yarn.low),
+                                           0.0, 1.0);
+            theta = theta * ramp + trained * (1.0 - ramp);
+        }
         angles.cosines[i] = static_cast<float>(std::cos(theta)) * rope.magnitude;
         angles.sines[i] = static_cast<float>(std::sin(theta)) * rope.magnitude;
     }

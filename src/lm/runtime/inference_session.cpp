@@ -64,6 +64,7 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
         const TokenId token = sampler.sample(logits.first(std::min(logits.size(), tokenizer.size())));
         if (tokenizer.isEndOfGeneration(token)) break;
         ++result.outputTokens;
+        result.outputIds.push_back(token);
         emit(detokenizer.push(token));
         if (result.outputTokens == maxOutputTokens || cache_.length() >= cache_.capacity()) break;
         throwIfCancelled(cancelled);

@@ -47,37 +47,75 @@ std::string contentOf(const ChatTurn& turn, std::string_view carried, bool trim)
     return content;
 }
 
+// Thinking a model turn keeps when it goes back into the prompt.
+enum class PastThinking { keep, dropThinkBlocks, keepAfterLastEnd };
+
+// Removes what the model thought before answering, as the family's template does for earlier turns.
+std::string withoutThinking(std::string_view text, PastThinking rule) {
+    constexpr std::string_view open = "<think>", close = "</think>";
+    if (rule == PastThinking::keepAfterLastEnd) {
+        const std::size_t end = text.rfind(close);
+        return std::string(end == std::string_view::npos ? text : text.substr(end + close.size()));
+    }
+    if (rule == PastThinking::keep) return std::string(text);
+    std::string kept;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t begin = text.find(open, pos);
+        if (begin == std::string_view::npos) {
+            kept.append(text.substr(pos));
+            break;
+        }
+        kept.append(text.substr(pos, begin - pos));
+        const std::size_t end = text.find(close, begin);
+        pos = end == std::string_view::npos ? text.size() : end + close.size();
+    }
+    return std::string(trimmed(kept));
+}
+
 // How a family marks its turns. Openers and closers are template markers, except in the plain
 // transcript where they are ordinary text.
 struct TurnFormat {
     std::optional<std::string_view> systemOpen;   // none: no system role, the text opens the next user turn
+    std::string_view systemClose;
     std::string_view userOpen;
+    std::string_view userClose;
     std::string_view modelOpen;
-    std::string_view close;
+    std::string_view modelClose;
     std::string_view generationOpen;
     bool trim;                                    // the family's template trims turn text
     bool markers = true;
+    PastThinking pastThinking = PastThinking::keep;
 };
 
 TurnFormat turnFormatOf(ChatFormat format) {
     switch (format) {
         case ChatFormat::gemma:
-            return {std::nullopt, "<start_of_turn>user\n", "<start_of_turn>model\n", "<end_of_turn>\n",
-                    "<start_of_turn>model\n", true};
+            return {std::nullopt, "", "<start_of_turn>user\n", "<end_of_turn>\n", "<start_of_turn>model\n",
+                    "<end_of_turn>\n", "<start_of_turn>model\n", true};
+        case ChatFormat::gemma4:
+            // Thinking stays off: the reply opens with an empty thought channel.
+            return {"<|turn>system\n", "<turn|>\n", "<|turn>user\n", "<turn|>\n", "<|turn>model\n", "<turn|>\n",
+                    "<|turn>model\n<|channel>thought\n<channel|>", true, true, PastThinking::dropThinkBlocks};
         case ChatFormat::chatml:
-            return {"<|im_start|>system\n", "<|im_start|>user\n", "<|im_start|>assistant\n", "<|im_end|>\n",
-                    "<|im_start|>assistant\n", false};
+            return {"<|im_start|>system\n", "<|im_end|>\n", "<|im_start|>user\n", "<|im_end|>\n",
+                    "<|im_start|>assistant\n", "<|im_end|>\n", "<|im_start|>assistant\n", false};
         case ChatFormat::llama3:
-            return {"<|start_header_id|>system<|end_header_id|>\n\n", "<|start_header_id|>user<|end_header_id|>\n\n",
+            return {"<|start_header_id|>system<|end_header_id|>\n\n", "<|eot_id|>",
+                    "<|start_header_id|>user<|end_header_id|>\n\n", "<|eot_id|>",
                     "<|start_header_id|>assistant<|end_header_id|>\n\n", "<|eot_id|>",
                     "<|start_header_id|>assistant<|end_header_id|>\n\n", true};
         case ChatFormat::phi3:
-            return {"<|system|>\n", "<|user|>\n", "<|assistant|>\n", "<|end|>\n", "<|assistant|>\n", false};
+            return {"<|system|>\n", "<|end|>\n", "<|user|>\n", "<|end|>\n", "<|assistant|>\n", "<|end|>\n",
+                    "<|assistant|>\n", false};
+        case ChatFormat::deepseekR1:
+            // The system text stands bare after the BOS; the reply starts by thinking.
+            return {"", "", "<\uFF5CUser\uFF5C>", "", "<\uFF5CAssistant\uFF5C>", "<\uFF5Cend\u2581of\u2581sentence\uFF5C>",
+                    "<\uFF5CAssistant\uFF5C><think>\n", false, true, PastThinking::keepAfterLastEnd};
         case ChatFormat::plain:
             break;
     }
     // Models without a trained turn format get a labelled transcript.
-    return {"", "User: ", "Assistant: ", "\n", "Assistant:", true, false};
+    return {"", "\n", "User: ", "\n", "Assistant: ", "\n", "Assistant:", true, false};
 }
 
 }  // namespace
@@ -85,14 +123,19 @@ TurnFormat turnFormatOf(ChatFormat format) {
 ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabulary) {
     if (vocabulary.chatTemplate) {
         const std::string_view t = *vocabulary.chatTemplate;
+        if (contains(t, "<|turn>")) return ChatFormat::gemma4;
         if (contains(t, "<start_of_turn>")) return ChatFormat::gemma;
+        if (contains(t, "<\uFF5CUser\uFF5C>") && contains(t, "<\uFF5CAssistant\uFF5C>")) return ChatFormat::deepseekR1;
         if (contains(t, "<|im_start|>")) return ChatFormat::chatml;
         if (contains(t, "<|start_header_id|>")) return ChatFormat::llama3;
         if (contains(t, "<|assistant|>") && contains(t, "<|end|>")) return ChatFormat::phi3;
     }
     // Variants ("gemma3n", "qwen2moe", ...) keep their family's turn format.
+    if (architecture == "gemma4") return ChatFormat::gemma4;
     if (architecture.starts_with("gemma")) return ChatFormat::gemma;
-    if (architecture.starts_with("qwen2") || architecture.starts_with("qwen3")) return ChatFormat::chatml;
+    if (architecture.starts_with("qwen2") || architecture.starts_with("qwen3") || architecture == "lfm2") {
+        return ChatFormat::chatml;
+    }
     if (architecture == "phi3") return ChatFormat::phi3;
     if (architecture == "llama") {
         const auto& tokens = vocabulary.tokens;
@@ -110,25 +153,27 @@ std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, c
         if (f.markers) chat.marker(std::string(text));
         else chat.text(std::string(text));
     };
-    const auto turn = [&](std::string_view open, std::string content) {
+    const auto turn = [&](std::string_view open, std::string content, std::string_view close) {
         markup(open);
         chat.text(std::move(content));
-        markup(f.close);
+        markup(close);
     };
     std::string carried;   // system text waiting for a user turn
     for (const ChatTurn& t : turns) {
         if (t.role == ChatRole::system && !f.systemOpen) {
             carried = contentOf(t, carried, f.trim);
         } else if (t.role == ChatRole::system) {
-            turn(*f.systemOpen, contentOf(t, {}, f.trim));
+            turn(*f.systemOpen, contentOf(t, {}, f.trim), f.systemClose);
         } else if (t.role == ChatRole::user) {
-            turn(f.userOpen, contentOf(t, carried, f.trim));
+            turn(f.userOpen, contentOf(t, carried, f.trim), f.userClose);
             carried.clear();
         } else {
-            turn(f.modelOpen, contentOf(t, {}, f.trim));
+            ChatTurn reply = t;
+            reply.text = withoutThinking(t.text, f.pastThinking);
+            turn(f.modelOpen, contentOf(reply, {}, f.trim), f.modelClose);
         }
     }
-    if (!carried.empty()) turn(f.userOpen, carried);
+    if (!carried.empty()) turn(f.userOpen, carried, f.userClose);
     if (addGenerationPrompt) markup(f.generationOpen);
 
     std::vector<TokenId> ids;

@@ -24,20 +24,34 @@ constexpr std::string_view kLlama3Expression =
 constexpr std::string_view kQwen2Expression =
     R"((?:'[sS]|'[tT]|'[rR][eE]|'[vV][eE]|'[mM]|'[lL][lL]|'[dD])|[^\r\n\p{L}\p{N}]?\p{L}+|\p{N}| ?[^\s\p{L}\p{N}]+[\r\n]*|\s*[\r\n]+|\s+(?!\S)|\s+)";
 
+// GPT-4o's (Phi-4 Mini): words keep their leading capitals, contractions ignore case, digits go in threes.
+constexpr std::string_view kGpt4oExpression =
+    R"([^\r\n\p{L}\p{N}]?[\p{Lu}\p{Lt}\p{Lm}\p{Lo}\p{M}]*[\p{Ll}\p{Lm}\p{Lo}\p{M}]+(?i:'s|'t|'re|'ve|'m|'ll|'d)?|[^\r\n\p{L}\p{N}]?[\p{Lu}\p{Lt}\p{Lm}\p{Lo}\p{M}]+[\p{Ll}\p{Lm}\p{Lo}\p{M}]*(?i:'s|'t|'re|'ve|'m|'ll|'d)?|\p{N}{1,3}| ?[^\s\p{L}\p{N}]+[\r\n/]*|\s*[\r\n]+|\s+(?!\S)|\s+)";
+
+// The names files give in tokenizer.ggml.pre, by the expression they stand for. A missing name means
+// the original GPT-2 expression; a name not listed is refused, since a wrong split changes every token.
 PreTokenizer::Kind kindFor(std::string_view name) {
-    for (std::string_view llama3 : {"llama3", "llama-v3", "llama-bpe", "falcon3"}) {
+    for (std::string_view llama3 : {"llama3", "llama-v3", "llama-bpe", "falcon3", "falcon-h1", "pixtral", "lfm2"}) {
         if (name == llama3) return PreTokenizer::Kind::llama3;
     }
-    for (std::string_view qwen2 : {"qwen2", "deepseek-r1-qwen"}) {
+    for (std::string_view qwen2 : {"qwen2", "deepseek-r1-qwen", "megrez"}) {
         if (name == qwen2) return PreTokenizer::Kind::qwen2;
     }
-    return PreTokenizer::Kind::gpt2;
+    for (std::string_view gpt4o : {"gpt-4o", "llama4"}) {
+        if (name == gpt4o) return PreTokenizer::Kind::gpt4o;
+    }
+    for (std::string_view gpt2 : {"", "default", "gpt2", "gpt-2", "phi-2"}) {
+        if (name == gpt2) return PreTokenizer::Kind::gpt2;
+    }
+    throw LmError(ErrorFamily::configuration, ErrorKind::unsupported,
+                  "The model's pre-tokenizer \"" + std::string(name) + "\" is not supported by this runtime.");
 }
 
 std::string_view expressionFor(PreTokenizer::Kind kind) {
     switch (kind) {
         case PreTokenizer::Kind::llama3: return kLlama3Expression;
         case PreTokenizer::Kind::qwen2: return kQwen2Expression;
+        case PreTokenizer::Kind::gpt4o: return kGpt4oExpression;
         case PreTokenizer::Kind::gpt2: break;
     }
     return kGpt2Expression;

@@ -6,10 +6,11 @@
 namespace velmora::lm {
 
 // Splits text into the pieces a byte-level BPE merges within, by the regular expression that
-// tokenizer.ggml.pre names. Unknown and missing names use the original GPT-2 expression.
+// tokenizer.ggml.pre names. A missing name uses the original GPT-2 expression; an unknown one is
+// LmError(configuration, unsupported).
 class PreTokenizer final {
 public:
-    enum class Kind { gpt2, llama3, qwen2 };
+    enum class Kind { gpt2, llama3, qwen2, gpt4o };
 
     explicit PreTokenizer(std::string_view preName);
     ~PreTokenizer();

@@ -88,6 +88,8 @@ std::vector<TokenId> Tokenizer::encode(std::span<const TextSegment> segments) co
         if (tables.sentencePiece) {
             // The space marker in front makes a word at the start look like one inside the text.
             encodeSentencePiece(tables, escapeSpaces(tables.addSpacePrefix && afterSpecial ? " " + text : text), ids);
+        } else if (tables.markedBytePair) {
+            encodeMarkedBytePair(tables, escapeSpaces(text), ids);
         } else {
             encodeBytePair(tables, text, ids);
         }

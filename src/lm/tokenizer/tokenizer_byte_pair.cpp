@@ -106,4 +106,39 @@ void encodeBytePair(const Tokenizer::Tables& tables, std::string_view text, std:
     }
 }
 
+// Gemma 4: the text (spaces already U+2581) is cut only between runs of line breaks and other text;
+// each run merges by rank over its raw characters. A run of line breaks that is a token stays whole;
+// a piece the vocabulary lacks falls back to its <0xXX> byte tokens.
+void encodeMarkedBytePair(const Tokenizer::Tables& tables, std::string_view text, std::vector<TokenId>& out) {
+    std::string key;
+    const auto rankOf = [&](std::string_view left, std::string_view right) -> std::optional<double> {
+        key.assign(left).append(" ").append(right);
+        const auto found = tables.mergeRanks.find(key);
+        if (found == tables.mergeRanks.end()) return std::nullopt;
+        return -static_cast<double>(found->second);
+    };
+    for (std::size_t start = 0; start < text.size();) {
+        const bool breaks = text[start] == '\n';
+        std::size_t end = start;
+        while (end < text.size() && (text[end] == '\n') == breaks) ++end;
+        const std::string_view run = text.substr(start, end - start);
+        start = end;
+        if (breaks) {
+            if (const auto whole = tables.pieces.find(std::string(run)); whole != tables.pieces.end()) {
+                out.push_back(whole->second);
+                continue;
+            }
+        }
+        for (std::string_view symbol : mergeSymbols(run, rankOf)) {
+            if (const auto found = tables.pieces.find(std::string(symbol)); found != tables.pieces.end()) {
+                out.push_back(found->second);
+                continue;
+            }
+            for (char byte : symbol) {
+                if (const auto id = tables.byteTokens[static_cast<unsigned char>(byte)]) out.push_back(*id);
+            }
+        }
+    }
+}
+
 }  // namespace velmora::lm

@@ -12,15 +12,28 @@ namespace {
 
 // Chat markers ("<|im_end|>", "<start_of_turn>", "<end_of_image>", ...) that some files list as
 // user-defined or normal pieces; they must stay out of reach of user text.
+// Gemma 4 writes its markers half-open ("<|turn>", "<turn|>").
 bool looksLikeChatMarker(std::string_view text) {
     if (text.size() > 4 && text.starts_with("<|") && text.ends_with("|>")) return true;
+    if (text.size() > 3 && text.find(' ') == std::string_view::npos &&
+        ((text.starts_with("<|") && text.ends_with(">")) || (text.starts_with("<") && text.ends_with("|>")))) {
+        return true;
+    }
     return text.ends_with(">") && (text.starts_with("<start_of_") || text.starts_with("<end_of_"));
 }
 
 // Markers that close a model's turn in the chat formats this runtime speaks.
 constexpr std::string_view kEndOfTurnMarkers[] = {
-    "<end_of_turn>", "<|im_end|>", "<|eot_id|>", "<|eom_id|>", "<|end|>", "<|endoftext|>", "<|end_of_text|>",
+    "<end_of_turn>", "<|im_end|>", "<|eot_id|>", "<|eom_id|>", "<|end|>", "<|endoftext|>", "<|end_of_text|>", "<turn|>",
 };
+
+// Gemma 4's thought channel reads as the <think> block other models write, so the reply's cleanup
+// can set it apart.
+std::string controlText(std::string_view marker) {
+    if (marker == "<|channel>") return "<think>";
+    if (marker == "<channel|>") return "</think>";
+    return {};
+}
 
 [[noreturn]] void malformed(const std::string& message) {
     throw LmError(ErrorFamily::configuration, ErrorKind::malformed, message);
@@ -64,6 +77,9 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
         sentencePiece = true;
     } else if (vocab.model == "gpt2") {
         sentencePiece = false;
+    } else if (vocab.model == "gemma4") {
+        sentencePiece = false;
+        markedBytePair = true;
     } else {
         throw LmError(ErrorFamily::configuration, ErrorKind::unsupported,
                       "The model's tokenizer \"" + vocab.model + "\" is not supported.");
@@ -89,7 +105,7 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
             if (static_cast<std::int32_t>(types[i]) < 0 || static_cast<std::int32_t>(types[i]) > 6) {
                 malformed("The model's token types are not valid.");
             }
-        } else if (sentencePiece && byteTokenValue(vocab.tokens[i])) {
+        } else if ((sentencePiece || markedBytePair) && byteTokenValue(vocab.tokens[i])) {
             types[i] = TokenType::byte;
         }
         if (types[i] != TokenType::byte && looksLikeChatMarker(vocab.tokens[i])) types[i] = TokenType::control;
@@ -110,6 +126,8 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
         if (contains(kEndOfTurnMarkers, text) && types[i] == TokenType::control) endOfGeneration[i] = true;
         switch (types[i]) {
             case TokenType::control:
+                bytes[i] = controlText(text);
+                break;
             case TokenType::unused:
                 break;
             case TokenType::unknown:
@@ -118,7 +136,7 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
             case TokenType::byte:
                 if (const auto value = byteTokenValue(text)) {
                     bytes[i] = std::string(1, static_cast<char>(*value));
-                    if (sentencePiece && !byteTokens[*value]) byteTokens[*value] = id;
+                    if ((sentencePiece || markedBytePair) && !byteTokens[*value]) byteTokens[*value] = id;
                     break;
                 }
                 [[fallthrough]];
@@ -126,7 +144,7 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
             case TokenType::normal:
             case TokenType::userDefined:
                 pieces.emplace(text, id);
-                if (sentencePiece) {
+                if (sentencePiece || (markedBytePair && types[i] != TokenType::userDefined)) {
                     bytes[i] = replaceAll(text, kSpaceMarker, " ");
                 } else if (types[i] == TokenType::userDefined) {
                     bytes[i] = text;   // added tokens are stored as plain text, not in the byte alphabet
@@ -154,9 +172,13 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
         addsBos = vocab.addBos.value_or(true) && vocab.bos.has_value();
         return;
     }
-    preTokenizer.emplace(vocab.pre);
-    ignoreMerges = preTokenizer->kind() == PreTokenizer::Kind::llama3;
-    addsBos = vocab.addBos.value_or(preTokenizer->kind() == PreTokenizer::Kind::llama3) && vocab.bos.has_value();
+    if (markedBytePair) {
+        addsBos = vocab.bos.has_value();   // the models are trained with it whatever the file says
+    } else {
+        preTokenizer.emplace(vocab.pre);
+        ignoreMerges = preTokenizer->kind() == PreTokenizer::Kind::llama3;
+        addsBos = vocab.addBos.value_or(preTokenizer->kind() == PreTokenizer::Kind::llama3) && vocab.bos.has_value();
+    }
     if (vocab.merges.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) malformed("The model's merges are too many.");
     mergeRanks.reserve(vocab.merges.size());
     for (std::size_t rank = 0; rank < vocab.merges.size(); ++rank) {

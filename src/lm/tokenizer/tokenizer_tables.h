@@ -18,7 +18,8 @@ struct Tokenizer::Tables {
     explicit Tables(Vocabulary vocabulary);
 
     Vocabulary vocabulary;
-    bool sentencePiece = true;                       // "llama"; otherwise "gpt2"
+    bool sentencePiece = true;                       // "llama"; otherwise "gpt2" or "gemma4"
+    bool markedBytePair = false;                     // "gemma4": rank merges over raw text, spaces as U+2581
     bool addSpacePrefix = false;
     bool addsBos = false;
     std::vector<TokenType> types;                    // markers promoted to control
@@ -45,6 +46,7 @@ struct Tokenizer::Tables {
 // Appends the ids of plain text (no special tokens in it) to out.
 void encodeSentencePiece(const Tokenizer::Tables& tables, std::string_view text, std::vector<TokenId>& out);
 void encodeBytePair(const Tokenizer::Tables& tables, std::string_view text, std::vector<TokenId>& out);
+void encodeMarkedBytePair(const Tokenizer::Tables& tables, std::string_view text, std::vector<TokenId>& out);
 
 // The byte-level BPE alphabet: every byte as a printable character, and back.
 std::string_view byteToUnicode(unsigned char byte);

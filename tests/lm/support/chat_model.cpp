@@ -1,6 +1,7 @@
 #include "support/chat_model.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace velmora::lm::test {
 
@@ -39,7 +40,59 @@ VocabularyTables chatVocabulary() {
     return v;
 }
 
+VocabularyTables gemma4Vocabulary(std::vector<std::string>& merges) {
+    VocabularyTables v;
+    for (const char* control : {"<pad>", "<eos>", "<bos>"}) v.add(control, 3);
+    v.add("<unk>", 2);
+    for (const char* marker : {"<|turn>", "<turn|>", "<|channel>", "<channel|>"}) v.add(marker, 3);
+    for (int b = 0; b < 256; ++b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "<0x%02X>", b);
+        v.add(text, 6);
+    }
+    const std::string space = "\xE2\x96\x81";
+    v.add(space, 1);
+    v.add("\n", 1);
+    v.add("\n\n", 1);
+    for (char c = 'a'; c <= 'z'; ++c) v.add(std::string(1, c), 1);
+    for (const char* c : {",", "?", "\xC3\xA9", "\xC3\xB6"}) v.add(c, 1);
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {space, "t"}, {"h", "e"}, {space + "t", "he"}, {space, "w"}, {"o", "r"}, {space + "w", "or"},
+        {"l", "l"}, {"e", "ll"}, {"h", "ell"}, {"hell", "o"}, {space, "m"}, {"o", "d"}, {space + "m", "od"},
+        {"e", "l"}, {space + "mod", "el"}, {space, "a"}, {"s", "k"}, {space + "a", "sk"}, {"u", "s"}, {"us", "er"},
+        {"e", "r"}, {space, "user"}, {"w", "\xC3\xB6"},
+    };
+    for (const auto& [left, right] : pairs) {
+        merges.push_back(left + " " + right);
+        v.add(left + right, 1);
+    }
+    return v;
+}
+
 }  // namespace
+
+TinyModelSpec gemma4ChatModelSpec() {
+    std::vector<std::string> merges;
+    TinyModelSpec spec;
+    spec.architecture = "gemma4";
+    spec.tiedOutput = true;
+    spec.vocabulary = gemma4Vocabulary(merges).tokens.size();
+    spec.extraMetadata = [](GgufWriter& w) {
+        std::vector<std::string> merges;
+        const auto v = gemma4Vocabulary(merges);
+        w.addString("tokenizer.ggml.model", "gemma4");
+        w.addStringArray("tokenizer.ggml.tokens", v.tokens);
+        w.addFloat32Array("tokenizer.ggml.scores", v.scores);
+        w.addInt32Array("tokenizer.ggml.token_type", v.types);
+        w.addStringArray("tokenizer.ggml.merges", merges);
+        w.addUint32("tokenizer.ggml.bos_token_id", 2);
+        w.addUint32("tokenizer.ggml.eos_token_id", 1);
+        w.addUint32("tokenizer.ggml.unknown_token_id", 3);
+        w.addUint32("tokenizer.ggml.padding_token_id", 0);
+        w.addBool("tokenizer.ggml.add_bos_token", true);
+    };
+    return spec;
+}
 
 TinyModelSpec chatModelSpec(const std::string& architecture) {
     TinyModelSpec spec;

@@ -96,6 +96,14 @@ GgufWriter& GgufWriter::addInt32Array(const std::string& key, const std::vector<
     return addRaw(key, GgufValueType::array, e);
 }
 
+GgufWriter& GgufWriter::addBoolArray(const std::string& key, const std::vector<bool>& values) {
+    std::vector<std::byte> e;
+    appendU32(e, static_cast<std::uint32_t>(GgufValueType::boolean));
+    appendU64(e, values.size());
+    for (bool v : values) e.push_back(std::byte{v ? std::uint8_t{1} : std::uint8_t{0}});
+    return addRaw(key, GgufValueType::array, e);
+}
+
 GgufWriter& GgufWriter::addTensor(const std::string& name, std::vector<std::uint64_t> dims, std::uint32_t type,
                                   std::vector<std::byte> data) {
     tensors_.push_back({name, std::move(dims), type, std::move(data)});

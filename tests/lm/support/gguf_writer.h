@@ -25,6 +25,7 @@ public:
     GgufWriter& addStringArray(const std::string& key, const std::vector<std::string>& values);
     GgufWriter& addFloat32Array(const std::string& key, const std::vector<float>& values);
     GgufWriter& addInt32Array(const std::string& key, const std::vector<std::int32_t>& values);
+    GgufWriter& addBoolArray(const std::string& key, const std::vector<bool>& values);
     // Any value already encoded (for values of odd types and broken entries).
     GgufWriter& addRaw(const std::string& key, GgufValueType type, const std::vector<std::byte>& encoded);
 

@@ -1,5 +1,6 @@
 #include "support/reference_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -42,19 +43,37 @@ void ReferenceModel::rope(double* head, std::size_t position, bool local) const 
     Vec factors(d / 2, 1.0);
     if (s_.ropeFreqs && a == "llama") factors = weights("rope_freqs.weight");
     if (s_.ropeFreqs && a == "phi3") factors = weights(contextTokens_ > 32 ? "rope_factors_long.weight" : "rope_factors_short.weight");
+    // YaRN: pairs that turn fewer than once over the original context are interpolated, pairs that turn
+    // more than 32 times keep their angle, with a ramp between; both sine and cosine grow by 0.1 ln f.
+    double magnitude = 1.0;
+    double low = 0.0, high = 0.0;
+    if (s_.yarnFactor > 0 && !local) {
+        const double f = s_.yarnFactor;
+        const auto pairTurning = [&](double turns) {
+            return d * std::log(16.0 / (turns * 2.0 * std::numbers::pi)) / (2.0 * std::log(base));
+        };
+        low = std::max(0.0, std::floor(pairTurning(32.0)));
+        high = std::min(d - 1.0, std::ceil(pairTurning(1.0)));
+        magnitude = 1.0 + 0.1 * std::log(f);
+    }
     for (std::size_t i = 0; i < d / 2; ++i) {
-        const double angle = static_cast<double>(position) * scale * std::pow(base, -2.0 * i / d) / factors[i];
+        double angle = static_cast<double>(position) * scale * std::pow(base, -2.0 * i / d) / factors[i];
+        if (s_.yarnFactor > 0 && !local) {
+            const double ramp = std::clamp((static_cast<double>(i) - low) / std::max(0.001, high - low), 0.0, 1.0);
+            angle = angle / s_.yarnFactor * ramp + angle * (1.0 - ramp);
+        }
         // Llama's converter permutes q and k for rotating neighbours; the others rotate the two halves.
         const std::size_t x = a == "llama" ? 2 * i : i;
         const std::size_t y = a == "llama" ? 2 * i + 1 : i + d / 2;
         const double u = head[x], v = head[y];
-        head[x] = u * std::cos(angle) - v * std::sin(angle);
-        head[y] = u * std::sin(angle) + v * std::cos(angle);
+        head[x] = (u * std::cos(angle) - v * std::sin(angle)) * magnitude;
+        head[y] = (u * std::sin(angle) + v * std::cos(angle)) * magnitude;
     }
 }
 
 std::vector<double> ReferenceModel::forward(int token) {
     const std::string& a = s_.architecture;
+    if (a == "gemma4" || a == "gemma3n" || a == "lfm2") return forwardNewFamily(token);
     const bool gemma = a == "gemma" || a == "gemma2" || a == "gemma3";
     const std::size_t e = s_.embedding, hd = s_.headDim, qn = s_.heads * hd, kvn = s_.kvHeads * hd;
     const std::size_t position = keys_[0].size();

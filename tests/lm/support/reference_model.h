@@ -21,6 +21,15 @@ private:
     Vec rmsNorm(const Vec& x, const std::string& weight) const;
     void rope(double* head, std::size_t position, bool local) const;
 
+    // Gemma 4, Gemma 3n and LFM2 (reference_model_families.cpp).
+    std::vector<double> forwardNewFamily(int token);
+    Vec attend(std::size_t layer, const Vec& h, std::size_t position);
+    Vec convolve(std::size_t layer, const Vec& h, std::size_t position);
+    Vec feedForward(std::size_t layer, const Vec& h) const;
+    Vec perLayerBranch(std::size_t layer, const Vec& input) const;
+    void newFamilyRope(double* head, std::size_t dims, std::size_t position, bool local) const;
+    std::vector<Vec> perLayerInputs_;   // this token's input of every layer
+
     const TinyModel& model_;
     const TinyModelSpec& s_;
     std::size_t contextTokens_;

@@ -25,7 +25,20 @@ struct TinyModelSpec {
     bool fusedPhi3Weights = true;           // phi3: attn_qkv and a fused ffn_up
     float ropeBase = 10000.0f;
     float linearRopeScale = 0.0f;           // 0: no scaling keys
+    float yarnFactor = 0.0f;                // YaRN scaling from an original context of 16; 0: none
     bool ropeFreqs = false;                 // a rope_freqs tensor (llama) or long/short factors (phi3)
+    float normEpsilon = 1e-6f;
+    bool writeHeadLengths = true;           // key/value lengths where they differ from embedding / heads
+    // gemma4, gemma3n and lfm2 shapes.
+    std::vector<bool> slidingPattern;       // gemma4: sliding layers (written as a per-layer array)
+    std::size_t headDimLocal = 0;           // gemma4: head size of sliding layers; 0: headDim
+    std::vector<std::size_t> feedForwardPerLayer;   // written as an array when not empty
+    std::size_t perLayerEmbedding = 0;      // per-layer token input width (gemma3n: 256)
+    std::size_t sharedKvLayers = 0;         // tail layers reading earlier layers' caches
+    bool globalValueIsKey = false;          // gemma4: global layers without attn_v
+    bool layerOutputScale = false;          // gemma4: blk.N.layer_output_scale
+    float finalSoftCap = 0.0f;              // gemma3n/gemma4; 0: not written
+    std::vector<bool> convLayers;           // lfm2: layers that are short convolutions
     std::uint64_t seed = 1;
     std::function<void(GgufWriter&)> extraMetadata;   // tokenizer keys and the like
 };
@@ -37,5 +50,12 @@ struct TinyModel {
 };
 
 TinyModel buildTinyModel(const TinyModelSpec& spec);
+
+// Helpers the reference and the builder agree on.
+bool tinyIsSliding(const TinyModelSpec& spec, std::size_t layer);
+std::size_t tinyHeadDim(const TinyModelSpec& spec, std::size_t layer);
+std::size_t tinyFeedForward(const TinyModelSpec& spec, std::size_t layer);
+bool tinyIsConvolution(const TinyModelSpec& spec, std::size_t layer);
+std::size_t tinyKvSource(const TinyModelSpec& spec, std::size_t layer);
 
 }  // namespace velmora::lm::test

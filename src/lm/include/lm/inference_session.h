@@ -19,6 +19,7 @@ struct GenerationResult {
     std::int64_t promptTokens = 0;
     std::int64_t reusedTokens = 0;   // prompt tokens whose keys and values were already cached
     std::int64_t outputTokens = 0;
+    std::vector<TokenId> outputIds;  // the sampled tokens, without the end-of-generation one
 };
 
 // One stream of tokens through a model: its KV cache, the tokens the cache holds and the working

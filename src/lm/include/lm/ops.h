@@ -7,18 +7,31 @@ namespace velmora::lm {
 
 // Element-wise and normalisation steps of the forward pass (cheap next to the matrix products).
 void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon);
+void rmsNormPlain(std::span<float> x, float epsilon);   // without a weight
 void softmax(std::span<float> x);
 void softCap(std::span<float> x, float cap);   // tanh(x / cap) * cap
 float silu(float x);
 float geluTanh(float x);
 void addInPlace(std::span<float> x, std::span<const float> y);
 void scaleInPlace(std::span<float> x, float factor);
+// Keeps what lies above mean + multiplier * standard deviation (sample), shifted down by that cut.
+void sparsify(std::span<float> x, float multiplier);
+// Euclidean length.
+float magnitude(std::span<const float> x);
 
 enum class RopeLayout { adjacentPairs, halves };
 
+// YaRN context extension: pairs below `low` keep their trained angle, pairs above `high` take the
+// interpolated one (times freqScale), with a linear ramp between them.
+struct YarnScaling {
+    bool enabled = false;
+    float low = 0.0f;
+    float high = 0.0f;
+};
+
 // Rotary position embedding of one head in place. Pair i of the first `dims` values turns by
-// position * freqScale * base^(-2i/dims) / factors[i] (factors empty: 1), its sine and cosine times
-// `magnitude`.
+// position * freqScale * base^(-2i/dims) / factors[i] (factors empty: 1; YaRN mixes in the unscaled
+// angle), its sine and cosine times `magnitude`.
 struct Rope {
     RopeLayout layout = RopeLayout::halves;
     std::size_t dims = 0;
@@ -26,6 +39,7 @@ struct Rope {
     float freqScale = 1.0f;
     float magnitude = 1.0f;
     std::span<const float> factors;
+    YarnScaling yarn;
 };
 struct RopeAngles {
     std::vector<float> cosines, sines;   // one per pair

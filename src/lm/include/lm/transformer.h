@@ -28,6 +28,11 @@ struct Activations {
     std::vector<float> gate, up;
     std::vector<float> logits;
     std::vector<RopeAngles> ropeGlobal, ropeLocal;   // per token of the batch
+    std::vector<float> convInput;                    // lfm2: the three gated inputs of each token
+    std::vector<float> perLayerInputs;               // gemma3n/4: layers x width per token
+    std::vector<float> perLayerGate;
+    // gemma3n: the residual streams, their predictions, and the low-rank residual.
+    std::vector<float> streams, predictions, laurel, laurelRank;
     MatrixProductScratch scratch;
 };
 
@@ -53,10 +58,24 @@ public:
                                         Activations& activations) const;
 
 private:
+    void block(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void attention(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
+    void shortConvolution(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void feedForward(std::size_t layer, Activations& a) const;
-    void multiply(std::initializer_list<MatrixProductJob> jobs, const std::vector<float>& input, std::size_t inputWidth,
+    // Per-layer token inputs: every layer's slice for every token of the batch.
+    void perLayerInputs(std::span<const std::int32_t> tokens, Activations& a) const;
+    // projected = postNorm(projection(gelu(gate(input)) * the layer's token input)).
+    void perLayerBranch(std::size_t layer, const float* input, Activations& a) const;
+    // gemma3n: the blocks over parallel residual streams, leaving the merged result in x.
+    void altUpLayers(std::size_t firstPosition, KvCache& cache, Activations& a) const;
+
+    void normalise(const std::vector<float>& weight, const float* input, Activations& a) const;
+    void multiply(std::initializer_list<MatrixProductJob> jobs, const float* input, std::size_t inputWidth,
                   Activations& a) const;
+    void multiply(std::initializer_list<MatrixProductJob> jobs, const std::vector<float>& input, std::size_t inputWidth,
+                  Activations& a) const {
+        multiply(jobs, input.data(), inputWidth, a);
+    }
 
     ModelConfig config_;
     ModelWeights weights_;

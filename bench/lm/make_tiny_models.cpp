@@ -1,0 +1,99 @@
+// Writes the tests' tiny random-weight models of every family, with a small SentencePiece vocabulary,
+// for comparing greedy output with another GGUF runtime (bench/lm/reference/compare_greedy.mjs).
+// Run: lm-make-tiny-models <folder>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/chat_model.h"
+
+namespace {
+
+using velmora::lm::TensorType;
+using velmora::lm::test::TinyModelSpec;
+
+struct Named {
+    std::string name;
+    std::string architecture;   // "gemma4-tokenizer": Gemma 4 with its own vocabulary
+    std::function<void(TinyModelSpec&)> adjust;
+};
+
+// Gemma 4 E2B's quirks in miniature: narrow sliding heads, wide global ones without value weights,
+// per-layer inputs, a shared tail, per-layer widths and output scales, soft-capping.
+void gemma4Shapes(TinyModelSpec& s) {
+    s.layers = 6;
+    s.kvHeads = 1;
+    s.headDim = 16;
+    s.headDimLocal = 8;
+    s.slidingPattern = {true, true, true, false, true, false};
+    s.perLayerEmbedding = 8;
+    s.sharedKvLayers = 2;
+    s.globalValueIsKey = true;
+    s.layerOutputScale = true;
+    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
+    s.finalSoftCap = 2.0f;
+    s.ropeBase = 1000000.0f;
+}
+
+std::vector<Named> models() {
+    return {
+        {"llama", "llama", [](TinyModelSpec&) {}},
+        {"qwen2", "qwen2", [](TinyModelSpec& s) { s.matrixType = TensorType::q8_0; }},
+        {"qwen2-yarn", "qwen2", [](TinyModelSpec& s) { s.yarnFactor = 4.0f; s.ropeBase = 10.0f; }},
+        {"qwen3", "qwen3", [](TinyModelSpec& s) { s.headDim = 16; s.ropeBase = 1000000.0f; }},
+        {"gemma3", "gemma3", [](TinyModelSpec& s) { s.layers = 7; s.ropeBase = 1000000.0f; }},
+        {"phi3", "phi3", [](TinyModelSpec& s) { s.fusedPhi3Weights = false; }},
+        {"gemma4", "gemma4", gemma4Shapes},
+        {"gemma4-own-tokenizer", "gemma4-tokenizer", gemma4Shapes},
+        {"gemma4-plain", "gemma4", [](TinyModelSpec& s) {
+             s.layers = 4;
+             s.headDim = 32;
+             s.headDimLocal = 32;
+             s.slidingPattern = {true, true, false, true};
+         }},
+        {"gemma4-q8_0", "gemma4", [](TinyModelSpec& s) {
+             s.layers = 4;
+             s.headDim = 32;
+             s.headDimLocal = 32;
+             s.slidingPattern = {true, true, false, true};
+             s.matrixType = TensorType::q8_0;
+         }},
+        {"gemma3n", "gemma3n", [](TinyModelSpec& s) {
+             s.layers = 22;   // the reference runtime keeps the caches of the first 20 layers
+             s.heads = 2;
+             s.kvHeads = 1;
+             s.headDim = 16;
+             s.perLayerEmbedding = 256;
+             s.sharedKvLayers = 2;
+             s.finalSoftCap = 2.0f;
+             s.ropeBase = 1000000.0f;
+         }},
+        {"lfm2", "lfm2", [](TinyModelSpec& s) {
+             s.layers = 5;
+             s.convLayers = {true, true, false, true, false};
+             s.ropeBase = 1000000.0f;
+         }},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lm-make-tiny-models <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path folder(argv[1]);
+    std::filesystem::create_directories(folder);
+    for (const Named& model : models()) {
+        TinyModelSpec spec = model.architecture == "gemma4-tokenizer" ? velmora::lm::test::gemma4ChatModelSpec()
+                                                                      : velmora::lm::test::chatModelSpec(model.architecture);
+        model.adjust(spec);
+        const auto path = folder / (model.name + ".gguf");
+        velmora::lm::test::writeChatModel(path, spec);
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
