@@ -263,3 +263,29 @@ TEST(WorkspaceVaultSync, StartsInTheBackgroundOnlyForAStaleVaultWhenTheGateAllow
 
 }  // namespace
 }  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+TEST(WorkspaceWindows, EveryWindowRefreshesUpdatesButStartsTheControllerOnce) {
+    AppTestHome home;
+    FakeAccountServer server;
+    velmora::test::LocalHTTPSServer releases([](const velmora::test::RecordedRequest&) {
+        return velmora::test::Reply(200, R"({"version":"9.0","build":"900","revision":"r"})");
+    });
+    auto updates = UpdateSettings::builtIn();
+    updates.manifestURL = releases.baseURL() + "/latest.json";
+    account::AccountHTTPSettings http;
+    http.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    updates.session = std::make_shared<account::AccountHTTPSession>(http);
+    Workspace workspace(home.dependencies(server.baseURL()),
+                        Workspace::Desktop{home.authenticator, {}, updates});
+    runTask(workspace.windowShown());  // the main window
+    runTask(workspace.windowShown());  // the pet window
+    EXPECT_EQ(workspace.appModel().phase(), AppModel::Phase::localOnly);
+    EXPECT_EQ(releases.requests().size(), 2u);
+    EXPECT_EQ(workspace.appUpdater().availability().value("state"), "available");
+}
+
+}  // namespace
+}  // namespace velmora::app::test
