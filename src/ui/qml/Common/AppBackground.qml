@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // The plain backdrop behind every screen of a main window.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // The brand mark image, clipped to a rounded square with a soft shadow.
 Item {

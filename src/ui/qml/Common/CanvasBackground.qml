@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // The signed-in shell's backdrop: a soft diagonal wash, two glows and the care strip on top.
 Item {

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 import QtQuick.Layouts
 
 // The small brand mark: five care marks and an upper-cased caption.

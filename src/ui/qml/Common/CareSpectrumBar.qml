@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // A rectangle filled with the care spectrum, leading to trailing.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // The card style of the models, profile and wallet pages: padded content on a white
 // rounded surface with a hairline and a soft shadow.

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 import QtQuick.Shapes
 
 // A blurred disc: a radial fade from the colour at the centre to nothing at the edge.
@@ -10,7 +11,6 @@ Shape {
 
     width: diameter + blur * 2
     height: diameter + blur * 2
-    preferredRendererType: Shape.CurveRenderer
 
     ShapePath {
         strokeWidth: -1

@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 import QtQuick.Layouts
 
 // Stands in for a page that is not built yet: a plain card naming it.

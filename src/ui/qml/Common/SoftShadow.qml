@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // A soft shadow under a rounded shape: a few widening layers stand in for a blur.
 Item {

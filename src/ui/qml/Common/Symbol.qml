@@ -1,4 +1,5 @@
 import QtQuick
+import Velmora.Ui
 
 // One icon of the symbol table, drawn in a single colour.
 Image {
