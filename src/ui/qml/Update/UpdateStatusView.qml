@@ -9,7 +9,6 @@ Rectangle {
     required property QtObject appUpdater
     readonly property var availability: appUpdater.availability
     readonly property string state_: availability.state ?? "checking"
-    readonly property var manifest: availability.manifest ?? ({})
 
     objectName: "updateStatusView"
     implicitWidth: 222
@@ -88,7 +87,8 @@ Rectangle {
             enabled: card.appUpdater.canCheckForUpdates === true
             Accessible.name: qsTr("Update available")
             Layout.fillWidth: true
-            onClicked: card.appUpdater.checkForUpdates()
+            // No installer here: a newer build is offered through its download page.
+            onClicked: card.appUpdater.openDownloadPage()
             implicitHeight: bannerRow.implicitHeight + 18
             background: Rectangle {
                 radius: 11
@@ -118,7 +118,7 @@ Rectangle {
                         }
                         Text {
                             objectName: "updateInstallLine"
-                            text: qsTr("Install %1 (build %2)").arg(card.manifest.version ?? "").arg(card.manifest.build ?? "")
+                            text: qsTr("Install %1 (build %2)").arg(card.availability.version ?? "").arg(card.availability.build ?? "")
                             textFormat: Text.PlainText
                             font: Theme.rounded(10, Font.DemiBold)
                             color: Theme.white
@@ -152,7 +152,7 @@ Rectangle {
             LinkButton {
                 objectName: "updateTryAgainButton"
                 text: qsTr("Try again")
-                onClicked: card.appUpdater.refreshAvailability()
+                onClicked: card.appUpdater.checkForUpdates()
             }
         }
     }
