@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     velmora::quitOnTerminationSignals();
 
-    auto* passwordPrompt = new velmora::ui::PasswordPrompt(&application);
+    velmora::ui::PasswordPrompt prompt;
+    auto* passwordPrompt = &prompt;
     velmora::app::Workspace::Desktop desktop{
         std::make_shared<velmora::storage::PamDeviceAuthenticator>(
             [passwordPrompt](std::string_view reason) { return passwordPrompt->ask(reason); }),

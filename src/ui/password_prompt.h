@@ -12,7 +12,7 @@ namespace velmora::ui {
 
 // Carries the account password from the lock gate to the device authenticator, which asks
 // for it on a worker thread and waits until the user submits it or keeps the app locked.
-class PasswordPrompt final : public QObject {
+class PasswordPrompt : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The program owns the password prompt")

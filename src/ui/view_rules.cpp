@@ -78,12 +78,17 @@ QVariantList ViewRules::firstItems(const QVariantList& items, int count) {
     return count >= items.size() ? items : items.mid(0, count);
 }
 
+bool ViewRules::isLane(const QString& conversationSource, const QString& lane) {
+    const auto folded = [](const QString& text) { return text.toLower().remove(QLatin1Char('_')); };
+    return folded(conversationSource) == folded(lane);
+}
+
 QString ViewRules::laneDescription(const QString& conversationSource) {
-    if (conversationSource == QLatin1String("velmora")) {
+    if (isLane(conversationSource, QStringLiteral("velmora"))) {
         return QStringLiteral("Tolva is your remote, synced Velmora conversation. It uses cloud Velmora continuity; "
                               "local-only vault sources and private chat turns stay on this Mac.");
     }
-    if (conversationSource == QLatin1String("chatGPT")) {
+    if (isLane(conversationSource, QStringLiteral("chatGPT"))) {
         return QStringLiteral(
             "Legacy imported ChatGPT conversations now open through Private Tolva and stay on this machine.");
     }

@@ -36,6 +36,10 @@ public:
     Q_INVOKABLE static QVariantMap storyCard(const QString& tab);
     Q_INVOKABLE static QVariantList firstItems(const QVariantList& items, int count);
 
+    // Whether a conversation source names the lane; sources come as stored ("PRIVATE_TOLVA")
+    // or as case names ("privateTolva").
+    Q_INVOKABLE static bool isLane(const QString& conversationSource, const QString& lane);
+
     // Context rail.
     Q_INVOKABLE static QString laneDescription(const QString& conversationSource);
     Q_INVOKABLE static QString memoryPolicyTitle(const QString& memoryPolicy);

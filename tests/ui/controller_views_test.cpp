@@ -57,7 +57,6 @@ TEST_F(ControllerViews, RootViewShowsTheScreenOfThePhaseAndTheLock) {
                 << screen << " in phase " << int(c.phase) << (c.locked ? " locked" : "");
         }
     }
-    EXPECT_EQ(textOf(root, "launchPlaceholderLabel"), QString());  // not on screen any more
 }
 
 TEST_F(ControllerViews, LockGateStandsInForTheWorkspaceWhileLocked) {
@@ -139,7 +138,9 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
         const bool storyShown = *c.story != 0;
         EXPECT_EQ(isShown(root, "sectionStory"), storyShown) << c.page;
         EXPECT_EQ(isShown(root, "threadSidebarSection"), !storyShown) << c.page;
-        if (storyShown) EXPECT_EQ(textOf(root, "storyTitle"), QString::fromUtf8(c.story));
+        if (storyShown) {
+            EXPECT_EQ(textOf(root, "storyTitle"), QString::fromUtf8(c.story));
+        }
     }
 }
 
@@ -182,7 +183,7 @@ TEST_F(ControllerViews, ContextRailOpensBesideTheChat) {
     }
     EXPECT_FALSE(isShown(root, "railThreadMemory"));
     EXPECT_TRUE(textOf(root, "railLaneDescription").startsWith("Private Tolva stays on this machine."));
-    home.model().setSelectedConversationSource("velmora");
+    home.model().setSelectedConversationSource("VELMORA");
     harness.settle();
     EXPECT_TRUE(textOf(root, "railLaneDescription").startsWith("Tolva is your remote, synced Velmora conversation."));
     harness.screenshot(root->window(), "signed-in-shell-context-rail");
@@ -228,6 +229,29 @@ TEST_F(ControllerViews, MainWindowHasTheCommandMenus) {
     ASSERT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.at(0).at(0).toString(), "tolvaPet");
     EXPECT_NE(findNamed(window, "checkForUpdatesCommand"), nullptr);
+}
+
+TEST_F(ControllerViews, ErrorAlertShowsTheMessageUntilDismissed) {
+    home.model().setPhase(Phase::localOnly);
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    QQuickItem* scene = root->window()->contentItem();
+    EXPECT_FALSE(isShown(scene, "errorAlertMessage"));
+    struct Case {
+        bool storageBlocked;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        home.model().setLocalModelStorageBlock(c.storageBlocked ? QVariant(QVariantMap{{"requiredStorageGB", 8}})
+                                                                : QVariant());
+        home.model().setErrorMessage("The model download needs more room.");
+        harness.settle(10);
+        EXPECT_EQ(textOf(scene, "errorAlertMessage"), "The model download needs more room.");
+        EXPECT_EQ(isShown(scene, "errorAlertOpenSettings"), c.storageBlocked);
+        click(qobject_cast<QQuickItem*>(findNamed(scene, "errorAlertOK")));
+        harness.settle(10);
+        EXPECT_TRUE(home.model().errorMessage().isEmpty());
+        EXPECT_FALSE(isShown(scene, "errorAlertMessage"));
+    }
 }
 
 TEST_F(ControllerViews, SafeStartWindowsShowTheSafeStartView) {

@@ -78,6 +78,11 @@ TEST(SidebarRules, StoryCardsAndTheSessionCap) {
 }
 
 TEST(ContextRailRules, TextsOfTheRail) {
+    EXPECT_TRUE(ViewRules::isLane("PRIVATE_TOLVA", "privateTolva"));
+    EXPECT_TRUE(ViewRules::isLane("privateTolva", "privateTolva"));
+    EXPECT_TRUE(ViewRules::isLane("CHATGPT", "chatGPT"));
+    EXPECT_FALSE(ViewRules::isLane("VELMORA", "privateTolva"));
+    EXPECT_TRUE(ViewRules::laneDescription("VELMORA").startsWith("Tolva is your remote"));
     EXPECT_TRUE(ViewRules::laneDescription("velmora").startsWith("Tolva is your remote, synced Velmora conversation."));
     EXPECT_TRUE(ViewRules::laneDescription("chatGPT").startsWith("Legacy imported ChatGPT conversations"));
     EXPECT_TRUE(ViewRules::laneDescription("privateTolva").startsWith("Private Tolva stays on this machine."));

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
+import "../Common/controller.js" as Controller
 
 // The desktop pet: the sprite, the lane's status, Tolva's latest line and a small composer
 // that sends into the active conversation without opening the main window.
@@ -19,10 +20,10 @@ Item {
     property string previousDraft: ""
 
     readonly property bool isSending: appModel.isSendingMessage === true
-    readonly property string laneTitle: appModel.activeThreadLaneTitle ?? ""
-    readonly property string laneSubtitle: appModel.activeThreadLaneSubtitle ?? ""
-    readonly property bool canSend: appModel.canSendMessages === true && !isSending
-    readonly property bool onPrivateLane: appModel.selectedConversationSource === "privateTolva"
+    readonly property string laneTitle: Controller.value(appModel, "activeThreadLaneTitle", "")
+    readonly property string laneSubtitle: Controller.value(appModel, "activeThreadLaneSubtitle", "")
+    readonly property bool canSend: Controller.value(appModel, "canSendMessages", false) === true && !isSending
+    readonly property bool onPrivateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
 
     objectName: "tolvaPetWindow"
     implicitWidth: Theme.petWindowWidth
@@ -38,12 +39,12 @@ Item {
         if (text.length === 0 || !canSend)
             return
         draft = ""
-        appModel.sendPetMessage(text)
+        Controller.invoke(appModel, "sendPetMessage", text)
     }
 
     function usePrivateTolva() {
-        appModel.openLocalThread("privateTolva")
-        appModel.abandonInferenceConnection()
+        Controller.invoke(appModel, "openLocalThread", "PRIVATE_TOLVA")
+        Controller.invoke(appModel, "abandonInferenceConnection")
     }
 
     Timer {

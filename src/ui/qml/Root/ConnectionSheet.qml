@@ -16,9 +16,20 @@ Popup {
     height: 680
     modal: true
     padding: 0
-    visible: appModel.showsVelmoraConnection === true
     closePolicy: codeInFlight ? Popup.NoAutoClose : Popup.CloseOnEscape
     onClosed: if (appModel.showsVelmoraConnection) close_()
+
+    function follow() {
+        if (appModel.showsVelmoraConnection === true)
+            open()
+        else
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: sheet.appModel
+        function onShowsVelmoraConnectionChanged() { sheet.follow() }
+    }
 
     function close_() {
         appModel.showsVelmoraConnection = false

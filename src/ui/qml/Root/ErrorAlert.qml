@@ -14,9 +14,20 @@ Dialog {
     modal: true
     width: 420
     title: "Something went wrong"
-    visible: (appModel.errorMessage ?? "").length > 0
     closePolicy: Popup.CloseOnEscape
     onClosed: appModel.errorMessage = ""
+
+    function follow() {
+        if ((appModel.errorMessage ?? "").length > 0)
+            open()
+        else
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: alert.appModel
+        function onErrorMessageChanged() { alert.follow() }
+    }
 
     Text {
         objectName: "errorAlertMessage"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
+import "../Common/controller.js" as Controller
 
 // Beside the conversation: the lane, live context, the vault, Tolva's read and the thread's
 // memory. It only shows what the controller already computes.
@@ -9,12 +10,12 @@ ScrollView {
     id: rail
     required property QtObject appModel
 
-    readonly property string source: appModel.selectedConversationSource ?? "privateTolva"
-    readonly property var vaultSources: appModel.localDataVaultSources ?? []
-    readonly property var readSource: appModel.localTolvaReadSource ?? null
+    readonly property string source: appModel.selectedConversationSource ?? "PRIVATE_TOLVA"
+    readonly property var vaultSources: Controller.value(appModel, "localDataVaultSources", [])
+    readonly property var readSource: Controller.value(appModel, "localTolvaReadSource", null)
     readonly property var traits: readSource ? (readSource.interpretedTraits ?? []) : []
-    readonly property var memoryState: appModel.activeLocalThreadMemoryState ?? null
-    readonly property var signalTitles: typeof appModel.activeSignals === "function" ? appModel.activeSignals(source) : []
+    readonly property var memoryState: Controller.value(appModel, "activeLocalThreadMemoryState", null)
+    readonly property var signalTitles: Controller.invoke(appModel, "activeSignals", source) ?? []
 
     objectName: "contextRail"
     contentWidth: availableWidth
@@ -51,7 +52,7 @@ ScrollView {
                         color: Theme.accent
                         Symbol {
                             anchors.centerIn: parent
-                            name: rail.appModel.activeThreadLaneSystemImage ?? "lock.fill"
+                            name: Controller.value(rail.appModel, "activeThreadLaneSystemImage", "lock.fill")
                             tint: Theme.white
                             size: 16
                         }
@@ -61,7 +62,7 @@ ScrollView {
                         Layout.fillWidth: true
                         Text {
                             objectName: "railLaneTitle"
-                            text: rail.appModel.activeThreadLaneTitle ?? ""
+                            text: Controller.value(rail.appModel, "activeThreadLaneTitle", "")
                             textFormat: Text.PlainText
                             font: Theme.rounded(16, Font.Bold)
                             color: Theme.ink
@@ -69,7 +70,7 @@ ScrollView {
                             wrapMode: Text.Wrap
                         }
                         Text {
-                            text: rail.appModel.activeThreadLaneSubtitle ?? ""
+                            text: Controller.value(rail.appModel, "activeThreadLaneSubtitle", "")
                             textFormat: Text.PlainText
                             font: Theme.rounded(11, Font.DemiBold)
                             color: Theme.mutedInk
@@ -104,11 +105,11 @@ ScrollView {
                 MiniStat {
                     objectName: "statModel"
                     label: "Model"
-                    value: rail.appModel.activeLocalModelDescriptor?.compactDisplayName ?? ""
+                    value: Controller.value(rail.appModel, "activeLocalModelDescriptor", ({})).compactDisplayName ?? ""
                 }
                 MiniStat {
                     label: "Tuning"
-                    value: rail.appModel.localRuntimeSettingsSummary ?? ""
+                    value: Controller.value(rail.appModel, "localRuntimeSettingsSummary", "")
                 }
                 MiniStat {
                     objectName: "statMemory"
@@ -117,11 +118,11 @@ ScrollView {
                 }
                 MiniStat {
                     label: "Hardware"
-                    value: rail.appModel.deviceCapabilityLabel ?? ""
+                    value: Controller.value(rail.appModel, "deviceCapabilityLabel", "")
                 }
             }
             Text {
-                text: rail.appModel.localRetrievalSummary ?? ""
+                text: Controller.value(rail.appModel, "localRetrievalSummary", "")
                 visible: text.length > 0
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.Medium)
@@ -134,7 +135,7 @@ ScrollView {
                 verticalSpacing: 6
                 Layout.fillWidth: true
                 Repeater {
-                    model: ViewRules.firstItems(rail.appModel.localRetrievalHighlights ?? [], 5)
+                    model: ViewRules.firstItems(Controller.value(rail.appModel, "localRetrievalHighlights", []), 5)
                     ContextPill {
                         required property var modelData
                         text: modelData
@@ -148,7 +149,7 @@ ScrollView {
             title: "Vault"
             symbol: "externaldrive.fill"
             Text {
-                text: rail.appModel.localDataVaultSummary ?? ""
+                text: Controller.value(rail.appModel, "localDataVaultSummary", "")
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.DemiBold)
                 color: Theme.ink
@@ -156,7 +157,7 @@ ScrollView {
                 Layout.fillWidth: true
             }
             Text {
-                text: (rail.appModel.localDataVaultSyncLabel ?? "") + " • " + (rail.appModel.localDataVaultStorageLabel ?? "")
+                text: (Controller.value(rail.appModel, "localDataVaultSyncLabel", "")) + " • " + (Controller.value(rail.appModel, "localDataVaultStorageLabel", ""))
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Medium)
                 color: Theme.mutedInk

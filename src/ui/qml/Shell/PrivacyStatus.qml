@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Velmora.Ui
+import "../Common/controller.js" as Controller
 
 // The privacy status card above the foot of the sidebar.
 Rectangle {
@@ -48,8 +49,8 @@ Rectangle {
             }
             Text {
                 objectName: "privacySubtitle"
-                text: ViewRules.privacySubtitle(card.appModel.hasVerifiedLocalReply === true,
-                                                (card.appModel.localModelStatus.state ?? "") === "ready")
+                text: ViewRules.privacySubtitle(Controller.value(card.appModel, "hasVerifiedLocalReply", false) === true,
+                                                (card.appModel.localModelStatus.kind ?? "") === "ready")
                 textFormat: Text.PlainText
                 font: Theme.rounded(9, Font.DemiBold)
                 color: Theme.mutedInk

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
+import "../Common/controller.js" as Controller
 
 // The window whenever a private workspace is open: the sidebar, a hairline and the page of
 // the selected tab; beside the chat, the context rail when it is open.
@@ -22,7 +23,7 @@ Item {
         showsChatContext = !showsChatContext
     }
 
-    Component.onCompleted: appModel.refreshLocalStorageReport()
+    Component.onCompleted: Controller.invoke(appModel, "refreshLocalStorageReport")
 
     CanvasBackground {
         anchors.fill: parent

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
+import "../Common/controller.js" as Controller
 
 // The chat tab's threads: the lanes, then up to seven saved private conversations.
 ColumnLayout {
@@ -36,7 +37,7 @@ ColumnLayout {
             opacity: enabled ? 1 : 0.5
             implicitWidth: 24
             implicitHeight: 24
-            onClicked: list.appModel.startFreshConversation()
+            onClicked: Controller.invoke(list.appModel, "startFreshConversation")
             background: Rectangle {
                 radius: 12
                 color: Qt.rgba(1, 1, 1, 0.76)
@@ -61,22 +62,22 @@ ColumnLayout {
             visible: list.signedIn
             enabled: !list.sending
             title: "Tolva"
-            subtitle: list.appModel.hasSoloThread === true ? "Synced Velmora solo thread" : "Needs a Velmora solo thread"
+            subtitle: Controller.value(list.appModel, "hasSoloThread", false) === true ? "Synced Velmora solo thread" : "Needs a Velmora solo thread"
             symbol: "heart.text.square.fill"
-            active: list.appModel.selectedConversationSource === "velmora" && list.appModel.selectedVelmoraReplyPath === 1
-            onClicked: list.appModel.selectVelmoraTolvaThread()
+            active: ViewRules.isLane(list.appModel.selectedConversationSource, "velmora") && list.appModel.selectedVelmoraReplyPath === 1  // velmoraTolva
+            onClicked: Controller.invoke(list.appModel, "selectVelmoraTolvaThread")
             Layout.fillWidth: true
         }
         LaneRow {
             objectName: "local.thread.private"
             enabled: !list.sending
             title: "Private Tolva"
-            subtitle: list.appModel.localTolvaAvailabilityLabel ?? ""
+            subtitle: Controller.value(list.appModel, "localTolvaAvailabilityLabel", "")
             symbol: "lock.fill"
-            active: list.appModel.selectedConversationSource === "privateTolva"
+            active: ViewRules.isLane(list.appModel.selectedConversationSource, "privateTolva")
             onClicked: {
-                list.appModel.openLocalThread("privateTolva")
-                list.appModel.abandonInferenceConnection()
+                Controller.invoke(list.appModel, "openLocalThread", "PRIVATE_TOLVA")
+                Controller.invoke(list.appModel, "abandonInferenceConnection")
             }
             Layout.fillWidth: true
         }
@@ -113,7 +114,7 @@ ColumnLayout {
                 required property var modelData
                 session: modelData
                 active: (list.appModel.activeLocalSessionID ?? "") !== "" && list.appModel.activeLocalSessionID === modelData.id
-                onClicked: list.appModel.selectLocalSession(modelData.id)
+                onClicked: Controller.invoke(list.appModel, "selectLocalSession", modelData.id)
                 Layout.fillWidth: true
             }
         }
