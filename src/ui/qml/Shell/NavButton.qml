@@ -71,12 +71,14 @@ AbstractButton {
                     textFormat: Text.PlainText
                     font: Theme.rounded(13, Font.Bold)
                     color: Theme.ink
+                    Layout.fillWidth: true
                 }
                 Text {
                     text: button.subtitle
                     textFormat: Text.PlainText
                     font: Theme.rounded(9, Font.DemiBold)
                     color: Theme.mutedInk
+                    Layout.fillWidth: true
                 }
             }
         }
