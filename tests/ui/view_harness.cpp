@@ -33,9 +33,17 @@ QApplication& application() {
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    static QApplication app(argc, argv);
-    return app;
+    // Kept until the process ends: Qt's own statics still use it while the program exits.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
+
+// Windows and the engine go while the application still runs, before static destruction.
+class HarnessTearDown final : public ::testing::Environment {
+public:
+    void TearDown() override { ViewHarness::shared().shutdown(); }
+};
+[[maybe_unused]] const auto* const tearDown = ::testing::AddGlobalTestEnvironment(new HarnessTearDown);
 
 }  // namespace
 
@@ -88,6 +96,12 @@ QQuickWindow* ViewHarness::showWindow(const QString& relativePath, const QVarian
     windows_.emplace_back(window);
     settle();
     return window;
+}
+
+void ViewHarness::shutdown() {
+    closeAll();
+    engine_.reset();
+    qInstallMessageHandler(nullptr);
 }
 
 void ViewHarness::closeAll() {

@@ -24,6 +24,8 @@ public:
     // Loads a window (ApplicationWindow or Window) of the module.
     QQuickWindow* showWindow(const QString& relativePath, const QVariantMap& properties);
     void closeAll();
+    // Closes every window and drops the engine; the harness is unusable afterwards.
+    void shutdown();
 
     QStringList takeWarnings();
     // Saves what the window shows under <build>/screenshots/<name>.png and returns the path.
