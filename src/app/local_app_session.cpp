@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "app/workspace/workspace_facet.h"
+
 #include "platform/secret_service_keychain.h"
 #include "platform/xdg.h"
 
@@ -51,6 +53,11 @@ Workspace::Workspace(AppServiceDependencies dependencies, Desktop desktop) {
 }
 
 Workspace::~Workspace() = default;
+
+QCoro::Task<> Workspace::windowShown() {
+    co_await appModel_->workspace()->bootstrapIfNeeded(appLock_->isUnlocked());
+    co_await appUpdater_->refreshAvailability();
+}
 
 bool LocalAppSession::isSafeStart(const QStringList& arguments) {
     return arguments.contains(QLatin1String(kSafeStartArgument), Qt::CaseSensitive);

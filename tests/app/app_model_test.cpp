@@ -104,3 +104,37 @@ TEST(AppModelState, ClearingTheComposerForgetsThePerson) {
 
 }  // namespace
 }  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+TEST(AppModelConstruction, StoredRuntimeSettingsAreRewrittenOnlyWhenClampingChangedThem) {
+    AppTestHome home;
+    std::string modelID;
+    inference::LocalRuntimeSettings settled;
+    {
+        auto workspace = home.makeWorkspace();
+        const auto& services = workspace->appModel().services();
+        modelID = services.localModelStore->activeDescriptor().id;
+        settled = *services.localRuntimeSettingsStore->load(modelID);
+    }
+    inference::LocalRuntimeSettingsStore store(home.defaults);
+    auto tooLarge = settled;
+    tooLarge.contextWindowTokens = 10'000'000;
+    store.save(tooLarge, modelID);
+    {
+        auto workspace = home.makeWorkspace();
+        const auto repaired = store.load(modelID);
+        ASSERT_TRUE(repaired);
+        EXPECT_LT(repaired->contextWindowTokens, 10'000'000);
+        EXPECT_EQ(workspace->appModel().localRuntimeSettings().value("contextWindowTokens").toLongLong(),
+                  repaired->contextWindowTokens);
+    }
+    // Settings already inside the limits are not written again.
+    const auto before = std::filesystem::last_write_time(home.defaults->file());
+    auto workspace = home.makeWorkspace();
+    EXPECT_EQ(std::filesystem::last_write_time(home.defaults->file()), before);
+}
+
+}  // namespace
+}  // namespace velmora::app::test

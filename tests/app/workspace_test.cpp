@@ -2,6 +2,7 @@
 
 #include "app/workspace/workspace_facet.h"
 #include "app_test_fixture.h"
+#include "vault/local_data_vault_store.h"
 
 namespace velmora::app::test {
 namespace {
@@ -215,6 +216,75 @@ TEST(WorkspaceSessions, ClaimedGuestSessionsAreCopiedToThePrimaryKeyOnlyWhenNewe
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0].id, "a");
     EXPECT_EQ(merged[0].updatedAt, newer.updatedAt);
+}
+
+}  // namespace
+}  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+TEST(WorkspaceVaultSync, StartsInTheBackgroundOnlyForAStaleVaultWhenTheGateAllows) {
+    const struct {
+        const char* name;
+        std::optional<int> syncedSecondsAgo;  // none: no vault stored
+        bool automaticWork;
+        bool syncs;
+    } cases[] = {
+        {"no vault", std::nullopt, true, true},
+        {"synced 3599 s ago", 3599, true, false},
+        {"synced 3601 s ago", 3601, true, true},
+        {"stale, automatic work off", 3601, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestHome home;
+        FakeAccountServer server;
+        home.storeTokens();
+        home.defaults->set(AppModel::automaticWorkKey(), c.automaticWork);
+        if (c.syncedSecondsAgo) {
+            vault::LocalDataVault stored;
+            stored.ownerKey = "user-1";
+            stored.syncedAt = std::chrono::system_clock::now() - std::chrono::seconds(*c.syncedSecondsAgo);
+            vault::LocalDataVaultStore(home.dependencies().privateKeyProvider, home.folder / "data" / "DataVaults")
+                .save(stored);
+        }
+        auto workspace = home.makeWorkspace(server.baseURL());
+        AppModel& model = workspace->appModel();
+        int syncs = 0;
+        model.workspace()->hooks().syncLocalDataVault = [&] { ++syncs; };
+        runTask(model.workspace()->bootstrapIfNeeded(true));
+        ASSERT_EQ(model.phase(), AppModel::Phase::signedIn);
+        EXPECT_EQ(model.localDataVault().isValid(), c.syncedSecondsAgo.has_value());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(syncs, c.syncs ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+TEST(WorkspaceWindows, EveryWindowRefreshesUpdatesButStartsTheControllerOnce) {
+    AppTestHome home;
+    FakeAccountServer server;
+    velmora::test::LocalHTTPSServer releases([](const velmora::test::RecordedRequest&) {
+        return velmora::test::Reply(200, R"({"version":"9.0","build":"900","revision":"r"})");
+    });
+    auto updates = UpdateSettings::builtIn();
+    updates.manifestURL = releases.baseURL() + "/latest.json";
+    account::AccountHTTPSettings http;
+    http.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    updates.session = std::make_shared<account::AccountHTTPSession>(http);
+    Workspace workspace(home.dependencies(server.baseURL()),
+                        Workspace::Desktop{home.authenticator, {}, updates});
+    runTask(workspace.windowShown());  // the main window
+    runTask(workspace.windowShown());  // the pet window
+    EXPECT_EQ(workspace.appModel().phase(), AppModel::Phase::localOnly);
+    EXPECT_EQ(releases.requests().size(), 2u);
+    EXPECT_EQ(workspace.appUpdater().availability().value("state"), "available");
 }
 
 }  // namespace

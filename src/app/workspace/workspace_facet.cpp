@@ -36,6 +36,9 @@ QCoro::Task<> WorkspaceFacet::bootstrapIfNeeded(bool allowsPrivateWorkspace) {
     hasBootstrapped_ = true;
     privateWorkspaceLoadAllowed_ = allowsPrivateWorkspace;
 
+    const auto& models = *services_.localModelStore;
+    model_.setLocalModelStatus(AppModel::modelStatusVariant(
+        models.status(models.activeDescriptor(), services_.localGemmaService->runtimeAvailable())));
     refreshDeviceCapability();
     auto hubTokens = services_.huggingFaceAccessTokenStore;
     bool hasHubToken = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -40,6 +41,10 @@ public:
     // Tests: the given services and preferences.
     Workspace(AppServiceDependencies dependencies, Desktop desktop);
     ~Workspace();
+
+    // What each window runs when its content is shown: the controller's start-up (once per
+    // process, with the lock's state) and then a fresh look at the release manifest.
+    QCoro::Task<> windowShown();
 
     AppModel& appModel() const { return *appModel_; }
     AppLock& appLock() const { return *appLock_; }
