@@ -1,0 +1,96 @@
+// Velmora Local: the desktop application. It decides once whether to run in safe start,
+// builds the workspace, and opens the main window; the pet window and the tray follow.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QQmlEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QUrl>
+#include <cstdio>
+#include <memory>
+
+#include "app/local_app_session.h"
+#include "storage/pam_device_authenticator.h"
+#include "ui/desktop_windows.h"
+#include "ui/engine.h"
+#include "ui/tray_menu.h"
+#include "password_prompt.h"
+#include "quit_on_signal.h"
+#include "start_up.h"
+
+namespace {
+
+void printLine(const QString& line) {
+    std::fputs(qPrintable(line + '\n'), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication::setApplicationName(QStringLiteral("Velmora Local"));
+    QApplication::setDesktopFileName(QStringLiteral("app.velmora.VelmoraLocal"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication application(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    velmora::quitOnTerminationSignals();
+
+    velmora::ui::PasswordPrompt prompt;
+    auto* passwordPrompt = &prompt;
+    velmora::app::Workspace::Desktop desktop{
+        std::make_shared<velmora::storage::PamDeviceAuthenticator>(
+            [passwordPrompt](std::string_view reason) { return passwordPrompt->ask(reason); }),
+        [](const std::string& url) {
+            // Only web pages leave the application this way; the updater never downloads.
+            const QUrl page(QString::fromStdString(url));
+            if (page.scheme() != QLatin1String("https")) return;
+            QMetaObject::invokeMethod(qApp, [page] { QDesktopServices::openUrl(page); });
+        }};
+    velmora::app::LocalAppSession session(application.arguments(), desktop);
+    velmora::app::Workspace* workspace = session.workspace();
+
+    QQmlEngine engine;
+    velmora::ui::prepareEngine(engine);
+    velmora::ui::DesktopWindows::Objects objects;
+    if (workspace) {
+        objects.appModel = &workspace->appModel();
+        objects.appLock = &workspace->appLock();
+        objects.appUpdater = &workspace->appUpdater();
+        objects.passwordPrompt = passwordPrompt;
+        objects.accountServerHost =
+            QUrl(QString::fromStdString(velmora::app::AppConfig::velmoraBaseURL())).host();
+    }
+    velmora::ui::DesktopWindows windows(engine, objects);
+    QObject::connect(&windows, &velmora::ui::DesktopWindows::quitRequested, &application, &QApplication::quit);
+
+    std::unique_ptr<velmora::ui::TrayMenu> tray;
+    if (workspace) {
+        auto& appLock = workspace->appLock();
+        QObject::connect(&application, &QGuiApplication::applicationStateChanged, &appLock,
+                         [&appLock](Qt::ApplicationState state) { appLock.applicationStateChanged(int(state)); });
+        QObject::connect(&windows, &velmora::ui::DesktopWindows::windowShown, &application, [workspace] {
+            velmora::runWindowStartUp(*workspace);
+        });
+        auto& appModel = workspace->appModel();
+        QObject::connect(&appModel, &velmora::app::AppModel::phaseChanged, &application, [&appModel] {
+            if (appModel.hasOpenWorkspace()) {
+                printLine(QStringLiteral("velmora-local: workspace open (pid %1)").arg(QCoreApplication::applicationPid()));
+            }
+        });
+        tray = std::make_unique<velmora::ui::TrayMenu>(&appModel, &appLock);
+        QObject::connect(tray.get(), &velmora::ui::TrayMenu::openWindowRequested, &windows,
+                         &velmora::ui::DesktopWindows::openWindow);
+    }
+
+    windows.openWindow(QStringLiteral("main"));
+    if (QQuickWindow* main = windows.window(QStringLiteral("main"))) {
+        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [] {
+            static bool reported = false;
+            if (!reported) printLine(QStringLiteral("velmora-local: first frame (pid %1)").arg(QCoreApplication::applicationPid()));
+            reported = true;
+        });
+    }
+    const int status = application.exec();
+    tray.reset();
+    return status;
+}

@@ -1,0 +1,68 @@
+#include "ui/desktop_windows.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QScreen>
+
+namespace velmora::ui {
+namespace {
+constexpr int kPetScreenMargin = 24;
+}
+
+DesktopWindows::DesktopWindows(QQmlEngine& engine, Objects objects, QObject* parent)
+    : QObject(parent), engine_(engine), objects_(std::move(objects)) {}
+
+DesktopWindows::~DesktopWindows() {
+    for (auto& [identifier, window] : windows_) delete window.data();
+}
+
+QQuickWindow* DesktopWindows::window(const QString& identifier) const {
+    const auto found = windows_.find(identifier);
+    return found == windows_.end() ? nullptr : found->second.data();
+}
+
+void DesktopWindows::openWindow(const QString& identifier) {
+    QQuickWindow* target = window(identifier);
+    if (!target) target = create(identifier);
+    if (!target) return;
+    const bool wasVisible = target->isVisible();
+    target->show();
+    target->raise();
+    target->requestActivate();
+    if (!wasVisible) emit windowShown(identifier);
+}
+
+QQuickWindow* DesktopWindows::create(const QString& identifier) {
+    const bool isPet = identifier == QLatin1String("tolvaPet");
+    if (!isPet && identifier != QLatin1String("main")) return nullptr;
+    const QUrl url(isPet ? QStringLiteral("qrc:/Velmora/Ui/qml/App/PetWindow.qml")
+                         : QStringLiteral("qrc:/Velmora/Ui/qml/App/MainWindow.qml"));
+    QQmlComponent component(&engine_, url);
+    QVariantMap properties{{"appModel", QVariant::fromValue(objects_.appModel)},
+                           {"appLock", QVariant::fromValue(objects_.appLock)}};
+    if (!isPet) {
+        properties.insert("appUpdater", QVariant::fromValue(objects_.appUpdater));
+        properties.insert("accountServerHost", objects_.accountServerHost);
+        properties.insert("passwordPrompt", QVariant::fromValue(objects_.passwordPrompt));
+    }
+    auto* created = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
+    if (!created) {
+        qWarning("Could not create the %s window: %s", qPrintable(identifier), qPrintable(component.errorString()));
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(created, QQmlEngine::CppOwnership);
+    connect(created, SIGNAL(openWindowRequested(QString)), this, SLOT(openWindow(QString)));
+    connect(created, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
+    if (isPet && objects_.appModel) {
+        // The pet floats at the top trailing corner of the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            created->setPosition(area.right() - created->width() - kPetScreenMargin, area.top() + kPetScreenMargin);
+        }
+    }
+    windows_[identifier] = created;
+    return created;
+}
+
+}  // namespace velmora::ui

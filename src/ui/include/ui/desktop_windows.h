@@ -1,0 +1,46 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <map>
+
+class QQmlEngine;
+
+namespace velmora::ui {
+
+// The application's two windows, "main" and "tolvaPet", opened by identifier. Without a
+// controller (safe start) both show the safe-start view.
+class DesktopWindows final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Objects {
+        QObject* appModel = nullptr;  // none in safe start
+        QObject* appLock = nullptr;
+        QObject* appUpdater = nullptr;
+        QObject* passwordPrompt = nullptr;
+        QString accountServerHost;
+    };
+
+    DesktopWindows(QQmlEngine& engine, Objects objects, QObject* parent = nullptr);
+    ~DesktopWindows() override;
+
+    // Creates the window on first use, then shows, raises and activates it.
+    Q_INVOKABLE void openWindow(const QString& identifier);
+    QQuickWindow* window(const QString& identifier) const;
+
+signals:
+    // A window's content came on screen (each time it is shown).
+    void windowShown(const QString& identifier);
+    void quitRequested();
+
+private:
+    QQuickWindow* create(const QString& identifier);
+
+    QQmlEngine& engine_;
+    Objects objects_;
+    std::map<QString, QPointer<QQuickWindow>> windows_;
+};
+
+}  // namespace velmora::ui

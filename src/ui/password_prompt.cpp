@@ -1,0 +1,54 @@
+#include "password_prompt.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+namespace velmora::ui {
+
+PasswordPrompt::PasswordPrompt(QObject* parent) : QObject(parent) {}
+
+PasswordPrompt::~PasswordPrompt() {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+    answered_.notify_all();
+}
+
+std::optional<std::string> PasswordPrompt::ask(std::string_view reason) {
+    std::unique_lock lock(mutex_);
+    if (closing_) return std::nullopt;
+    waiting_ = true;
+    hasAnswer_ = false;
+    reason_ = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+    QMetaObject::invokeMethod(this, &PasswordPrompt::waitingChanged, Qt::QueuedConnection);
+    answered_.wait(lock, [this] { return hasAnswer_ || closing_; });
+    waiting_ = false;
+    std::optional<std::string> password = closing_ ? std::nullopt : std::move(answer_);
+    answer_.reset();
+    hasAnswer_ = false;
+    if (!closing_) QMetaObject::invokeMethod(this, &PasswordPrompt::waitingChanged, Qt::QueuedConnection);
+    return password;
+}
+
+bool PasswordPrompt::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
+QString PasswordPrompt::reason() const {
+    std::lock_guard lock(mutex_);
+    return reason_;
+}
+
+void PasswordPrompt::submit(const QString& password) { answer(password.toStdString()); }
+
+void PasswordPrompt::cancel() { answer(std::nullopt); }
+
+void PasswordPrompt::answer(std::optional<std::string> password) {
+    std::lock_guard lock(mutex_);
+    if (!waiting_ || hasAnswer_) return;
+    answer_ = std::move(password);
+    hasAnswer_ = true;
+    answered_.notify_all();
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Ui
+
+// The main window "main": the root view, or the safe-start view without a workspace, with
+// the application's command menus.
+ApplicationWindow {
+    id: window
+    property QtObject appModel: null
+    property QtObject appLock: null
+    property QtObject appUpdater: null
+    property string accountServerHost: ""
+    property QtObject passwordPrompt: null
+    readonly property bool safeStart: appModel === null
+
+    signal openWindowRequested(string identifier)
+    signal quitRequested()
+
+    objectName: "main"
+    title: "Velmora Local"
+    width: Theme.mainWindowWidth
+    height: Theme.mainWindowHeight
+    minimumWidth: safeStart ? 280 : Theme.shellMinimumWidth
+    minimumHeight: safeStart ? 200 : Theme.shellMinimumHeight
+    color: Theme.backgroundTop
+
+    menuBar: CommandMenus {
+        visible: !window.safeStart
+        appUpdater: window.appUpdater
+        onOpenWindowRequested: identifier => window.openWindowRequested(identifier)
+        onQuitRequested: window.quitRequested()
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: window.safeStart ? safeStartView : rootView
+    }
+    Component {
+        id: safeStartView
+        SafeStartView {
+            onQuitRequested: window.quitRequested()
+        }
+    }
+    Component {
+        id: rootView
+        RootView {
+            appModel: window.appModel
+            appLock: window.appLock
+            appUpdater: window.appUpdater
+            accountServerHost: window.accountServerHost
+            passwordPrompt: window.passwordPrompt
+        }
+    }
+}

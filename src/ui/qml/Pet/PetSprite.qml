@@ -1,0 +1,58 @@
+import QtQuick
+import Velmora.Ui
+
+// The animated pet: one sheet cell at a time, swelling and glowing with the presence level.
+Item {
+    id: sprite
+    property bool isThinking: false
+    property real presenceLevel: 0
+    property bool reduceMotion: false
+    readonly property alias animator: animator
+
+    objectName: "tolvaPetSprite"
+    Accessible.name: qsTr("Tolva pet")
+    Accessible.role: Accessible.Graphic
+
+    PetSpriteAnimator {
+        id: animator
+        thinking: sprite.isThinking
+        reduceMotion: sprite.reduceMotion
+        running: sprite.visible
+    }
+
+    property real shownPresence: presenceLevel
+    Behavior on shownPresence {
+        enabled: !sprite.reduceMotion
+        SpringAnimation { spring: 4.2; damping: 0.38; epsilon: 0.002 }
+    }
+
+    // The glow: the accent shade under the pet, brighter with presence.
+    Glow {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: parent.height * 0.55
+        diameter: Math.min(sprite.width, sprite.height) * 0.55
+        blur: 18 + 8 * sprite.shownPresence
+        color: Theme.withOpacity(Theme.accent, 0.22 + 0.22 * sprite.shownPresence)
+    }
+    Image {
+        id: frame
+        anchors.fill: parent
+        source: animator.frameSource
+        sourceSize: Qt.size(192, 208)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mipmap: true
+        scale: 1 + 0.035 * sprite.shownPresence
+        cache: true
+    }
+    // Brightness and saturation rise a little with presence: a light wash over the frame.
+    Image {
+        anchors.fill: frame
+        source: frame.source
+        sourceSize: frame.sourceSize
+        fillMode: Image.PreserveAspectFit
+        scale: frame.scale
+        opacity: 0.12 * sprite.shownPresence
+        smooth: true
+    }
+}

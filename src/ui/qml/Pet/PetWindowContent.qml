@@ -1,0 +1,241 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The desktop pet: the sprite, the lane's status, Tolva's latest line and a small composer
+// that sends into the active conversation without opening the main window.
+Item {
+    id: pet
+    required property QtObject appModel
+    // Hides the speech card while the app is locked or in the background.
+    property bool privateContentVisible: true
+    property bool reduceMotion: false
+    signal openMainWindowRequested()
+    signal startWindowDrag()
+
+    property string draft: ""
+    property real typingPresence: 0
+    property string previousDraft: ""
+
+    readonly property bool isSending: appModel.isSendingMessage === true
+    readonly property string laneTitle: Controller.value(appModel, "activeThreadLaneTitle", "")
+    readonly property string laneSubtitle: Controller.value(appModel, "activeThreadLaneSubtitle", "")
+    readonly property bool canSend: Controller.value(appModel, "canSendMessages", false) === true && !isSending
+    readonly property bool onPrivateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
+
+    objectName: "tolvaPetWindow"
+    implicitWidth: Theme.petWindowWidth
+    implicitHeight: Theme.petWindowHeight
+
+    onDraftChanged: {
+        typingPresence = ViewRules.presenceAfterDraftChange(typingPresence, previousDraft, draft)
+        previousDraft = draft
+    }
+
+    function send() {
+        const text = draft.trim()
+        if (text.length === 0 || !canSend)
+            return
+        draft = ""
+        Controller.invoke(appModel, "sendPetMessage", text)
+    }
+
+    function usePrivateTolva() {
+        Controller.invoke(appModel, "openLocalThread", "PRIVATE_TOLVA")
+        Controller.invoke(appModel, "abandonInferenceConnection")
+    }
+
+    Timer {
+        objectName: "petPresenceTimer"
+        interval: 180
+        repeat: true
+        running: pet.visible
+        onTriggered: pet.typingPresence = ViewRules.presenceAfterDecayTick(pet.typingPresence)
+    }
+
+    // Every empty spot of the window moves it.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: pet.startWindowDrag()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 12
+        spacing: 8
+
+        PetSprite {
+            id: sprite
+            objectName: "petSprite"
+            isThinking: pet.isSending
+            presenceLevel: pet.typingPresence
+            reduceMotion: pet.reduceMotion
+            Layout.preferredWidth: 148
+            Layout.preferredHeight: 160
+            Layout.topMargin: 18
+            Layout.alignment: Qt.AlignHCenter
+            TapHandler {
+                onTapped: {
+                    if (pet.draft.length === 0)
+                        pet.draft = "What do you notice right now?"
+                    pet.typingPresence = ViewRules.presenceAfterTap(pet.typingPresence)
+                    field.forceActiveFocus()
+                }
+            }
+        }
+
+        ColumnLayout {
+            spacing: 6
+            Layout.fillWidth: true
+
+            Rectangle {
+                objectName: "petStatusPill"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: parent.width
+                implicitWidth: statusText.implicitWidth + 20
+                implicitHeight: statusText.implicitHeight + 12
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, 0.68)
+                border.color: Theme.withOpacity(Theme.stroke, 0.72)
+                Text {
+                    id: statusText
+                    objectName: "petStatusText"
+                    anchors.centerIn: parent
+                    width: Math.min(implicitWidth, pet.width - 44)
+                    text: ViewRules.petStatusLine(pet.isSending, appModel.activeThinkingSummary ?? "", pet.laneTitle, pet.laneSubtitle)
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(11, Font.Bold)
+                    color: Theme.withOpacity(Theme.ink, 0.72)
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+
+            Item {
+                objectName: "petSpeechCard"
+                visible: pet.privateContentVisible
+                Layout.fillWidth: true
+                implicitHeight: speechText.implicitHeight + 18
+                SoftShadow {
+                    anchors.fill: parent
+                    radius: 14
+                    color: Qt.rgba(0, 0, 0, 0.07)
+                    blur: 12
+                    offsetY: 6
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 14
+                    color: Qt.rgba(1, 1, 1, 0.82)
+                    border.color: Theme.withOpacity(Theme.stroke, 0.86)
+                }
+                Text {
+                    id: speechText
+                    objectName: "petSpeechText"
+                    x: 10
+                    y: 9
+                    width: parent.width - 20
+                    text: ViewRules.latestTolvaLine(appModel.messages)
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(12, Font.DemiBold)
+                    color: Theme.ink
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignHCenter
+                }
+            }
+        }
+
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+
+            TextArea {
+                id: field
+                objectName: "petComposerField"
+                Accessible.name: qsTr("Message Tolva")
+                placeholderText: "Ask the little Tolva..."
+                placeholderTextColor: Theme.mutedInk
+                text: pet.draft
+                onTextChanged: if (text !== pet.draft) pet.draft = text
+                font: Theme.rounded(13, Font.DemiBold)
+                color: Theme.ink
+                selectionColor: Theme.withOpacity(Theme.accent, 0.3)
+                wrapMode: TextEdit.Wrap
+                leftPadding: 11
+                rightPadding: 11
+                topPadding: 8
+                bottomPadding: 8
+                Layout.fillWidth: true
+                Layout.maximumHeight: font.pixelSize * 1.4 * 3 + 16
+                background: Rectangle {
+                    radius: 16
+                    color: Qt.rgba(1, 1, 1, 0.88)
+                    border.color: field.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
+                }
+                Keys.onReturnPressed: event => {
+                    if (event.modifiers & Qt.ShiftModifier) {
+                        event.accepted = false
+                        return
+                    }
+                    pet.send()
+                }
+            }
+
+            RoundButton {
+                id: sendButton
+                objectName: "petSendButton"
+                Accessible.name: pet.isSending ? "Tolva is replying" : "Send"
+                ToolTip.text: Accessible.name
+                ToolTip.visible: hovered
+                enabled: pet.canSend
+                implicitWidth: 42
+                implicitHeight: 42
+                onClicked: pet.send()
+                background: Rectangle {
+                    radius: 21
+                    color: pet.canSend ? Theme.accent : Theme.withOpacity(Theme.accent, 0.38)
+                }
+                contentItem: Item {
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: pet.isSending ? "stop.fill" : "arrow.up"
+                        tint: Theme.white
+                        size: 18
+                    }
+                }
+            }
+        }
+    }
+
+    Row {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 10
+        anchors.rightMargin: 10
+        spacing: 7
+
+        PetCircleButton {
+            objectName: "petPrivateLaneButton"
+            helpText: "Use Private Tolva"
+            symbol: pet.onPrivateLane ? "lock.fill" : "lock"
+            highlighted: pet.onPrivateLane
+            onClicked: pet.usePrivateTolva()
+        }
+        PetCircleButton {
+            objectName: "petOpenMainButton"
+            helpText: "Open Velmora Local"
+            symbol: "arrow.up.left.and.arrow.down.right"
+            onClicked: pet.openMainWindowRequested()
+        }
+    }
+}

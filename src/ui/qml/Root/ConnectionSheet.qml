@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// The sheet that connects an account from the private workspace.
+Popup {
+    id: sheet
+    required property QtObject appModel
+    readonly property bool codeInFlight: appModel.isSendingCode === true || appModel.isVerifyingCode === true
+
+    objectName: "connectionSheet"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 560
+    height: 680
+    modal: true
+    padding: 0
+    closePolicy: codeInFlight ? Popup.NoAutoClose : Popup.CloseOnEscape
+    onClosed: if (appModel.showsVelmoraConnection) close_()
+
+    function follow() {
+        if (appModel.showsVelmoraConnection === true)
+            open()
+        else
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: sheet.appModel
+        function onShowsVelmoraConnectionChanged() { sheet.follow() }
+    }
+
+    function close_() {
+        appModel.showsVelmoraConnection = false
+        appModel.account.resetAuthFlow()
+    }
+
+    background: Rectangle {
+        color: Theme.backgroundTop
+        radius: 14
+        border.color: Theme.stroke
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 16
+            Text {
+                text: "Connect Velmora"
+                textFormat: Text.PlainText
+                font: Theme.rounded(17, Font.Bold)
+                color: Theme.ink
+                Layout.fillWidth: true
+            }
+            AbstractButton {
+                objectName: "connectionSheetClose"
+                Accessible.name: "Keep using Private Tolva"
+                enabled: !sheet.codeInFlight
+                implicitWidth: 32
+                implicitHeight: 32
+                onClicked: sheet.close_()
+                contentItem: Item {
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "xmark"
+                        tint: Theme.ink
+                        size: 16
+                    }
+                }
+            }
+        }
+        PlaceholderPage {
+            pageId: "sign-in"
+            title: qsTr("Sign in")
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

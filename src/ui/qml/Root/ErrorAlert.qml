@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// The application-wide error, shown until the user dismisses it.
+Dialog {
+    id: alert
+    required property QtObject appModel
+
+    objectName: "errorAlert"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: 420
+    title: "Something went wrong"
+    closePolicy: Popup.CloseOnEscape
+    onClosed: appModel.errorMessage = ""
+
+    function follow() {
+        if ((appModel.errorMessage ?? "").length > 0)
+            open()
+        else
+            close()
+    }
+    Component.onCompleted: follow()
+    Connections {
+        target: alert.appModel
+        function onErrorMessageChanged() { alert.follow() }
+    }
+
+    Text {
+        objectName: "errorAlertMessage"
+        width: alert.availableWidth
+        text: alert.appModel.errorMessage ?? ""
+        textFormat: Text.PlainText
+        font: Theme.uiBody
+        color: Theme.ink
+        wrapMode: Text.Wrap
+    }
+
+    footer: DialogButtonBox {
+        Button {
+            objectName: "errorAlertOpenSettings"
+            visible: alert.appModel.localModelStorageBlock !== undefined && alert.appModel.localModelStorageBlock !== null
+            text: "Open Settings"
+            Accessible.name: text
+            onClicked: {
+                PlatformEnvironment.openSystemSettings()
+                alert.close()
+            }
+        }
+        Button {
+            objectName: "errorAlertOK"
+            text: "OK"
+            Accessible.name: text
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            onClicked: alert.close()
+        }
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// Stands in for the private workspace while the app lock holds it closed.
+Item {
+    id: gate
+    property bool isRequestingUnlock: false
+    property string errorMessage: ""
+    // The device authenticator's question for the account password, when one is waiting.
+    property QtObject passwordPrompt: null
+    readonly property bool askingPassword: passwordPrompt !== null && passwordPrompt.waiting === true
+    signal unlock()
+
+    function submit() {
+        if (askingPassword) {
+            passwordPrompt.submit(passwordField.text)
+            passwordField.text = ""
+        } else {
+            unlock()
+        }
+    }
+
+    objectName: "localAppLockGate"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(520, gate.width) - 68
+        spacing: 18
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 76
+            implicitHeight: 76
+            radius: 38
+            color: Theme.withOpacity(Theme.accentSoft, 0.58)
+            Symbol {
+                anchors.centerIn: parent
+                name: "lock.shield.fill"
+                tint: Theme.accent
+                size: 40
+            }
+        }
+        ColumnLayout {
+            spacing: 7
+            Layout.fillWidth: true
+            Text {
+                objectName: "lockGateTitle"
+                text: "Tolva is keeping this private"
+                textFormat: Text.PlainText
+                font: Theme.rounded(24, Font.Bold)
+                color: Theme.ink
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Text {
+                text: "Unlock before showing chats, people, wallets, images, or personal context."
+                textFormat: Text.PlainText
+                font: Theme.uiBody
+                color: Theme.mutedInk
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+        Text {
+            objectName: "lockGateError"
+            visible: gate.errorMessage.length > 0
+            text: gate.errorMessage
+            textFormat: Text.PlainText
+            font: Theme.uiSmall
+            color: Theme.mutedInk
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        TextField {
+            id: passwordField
+            objectName: "lockGatePassword"
+            visible: gate.askingPassword
+            echoMode: TextInput.Password
+            placeholderText: qsTr("Your account password")
+            Accessible.name: placeholderText
+            font: Theme.uiBody
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 280
+            onVisibleChanged: if (visible) forceActiveFocus()
+            onAccepted: gate.submit()
+        }
+        AbstractButton {
+            id: unlockButton
+            objectName: "lockGateUnlockButton"
+            readonly property bool busy: gate.isRequestingUnlock && !gate.askingPassword
+            Accessible.name: busy ? "Unlocking…" : "Unlock Tolva"
+            enabled: !busy
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: gate.submit()
+            implicitWidth: unlockLabel.implicitWidth + 44
+            implicitHeight: unlockLabel.implicitHeight + 26
+            background: Rectangle {
+                radius: height / 2
+                color: Theme.brandFill
+                opacity: unlockButton.enabled ? 1 : 0.7
+            }
+            contentItem: Item {
+                RowLayout {
+                    id: unlockLabel
+                    anchors.centerIn: parent
+                    spacing: 9
+                    BusyIndicator {
+                        visible: unlockButton.busy
+                        running: visible
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                    }
+                    Symbol {
+                        visible: !unlockButton.busy
+                        name: "touchid"
+                        tint: Theme.white
+                        size: 18
+                    }
+                    Text {
+                        objectName: "lockGateUnlockLabel"
+                        text: unlockButton.busy ? "Unlocking…" : "Unlock Tolva"
+                        textFormat: Text.PlainText
+                        font: Theme.rounded(16, Font.Bold)
+                        color: Theme.white
+                    }
+                }
+            }
+        }
+        LinkButton {
+            objectName: "lockGateKeepLocked"
+            visible: gate.askingPassword
+            text: qsTr("Keep locked")
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: gate.passwordPrompt.cancel()
+        }
+    }
+}

@@ -1,0 +1,70 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// The content of every main window: the screen of the controller's phase, the app-lock
+// gate in place of the workspace while it is locked, the connection sheet and the error alert.
+Item {
+    id: root
+    required property QtObject appModel
+    required property QtObject appLock
+    required property QtObject appUpdater
+    property string accountServerHost: ""
+    property QtObject passwordPrompt: null
+
+    readonly property int phase: appModel.phase
+    readonly property bool workspaceOpen: phase === 2 || phase === 3
+
+    objectName: "rootView"
+
+    AppBackground {
+        anchors.fill: parent
+    }
+
+    Loader {
+        id: screen
+        anchors.fill: parent
+        sourceComponent: root.phase === 0 ? launching
+                       : root.phase === 1 ? signedOut
+                       : root.appLock.isUnlocked ? shell : gate
+    }
+
+    Component {
+        id: launching
+        LaunchPlaceholder {}
+    }
+    Component {
+        id: signedOut
+        SignedOutView {
+            appModel: root.appModel
+            appUpdater: root.appUpdater
+            accountServerHost: root.accountServerHost
+        }
+    }
+    Component {
+        id: shell
+        SignedInShellView {
+            appModel: root.appModel
+            appUpdater: root.appUpdater
+        }
+    }
+    Component {
+        id: gate
+        LockGateView {
+            isRequestingUnlock: root.appLock.isRequestingUnlock === true
+            errorMessage: root.appLock.lastErrorMessage ?? ""
+            passwordPrompt: root.passwordPrompt
+            onUnlock: root.appLock.requestUnlock()
+        }
+    }
+
+    ConnectionSheet {
+        appModel: root.appModel
+    }
+
+    ErrorAlert {
+        appModel: root.appModel
+        anchors.centerIn: parent
+    }
+}

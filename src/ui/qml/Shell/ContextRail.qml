@@ -1,0 +1,252 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// Beside the conversation: the lane, live context, the vault, Tolva's read and the thread's
+// memory. It only shows what the controller already computes.
+ScrollView {
+    id: rail
+    required property QtObject appModel
+
+    readonly property string source: appModel.selectedConversationSource ?? "PRIVATE_TOLVA"
+    readonly property var vaultSources: Controller.value(appModel, "localDataVaultSources", [])
+    readonly property var readSource: Controller.value(appModel, "localTolvaReadSource", null)
+    readonly property var traits: readSource ? (readSource.interpretedTraits ?? []) : []
+    readonly property var memoryState: Controller.value(appModel, "activeLocalThreadMemoryState", null)
+    readonly property var signalTitles: Controller.invoke(appModel, "activeSignals", source) ?? []
+
+    objectName: "contextRail"
+    contentWidth: availableWidth
+    clip: true
+
+    ColumnLayout {
+        width: rail.availableWidth
+        spacing: 14
+
+        Item { implicitHeight: 4 }
+
+        Rectangle {
+            objectName: "contextRailHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 18
+            Layout.rightMargin: 18
+            implicitHeight: header.implicitHeight + 28
+            radius: 18
+            color: Qt.rgba(1, 1, 1, 0.76)
+            border.color: Theme.stroke
+            ColumnLayout {
+                id: header
+                x: 14
+                y: 14
+                width: parent.width - 28
+                spacing: 8
+                RowLayout {
+                    spacing: 10
+                    Layout.fillWidth: true
+                    Rectangle {
+                        implicitWidth: 32
+                        implicitHeight: 32
+                        radius: 16
+                        color: Theme.accent
+                        Symbol {
+                            anchors.centerIn: parent
+                            name: Controller.value(rail.appModel, "activeThreadLaneSystemImage", "lock.fill")
+                            tint: Theme.white
+                            size: 16
+                        }
+                    }
+                    ColumnLayout {
+                        spacing: 2
+                        Layout.fillWidth: true
+                        Text {
+                            objectName: "railLaneTitle"
+                            text: Controller.value(rail.appModel, "activeThreadLaneTitle", "")
+                            textFormat: Text.PlainText
+                            font: Theme.rounded(16, Font.Bold)
+                            color: Theme.ink
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                        }
+                        Text {
+                            text: Controller.value(rail.appModel, "activeThreadLaneSubtitle", "")
+                            textFormat: Text.PlainText
+                            font: Theme.rounded(11, Font.DemiBold)
+                            color: Theme.mutedInk
+                            maximumLineCount: 2
+                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+                Text {
+                    objectName: "railLaneDescription"
+                    text: ViewRules.laneDescription(rail.source)
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(12, Font.Medium)
+                    color: Theme.mutedInk
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        RailSection {
+            objectName: "railLiveContext"
+            title: "Live context"
+            symbol: "sparkle.magnifyingglass"
+            GridLayout {
+                columns: 2
+                rowSpacing: 8
+                columnSpacing: 8
+                Layout.fillWidth: true
+                MiniStat {
+                    objectName: "statModel"
+                    label: "Model"
+                    value: Controller.value(rail.appModel, "activeLocalModelDescriptor", ({})).compactDisplayName ?? ""
+                }
+                MiniStat {
+                    label: "Tuning"
+                    value: Controller.value(rail.appModel, "localRuntimeSettingsSummary", "")
+                }
+                MiniStat {
+                    objectName: "statMemory"
+                    label: "Memory"
+                    value: ViewRules.memoryPolicyTitle(rail.appModel.assistantIdentitySettings?.memoryPolicy ?? "")
+                }
+                MiniStat {
+                    label: "Hardware"
+                    value: Controller.value(rail.appModel, "deviceCapabilityLabel", "")
+                }
+            }
+            Text {
+                text: Controller.value(rail.appModel, "localRetrievalSummary", "")
+                visible: text.length > 0
+                textFormat: Text.PlainText
+                font: Theme.rounded(12, Font.Medium)
+                color: Theme.mutedInk
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            FlowLayout {
+                horizontalSpacing: 6
+                verticalSpacing: 6
+                Layout.fillWidth: true
+                Repeater {
+                    model: ViewRules.firstItems(Controller.value(rail.appModel, "localRetrievalHighlights", []), 5)
+                    ContextPill {
+                        required property var modelData
+                        text: modelData
+                    }
+                }
+            }
+        }
+
+        RailSection {
+            objectName: "railVault"
+            title: "Vault"
+            symbol: "externaldrive.fill"
+            Text {
+                text: Controller.value(rail.appModel, "localDataVaultSummary", "")
+                textFormat: Text.PlainText
+                font: Theme.rounded(12, Font.DemiBold)
+                color: Theme.ink
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Text {
+                text: (Controller.value(rail.appModel, "localDataVaultSyncLabel", "")) + " • " + (Controller.value(rail.appModel, "localDataVaultStorageLabel", ""))
+                textFormat: Text.PlainText
+                font: Theme.rounded(11, Font.Medium)
+                color: Theme.mutedInk
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Repeater {
+                model: ViewRules.firstItems(rail.vaultSources, 4)
+                SourceRow {
+                    required property var modelData
+                    source: modelData
+                    Layout.fillWidth: true
+                }
+            }
+            Text {
+                objectName: "railVaultEmpty"
+                visible: rail.vaultSources.length === 0
+                text: "Sync Velmora or import ChatGPT data to make this rail more useful."
+                textFormat: Text.PlainText
+                font: Theme.rounded(11, Font.Medium)
+                color: Theme.mutedInk
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+
+        RailSection {
+            objectName: "railTolvaRead"
+            title: "Tolva read"
+            symbol: "heart.text.square.fill"
+            Text {
+                objectName: "railReadSummary"
+                text: rail.readSource ? (rail.readSource.summary ?? "") : "Tolva has not built a local read yet. Refresh your vault and it will infer traits from the data already on this device."
+                textFormat: Text.PlainText
+                font: Theme.rounded(12, Font.Medium)
+                color: Theme.mutedInk
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Repeater {
+                model: ViewRules.firstItems(rail.traits, 4)
+                TraitRow {
+                    required property var modelData
+                    trait: modelData
+                    Layout.fillWidth: true
+                }
+            }
+            FlowLayout {
+                objectName: "railSignals"
+                visible: rail.traits.length === 0
+                horizontalSpacing: 6
+                verticalSpacing: 6
+                Layout.fillWidth: true
+                Repeater {
+                    model: ViewRules.firstItems(rail.signalTitles, 5)
+                    ContextPill {
+                        required property var modelData
+                        text: modelData
+                    }
+                }
+            }
+        }
+
+        RailSection {
+            objectName: "railThreadMemory"
+            visible: rail.memoryState !== null
+            title: rail.memoryState ? (rail.memoryState.title ?? "") : ""
+            symbol: rail.memoryState ? (rail.memoryState.systemImageName ?? "") : ""
+            Text {
+                text: rail.memoryState ? (rail.memoryState.detail ?? "") : ""
+                textFormat: Text.PlainText
+                font: Theme.rounded(12, Font.DemiBold)
+                color: Theme.ink
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Text {
+                visible: text.length > 0
+                text: rail.memoryState ? (rail.memoryState.preview ?? "") : ""
+                textFormat: Text.PlainText
+                font: Theme.rounded(12, Font.Medium)
+                color: Theme.mutedInk
+                maximumLineCount: 6
+                elide: Text.ElideRight
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+
+        Item { implicitHeight: 4 }
+    }
+}

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// The page of the selected tab; People, Wallet and the story need a signed-in account.
+Item {
+    id: pane
+    required property QtObject appModel
+    property bool showsChatContext: false
+    signal toggleContextRail()
+
+    // The tabs in the controller's order: chat, connections, wallet, models, profile.
+    readonly property var tabNames: ["chat", "connections", "wallet", "models", "profile"]
+    readonly property string tab: tabNames[appModel.selectedTab] ?? "chat"
+    readonly property bool signedIn: appModel.phase === 3
+    readonly property string page: tab === "chat" || tab === "models" || signedIn ? tab : "connect"
+
+    objectName: "detailPane"
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        visible: pane.page === "chat"
+
+        ChatPlaceholder {
+            showsContextRail: pane.showsChatContext
+            onToggleContextRail: pane.toggleContextRail()
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: pane.showsChatContext ? 520 : 620
+        }
+        Rectangle {
+            visible: railColumn.visible
+            Layout.fillHeight: true
+            implicitWidth: 1
+            color: Theme.stroke
+        }
+        Rectangle {
+            id: railColumn
+            objectName: "contextRailColumn"
+            visible: pane.showsChatContext
+            color: Qt.rgba(1, 1, 1, 0.30)
+            Layout.preferredWidth: Theme.railWidth
+            Layout.fillHeight: true
+            ContextRail {
+                anchors.fill: parent
+                appModel: pane.appModel
+            }
+        }
+    }
+
+    PlaceholderPage {
+        anchors.fill: parent
+        visible: pane.page !== "chat"
+        pageId: pane.page
+        title: ({
+            connections: qsTr("People"),
+            wallet: qsTr("Wallet"),
+            models: qsTr("Models"),
+            profile: qsTr("Your story"),
+            connect: qsTr("Connect Velmora")
+        })[pane.page] ?? ""
+    }
+}

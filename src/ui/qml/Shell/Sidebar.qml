@@ -1,0 +1,161 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// The shell's leading column: brand, navigation, threads or the tab's story, the privacy
+// card, the offer to connect an account and the update card.
+ColumnLayout {
+    id: sidebar
+    required property QtObject appModel
+    required property QtObject appUpdater
+
+    readonly property var tabNames: ["chat", "connections", "wallet", "models", "profile"]
+    readonly property string tab: tabNames[appModel.selectedTab] ?? "chat"
+    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool busy: appModel.isSendingMessage === true || appModel.isBenchmarkingLocalModel === true
+
+    objectName: "sidebar"
+    spacing: 15
+
+    RowLayout {
+        objectName: "sidebarBrand"
+        spacing: 12
+        Layout.topMargin: 20
+        BrandMark {
+            size: 38
+            cornerRadius: 11
+            shadowBlur: 10
+            shadowOffsetY: 6
+        }
+        ColumnLayout {
+            spacing: 2
+            RowLayout {
+                spacing: 7
+                Text {
+                    text: "Velmora"
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(18, Font.Bold)
+                    color: Theme.ink
+                }
+                Rectangle {
+                    implicitWidth: badge.implicitWidth + 12
+                    implicitHeight: badge.implicitHeight + 8
+                    radius: height / 2
+                    color: Theme.withOpacity(Theme.accentSoft, 0.22)
+                    Text {
+                        id: badge
+                        anchors.centerIn: parent
+                        text: "LOCAL"
+                        textFormat: Text.PlainText
+                        font.family: Theme.roundedFamily
+                        font.pixelSize: 8
+                        font.weight: Font.Black
+                        font.letterSpacing: 0.7
+                        color: Theme.clay
+                    }
+                }
+            }
+            Text {
+                text: "Your personal AI"
+                textFormat: Text.PlainText
+                font: Theme.rounded(11, Font.DemiBold)
+                color: Theme.mutedInk
+            }
+        }
+    }
+
+    CareSignal {
+        label: "made of you · held by you"
+    }
+
+    ColumnLayout {
+        objectName: "sidebarNavigation"
+        spacing: 7
+        Layout.fillWidth: true
+        Repeater {
+            model: [
+                { tab: "chat", title: "Tolva", subtitle: "Private conversation", symbol: "bubble.left.and.text.bubble.right.fill", always: true },
+                { tab: "profile", title: "Your story", subtitle: "Local context", symbol: "heart.text.square.fill", always: false },
+                { tab: "connections", title: "People", subtitle: "Optional context", symbol: "point.3.connected.trianglepath.dotted", always: false },
+                { tab: "wallet", title: "Wallet", subtitle: "Private value", symbol: "creditcard.fill", always: false },
+                { tab: "models", title: "Models", subtitle: "Runs on this Mac", symbol: "square.stack.3d.up.fill", always: true }
+            ]
+            NavButton {
+                required property var modelData
+                visible: modelData.always || sidebar.signedIn
+                tabName: modelData.tab
+                title: modelData.title
+                subtitle: modelData.subtitle
+                symbol: modelData.symbol
+                selected: sidebar.tab === modelData.tab
+                onClicked: sidebar.appModel.selectedTab = sidebar.tabNames.indexOf(modelData.tab)
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Theme.stroke
+    }
+
+    ScrollView {
+        id: scroll
+        objectName: "sidebarScroll"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        clip: true
+
+        ColumnLayout {
+            width: scroll.availableWidth
+            spacing: 16
+            ThreadList {
+                visible: sidebar.tab === "chat"
+                appModel: sidebar.appModel
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+            }
+            StoryCard {
+                visible: sidebar.tab !== "chat"
+                tab: sidebar.tab
+                Layout.fillWidth: true
+                Layout.bottomMargin: 8
+            }
+        }
+    }
+
+    PrivacyStatus {
+        appModel: sidebar.appModel
+        Layout.fillWidth: true
+    }
+
+    ActionButton {
+        objectName: "local.connect-velmora"
+        visible: !sidebar.signedIn
+        enabled: !sidebar.busy
+        title: "Connect Velmora"
+        symbol: "person.crop.circle.badge.plus"
+        onClicked: sidebar.appModel.workspace.requestVelmoraConnection()
+        Layout.fillWidth: true
+    }
+    Text {
+        objectName: "connectCaption"
+        visible: !sidebar.signedIn
+        text: "Optional. Your private chats stay here."
+        textFormat: Text.PlainText
+        font: Theme.rounded(11)
+        color: Theme.mutedInk
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+    }
+
+    UpdateStatusView {
+        appUpdater: sidebar.appUpdater
+        Layout.fillWidth: true
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The window whenever a private workspace is open: the sidebar, a hairline and the page of
+// the selected tab; beside the chat, the context rail when it is open.
+Item {
+    id: shell
+    required property QtObject appModel
+    required property QtObject appUpdater
+    property bool showsChatContext: false
+
+    readonly property bool signedIn: appModel.phase === 3
+    readonly property int selectedTab: appModel.selectedTab
+
+    objectName: "signedInShell"
+    implicitWidth: Theme.shellMinimumWidth
+    implicitHeight: Theme.shellMinimumHeight
+
+    function toggleContextRail() {
+        showsChatContext = !showsChatContext
+    }
+
+    Component.onCompleted: Controller.invoke(appModel, "refreshLocalStorageReport")
+
+    CanvasBackground {
+        anchors.fill: parent
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            color: Qt.rgba(1, 1, 1, 0.56)
+            Layout.preferredWidth: Theme.sidebarWidth
+            Layout.fillHeight: true
+            Sidebar {
+                anchors.fill: parent
+                anchors.leftMargin: 18
+                anchors.rightMargin: 18
+                anchors.bottomMargin: 18
+                appModel: shell.appModel
+                appUpdater: shell.appUpdater
+            }
+        }
+        Rectangle {
+            Layout.fillHeight: true
+            implicitWidth: 1
+            color: Theme.stroke
+        }
+        DetailPane {
+            appModel: shell.appModel
+            showsChatContext: shell.showsChatContext
+            onToggleContextRail: shell.toggleContextRail()
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 820
+        }
+    }
+}

@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The chat tab's threads: the lanes, then up to seven saved private conversations.
+ColumnLayout {
+    id: list
+    required property QtObject appModel
+    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool sending: appModel.isSendingMessage === true
+    readonly property var sessions: appModel.localSessions ?? []
+
+    objectName: "threadSidebarSection"
+    spacing: 9
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            text: "Threads"
+            textFormat: Text.PlainText
+            font.family: Theme.roundedFamily
+            font.pixelSize: 12
+            font.weight: Font.Bold
+            font.capitalization: Font.AllUppercase
+            color: Theme.mutedInk
+            Layout.fillWidth: true
+        }
+        AbstractButton {
+            id: newChat
+            objectName: "local.thread.new"
+            Accessible.name: "New private chat"
+            ToolTip.text: "New private chat. Existing threads stay saved."
+            ToolTip.visible: hovered
+            enabled: !list.sending && list.appModel.isBenchmarkingLocalModel !== true
+            opacity: enabled ? 1 : 0.5
+            implicitWidth: 24
+            implicitHeight: 24
+            onClicked: Controller.invoke(list.appModel, "startFreshConversation")
+            background: Rectangle {
+                radius: 12
+                color: Qt.rgba(1, 1, 1, 0.76)
+                border.color: Theme.stroke
+            }
+            contentItem: Item {
+                Symbol {
+                    anchors.centerIn: parent
+                    name: "square.and.pencil"
+                    tint: Theme.accent
+                    size: 11
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        spacing: 7
+        Layout.fillWidth: true
+        LaneRow {
+            objectName: "local.thread.velmora"
+            visible: list.signedIn
+            enabled: !list.sending
+            title: "Tolva"
+            subtitle: Controller.value(list.appModel, "hasSoloThread", false) === true ? "Synced Velmora solo thread" : "Needs a Velmora solo thread"
+            symbol: "heart.text.square.fill"
+            active: ViewRules.isLane(list.appModel.selectedConversationSource, "velmora") && list.appModel.selectedVelmoraReplyPath === 1  // velmoraTolva
+            onClicked: Controller.invoke(list.appModel, "selectVelmoraTolvaThread")
+            Layout.fillWidth: true
+        }
+        LaneRow {
+            objectName: "local.thread.private"
+            enabled: !list.sending
+            title: "Private Tolva"
+            subtitle: Controller.value(list.appModel, "localTolvaAvailabilityLabel", "")
+            symbol: "lock.fill"
+            active: ViewRules.isLane(list.appModel.selectedConversationSource, "privateTolva")
+            onClicked: {
+                Controller.invoke(list.appModel, "openLocalThread", "PRIVATE_TOLVA")
+                Controller.invoke(list.appModel, "abandonInferenceConnection")
+            }
+            Layout.fillWidth: true
+        }
+    }
+
+    Rectangle {
+        objectName: "savedThreadsNote"
+        visible: list.sessions.length === 0
+        Layout.fillWidth: true
+        implicitHeight: note.implicitHeight + 20
+        radius: 12
+        color: Qt.rgba(1, 1, 1, 0.52)
+        Text {
+            id: note
+            x: 10
+            y: 10
+            width: parent.width - 20
+            text: "Saved Private Tolva conversations will appear here after the first reply."
+            textFormat: Text.PlainText
+            font: Theme.rounded(11, Font.Medium)
+            color: Theme.mutedInk
+            wrapMode: Text.Wrap
+        }
+    }
+
+    ColumnLayout {
+        objectName: "savedThreads"
+        visible: list.sessions.length > 0
+        spacing: 7
+        Layout.fillWidth: true
+        Repeater {
+            model: ViewRules.firstItems(list.sessions, 7)
+            SessionRow {
+                required property var modelData
+                session: modelData
+                active: (list.appModel.activeLocalSessionID ?? "") !== "" && list.appModel.activeLocalSessionID === modelData.id
+                onClicked: Controller.invoke(list.appModel, "selectLocalSession", modelData.id)
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

@@ -1,0 +1,131 @@
+#include "ui/symbol_table.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QPainter>
+
+#include "ui/pet_frames.h"
+
+namespace velmora::ui {
+namespace {
+
+const QHash<QString, QString>& table() {
+    static const QHash<QString, QString> symbols{
+        {"heart.circle.fill", "emblem-favorite"},
+        {"lock.fill", "object-locked"},
+        {"lock", "lock"},
+        {"lock.shield.fill", "security-high"},
+        {"checkmark.shield", "security-high"},
+        {"checkmark.shield.fill", "security-high"},
+        {"lock.laptopcomputer", "computer-laptop"},
+        {"cpu", "view-process-system"},
+        {"touchid", "fingerprint"},
+        {"xmark", "window-close"},
+        {"arrow.up", "arrow-up"},
+        {"stop.fill", "media-playback-stop"},
+        {"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
+        {"checkmark.circle.fill", "emblem-checked"},
+        {"arrow.down.circle.fill", "download"},
+        {"wifi.exclamationmark", "network-wireless-disconnected"},
+        {"bubble.left.and.text.bubble.right.fill", "dialog-messages"},
+        {"bubble.left.and.bubble.right.fill", "dialog-messages"},
+        {"heart.text.square.fill", "love"},
+        {"point.3.connected.trianglepath.dotted", "view-process-tree"},
+        {"creditcard.fill", "wallet-open"},
+        {"square.stack.3d.up.fill", "view-list-icons"},
+        {"person.2.fill", "user-others"},
+        {"memorychip", "drive-removable-media"},
+        {"memorychip.fill", "drive-removable-media"},
+        {"person.crop.circle.badge.plus", "contact-new"},
+        {"person.crop.circle.fill", "user-identity"},
+        {"square.and.pencil", "document-edit"},
+        {"sparkle.magnifyingglass", "system-search"},
+        {"sparkles", "draw-freehand"},
+        {"externaldrive.fill", "drive-harddisk"},
+        {"square.and.arrow.down.on.square", "document-import"},
+        {"message.and.waveform.fill", "mail-message"},
+        {"calendar", "view-calendar"},
+        {"checklist", "view-task"},
+        {"chart.bar.xaxis", "office-chart-bar"},
+        {"envelope.fill", "mail-unread"},
+        {"globe", "globe"},
+        {"photo.on.rectangle.angled", "folder-pictures"},
+        {"brain.head.profile", "help-about"},
+        {"text.bubble.fill", "draw-text"},
+        {"link.circle.fill", "link"},
+    };
+    return symbols;
+}
+
+const QString kThemeRoot = QStringLiteral("/usr/share/icons/breeze");
+const QStringList kCategories{"actions", "status", "emblems", "devices", "places", "preferences", "mimetypes", "apps"};
+
+}  // namespace
+
+QString SymbolTable::iconName(const QString& symbol) {
+    return table().value(symbol, QStringLiteral("dialog-information"));
+}
+
+QString SymbolTable::iconPath(const QString& symbol) {
+    static QHash<QString, QString> found;
+    const QString name = iconName(symbol);
+    if (const auto hit = found.constFind(name); hit != found.constEnd()) return *hit;
+    QString path;
+    for (const QString& category : kCategories) {
+        const QString candidate = kThemeRoot + '/' + category + "/22/" + name + ".svg";
+        if (QFileInfo::exists(candidate)) {
+            path = candidate;
+            break;
+        }
+    }
+    found.insert(name, path);
+    return path;
+}
+
+QStringList SymbolTable::knownSymbols() { return table().keys(); }
+
+QImage SymbolTable::render(const QString& symbol, const QColor& color, QSize size) {
+    if (!size.isValid() || size.isEmpty()) size = QSize(22, 22);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const QString path = iconPath(symbol);
+    if (path.isEmpty()) return image;
+    QImageReader reader(path);
+    reader.setScaledSize(size);
+    const QImage icon = reader.read();
+    if (icon.isNull()) return image;
+    QPainter painter(&image);
+    painter.drawImage(0, 0, icon);
+    // The theme draws in its own text colour; paint ours through the icon's shape.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+SymbolImageProvider::SymbolImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const qsizetype slash = id.lastIndexOf('/');
+    const QString symbol = slash < 0 ? id : id.left(slash);
+    QColor color = slash < 0 ? QColor(Qt::black) : QColor('#' + id.mid(slash + 1));
+    if (!color.isValid()) color = Qt::black;
+    const QImage image = SymbolTable::render(symbol, color, requestedSize);
+    if (size) *size = image.size();
+    return image;
+}
+
+PetFrameImageProvider::PetFrameImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage PetFrameImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    const QStringList parts = id.split('-');
+    const int row = parts.value(0).toInt();
+    const int column = parts.value(1).toInt();
+    QImage image = TolvaPetFrameRenderer::frame(row, column);
+    if (requestedSize.isValid() && !requestedSize.isEmpty())
+        image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (size) *size = image.size();
+    return image;
+}
+
+}  // namespace velmora::ui

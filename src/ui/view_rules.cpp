@@ -1,0 +1,145 @@
+#include "view_rules.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+
+#include "ui/pet_motion.h"
+#include "vault/local_data_vault_source_kind.h"
+#include "vault/local_tolva_trait.h"
+
+namespace velmora::ui {
+
+QString ViewRules::latestTolvaLine(const QVariantList& messages) {
+    for (auto it = messages.crbegin(); it != messages.crend(); ++it) {
+        const QVariantMap message = it->toMap();
+        if (message.value("role").toString() != QLatin1String("assistant")) continue;
+        const QString text = message.value("text").toString().trimmed();
+        if (!text.isEmpty()) return text;
+    }
+    return QStringLiteral("I can hang out here while Velmora Local runs.");
+}
+
+QString ViewRules::petStatusLine(bool isSending, const QString& thinkingSummary, const QString& laneTitle,
+                                 const QString& laneSubtitle) {
+    if (isSending) {
+        if (!thinkingSummary.isNull()) return thinkingSummary;
+        return laneTitle + QStringLiteral(" is replying...");
+    }
+    return laneTitle + QStringLiteral(" - ") + laneSubtitle;
+}
+
+int ViewRules::characterCount(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1) ++count;
+    return count;
+}
+
+double ViewRules::presenceAfterDraftChange(double presence, const QString& oldDraft, const QString& newDraft) {
+    return ui::presenceAfterDraftChange(presence, characterCount(oldDraft), characterCount(newDraft));
+}
+
+double ViewRules::presenceAfterTap(double presence) { return ui::presenceAfterTap(presence); }
+
+double ViewRules::presenceAfterDecayTick(double presence) { return ui::presenceAfterDecayTick(presence); }
+
+bool ViewRules::isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
+QString ViewRules::privacySubtitle(bool hasVerifiedLocalReply, bool modelReady) {
+    if (hasVerifiedLocalReply) return QStringLiteral("Basic local check passed");
+    if (modelReady) return QStringLiteral("Local model installed");
+    return QStringLiteral("Nothing leaves automatically");
+}
+
+QVariantMap ViewRules::storyCard(const QString& tab) {
+    struct Story {
+        const char* tab;
+        const char* symbol;
+        const char* title;
+        const char* body;
+    };
+    static constexpr Story stories[] = {
+        {"profile", "heart.text.square.fill", "Your living story",
+         "Review what Tolva knows, where it came from, and what stays tentative."},
+        {"connections", "person.2.fill", "People, in context", "An optional part of what Tolva knows about your world."},
+        {"wallet", "lock.shield.fill", "Quiet value",
+         "Watch-only wallets and private offers, without sharing keys or sensitive context."},
+        {"models", "memorychip.fill", "Runs here", "Choose the local intelligence that powers private Tolva."},
+    };
+    for (const Story& story : stories) {
+        if (tab == QLatin1String(story.tab)) {
+            return {{"symbol", story.symbol}, {"title", story.title}, {"body", story.body}};
+        }
+    }
+    return {};
+}
+
+QVariantList ViewRules::firstItems(const QVariantList& items, int count) {
+    return count >= items.size() ? items : items.mid(0, count);
+}
+
+bool ViewRules::isLane(const QString& conversationSource, const QString& lane) {
+    const auto folded = [](const QString& text) { return text.toLower().remove(QLatin1Char('_')); };
+    return folded(conversationSource) == folded(lane);
+}
+
+QString ViewRules::laneDescription(const QString& conversationSource) {
+    if (isLane(conversationSource, QStringLiteral("velmora"))) {
+        return QStringLiteral("Tolva is your remote, synced Velmora conversation. It uses cloud Velmora continuity; "
+                              "local-only vault sources and private chat turns stay on this Mac.");
+    }
+    if (isLane(conversationSource, QStringLiteral("chatGPT"))) {
+        return QStringLiteral(
+            "Legacy imported ChatGPT conversations now open through Private Tolva and stay on this machine.");
+    }
+    return QStringLiteral(
+        "Private Tolva stays on this machine. It can use the on-device vault snapshot, memories, recaps, traits, "
+        "Tolva read, connected-source summaries, and private uploads without sending chat turns to the Velmora "
+        "solo thread.");
+}
+
+QString ViewRules::memoryPolicyTitle(const QString& memoryPolicy) {
+    if (memoryPolicy == QLatin1String("light")) return QStringLiteral("Light memory");
+    if (memoryPolicy == QLatin1String("deep")) return QStringLiteral("Deep memory");
+    return QStringLiteral("Steady memory");
+}
+
+QString ViewRules::sourceIconName(const QString& sourceKind) {
+    static const QHash<QString, QString> icons{
+        {"profile", "person.crop.circle.fill"},
+        {"traits", "sparkles"},
+        {"tolvaRead", "heart.text.square.fill"},
+        {"localChatGPT", "square.and.arrow.down.on.square"},
+        {"relationshipReplay", "message.and.waveform.fill"},
+        {"calendar", "calendar"},
+        {"reminders", "checklist"},
+        {"contacts", "person.2.fill"},
+        {"activity", "chart.bar.xaxis"},
+        {"mail", "envelope.fill"},
+        {"discord", "bubble.left.and.bubble.right.fill"},
+        {"browserHistory", "globe"},
+        {"generatedImages", "photo.on.rectangle.angled"},
+        {"memories", "brain.head.profile"},
+        {"threads", "text.bubble.fill"},
+        {"connectedApp", "link.circle.fill"},
+    };
+    return icons.value(sourceKind, QStringLiteral("link.circle.fill"));
+}
+
+QString ViewRules::sourceKindTitle(const QString& sourceKind) {
+    const auto kind = vault::sourceKindFromRawValue(sourceKind.toStdString());
+    return kind ? QString::fromUtf8(vault::title(*kind)) : sourceKind;
+}
+
+QString ViewRules::sourceCountsLine(const QString& kindTitle, qint64 documentCount, qint64 recordCount) {
+    return kindTitle + QStringLiteral(" • ") + QString::number(documentCount) + QStringLiteral(" docs • ") +
+           QString::number(recordCount) + QStringLiteral(" records");
+}
+
+QString ViewRules::confidenceLabel(double confidence) {
+    vault::LocalTolvaTrait trait;
+    trait.confidence = confidence;
+    return QString::fromStdString(trait.confidenceLabel());
+}
+
+}  // namespace velmora::ui

@@ -1,0 +1,116 @@
+// The real velmora-local, started offscreen in a private home: the guest workspace opens and
+// the program quits cleanly on SIGTERM, leaving no process behind.
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <unistd.h>
+
+#include "view_harness.h"
+
+namespace velmora::ui::test {
+namespace {
+
+// Pids of the processes still in the given session.
+QList<int> processesInSession(int session) {
+    QList<int> found;
+    QDirIterator entries("/proc", QDir::Dirs | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const QString entry = entries.next();
+        bool isPid = false;
+        const int pid = QFileInfo(entry).fileName().toInt(&isPid);
+        if (!isPid) continue;
+        QFile stat(entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        // Fields after the command name: state ppid pgrp session ...
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 3 && fields[3].toInt() == session) found << pid;
+    }
+    return found;
+}
+
+// Reads the program's output until a line matches; empty when it ended or time ran out.
+QRegularExpressionMatch waitForLine(QProcess& process, QByteArray& output, const QRegularExpression& pattern,
+                                    int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        const auto match = pattern.match(QString::fromUtf8(output));
+        if (match.hasMatch()) return match;
+        if (process.state() == QProcess::NotRunning) break;
+        process.waitForReadyRead(200);
+        output += process.readAllStandardOutput();
+    }
+    return pattern.match(QString::fromUtf8(output));
+}
+
+QProcessEnvironment offscreenEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    return environment;
+}
+
+TEST(DesktopProgram, OpensTheGuestWorkspaceAndQuitsCleanly) {
+    QProcess process;
+    process.setProcessEnvironment(offscreenEnvironment());
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(QStringLiteral(VELMORA_WITH_KEYRING), {QStringLiteral(VELMORA_LOCAL_PROGRAM)});
+    ASSERT_TRUE(process.waitForStarted());
+    const int session = int(process.processId());
+
+    QByteArray output;
+    const auto ready = waitForLine(process, output, QRegularExpression("workspace open \\(pid (\\d+)\\)"), 60'000);
+    ASSERT_TRUE(ready.hasMatch()) << output.toStdString() << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("velmora-local: first frame"));
+
+    ASSERT_EQ(::kill(ready.captured(1).toInt(), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30'000)) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    // The bus, the keyring daemon and any service the program started leave with it.
+    QElapsedTimer clock;
+    clock.start();
+    QList<int> left = processesInSession(session);
+    while (!left.isEmpty() && clock.elapsed() < 10'000) {
+        QThread::msleep(50);
+        left = processesInSession(session);
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.size() << " processes left";
+}
+
+TEST(DesktopProgram, SafeStartTouchesNoSavedData) {
+    QTemporaryDir home;
+    QProcessEnvironment environment = offscreenEnvironment();
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        environment.insert(variable, home.path() + '/' + QString::fromLatin1(variable).toLower());
+    }
+    environment.insert("XDG_RUNTIME_DIR", home.path());
+    environment.remove("DBUS_SESSION_BUS_ADDRESS");
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELMORA_LOCAL_PROGRAM), {"--local-safe-start"});
+    QByteArray output;
+    const auto shown = waitForLine(process, output, QRegularExpression("first frame \\(pid (\\d+)\\)"), 60'000);
+    ASSERT_TRUE(shown.hasMatch()) << output.toStdString() << process.readAllStandardError().toStdString();
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_FALSE(output.contains("workspace open"));
+    for (const char* folder : {"/xdg_config_home", "/xdg_data_home"}) {
+        const QDir created(home.path() + folder);
+        EXPECT_TRUE(!created.exists() || created.isEmpty()) << folder;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::ui::test

@@ -1,0 +1,156 @@
+// Views and helpers that need no controller: safe start, the lock gate, the pet sprite,
+// the symbol table and the pet's frames.
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "pet_sprite_animator.h"
+#include "ui/pet_frames.h"
+#include "ui/symbol_table.h"
+#include "view_harness.h"
+
+namespace velmora::ui::test {
+namespace {
+
+class StandaloneViews : public ::testing::Test {
+protected:
+    void SetUp() override { harness.takeWarnings(); }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+    ViewHarness& harness = ViewHarness::shared();
+};
+
+TEST_F(StandaloneViews, SafeStartShowsItsExplanationAndQuits) {
+    QQuickItem* view = harness.show("Root/SafeStartView.qml", {}, 540, 420);
+    ASSERT_NE(view, nullptr);
+    const QStringList texts = visibleTexts(view);
+    for (const char* expected :
+         {"Local safe start", "This checks the app shell without opening your saved account, chats, vault or model services.",
+          "No sync, imports, downloads, model runs or update checks are started here. Safe start does not change your "
+          "settings or saved data.",
+          "To use Local normally, quit and launch it without --local-safe-start."}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
+    }
+    EXPECT_NE(findNamed(view, "local.safe-start"), nullptr);
+    QSignalSpy quit(view, SIGNAL(quitRequested()));
+    click(qobject_cast<QQuickItem*>(findNamed(view, "safeStartQuit")));
+    EXPECT_EQ(quit.count(), 1);
+    harness.screenshot(view->window(), "safe-start");
+}
+
+TEST_F(StandaloneViews, LockGateShowsItsStates) {
+    struct Case {
+        const char* name;
+        bool requesting;
+        QString error;
+        bool errorShown;
+        QString buttonLabel;
+        bool buttonEnabled;
+    };
+    const std::vector<Case> cases{
+        {"ready", false, "", false, "Unlock Tolva", true},
+        {"refused", false, "Tolva stayed locked.", true, "Unlock Tolva", true},
+        {"asking", true, "", false, "Unlocking…", false},
+    };
+    for (const auto& c : cases) {
+        QQuickItem* gate = harness.show("Root/LockGateView.qml",
+                                        {{"isRequestingUnlock", c.requesting}, {"errorMessage", c.error}}, 1180, 780);
+        ASSERT_NE(gate, nullptr) << c.name;
+        EXPECT_EQ(textOf(gate, "lockGateTitle"), "Tolva is keeping this private") << c.name;
+        EXPECT_EQ(isShown(gate, "lockGateError"), c.errorShown) << c.name;
+        if (c.errorShown) {
+            EXPECT_EQ(textOf(gate, "lockGateError"), c.error) << c.name;
+        }
+        EXPECT_EQ(textOf(gate, "lockGateUnlockLabel"), c.buttonLabel) << c.name;
+        auto* button = qobject_cast<QQuickItem*>(findNamed(gate, "lockGateUnlockButton"));
+        EXPECT_EQ(button->isEnabled(), c.buttonEnabled) << c.name;
+        QSignalSpy unlock(gate, SIGNAL(unlock()));
+        click(button);
+        EXPECT_EQ(unlock.count(), c.buttonEnabled ? 1 : 0) << c.name;
+        harness.closeAll();
+    }
+}
+
+TEST_F(StandaloneViews, PetSpriteFollowsThinkingAndItsRandomSource) {
+    PetSpriteAnimator::setDefaultRandomSource([](int) { return 2; });
+    QQuickItem* sprite = harness.show("Pet/PetSprite.qml", {{"isThinking", false}}, 148, 160);
+    ASSERT_NE(sprite, nullptr);
+    auto* animator = sprite->property("animator").value<PetSpriteAnimator*>();
+    ASSERT_NE(animator, nullptr);
+    animator->setRunning(false);  // the test steps the ticks itself
+    EXPECT_EQ(animator->action(), "idle");
+    while (animator->ticks() % 34 != 33) animator->tick();
+    animator->tick();
+    EXPECT_EQ(animator->action(), "shoot");
+    EXPECT_EQ(animator->frameSource(), "image://pet/8-0");
+
+    sprite->setProperty("isThinking", true);
+    EXPECT_EQ(animator->action(), "review");
+    animator->finishRandomPose();
+    EXPECT_EQ(animator->action(), "review");
+    sprite->setProperty("isThinking", false);
+    EXPECT_EQ(animator->action(), "idle");
+
+    sprite->setProperty("reduceMotion", true);
+    const int ticks = animator->ticks();
+    animator->tick();
+    EXPECT_EQ(animator->ticks(), ticks);
+    EXPECT_EQ(animator->frameIndex(), 0);
+}
+
+TEST(SymbolTable, EverySymbolHasAnIconOfTheTheme) {
+    for (const QString& symbol : SymbolTable::knownSymbols()) {
+        EXPECT_FALSE(SymbolTable::iconPath(symbol).isEmpty()) << symbol.toStdString();
+    }
+    const QImage image = SymbolTable::render("lock.fill", QColor(233, 87, 130), {44, 44});
+    ASSERT_EQ(image.size(), QSize(44, 44));
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255) {
+                ++painted;
+                EXPECT_EQ(pixel.rgb(), QColor(233, 87, 130).rgb());
+            }
+        }
+    }
+    EXPECT_GT(painted, 40);
+    EXPECT_EQ(SymbolTable::iconName("no.such.symbol"), "dialog-information");
+}
+
+TEST(PetFrames, CellsAreCutFromTheSheetAndCached) {
+    struct Case {
+        QSize sheet;
+        int row;
+        int column;
+        QRect cell;
+    };
+    const std::vector<Case> cases{
+        {{1536, 1872}, 3, 2, {384, 624, 192, 208}},
+        {{1540, 1880}, 8, 7, {1344, 1664, 192, 208}},  // the remainder is never shown
+        {{800, 900}, -1, 12, {700, 0, 100, 100}},        // clamped to the grid
+    };
+    for (const auto& c : cases) EXPECT_EQ(petCellRect(c.sheet, c.row, c.column), c.cell);
+
+    TolvaPetFrameRenderer::setAssetPathsForTesting(":/Velmora/Ui/assets/TolvaPetSpritesheet.svg",
+                                                   ":/Velmora/Ui/assets/TolvaBrandMark.svg");
+    EXPECT_EQ(TolvaPetFrameRenderer::frame(0, 0).size(), QSize(192, 208));
+    TolvaPetFrameRenderer::frame(0, 0);
+    TolvaPetFrameRenderer::frame(20, 20);
+    EXPECT_EQ(TolvaPetFrameRenderer::cachedFrameCount(), 2);
+
+    // Without the sheet: the brand mark, then an empty image; neither is kept.
+    TolvaPetFrameRenderer::setAssetPathsForTesting("", ":/Velmora/Ui/assets/TolvaBrandMark.svg");
+    EXPECT_EQ(TolvaPetFrameRenderer::frame(0, 0).size(), QSize(128, 128));
+    TolvaPetFrameRenderer::setAssetPathsForTesting("", "");
+    EXPECT_EQ(TolvaPetFrameRenderer::frame(0, 0).size(), QSize(192, 208));
+    EXPECT_EQ(TolvaPetFrameRenderer::cachedFrameCount(), 0);
+    TolvaPetFrameRenderer::setAssetPathsForTesting(":/Velmora/Ui/assets/TolvaPetSpritesheet.svg",
+                                                   ":/Velmora/Ui/assets/TolvaBrandMark.svg");
+}
+
+}  // namespace
+}  // namespace velmora::ui::test

@@ -1,0 +1,179 @@
+#include "view_harness.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "ui/engine.h"
+
+namespace velmora::ui::test {
+namespace {
+
+QMutex warningsMutex;
+QStringList recordedWarnings;
+
+void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtDebugMsg || type == QtInfoMsg) return;
+    // Noise from the offscreen platform that no view can cause.
+    if (message.contains(QLatin1String("propagateSizeHints")) ||
+        message.contains(QLatin1String("systemTrayWindowChanged")) ||
+        message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        return;
+    QMutexLocker lock(&warningsMutex);
+    recordedWarnings.push_back(message);
+}
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "ui_tests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    // Kept until the process ends: Qt's own statics still use it while the program exits.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Windows and the engine go while the application still runs, before static destruction.
+class HarnessTearDown final : public ::testing::Environment {
+public:
+    void TearDown() override { ViewHarness::shared().shutdown(); }
+};
+[[maybe_unused]] const auto* const tearDown = ::testing::AddGlobalTestEnvironment(new HarnessTearDown);
+
+}  // namespace
+
+ViewHarness& ViewHarness::shared() {
+    static ViewHarness harness;
+    return harness;
+}
+
+ViewHarness::ViewHarness() {
+    application();
+    qInstallMessageHandler(recordMessage);
+    engine_ = std::make_unique<QQmlEngine>();
+    prepareEngine(*engine_);
+}
+
+QQuickItem* ViewHarness::show(const QString& relativePath, const QVariantMap& properties, int width, int height) {
+    QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/Velmora/Ui/qml/") + relativePath));
+    if (component.isError()) {
+        ADD_FAILURE() << component.errorString().toStdString();
+        return nullptr;
+    }
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(width, height);
+    QObject* object = component.createWithInitialProperties(properties, engine_->rootContext());
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        ADD_FAILURE() << "not a view: " << relativePath.toStdString() << " " << component.errorString().toStdString();
+        delete object;
+        return nullptr;
+    }
+    item->setParentItem(window->contentItem());
+    item->setSize({double(width), double(height)});
+    window->show();
+    roots_.emplace_back(item);
+    windows_.push_back(std::move(window));
+    settle();
+    return item;
+}
+
+QQuickWindow* ViewHarness::showWindow(const QString& relativePath, const QVariantMap& properties) {
+    QQmlComponent component(engine_.get(), QUrl(QStringLiteral("qrc:/Velmora/Ui/qml/") + relativePath));
+    QObject* object = component.createWithInitialProperties(properties, engine_->rootContext());
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (!window) {
+        ADD_FAILURE() << "not a window: " << relativePath.toStdString() << " " << component.errorString().toStdString();
+        delete object;
+        return nullptr;
+    }
+    window->show();
+    windows_.emplace_back(window);
+    settle();
+    return window;
+}
+
+void ViewHarness::shutdown() {
+    closeAll();
+    engine_.reset();
+    qInstallMessageHandler(nullptr);
+}
+
+void ViewHarness::closeAll() {
+    roots_.clear();
+    windows_.clear();
+    settle(2);
+}
+
+QStringList ViewHarness::takeWarnings() {
+    QMutexLocker lock(&warningsMutex);
+    QStringList taken = recordedWarnings;
+    recordedWarnings.clear();
+    return taken;
+}
+
+QString ViewHarness::screenshot(QQuickWindow* window, const QString& name) {
+    settle();
+    const QString folder = QStringLiteral(VELMORA_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    const QString path = folder + '/' + name + QStringLiteral(".png");
+    const QImage image = window->grabWindow();
+    EXPECT_FALSE(image.isNull());
+    image.save(path);
+    return path;
+}
+
+void ViewHarness::settle(int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+}
+
+QObject* findNamed(QObject* root, const QString& objectName) {
+    if (!root) return nullptr;
+    if (root->objectName() == objectName) return root;
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (QObject* found = findNamed(child, objectName)) return found;
+        }
+    }
+    for (QObject* child : root->children()) {
+        if (QObject* found = findNamed(child, objectName)) return found;
+    }
+    return nullptr;
+}
+
+QString textOf(QObject* root, const QString& objectName) {
+    QObject* object = findNamed(root, objectName);
+    EXPECT_NE(object, nullptr) << objectName.toStdString();
+    return object ? object->property("text").toString() : QString();
+}
+
+bool isShown(QObject* root, const QString& objectName) {
+    auto* item = qobject_cast<QQuickItem*>(findNamed(root, objectName));
+    return item && item->isVisible();
+}
+
+QStringList visibleTexts(QObject* root) {
+    QStringList texts;
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (!item || !item->isVisible()) return texts;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty() && item->inherits("QQuickText")) texts << text.toString();
+    for (QQuickItem* child : item->childItems()) texts << visibleTexts(child);
+    return texts;
+}
+
+void click(QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+}  // namespace velmora::ui::test

@@ -1,0 +1,59 @@
+#pragma once
+#include <QObject>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+#include <ostream>
+
+namespace velmora::ui::test {
+
+// One Qt application, one QML engine for the whole test program; every QML warning is
+// recorded so a test can fail on it.
+class ViewHarness {
+public:
+    static ViewHarness& shared();
+
+    QQmlEngine& engine() { return *engine_; }
+    // Loads a view of the module into an offscreen window of the given size; fails the test
+    // on load errors.
+    QQuickItem* show(const QString& relativePath, const QVariantMap& properties, int width, int height);
+    // Loads a window (ApplicationWindow or Window) of the module.
+    QQuickWindow* showWindow(const QString& relativePath, const QVariantMap& properties);
+    void closeAll();
+    // Closes every window and drops the engine; the harness is unusable afterwards.
+    void shutdown();
+
+    QStringList takeWarnings();
+    // Saves what the window shows under <build>/screenshots/<name>.png and returns the path.
+    QString screenshot(QQuickWindow* window, const QString& name);
+    // Lets bindings, polishes and image loads settle.
+    void settle(int rounds = 5);
+
+private:
+    ViewHarness();
+    std::unique_ptr<QQmlEngine> engine_;
+    std::vector<std::unique_ptr<QQuickWindow>> windows_;
+    std::vector<std::unique_ptr<QObject>> roots_;
+};
+
+// The first descendant (item or object) with this object name; null when none.
+QObject* findNamed(QObject* root, const QString& objectName);
+// Its "text" property.
+QString textOf(QObject* root, const QString& objectName);
+// Whether it exists and is visible in the item tree.
+bool isShown(QObject* root, const QString& objectName);
+// Every visible text under root, for "the view shows this sentence" checks.
+QStringList visibleTexts(QObject* root);
+// Clicks an item at its centre with the mouse.
+void click(QQuickItem* item);
+
+}  // namespace velmora::ui::test
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) { *out << list.join(" | ").toStdString(); }
+QT_END_NAMESPACE

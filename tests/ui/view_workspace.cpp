@@ -1,0 +1,46 @@
+#include "view_workspace.h"
+
+#include "storage/keychain_token_store.h"
+#include "storage/local_conversation_store.h"
+#include "storage/local_guest_workspace_store.h"
+#include "storage/protected_local_key_provider.h"
+
+namespace velmora::ui::test {
+
+ViewWorkspace::ViewWorkspace() {
+    app::AppServiceDependencies d;
+    d.defaults = defaults;
+    d.keychain = keychain;
+    d.tokenStore = std::make_shared<storage::KeychainTokenStore>(keychain);
+    d.apiSession = std::make_shared<account::AccountHTTPSession>(account::AccountHTTPSettings{});
+    d.accountBaseURL = "https://127.0.0.1:9";
+    auto keys = std::make_shared<storage::KeychainProtectedLocalKeyProvider>(keychain);
+    d.localConversationStore = std::make_shared<storage::LocalConversationStore>(keys, folder / "data");
+    d.guestWorkspaceStore = std::make_shared<storage::LocalGuestWorkspaceStore>(defaults);
+    d.privateStoreDirectory = folder / "data";
+    d.privateKeyProvider = keys;
+    d.modelDirectory = folder / "models";
+    d.environment = std::make_shared<QuietEnvironment>();
+    d.runtimeAvailable = [] { return false; };
+    workspace = std::make_unique<app::Workspace>(
+        std::move(d), app::Workspace::Desktop{std::make_shared<AcceptingAuthenticator>(),
+                                              [this](const std::string& url) { openedUrls.push_back(url); }});
+}
+
+QVariantMap ViewWorkspace::objects() const {
+    return {{"appModel", QVariant::fromValue<QObject*>(&model())},
+            {"appLock", QVariant::fromValue<QObject*>(&lock())},
+            {"appUpdater", QVariant::fromValue<QObject*>(&updater())}};
+}
+
+QVariantList sessions(int count) {
+    QVariantList list;
+    for (int index = 0; index < count; ++index) {
+        list << QVariantMap{{"id", QStringLiteral("session-%1").arg(index)},
+                            {"title", QStringLiteral("Thread %1").arg(index + 1)},
+                            {"modelDisplayName", QStringLiteral("Gemma 3 1B")}};
+    }
+    return list;
+}
+
+}  // namespace velmora::ui::test

@@ -1,0 +1,49 @@
+#pragma once
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/local_app_session.h"
+#include "platform/in_memory_keychain.h"
+#include "test_support/temp_folder.h"
+
+namespace velmora::ui::test {
+
+// A machine with plenty of room, cool and on mains power.
+class QuietEnvironment final : public app::PlatformEnvironment {
+public:
+    std::uint64_t physicalMemoryBytes() const override { return 16ull << 30; }
+    double availableStorageGB() const override { return 100; }
+    app::ThermalState thermalState() const override { return app::ThermalState::nominal; }
+    bool isLowPowerModeEnabled() const override { return false; }
+};
+
+// Confirms the user whenever asked.
+class AcceptingAuthenticator final : public storage::LocalDeviceAuthenticating {
+public:
+    bool canAuthenticate() override { return true; }
+    bool authenticate(std::string_view) override { return true; }
+};
+
+// A real workspace (controller, app lock, update controller) over in-memory keychain and
+// preferences in a private folder; the account server address leads nowhere.
+struct ViewWorkspace {
+    velmora::test::TempFolder folder;
+    std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
+    std::shared_ptr<platform::UserDefaults> defaults =
+        std::make_shared<platform::UserDefaults>(folder / "config" / "defaults.json");
+    std::vector<std::string> openedUrls;
+    std::unique_ptr<app::Workspace> workspace;
+
+    ViewWorkspace();
+    app::AppModel& model() const { return workspace->appModel(); }
+    app::AppLock& lock() const { return workspace->appLock(); }
+    app::MacAppUpdateController& updater() const { return workspace->appUpdater(); }
+    QVariantMap objects() const;  // appModel, appLock, appUpdater for a view's properties
+};
+
+QVariantList sessions(int count);
+
+}  // namespace velmora::ui::test
