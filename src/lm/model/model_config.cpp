@@ -1,6 +1,7 @@
 #include "lm/model_config.h"
 
 #include <cmath>
+#include <utility>
 
 #include "lm/error.h"
 
@@ -14,17 +15,30 @@ constexpr std::uint64_t kMaxDimension = std::uint64_t{1} << 20;
     throw LmError(ErrorFamily::engine, ErrorKind::malformed, "The model file is malformed: " + message + ".");
 }
 
+constexpr std::pair<std::string_view, ModelFamily> kFamilies[] = {
+    {"llama", ModelFamily::llama},   {"qwen2", ModelFamily::qwen2},   {"qwen3", ModelFamily::qwen3},
+    {"gemma", ModelFamily::gemma},   {"gemma2", ModelFamily::gemma2}, {"gemma3", ModelFamily::gemma3},
+    {"phi3", ModelFamily::phi3},
+};
+
 ModelFamily familyOf(const std::string& architecture) {
-    if (architecture == "llama") return ModelFamily::llama;
-    if (architecture == "qwen2") return ModelFamily::qwen2;
-    if (architecture == "qwen3") return ModelFamily::qwen3;
-    if (architecture == "gemma") return ModelFamily::gemma;
-    if (architecture == "gemma2") return ModelFamily::gemma2;
-    if (architecture == "gemma3") return ModelFamily::gemma3;
-    if (architecture == "phi3") return ModelFamily::phi3;
+    for (const auto& [name, family] : kFamilies) {
+        if (architecture == name) return family;
+    }
     throw LmError(ErrorFamily::engine, ErrorKind::unsupported,
                   "The model family \"" + architecture + "\" is not supported by this runtime.");
 }
+
+}  // namespace
+
+bool runsArchitecture(std::string_view architecture) {
+    for (const auto& [name, family] : kFamilies) {
+        if (architecture == name) return true;
+    }
+    return false;
+}
+
+namespace {
 
 class Reader {
 public:
