@@ -1,0 +1,44 @@
+#include "models/gguf_architecture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "gguf_bytes.h"
+
+namespace velmora::models {
+namespace {
+
+TEST(GGUFArchitecture, ReadsTheArchitectureFromTheLeadingBytesOnly) {
+    using testing::GGUFHeader;
+    const std::string llama = GGUFHeader().text("general.name", "Tiny").number("general.alignment", 32)
+                                  .array("tokenizer.ggml.scores", 3).text("general.architecture", "llama").bytes();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> architecture;
+    } cases[] = {
+        {"whole header", llama, "llama"},
+        {"with the rest of the file after it", llama + std::string(1000, '\x7f'), "llama"},
+        {"cut off before the key", llama.substr(0, llama.size() - 3), std::nullopt},
+        {"not GGUF", "PK\x03\x04" + llama.substr(4), std::nullopt},
+        {"empty", "", std::nullopt},
+        {"a length running past the end", GGUFHeader().text("general.architecture", "qwen3").bytes().substr(0, 30),
+         std::nullopt},
+        {"the key with a number", GGUFHeader().number("general.architecture", 7).bytes(), std::nullopt},
+        {"version 2", GGUFHeader(2).text("general.architecture", "gemma3").bytes(), "gemma3"},
+        {"unknown version", GGUFHeader(9).text("general.architecture", "gemma3").bytes(), std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ggufArchitecture(c.bytes), c.architecture) << c.name;
+}
+
+TEST(GGUFArchitecture, KnowsWhichArchitecturesTheRuntimeRuns) {
+    for (const char* runs : {"llama", "qwen2", "qwen3", "gemma", "gemma2", "gemma3", "phi3"}) {
+        EXPECT_TRUE(runtimeRunsArchitecture(runs)) << runs;
+    }
+    for (const char* not_ : {"gemma3n", "gemma4", "lfm2", "LLAMA", "", "clip"}) EXPECT_FALSE(runtimeRunsArchitecture(not_)) << not_;
+}
+
+}  // namespace
+}  // namespace velmora::models
