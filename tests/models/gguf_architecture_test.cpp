@@ -42,3 +42,47 @@ TEST(GGUFArchitecture, KnowsWhichArchitecturesTheRuntimeRuns) {
 
 }  // namespace
 }  // namespace velmora::models
+
+#include <fstream>
+
+#include "inference/local_model_descriptor.h"
+#include "models/model_architecture.h"
+#include "test_support/temp_folder.h"
+
+namespace velmora::models {
+namespace {
+
+TEST(ModelArchitecture, ComesFromTheInstalledFileElseTheCatalogBuild) {
+    using D = inference::LocalModelDescriptor;
+    test::TempFolder folder;
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+        return std::optional(folder / name);
+    };
+    const auto qwenFile = write("q.gguf", testing::GGUFHeader().text("general.architecture", "qwen3").bytes());
+    const auto bundle = write("b.litertlm", "PK not gguf");
+    D custom = D::qwen3_0_6B();
+    custom.id = "discovered-x";
+    const struct {
+        const char* name;
+        D descriptor;
+        std::optional<std::filesystem::path> file;
+        std::optional<std::string> architecture;
+        bool runs;
+    } cases[] = {
+        {"catalog, not installed", D::qwen3_0_6B(), std::nullopt, "qwen3", true},
+        {"catalog model the runtime lacks", D::gemma4E2B(), std::nullopt, "gemma4", false},
+        {"gemma 3n", D::gemma3nE2B(), std::nullopt, "gemma3n", false},
+        {"installed file decides", D::gemma4E2B(), qwenFile, "qwen3", true},
+        {"unreadable file falls back to the catalog", D::gemma4E2B(), bundle, "gemma4", false},
+        {"unknown model", custom, std::nullopt, std::nullopt, true},
+        {"missing file", custom, folder / "gone.gguf", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(modelArchitecture(c.descriptor, c.file), c.architecture) << c.name;
+        EXPECT_EQ(runtimeRunsModel(c.descriptor, c.file), c.runs) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::models
