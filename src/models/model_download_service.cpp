@@ -12,6 +12,7 @@
 
 #include "hub_connection.h"
 #include "inference/allocated_size.h"
+#include "inference/device_capability.h"
 #include "inference/local_model_store.h"
 #include "platform/crypto.h"
 #include "platform/xdg.h"
@@ -171,6 +172,7 @@ ModelDownloadService::ModelDownloadService(ModelHubSettings settings, std::optio
       root_(downloadsRoot ? *downloadsRoot : defaultDownloadsRoot()) {}
 
 ModelDownloadService::~ModelDownloadService() = default;
+ModelDownloadService::ModelDownloadService(ModelDownloadService&&) noexcept = default;
 
 fs::path ModelDownloadService::defaultDownloadsRoot() {
     return platform::xdg::applicationCacheFolder() / "Downloads";
@@ -193,6 +195,8 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
     if (stop.stop_requested()) throw ModelWorkCancelled();
 
     makePrivateFolder(root_);
+    const double available = availableStorage_ ? availableStorage_(root_) : inference::availableStorageGB(root_);
+    if (auto block = LocalModelStorageBlock::evaluate(descriptor, available)) throw ModelStorageShortage(*block);
     const fs::path folder = root_ / newUUID();
     makePrivateFolder(folder);
     const fs::path destination = folder / descriptor.fileName;

@@ -78,8 +78,11 @@ protected:
     }
     static std::string url(const std::string& path) { return server_->baseURL() + path; }
 
+    // The disk's real free space plays no part in these tests.
     ModelDownloadService service(ModelHubSettings settings) const {
-        return ModelDownloadService(std::move(settings), root());
+        ModelDownloadService made(std::move(settings), root());
+        made.setAvailableStorageProbe([](const fs::path&) { return 1000.0; });
+        return made;
     }
     ModelDownloadService service() const { return service(testing::localHub(*server_)); }
     fs::path root() const { return folder_ / "Downloads"; }
@@ -237,6 +240,23 @@ TEST_F(ModelDownloadServiceTest, CancellationAtEachStageLeavesNothing) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(service().checkAccess(descriptor, "hf_good", stop.get_token()), ModelWorkCancelled);
+}
+
+TEST_F(ModelDownloadServiceTest, ADownloadThatDoesNotFitIsRefusedBeforeItStarts) {
+    auto svc = service();
+    auto descriptor = descriptorAt(url("/o/r/resolve/main/tiny.gguf?space"));
+    descriptor.estimatedStorageGB = 4.0;
+    svc.setAvailableStorageProbe([](const fs::path&) { return 5.9; });
+    try {
+        svc.download(descriptor, std::nullopt, {});
+        ADD_FAILURE();
+    } catch (const ModelStorageShortage& shortage) {
+        EXPECT_EQ(shortage.block(), (LocalModelStorageBlock{descriptor, 6.0, 5.9}));
+        EXPECT_EQ(shortage.block().shortMessage(), "Need 6.0 GB; this Mac has 5.9 GB free.");
+    }
+    EXPECT_EQ(requestsTo("/o/r/resolve/main/tiny.gguf?space"), 0u);
+    svc.setAvailableStorageProbe([](const fs::path&) { return 6.0; });
+    EXPECT_TRUE(readAll(svc.download(descriptor, std::nullopt, {})) == kFile);
 }
 
 TEST_F(ModelDownloadServiceTest, AnEntryWithoutAddressOrWithAPathForANameDownloadsNothing) {

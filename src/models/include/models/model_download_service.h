@@ -9,6 +9,7 @@
 #include <string>
 
 #include "inference/local_model_descriptor.h"
+#include "models/local_storage_report.h"
 #include "models/model_hub_errors.h"
 #include "models/model_hub_settings.h"
 
@@ -40,6 +41,17 @@ private:
     bool authenticated_;
 };
 
+// A download refused before it started because the disk lacks the space for it.
+class ModelStorageShortage final : public std::runtime_error {
+public:
+    explicit ModelStorageShortage(LocalModelStorageBlock block)
+        : std::runtime_error(block.alertMessage()), block_(std::move(block)) {}
+    const LocalModelStorageBlock& block() const noexcept { return block_; }
+
+private:
+    LocalModelStorageBlock block_;
+};
+
 // The outcome of asking the hub whether a gated file can be fetched with a token.
 struct ModelAccessCheckResult {
     enum class Kind { approved, gated, unexpectedResponse };
@@ -64,13 +76,16 @@ public:
     explicit ModelDownloadService(ModelHubSettings settings = {},
                                   std::optional<std::filesystem::path> downloadsRoot = std::nullopt);
     ~ModelDownloadService();
+    ModelDownloadService(ModelDownloadService&&) noexcept;
 
     static std::filesystem::path defaultDownloadsRoot();
     const std::filesystem::path& downloadsRoot() const { return root_; }
 
     // Returns <root>/<UUID>/<file name>; the caller owns it (installs it or discards it).
-    // Throws ModelDownloadError, ModelWorkCancelled, ModelHubTransportError and
-    // std::filesystem::filesystem_error; on any failure nothing of the download is left.
+    // Throws ModelStorageShortage before sending anything when the model does not fit in the
+    // free space of the download root's disk; ModelDownloadError, ModelWorkCancelled,
+    // ModelHubTransportError and std::filesystem::filesystem_error; on any failure nothing of
+    // the download is left.
     std::filesystem::path download(const inference::LocalModelDescriptor& descriptor,
                                    const std::optional<std::string>& accessToken, const Progress& progress,
                                    std::stop_token stop = {},
@@ -89,12 +104,17 @@ public:
     // cancelledCleanupFailed, deleting nothing, for any other path.
     void discardCancelledDownload(const std::filesystem::path& file) const;
 
+    // Free space in GB of the disk holding a folder (tests stand in a fixed figure).
+    using StorageProbe = std::function<double(const std::filesystem::path&)>;
+    void setAvailableStorageProbe(StorageProbe probe) { availableStorage_ = std::move(probe); }
+
     // The token trimmed of white space; absent when nothing is left.
     static std::optional<std::string> usableToken(const std::optional<std::string>& token);
 
 private:
     std::unique_ptr<detail::HubConnection> connection_;
     std::filesystem::path root_;
+    StorageProbe availableStorage_;
 };
 
 }  // namespace velmora::models
