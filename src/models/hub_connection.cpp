@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -42,6 +43,7 @@ struct Transfer {
     std::stop_token stop;
     bool oversized = false;
     bool sinkStopped = false;
+    std::exception_ptr sinkError;  // carried past curl's C frames and rethrown after it
 };
 
 long currentStatus(CURL* handle) {
@@ -71,7 +73,13 @@ std::size_t receiveBody(char* data, std::size_t size, std::size_t count, void* c
     const long status = currentStatus(transfer->handle);
     if (transfer->sink && status >= 200 && status < 300) {
         transfer->response->status = status;
-        if (!(*transfer->sink)(*transfer->response, std::string_view(data, bytes))) {
+        bool keepGoing = false;
+        try {
+            keepGoing = (*transfer->sink)(*transfer->response, std::string_view(data, bytes));
+        } catch (...) {
+            transfer->sinkError = std::current_exception();
+        }
+        if (!keepGoing) {
             transfer->sinkStopped = true;
             return 0;
         }
@@ -161,7 +169,12 @@ HubResponse HubConnection::sendOnce(const HubRequest& request, const std::string
     HubResponse response;
     response.url = url;
     response.authenticated = withToken;
-    Transfer transfer{h, &response, sink, request.maximumBodyBytes, stop};
+    Transfer transfer;
+    transfer.handle = h;
+    transfer.response = &response;
+    transfer.sink = sink;
+    transfer.maximumBodyBytes = request.maximumBodyBytes;
+    transfer.stop = stop;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     setOption(h, CURLOPT_URL, url.c_str());
@@ -202,6 +215,7 @@ HubResponse HubConnection::sendOnce(const HubRequest& request, const std::string
     if (headers) setOption(h, CURLOPT_HTTPHEADER, headers.get());
 
     const CURLcode code = curl_easy_perform(h);
+    if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
     if (stop.stop_requested()) throw ModelWorkCancelled();
     if (transfer.oversized) throw ModelHubTransportError(CURLE_FILESIZE_EXCEEDED, "The answer is too large.");
     response.status = currentStatus(h);

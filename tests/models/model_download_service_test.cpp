@@ -240,6 +240,11 @@ TEST_F(ModelDownloadServiceTest, CancellationAtEachStageLeavesNothing) {
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(service().checkAccess(descriptor, "hf_good", stop.get_token()), ModelWorkCancelled);
+
+    // A progress receiver that fails ends the download with its error, and nothing stays.
+    EXPECT_THROW(service().download(descriptor, std::nullopt, [](double) { throw std::runtime_error("receiver gone"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(ModelDownloadServiceTest, ADownloadThatDoesNotFitIsRefusedBeforeItStarts) {
