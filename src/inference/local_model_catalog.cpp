@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "inference/catalog_gguf_builds.h"
+
 namespace velmora::inference {
 namespace {
 
@@ -15,7 +17,17 @@ LocalModelDescriptor make(std::string id, std::string displayName, std::string f
                           bool supportsImage, bool supportsAudio, LocalModelRuntimeSupport support) {
     std::string source = std::string(kModelHubBaseURL) + "/" + repository;
     std::optional<std::string> download;
-    if (downloadable) download = source + "/resolve/main/" + fileName + "?download=true";
+    // The runtime reads GGUF: the file, its address and its size come from the model's GGUF build.
+    if (const CatalogGGUFBuild* build = catalogGGUFBuild(id)) {
+        fileName = std::string(build->fileName);
+        estimatedStorageGB = static_cast<double>(build->bytes) / static_cast<double>(1ULL << 30);
+        if (downloadable) {
+            download = std::string(kModelHubBaseURL) + "/" + std::string(build->repository) + "/resolve/main/" +
+                       fileName + "?download=true";
+        }
+    } else if (downloadable) {
+        download = source + "/resolve/main/" + fileName + "?download=true";
+    }
     return LocalModelDescriptor{std::move(id),
                                 std::move(displayName),
                                 std::move(fileName),

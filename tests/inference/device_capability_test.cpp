@@ -45,7 +45,9 @@ TEST(DeviceCapability, FindsTheDocumentsFolderFromUserDirsThenHomeThenTemporary)
 }
 
 TEST(ModelFit, GradesMemoryAndStorageHeadroom) {
-    // gemma4E2B needs 8 GB of memory and 2.5 GB of storage (+3 GB of room).
+    // A model needing 8 GB of memory and 2.5 GB of storage (+3 GB of room).
+    LocalModelDescriptor model = D::gemma4E2B();
+    model.estimatedStorageGB = 2.5;
     const struct {
         double memoryGB;
         double storageGB;
@@ -58,7 +60,7 @@ TEST(ModelFit, GradesMemoryAndStorageHeadroom) {
         {64, 0, ModelFit::poor, "Likely rough"},
     };
     for (const auto& c : cases) {
-        const ModelFit grade = fit(D::gemma4E2B(), {c.memoryGB, c.storageGB});
+        const ModelFit grade = fit(model, {c.memoryGB, c.storageGB});
         EXPECT_EQ(grade, c.fit) << c.memoryGB << " " << c.storageGB;
         EXPECT_EQ(fitBadgeText(grade), c.badge);
     }

@@ -64,7 +64,7 @@ TEST(LocalGemmaBridgeService, NeedsBothTheServiceAndTheActiveModelsFile) {
     bool serviceInstalled = false;
     LocalGemmaBridgeService bridge(store, [&] { return serviceInstalled; });
 
-    const fs::path modelFile = folder / "app" / "Models" / "qwen3-0.6b" / "Qwen3-0.6B.litertlm";
+    const fs::path modelFile = folder / "app" / "Models" / "qwen3-0.6b" / LocalModelDescriptor::qwen3_0_6B().fileName;
     fs::create_directories(modelFile.parent_path());
     std::ofstream(modelFile) << "weights";
     EXPECT_FALSE(bridge.isAvailable()) << "model present, service missing";

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
+#include "inference/catalog_gguf_builds.h"
 #include "inference/local_image_model_descriptor.h"
 
 namespace velmora::inference {
@@ -26,7 +28,10 @@ struct CatalogRow {
     Support support;
     std::optional<std::int64_t> window;
     const char* compactName;
+    const char* ggufRepository;  // where the file is downloaded from, when not the source repository
 };
+
+double gib(std::uint64_t bytes) { return static_cast<double>(bytes) / static_cast<double>(1ULL << 30); }
 
 const std::string kVibeRepository = "litert-community-members/VibeThinker-3B-litert-lm";
 const std::string kObliteratedRepository = "litert-community-members/gemma-4-E4B-it-OBLITERATED";
@@ -34,55 +39,55 @@ const std::string kObliteratedRepository = "litert-community-members/gemma-4-E4B
 const std::vector<CatalogRow>& rows() {
     using D = LocalModelDescriptor;
     static const std::vector<CatalogRow> table{
-        {D::qwen3_0_6B, "qwen3-0.6b", "Qwen3 0.6B", "Qwen3-0.6B.litertlm", "litert-community/Qwen3-0.6B", true,
-         Access::publicDirect, 4, 0.6, false, false, Support::experimentalOnIOS, std::nullopt, "Qwen3"},
-        {D::lfm2_5WebGPU230M, "lfm2-5-230m-webgpu", "LFM2.5 230M WebGPU", "lfm2-5-230m-webgpu",
-         "spaces/webml-community/lfm2-webgpu-kernels", false, Access::publicDirect, 4, 0.25, false, false,
-         Support::externalWebRuntime, std::nullopt, "LFM2 WebGPU"},
+        {D::qwen3_0_6B, "qwen3-0.6b", "Qwen3 0.6B", "Qwen3-0.6B-Q8_0.gguf", "litert-community/Qwen3-0.6B", true,
+         Access::publicDirect, 4, gib(639'446'688), false, false, Support::experimentalOnIOS, std::nullopt, "Qwen3", "Qwen/Qwen3-0.6B-GGUF"},
+        {D::lfm2_5WebGPU230M, "lfm2-5-230m-webgpu", "LFM2.5 230M WebGPU", "LFM2.5-230M-Q8_0.gguf",
+         "spaces/webml-community/lfm2-webgpu-kernels", false, Access::publicDirect, 4, gib(247'000'000), false, false,
+         Support::externalWebRuntime, std::nullopt, "LFM2 WebGPU", "LiquidAI/LFM2.5-230M-GGUF"},
         {D::qwen2_5_1_5B, "qwen2-5-1-5b-q8", "Qwen2.5 1.5B",
-         "Qwen2.5-1.5B-Instruct_multi-prefill-seq_q8_ekv4096.litertlm", "litert-community/Qwen2.5-1.5B-Instruct", true,
-         Access::publicDirect, 6, 1.5, false, false, Support::experimentalOnIOS, 4096, "Qwen2.5"},
+         "qwen2.5-1.5b-instruct-q8_0.gguf", "litert-community/Qwen2.5-1.5B-Instruct", true,
+         Access::publicDirect, 6, gib(1'894'532'128), false, false, Support::experimentalOnIOS, std::nullopt, "Qwen2.5", "Qwen/Qwen2.5-1.5B-Instruct-GGUF"},
         {D::deepSeekR1DistillQwen1_5B, "deepseek-r1-distill-qwen-1-5b-q8", "DeepSeek-R1 Qwen 1.5B",
-         "DeepSeek-R1-Distill-Qwen-1.5B_multi-prefill-seq_q8_ekv4096.litertlm",
-         "litert-community/DeepSeek-R1-Distill-Qwen-1.5B", true, Access::publicDirect, 6, 1.7, false, false,
-         Support::experimentalOnIOS, 4096, "DeepSeek-R1"},
-        {D::gemma4E2B, "gemma-4-e2b", "Gemma 4 E2B", "gemma-4-E2B-it.litertlm",
-         "litert-community/gemma-4-E2B-it-litert-lm", true, Access::publicDirect, 8, 2.5, true, true,
-         Support::experimentalOnIOS, std::nullopt, "Gemma 4 E2B"},
-        {D::phi4Mini, "phi-4-mini-q8", "Phi-4 Mini", "Phi-4-mini-instruct_multi-prefill-seq_q8_ekv4096.litertlm",
-         "litert-community/Phi-4-mini-instruct", true, Access::publicDirect, 8, 3.6, false, false,
-         Support::experimentalOnIOS, 4096, "Phi-4 Mini"},
-        {D::qwen3_4B, "qwen3-4b-mixed-int4", "Qwen3 4B", "qwen3_4b_mixed_int4.litertlm", "litert-community/Qwen3-4B",
-         true, Access::publicDirect, 8, 2.6, false, false, Support::experimentalOnIOS, std::nullopt, "Qwen3 4B"},
+         "DeepSeek-R1-Distill-Qwen-1.5B-Q8_0.gguf",
+         "litert-community/DeepSeek-R1-Distill-Qwen-1.5B", true, Access::publicDirect, 6, gib(1'890'000'000), false, false,
+         Support::experimentalOnIOS, std::nullopt, "DeepSeek-R1", "unsloth/DeepSeek-R1-Distill-Qwen-1.5B-GGUF"},
+        {D::gemma4E2B, "gemma-4-e2b", "Gemma 4 E2B", "gemma-4-E2B_q4_0-it.gguf",
+         "litert-community/gemma-4-E2B-it-litert-lm", true, Access::publicDirect, 8, gib(3'349'514'112), true, true,
+         Support::experimentalOnIOS, std::nullopt, "Gemma 4 E2B", "google/gemma-4-E2B-it-qat-q4_0-gguf"},
+        {D::phi4Mini, "phi-4-mini-q8", "Phi-4 Mini", "Phi-4-mini-instruct-Q4_K_M.gguf",
+         "litert-community/Phi-4-mini-instruct", true, Access::publicDirect, 8, gib(2'491'874'400), false, false,
+         Support::experimentalOnIOS, std::nullopt, "Phi-4 Mini", "lmstudio-community/Phi-4-mini-instruct-GGUF"},
+        {D::qwen3_4B, "qwen3-4b-mixed-int4", "Qwen3 4B", "Qwen3-4B-Q4_K_M.gguf", "litert-community/Qwen3-4B",
+         true, Access::publicDirect, 8, gib(2'497'280'256), false, false, Support::experimentalOnIOS, std::nullopt, "Qwen3 4B", "Qwen/Qwen3-4B-GGUF"},
         {D::vibeThinker3B8K, "vibethinker-3b-q8-ekv8192", "VibeThinker 3B 8K",
-         "vibethinker3b_q8_ekv8192_lora16.litertlm", kVibeRepository.c_str(), true, Access::publicDirect, 10, 3.2,
-         false, false, Support::experimentalOnMac, 8192, "VibeThinker 8K"},
-        {D::codeGemma7B, "codegemma-7b-it-int4", "CodeGemma 7B", "codegemma-7b-it-int4-litertlm.litertlm",
-         "litert-community/codegemma-7b-it-int4-litertlm", true, Access::publicDirect, 12, 4.4, false, false,
-         Support::experimentalOnMac, std::nullopt, "CodeGemma 7B"},
-        {D::gemma3nE2B, "gemma-3n-e2b", "Gemma 3n E2B", "gemma-3n-E2B-it-int4.litertlm",
-         "google/gemma-3n-E2B-it-litert-lm", true, Access::gatedHuggingFace, 6, 3.2, true, true,
-         Support::supportedOnIOS, std::nullopt, "Gemma 3n"},
-        {D::gemma3nE4B, "gemma-3n-e4b", "Gemma 3n E4B", "gemma-3n-E4B-it-int4.litertlm",
-         "google/gemma-3n-E4B-it-litert-lm", true, Access::gatedHuggingFace, 8, 4.3, true, true,
-         Support::supportedOnIOS, std::nullopt, "Gemma 3n E4B"},
-        {D::gemma31B, "gemma-3-1b", "Gemma 3 1B", "gemma3-1b-it-int4.litertlm", "litert-community/Gemma3-1B-IT", true,
-         Access::gatedHuggingFace, 4, 0.6, false, false, Support::supportedOnIOS, std::nullopt, "Gemma 3 1B"},
-        {D::gemma3270M, "gemma-3-270m", "Gemma 3 270M", "gemma3-270m-it-q8.litertlm",
-         "litert-community/gemma-3-270m-it", true, Access::gatedHuggingFace, 4, 0.3, false, false,
-         Support::supportedOnIOS, std::nullopt, "Gemma 3 270M"},
-        {D::gemma4E4B, "gemma-4-e4b", "Gemma 4 E4B", "gemma-4-E4B-it.litertlm",
-         "litert-community/gemma-4-E4B-it-litert-lm", true, Access::publicDirect, 12, 3.5, true, true,
-         Support::unavailableOnIOS, std::nullopt, "Gemma 4 E4B"},
-        {D::gemma412B, "gemma-4-12b", "Gemma 4 12B", "gemma-4-12B-it.litertlm",
-         "litert-community/gemma-4-12B-it-litert-lm", true, Access::publicDirect, 16, 6.1, false, true,
-         Support::experimentalOnMac, std::nullopt, "Gemma 4 12B"},
+         "VibeThinker-3B.Q4_K_M.gguf", kVibeRepository.c_str(), true, Access::publicDirect, 10, gib(1'930'000'000),
+         false, false, Support::experimentalOnMac, std::nullopt, "VibeThinker 8K", "prithivMLmods/VibeThinker-3B-GGUF"},
+        {D::codeGemma7B, "codegemma-7b-it-int4", "CodeGemma 7B", "codegemma-7b-it-Q4_K_M.gguf",
+         "litert-community/codegemma-7b-it-int4-litertlm", true, Access::publicDirect, 12, gib(5'329'759'232), false, false,
+         Support::experimentalOnMac, std::nullopt, "CodeGemma 7B", "bartowski/codegemma-7b-it-GGUF"},
+        {D::gemma3nE2B, "gemma-3n-e2b", "Gemma 3n E2B", "gemma-3n-E2B-it-Q4_K_M.gguf",
+         "google/gemma-3n-E2B-it-litert-lm", true, Access::gatedHuggingFace, 6, gib(3'026'881'888), true, true,
+         Support::supportedOnIOS, std::nullopt, "Gemma 3n", "unsloth/gemma-3n-E2B-it-GGUF"},
+        {D::gemma3nE4B, "gemma-3n-e4b", "Gemma 3n E4B", "gemma-3n-E4B-it-Q4_K_M.gguf",
+         "google/gemma-3n-E4B-it-litert-lm", true, Access::gatedHuggingFace, 8, gib(4'539'054'208), true, true,
+         Support::supportedOnIOS, std::nullopt, "Gemma 3n E4B", "unsloth/gemma-3n-E4B-it-GGUF"},
+        {D::gemma31B, "gemma-3-1b", "Gemma 3 1B", "gemma-3-1b-it-Q8_0.gguf", "litert-community/Gemma3-1B-IT", true,
+         Access::gatedHuggingFace, 4, gib(1'070'000'000), false, false, Support::supportedOnIOS, std::nullopt, "Gemma 3 1B", "ggml-org/gemma-3-1b-it-GGUF"},
+        {D::gemma3270M, "gemma-3-270m", "Gemma 3 270M", "gemma-3-270m-it-Q8_0.gguf",
+         "litert-community/gemma-3-270m-it", true, Access::gatedHuggingFace, 4, gib(292'000'000), false, false,
+         Support::supportedOnIOS, std::nullopt, "Gemma 3 270M", "ggml-org/gemma-3-270m-it-GGUF"},
+        {D::gemma4E4B, "gemma-4-e4b", "Gemma 4 E4B", "gemma-4-E4B_q4_0-it.gguf",
+         "litert-community/gemma-4-E4B-it-litert-lm", true, Access::publicDirect, 12, gib(5'150'000'000), true, true,
+         Support::unavailableOnIOS, std::nullopt, "Gemma 4 E4B", "google/gemma-4-E4B-it-qat-q4_0-gguf"},
+        {D::gemma412B, "gemma-4-12b", "Gemma 4 12B", "gemma-4-12b-it-qat-q4_0.gguf",
+         "litert-community/gemma-4-12B-it-litert-lm", true, Access::publicDirect, 16, gib(6'980'000'000), false, true,
+         Support::experimentalOnMac, std::nullopt, "Gemma 4 12B", "google/gemma-4-12B-it-qat-q4_0-gguf"},
         {D::gemma426BA4B, "gemma-4-26b-a4b", "Gemma 4 26B A4B", "gemma-4-26B-A4B", "google/gemma-4-26B-A4B", false,
          Access::publicDirect, 64, 48.1, true, false, Support::externalDesktopRuntime, std::nullopt,
-         "Gemma 4 26B A4B"},
+         "Gemma 4 26B A4B", nullptr},
         {D::gemma4E4BObliterated, "gemma-4-e4b-obliterated", "Gemma 4 E4B OBLITERATED",
-         "gemma-4-E4B-it-OBLITERATED.litertlm", kObliteratedRepository.c_str(), false, Access::publicDirect, 12, 15.9,
-         true, true, Support::unavailableOnIOS, std::nullopt, "Gemma 4 OBLIT"},
+         "gemma-4-E4B-it-OBLITERATED-Q4_K_M.gguf", kObliteratedRepository.c_str(), false, Access::publicDirect, 12, gib(5'000'000'000),
+         true, true, Support::unavailableOnIOS, std::nullopt, "Gemma 4 OBLIT", "OBLITERATUS/gemma-4-E4B-it-OBLITERATED"},
     };
     return table;
 }
@@ -102,7 +107,9 @@ TEST(LocalModelCatalog, HoldsTheSeventeenModelsInOrderWithTheirNeedsAndAddresses
         const std::string source = "https://huggingface.co/" + std::string(row.repository);
         EXPECT_EQ(d.sourceURL, source);
         if (row.downloadable) {
-            EXPECT_EQ(d.downloadURL, source + "/resolve/main/" + row.fileName + "?download=true");
+            const std::string download =
+                row.ggufRepository ? "https://huggingface.co/" + std::string(row.ggufRepository) : source;
+            EXPECT_EQ(d.downloadURL, download + "/resolve/main/" + row.fileName + "?download=true");
         } else {
             EXPECT_EQ(d.downloadURL, std::nullopt);
         }
@@ -267,6 +274,30 @@ TEST(LocalImageModelCatalog, HoldsTheThreePackagesWithTheirDefaults) {
     EXPECT_EQ(LocalImageModelDescriptor::recommended().displayName, "SD 2.1 Core ML");
     EXPECT_EQ(LocalImageModelDescriptor::coreMLSD15().recommendation,
               "Use this if you want the classic SD 1.5 feel or broader prompt/style compatibility.");
+}
+
+}  // namespace
+}  // namespace velmora::inference
+
+namespace velmora::inference {
+namespace {
+
+TEST(CatalogGGUFBuilds, EveryDownloadableModelHasOneBuildAndEveryBuildACatalogModel) {
+    std::set<std::string_view> seen;
+    for (const auto& build : catalogGGUFBuilds()) {
+        EXPECT_TRUE(seen.insert(build.catalogID).second) << build.catalogID;
+        const auto& catalog = LocalModelDescriptor::catalog();
+        EXPECT_TRUE(std::any_of(catalog.begin(), catalog.end(), [&](const auto& d) { return d.id == build.catalogID; }))
+            << build.catalogID;
+        EXPECT_TRUE(build.fileName.ends_with(".gguf")) << build.fileName;
+        EXPECT_GT(build.bytes, 0u);
+    }
+    for (const auto& d : LocalModelDescriptor::catalog()) {
+        if (d.supportsDirectDownload()) {
+            EXPECT_NE(catalogGGUFBuild(d.id), nullptr) << d.id;
+        }
+    }
+    EXPECT_EQ(catalogGGUFBuild("no-such-model"), nullptr);
 }
 
 }  // namespace

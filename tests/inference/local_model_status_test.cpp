@@ -35,7 +35,7 @@ TEST(LocalModelStatus, FollowsSupportFileAndRuntimeWithItsTitlesAndDetails) {
          D::gemma426BA4B().runtimeSupport.reason() + " " + D::gemma426BA4B().runtimeSupport.nextStep()},
         {"no service, experimental", D::gemma4E2B(), true, false, Kind::installedButRuntimeUnavailable, true,
          "Gemma 4 E2B installed",
-         "gemma-4-E2B-it.litertlm is stored locally. The model asset is ready, but the linked "
+         D::gemma4E2B().fileName + " is stored locally. The model asset is ready, but the linked "
          "`LiteRTLMC.xcframework` runtime is still missing from this build."},
         {"ready, experimental", D::gemma4E2B(), true, true, Kind::ready, true, "Gemma 4 E2B installed (experimental)",
          "The local model is installed and the native runtime bridge is available. This model is still experimental "

@@ -68,7 +68,7 @@ TEST(LocalModelStore, ChoosesTheActiveModelFromTheStoredIdThenTheFirstInstalledT
     f.defaults->set(LocalModelStore::activeModelIDKey(), "gemma-3-1b");
     EXPECT_EQ(store.activeDescriptor(), D::gemma31B());
     EXPECT_EQ(store.installedDescriptors(), (std::vector<LocalModelDescriptor>{D::qwen2_5_1_5B(), D::gemma31B()}));
-    EXPECT_EQ(store.installedModelURL(D::gemma31B()), f.models / "gemma-3-1b" / "gemma3-1b-it-int4.litertlm");
+    EXPECT_EQ(store.installedModelURL(D::gemma31B()), f.models / "gemma-3-1b" / D::gemma31B().fileName);
 }
 
 TEST(LocalModelStore, CountsTheLegacyPlaceOnlyForGemma4E2BAndDeletesBoth) {
@@ -76,7 +76,7 @@ TEST(LocalModelStore, CountsTheLegacyPlaceOnlyForGemma4E2BAndDeletesBoth) {
     auto store = f.makeStore();
     writeFile(f.models / D::gemma4E2B().fileName, "legacy");
     LocalModelDescriptor sameFile = custom("lookalike", D::gemma4E2B().fileName);
-    EXPECT_EQ(store.installedModelURL(D::gemma4E2B()), f.models / "gemma-4-E2B-it.litertlm");
+    EXPECT_EQ(store.installedModelURL(D::gemma4E2B()), f.models / D::gemma4E2B().fileName);
     EXPECT_FALSE(store.installedModelURL(sameFile));
     LocalModelDescriptor edited = D::gemma4E2B();
     edited.tagline = "changed";
@@ -96,7 +96,7 @@ TEST(LocalModelStore, ComputesStatusFromTheInstalledFile) {
     auto store = f.makeStore();
     f.install(D::gemma4E4B());
     EXPECT_EQ(store.status(D::gemma4E4B(), true),
-              LocalModelStatus::unsupported(D::gemma4E4B(), f.models / "gemma-4-e4b" / "gemma-4-E4B-it.litertlm"));
+              LocalModelStatus::unsupported(D::gemma4E4B(), f.models / "gemma-4-e4b" / D::gemma4E4B().fileName));
     EXPECT_EQ(store.status(D::qwen3_0_6B(), true), LocalModelStatus::notInstalled(D::qwen3_0_6B()));
     f.install(D::qwen3_0_6B());
     EXPECT_EQ(store.status(D::qwen3_0_6B(), false).kind(), LocalModelStatus::Kind::installedButRuntimeUnavailable);
@@ -183,7 +183,7 @@ TEST(LocalModelStore, InstallsADownloadedFileAndMakesItActive) {
     const fs::path download = f.folder / "downloads" / "partial.bin";
     writeFile(download, "new weights");
     const fs::path installed = store.installDownloadedModel(download, D::qwen3_0_6B(), true);
-    EXPECT_EQ(installed, f.models / "qwen3-0.6b" / "Qwen3-0.6B.litertlm");
+    EXPECT_EQ(installed, f.models / "qwen3-0.6b" / D::qwen3_0_6B().fileName);
     EXPECT_EQ(readFile(installed), "new weights");
     EXPECT_FALSE(fs::exists(download));
     EXPECT_EQ(f.defaults->string(LocalModelStore::activeModelIDKey()), "qwen3-0.6b");
@@ -204,14 +204,14 @@ TEST(LocalModelStore, AFailedInstallLeavesTheInstalledModelInPlace) {
     f.install(D::qwen3_0_6B(), "working weights");
     EXPECT_THROW(store.installDownloadedModel(f.folder / "missing.bin", D::qwen3_0_6B(), true),
                  fs::filesystem_error);
-    EXPECT_EQ(readFile(f.models / "qwen3-0.6b" / "Qwen3-0.6B.litertlm"), "working weights");
+    EXPECT_EQ(readFile(f.models / "qwen3-0.6b" / D::qwen3_0_6B().fileName), "working weights");
     EXPECT_FALSE(f.defaults->string(LocalModelStore::activeModelIDKey()));
 }
 
 TEST(LocalModelStore, AFolderStandingWhereTheFileGoesIsReplaced) {
     ModelStoreFixture f;
     auto store = f.makeStore();
-    writeFile(f.models / "qwen3-0.6b" / "Qwen3-0.6B.litertlm" / "inner", "x");
+    writeFile(f.models / "qwen3-0.6b" / D::qwen3_0_6B().fileName / "inner", "x");
     const fs::path download = f.folder / "download.bin";
     writeFile(download, "weights");
     const auto installed = store.installDownloadedModel(download, D::qwen3_0_6B(), false);

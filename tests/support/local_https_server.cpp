@@ -45,11 +45,22 @@ LocalHTTPSServer::LocalHTTPSServer(Handler handler) : handler_(std::move(handler
         const Reply reply = handler_(recorded);
         response.status = reply.status;
         if (!reply.location.empty()) response.set_header("Location", reply.location);
-        if (!reply.chunked) {
-            response.set_content(reply.body, "application/json");
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        if (reply.dropAfter) {
+            response.set_content_provider(
+                reply.body.size(), reply.contentType,
+                [body = reply.body, drop = *reply.dropAfter](size_t offset, size_t length, httplib::DataSink& sink) {
+                    const size_t end = std::min(offset + length, drop);
+                    if (offset < end) sink.write(body.data() + offset, end - offset);
+                    return end == offset + length;  // false closes the connection
+                });
             return;
         }
-        response.set_chunked_content_provider("application/json", [body = reply.body](size_t offset, httplib::DataSink& sink) {
+        if (!reply.chunked) {
+            response.set_content(reply.body, reply.contentType);
+            return;
+        }
+        response.set_chunked_content_provider(reply.contentType, [body = reply.body](size_t offset, httplib::DataSink& sink) {
             if (offset < body.size()) {
                 sink.write(body.data() + offset, std::min<size_t>(512, body.size() - offset));
             } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "lm/error.h"
 
@@ -20,17 +21,17 @@ constexpr std::uint64_t kMaxDimension = std::uint64_t{1} << 20;
     throw LmError(ErrorFamily::engine, ErrorKind::unsupported, message);
 }
 
+constexpr std::pair<std::string_view, ModelFamily> kFamilies[] = {
+    {"llama", ModelFamily::llama},     {"qwen2", ModelFamily::qwen2},   {"qwen3", ModelFamily::qwen3},
+    {"gemma", ModelFamily::gemma},     {"gemma2", ModelFamily::gemma2}, {"gemma3", ModelFamily::gemma3},
+    {"gemma3n", ModelFamily::gemma3n}, {"gemma4", ModelFamily::gemma4}, {"phi3", ModelFamily::phi3},
+    {"lfm2", ModelFamily::lfm2},
+};
+
 ModelFamily familyOf(const std::string& architecture) {
-    if (architecture == "llama") return ModelFamily::llama;
-    if (architecture == "qwen2") return ModelFamily::qwen2;
-    if (architecture == "qwen3") return ModelFamily::qwen3;
-    if (architecture == "gemma") return ModelFamily::gemma;
-    if (architecture == "gemma2") return ModelFamily::gemma2;
-    if (architecture == "gemma3") return ModelFamily::gemma3;
-    if (architecture == "gemma3n") return ModelFamily::gemma3n;
-    if (architecture == "gemma4") return ModelFamily::gemma4;
-    if (architecture == "phi3") return ModelFamily::phi3;
-    if (architecture == "lfm2") return ModelFamily::lfm2;
+    for (const auto& [name, family] : kFamilies) {
+        if (architecture == name) return family;
+    }
     unsupported("The model family \"" + architecture + "\" is not supported by this runtime.");
 }
 
@@ -38,6 +39,17 @@ bool isGemma(ModelFamily family) {
     return family == ModelFamily::gemma || family == ModelFamily::gemma2 || family == ModelFamily::gemma3 ||
            family == ModelFamily::gemma3n || family == ModelFamily::gemma4;
 }
+
+}  // namespace
+
+bool runsArchitecture(std::string_view architecture) {
+    for (const auto& [name, family] : kFamilies) {
+        if (architecture == name) return true;
+    }
+    return false;
+}
+
+namespace {
 
 class Reader {
 public:

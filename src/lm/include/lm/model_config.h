@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lm/gguf_file.h"
@@ -77,6 +78,9 @@ struct ModelConfig {
     bool isSliding(std::size_t layer) const { return slidingWindow > 0 && slidingLayers[layer]; }
     const LayerShape& shape(std::size_t layer) const { return layerShapes[layer]; }
 };
+
+// True for the "general.architecture" names of the families above.
+bool runsArchitecture(std::string_view architecture);
 
 // Throws LmError(engine, unsupported) naming an architecture the runtime does not run, and
 // LmError(engine, malformed) for missing or impossible hyper-parameters.

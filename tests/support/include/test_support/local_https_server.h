@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,12 @@ struct Reply {
     std::string body;
     std::string location;  // sent as Location when not empty
     bool chunked = false;  // sent without a length, in chunks
+    std::string contentType = "application/json";
+    std::map<std::string, std::string> headers;  // extra headers
+    // Declares the whole body's length but closes the connection once this many bytes of it
+    // (counted from its start) have been sent. A Range request is answered from the body
+    // with 206, as usual.
+    std::optional<std::size_t> dropAfter;
 };
 
 // A self-signed certificate for 127.0.0.1, made once per test program with openssl.

@@ -1,0 +1,34 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "inference/local_model_descriptor.h"
+
+namespace velmora::models {
+
+// Where the model hub is and how its answers are bounded. Tests point the hub at a local
+// server and trust its certificate.
+struct ModelHubSettings {
+    // The hub's own origin: lists are read from it, and the access token goes to its host only.
+    std::string hubBaseURL{inference::kModelHubBaseURL};
+    // Hosts the hub may redirect a file request to, over HTTPS only: a host matches a name
+    // when it equals it or ends with "." and the name.
+    std::vector<std::string> fileHosts{"huggingface.co", "hf.co"};
+    std::optional<std::filesystem::path> certificateAuthorityFile;
+
+    std::chrono::milliseconds connectTimeout{15'000};
+    std::chrono::seconds idleTimeout{60};           // no byte for this long ends a transfer
+    std::chrono::seconds downloadTimeout{43'200};   // a whole model file
+    std::chrono::seconds accessCheckTimeout{30};
+    std::chrono::seconds sizeCheckTimeout{12};
+    std::chrono::seconds listTimeout{60};
+    std::size_t maximumListBytes = 32u << 20;       // one search answer or tree listing
+    int maximumRedirects = 5;
+    int maximumResumeAttempts = 5;                  // reconnections after a dropped transfer
+};
+
+}  // namespace velmora::models

@@ -1,0 +1,64 @@
+#include "models/local_storage_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "inference/allocated_size.h"
+
+namespace velmora::models {
+namespace {
+
+std::string gigabytes(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.1f GB", value);
+    return buffer;
+}
+
+}  // namespace
+
+std::string LocalModelStorageBlock::shortMessage() const {
+    return "Need " + gigabytes(requiredStorageGB) + "; this Mac has " + gigabytes(availableStorageGB) + " free.";
+}
+
+std::string LocalModelStorageBlock::alertMessage() const {
+    return shortMessage() + " Open System Settings > General > Storage to free up about " +
+           gigabytes(std::max(requiredStorageGB - availableStorageGB, 0.0)) + ".";
+}
+
+double LocalModelStorageBlock::storageNeededGB(const inference::LocalModelDescriptor& descriptor) {
+    return descriptor.estimatedStorageGB + 2.0;
+}
+
+std::optional<LocalModelStorageBlock> LocalModelStorageBlock::evaluate(
+    const inference::LocalModelDescriptor& descriptor, double availableStorageGB) {
+    const double required = storageNeededGB(descriptor);
+    if (availableStorageGB >= required) return std::nullopt;
+    return LocalModelStorageBlock{descriptor, required, availableStorageGB};
+}
+
+std::optional<LocalStorageReport> countLocalStorage(const LocalStorageCountRequest& request, std::stop_token stop) {
+    if (stop.stop_requested()) return std::nullopt;
+    LocalStorageReport report;
+    for (const auto& descriptor : request.modelStore.installedDescriptors()) {
+        if (stop.stop_requested()) break;
+        const auto file = request.modelStore.installedModelURL(descriptor);
+        report.modelItems.push_back(
+            {descriptor, file ? inference::tolvaAllocatedSize(*file, stop) : 0, descriptor == request.activeDescriptor});
+    }
+    std::stable_sort(report.modelItems.begin(), report.modelItems.end(), [](const auto& a, const auto& b) {
+        if (a.isActive != b.isActive) return a.isActive;
+        return a.bytes > b.bytes;
+    });
+    if (stop.stop_requested()) return std::nullopt;
+    report.localDataBytes = request.extraLocalDataBytes;
+    for (const auto& path : request.localDataPaths) report.localDataBytes += inference::tolvaAllocatedSize(path, stop);
+    report.localSessionsBytes = request.localSessionsBytes;
+    if (stop.stop_requested()) return std::nullopt;
+    for (const auto& folder : request.temporaryDownloadFolders) {
+        report.temporaryDownloadsBytes += inference::tolvaAllocatedSize(folder, stop);
+    }
+    if (stop.stop_requested()) return std::nullopt;
+    return report;
+}
+
+}  // namespace velmora::models
