@@ -4,6 +4,7 @@
 #include <mutex>
 #include <set>
 
+#include <unicode/locid.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -29,11 +30,11 @@ const std::set<std::string>& nameStopWords() {
 const std::vector<std::unique_ptr<icu::RegexPattern>>& namePatterns() {
     static const std::vector<std::unique_ptr<icu::RegexPattern>> patterns = [] {
         const char* sources[] = {
-            u8"(?i)\\b(?:about|with|seeing|dating|met|miss|love|like|texting|texted|calling|called|talking\\s+to|my\\s+ex|my\\s+friend|my\\s+partner|my\\s+girlfriend|my\\s+boyfriend|named)\\s+([\\p{L}][\\p{L}'\u2019\\-]{1,30})",
-            u8"(?i)\\bmy\\s+(?:mom|mother|mama|dad|father|papa|sister|brother|grandma|grandpa|aunt|uncle|cousin|best\\s+friend)\\s+([\\p{L}][\\p{L}'\u2019\\-]{1,30})",
-            u8"(?i)\\b([\\p{L}][\\p{L}'\u2019\\-]{1,30})\\s+(?:is|was)\\s+my\\s+(?:ex|boyfriend|girlfriend|partner|friend|best\\s+friend|mom|mother|dad|father|sister|brother|cousin)\\b",
-            u8"\\b([\\p{Lu}][\\p{L}'\u2019\\-]{1,30})\\s+(?:said|texted|called|told|thinks|feels|wants|asked|and\\s+I\\b)",
-            u8"(?i)\\b(?:who\\s+is|what\\s+about)\\s+([\\p{L}][\\p{L}'\u2019\\-]{1,30})",
+            "(?i)\\b(?:about|with|seeing|dating|met|miss|love|like|texting|texted|calling|called|talking\\s+to|my\\s+ex|my\\s+friend|my\\s+partner|my\\s+girlfriend|my\\s+boyfriend|named)\\s+([\\p{L}][\\p{L}'\u2019\\-]{1,30})",
+            "(?i)\\bmy\\s+(?:mom|mother|mama|dad|father|papa|sister|brother|grandma|grandpa|aunt|uncle|cousin|best\\s+friend)\\s+([\\p{L}][\\p{L}'\u2019\\-]{1,30})",
+            "(?i)\\b([\\p{L}][\\p{L}'\u2019\\-]{1,30})\\s+(?:is|was)\\s+my\\s+(?:ex|boyfriend|girlfriend|partner|friend|best\\s+friend|mom|mother|dad|father|sister|brother|cousin)\\b",
+            "\\b([\\p{Lu}][\\p{L}'\u2019\\-]{1,30})\\s+(?:said|texted|called|told|thinks|feels|wants|asked|and\\s+I\\b)",
+            "(?i)\\b(?:who\\s+is|what\\s+about)\\s+([\\p{L}][\\p{L}'\u2019\\-]{1,30})",
         };
         std::vector<std::unique_ptr<icu::RegexPattern>> out;
         for (const char* source : sources) {
