@@ -297,7 +297,10 @@ bool containsFoldedWholeWord(std::string_view text, std::string_view term) {
 int compareIgnoringCase(std::string_view a, std::string_view b) {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+        // The C locale maps to a byte-order collation that sees case as a primary difference.
+        icu::Locale locale = icu::Locale::getDefault();
+        if (std::string_view(locale.getVariant()) == "POSIX") locale = icu::Locale::getRoot();
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) return std::unique_ptr<icu::Collator>();
         c->setStrength(icu::Collator::SECONDARY);
         return c;
