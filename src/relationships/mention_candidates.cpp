@@ -49,6 +49,20 @@ const std::vector<std::unique_ptr<icu::RegexPattern>>& namePatterns() {
     return patterns;
 }
 
+// Words one of which each pattern needs, in folded form. A message holding none of a
+// pattern's words cannot match it, so the pattern is not run there.
+const std::vector<std::vector<std::string_view>>& patternWords() {
+    static const std::vector<std::vector<std::string_view>> words = {
+        {"about", "with", "seeing", "dating", "met", "miss", "love", "like", "texting", "texted", "calling", "called",
+         "talking", "my", "named"},
+        {"my"},
+        {"is", "was"},
+        {"said", "texted", "called", "told", "thinks", "feels", "wants", "asked", "and"},
+        {"who", "what"},
+    };
+    return words;
+}
+
 struct Evidence {
     std::string messageID;
     std::string name;
@@ -66,7 +80,17 @@ std::vector<std::string> RelationshipPersonContextBuilder::extractedNames(std::s
     const icu::UnicodeString subject =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::vector<std::string> names;
-    for (const auto& pattern : namePatterns()) {
+    const std::string foldedText = text::folded(text);
+    const auto& patterns = namePatterns();
+    for (std::size_t index = 0; index < patterns.size(); ++index) {
+        const auto& pattern = patterns[index];
+        if (patterns.size() == patternWords().size()) {
+            const auto& needed = patternWords()[index];
+            if (std::none_of(needed.begin(), needed.end(),
+                             [&](std::string_view w) { return foldedText.find(w) != std::string::npos; })) {
+                continue;
+            }
+        }
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
         if (U_FAILURE(status)) continue;

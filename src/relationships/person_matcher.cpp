@@ -10,8 +10,9 @@ PersonMatcher::PersonMatcher(const std::vector<std::string>& terms) {
 }
 
 bool PersonMatcher::matches(std::string_view text) const {
+    const bool ascii = WholeWordPattern::isASCIIText(text);
     for (const auto& pattern : patterns_) {
-        if (pattern.matches(text)) return true;
+        if (pattern.matches(text, ascii)) return true;
     }
     return false;
 }

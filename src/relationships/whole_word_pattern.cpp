@@ -1,8 +1,11 @@
 #include "relationships/whole_word_pattern.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include "relationships/relationship_text.h"
 
@@ -16,6 +19,46 @@ char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 bool isASCIILetterOrNumber(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
+// The only characters outside ASCII that fold to an ASCII letter (KELVIN SIGN, LATIN SMALL
+// LETTER LONG S, LATIN CAPITAL LETTER I WITH DOT ABOVE) start with these bytes.
+bool mayFoldToASCII(std::string_view text) {
+    for (const char lead : {'\xC4', '\xC5', '\xE2'}) {
+        const void* at = std::memchr(text.data(), lead, text.size());
+        while (at) {
+            const auto offset = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+            const std::string_view rest = text.substr(offset);
+            if (rest.starts_with("\xE2\x84\xAA") || rest.starts_with("\xC5\xBF") || rest.starts_with("\xC4\xB0")) {
+                return true;
+            }
+            at = std::memchr(text.data() + offset + 1, lead, text.size() - offset - 1);
+        }
+    }
+    return false;
+}
+
+bool isLetterOrNumber(UChar32 c) { return c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
+
+// Whether a letter or number of any script ends just before byte offset `at`.
+bool letterOrNumberBefore(std::string_view text, std::size_t at) {
+    if (at == 0) return false;
+    if (static_cast<unsigned char>(text[at - 1]) < 0x80) return isASCIILetterOrNumber(text[at - 1]);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto offset = static_cast<int32_t>(at);
+    UChar32 c = 0;
+    U8_PREV(bytes, 0, offset, c);
+    return isLetterOrNumber(c);
+}
+
+bool letterOrNumberAt(std::string_view text, std::size_t at) {
+    if (at >= text.size()) return false;
+    if (static_cast<unsigned char>(text[at]) < 0x80) return isASCIILetterOrNumber(text[at]);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    auto offset = static_cast<int32_t>(at);
+    UChar32 c = 0;
+    U8_NEXT(bytes, offset, static_cast<int32_t>(text.size()), c);
+    return isLetterOrNumber(c);
+}
+
 }  // namespace
 
 struct WholeWordPattern::Compiled {
@@ -26,27 +69,64 @@ WholeWordPattern::WholeWordPattern(std::string_view term) : term_(term), asciiTe
     if (asciiTerm_) {
         lowerASCII_ = term_;
         for (char& c : lowerASCII_) c = lowerASCII(c);
+        // Letters by how often they appear in English text, most often first; any other
+        // character (a digit, a dot) is rarer still.
+        static constexpr std::string_view kByFrequency = "etaoinshrdlcumwfgypbvkjxqz";
+        std::size_t best = 0;
+        std::size_t bestRank = 0;
+        for (std::size_t i = 0; i < lowerASCII_.size(); ++i) {
+            const char c = lowerASCII_[i];
+            const std::size_t found = kByFrequency.find(c);
+            const std::size_t rank = c == ' ' ? 0 : (found == std::string_view::npos ? 100 : found + 1);
+            if (i == 0 || rank > bestRank) {
+                best = i;
+                bestRank = rank;
+            }
+        }
+        anchor_ = best;
     }
 }
 WholeWordPattern::~WholeWordPattern() = default;
 WholeWordPattern::WholeWordPattern(WholeWordPattern&&) noexcept = default;
 WholeWordPattern& WholeWordPattern::operator=(WholeWordPattern&&) noexcept = default;
 
-bool WholeWordPattern::matches(std::string_view text) const {
+bool WholeWordPattern::isASCIIText(std::string_view text) {
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
+bool WholeWordPattern::matches(std::string_view text, bool textIsASCII) const {
     if (term_.empty() || text.size() < (asciiTerm_ ? term_.size() : 1)) return false;
-    if (asciiTerm_ && isASCII(text)) {
-        // Within ASCII the regular expression below reduces to this scan, at every start.
+    if (asciiTerm_ && (textIsASCII || !mayFoldToASCII(text))) {
+        // An ASCII term can then only match ASCII bytes: find its rarest character in either
+        // case, check the rest of the term around it, then test the neighbours as Unicode.
         const std::string_view needle = lowerASCII_;
-        for (std::size_t at = 0; at + needle.size() <= text.size(); ++at) {
-            if (lowerASCII(text[at]) != needle[0]) continue;
-            if (!std::equal(needle.begin(), needle.end(), text.begin() + static_cast<std::ptrdiff_t>(at),
-                            [](char n, char t) { return n == lowerASCII(t); })) {
-                continue;
+        const std::size_t m = needle.size();
+        const char lower = needle[anchor_];
+        const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 32) : lower;
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1 && upper == lower) break;
+            const char variant = round == 0 ? lower : upper;
+            std::size_t from = anchor_;
+            while (from < text.size()) {
+                const void* hit = std::memchr(text.data() + from, variant, text.size() - from);
+                if (!hit) break;
+                const auto position = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+                from = position + 1;
+                if (position < anchor_ || position - anchor_ + m > text.size()) continue;
+                const std::size_t at = position - anchor_;
+                bool same = true;
+                for (std::size_t j = 0; j < m && same; ++j) same = lowerASCII(text[at + j]) == needle[j];
+                if (same && !letterOrNumberBefore(text, at) && !letterOrNumberAt(text, at + m)) return true;
             }
-            const std::size_t end = at + needle.size();
-            if (at > 0 && isASCIILetterOrNumber(text[at - 1])) continue;
-            if (end < text.size() && isASCIILetterOrNumber(text[end])) continue;
-            return true;
         }
         return false;
     }

@@ -51,6 +51,11 @@ TEST(RelationshipPerson, MatchesWholeWordsOnly) {
         {longName, {}, std::string(9999, 'a'), false},
         {longName, {}, "é " + longName + " é", true},
         {"Ann", {""}, "an empty alias matches nothing", false},
+        {"P42", {}, "ask p42!", true},
+        {"P42", {}, "xP42 and P420", false},
+        {"Ann", {}, "\u00e9Ann and Ann\u00e9", false},
+        {"Ann", {}, "caf\u00e9 \u2014Ann\u2014 ok", true},
+        {"Kim", {}, "\u212Aim said hi", true},  // KELVIN SIGN folds to k
     };
     for (const auto& c : table) {
         RelationshipPerson p;

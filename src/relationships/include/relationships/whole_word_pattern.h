@@ -15,7 +15,10 @@ public:
     WholeWordPattern(WholeWordPattern&&) noexcept;
     WholeWordPattern& operator=(WholeWordPattern&&) noexcept;
 
-    bool matches(std::string_view text) const;
+    bool matches(std::string_view text) const { return matches(text, isASCIIText(text)); }
+    // The same, for a caller that already knows whether the text is pure ASCII.
+    bool matches(std::string_view text, bool textIsASCII) const;
+    static bool isASCIIText(std::string_view text);
     const std::string& term() const { return term_; }
 
 private:
@@ -23,6 +26,7 @@ private:
     std::string term_;
     bool asciiTerm_ = false;
     std::string lowerASCII_;
+    std::size_t anchor_ = 0;  // the term's rarest character, looked for first
     mutable std::unique_ptr<Compiled> compiled_;  // the regular expression, made on first non-ASCII text
 };
 
