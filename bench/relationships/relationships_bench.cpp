@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "relationships/people_context.h"
 #include "relationships/person_context_builder.h"
 #include "relationships/replay_analyzer.h"
 

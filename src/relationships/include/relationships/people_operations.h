@@ -86,6 +86,8 @@ public:
     static const RelationshipPerson* nameClash(const RelationshipPerson& person,
                                                const std::vector<RelationshipPerson>& people);
     static const vault::LocalDataVaultSourceBackup* relationshipReplaySource(const std::optional<vault::LocalDataVault>& vault);
+    // The pointer would outlive a temporary vault.
+    static const vault::LocalDataVaultSourceBackup* relationshipReplaySource(std::optional<vault::LocalDataVault>&&) = delete;
 
     // --- writers --------------------------------------------------------------------------
 
