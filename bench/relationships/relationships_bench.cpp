@@ -1,14 +1,17 @@
 // Figures for the two hot paths of relationship intelligence: the people context built for
 // every reply, and the replay analysis of one long Messages thread.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "platform/process_memory.h"
 #include "relationships/people_context.h"
 #include "relationships/person_context_builder.h"
 #include "relationships/replay_analyzer.h"
@@ -35,6 +38,13 @@ Date at(int seconds) { return Date(std::chrono::seconds(1704067200 + seconds)); 
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// CPU time of this thread: on a busy machine it leaves out the time the thread waited.
+double threadCPUMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 long peakResidentKilobytes() {
@@ -90,9 +100,10 @@ void peopleContextForOneTurn() {
     const std::string message = "Should I invite Person42 and Jordan to dinner this weekend?";
     const std::string recent = "Person7y said the garden looks great";
 
-    std::vector<double> mentioned, docs, candidates, total;
+    std::vector<double> mentioned, docs, candidates, total, cpu;
     std::size_t sizes = 0;
     for (int run = 0; run < 15; ++run) {
+        const double cpuStart = threadCPUMilliseconds();
         const auto start = Clock::now();
         const auto who = RelationshipPersonContextBuilder::mentionedPeople(message, recent, people);
         const double t1 = millisecondsSince(start);
@@ -106,6 +117,7 @@ void peopleContextForOneTurn() {
         docs.push_back(t2 - t1);
         candidates.push_back(t3 - t2);
         total.push_back(t3);
+        cpu.push_back(threadCPUMilliseconds() - cpuStart);
         sizes = personDocs.size() * 100 + candidateDocs.size();
     }
     auto median = [](std::vector<double> v) {
@@ -117,6 +129,7 @@ void peopleContextForOneTurn() {
     std::printf("  person documents   %8.2f ms (%zu documents)\n", median(docs), sizes / 100);
     std::printf("  mention candidates %8.2f ms (%zu documents)\n", median(candidates), sizes % 100);
     std::printf("  whole turn         %8.2f ms median of %zu runs (goal: under 10 ms)\n", median(total), total.size());
+    std::printf("  whole turn, CPU    %8.2f ms median (this thread's CPU time)\n", median(cpu));
 }
 
 void replayOf50000SentMessages() {
@@ -136,17 +149,21 @@ void replayOf50000SentMessages() {
     }
     const MacMessagesConversation conversation{1, "Sam", {"+15550100"}, 1, static_cast<int>(messages.size()), 50000, at(t)};
     const long before = peakResidentKilobytes();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     RelationshipReplayDraft draft;
     for (int run = 0; run < 5; ++run) {
+        const double cpuStart = threadCPUMilliseconds();
         const auto start = Clock::now();
         draft = RelationshipReplayAnalyzer::analyze(conversation, messages, RelationshipReplayWindow::allTime, at(t));
         times.push_back(millisecondsSince(start));
+        cpu.push_back(threadCPUMilliseconds() - cpuStart);
     }
+    std::sort(cpu.begin(), cpu.end());
     std::sort(times.begin(), times.end());
     std::printf("replay analysis of 50000 sent messages (+10000 received)\n");
     std::printf("  analysis           %8.2f ms median of %zu runs, fastest %.2f ms (goal: under 1000 ms)\n",
                 times[times.size() / 2], times.size(), times.front());
+    std::printf("  analysis, CPU      %8.2f ms median (this thread's CPU time)\n", cpu[cpu.size() / 2]);
     std::printf("  peak memory        %8ld KB resident (%ld KB before the analysis, messages included)\n",
                 peakResidentKilobytes(), before);
     std::printf("  insights           %8zu\n", draft.insights.size());
@@ -157,7 +174,11 @@ void replayOf50000SentMessages() {
 // Arguments: "context" or "replay" runs only that part.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
-    std::printf("cpu threads available: %u (the builders run on one)\n", std::thread::hardware_concurrency());
+    platform::configureProcessMemory();
+    double load[1] = {0};
+    getloadavg(load, 1);
+    std::printf("cpu threads available: %u (the builders run on one), load average %.1f\n",
+                std::thread::hardware_concurrency(), load[0]);
     if (only.empty() || only == "context") peopleContextForOneTurn();
     if (only.empty() || only == "replay") replayOf50000SentMessages();
 }

@@ -5,26 +5,21 @@ namespace velmora::relationships {
 PersonMatcher::PersonMatcher(const std::vector<std::string>& terms) {
     for (const auto& term : terms) {
         patterns_.emplace_back(term);
-        if (term.find(' ') != std::string::npos) anyTermHasSpace_ = true;
     }
 }
 
 bool PersonMatcher::matches(std::string_view text) const {
-    const bool ascii = WholeWordPattern::isASCIIText(text);
+    bool allASCII = true;
     for (const auto& pattern : patterns_) {
-        if (pattern.matches(text, ascii)) return true;
+        if (pattern.isASCIITerm() && pattern.matchesBytes(text)) return true;
+        allASCII = allASCII && pattern.isASCIITerm();
     }
-    return false;
-}
-
-bool PersonMatcher::matchesDocument(const vault::LocalDataVaultDocument& d) const {
-    if (anyTermHasSpace_) return matches(d.searchableText());
-    if (matches(d.sourceTitle) || (d.provider && matches(label(*d.provider))) || matches(d.title) ||
-        (d.subtitle && matches(*d.subtitle)) || matches(d.preview) || matches(d.body)) {
-        return true;
-    }
-    for (const auto& tag : d.tags) {
-        if (matches(tag)) return true;
+    // Only a text with a character folding to ASCII, or a term outside ASCII, needs the
+    // regular expressions.
+    const bool folds = WholeWordPattern::mayFoldToASCII(text);
+    if (allASCII && !folds) return false;
+    for (const auto& pattern : patterns_) {
+        if ((folds || !pattern.isASCIITerm()) && pattern.matchesExpression(text)) return true;
     }
     return false;
 }

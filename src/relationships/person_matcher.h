@@ -4,7 +4,6 @@
 
 #include "relationships/relationship_person.h"
 #include "relationships/whole_word_pattern.h"
-#include "vault/local_data_vault_document.h"
 
 namespace velmora::relationships {
 
@@ -15,13 +14,10 @@ public:
     explicit PersonMatcher(const RelationshipPerson& person) : PersonMatcher(person.terms()) {}
 
     bool matches(std::string_view text) const;
-    // The same answer as matches(document.searchableText()), without joining the fields
-    // when no term holds a space (a term without one cannot span two fields).
-    bool matchesDocument(const vault::LocalDataVaultDocument& document) const;
+    const std::vector<WholeWordPattern>& patterns() const { return patterns_; }
 
 private:
     std::vector<WholeWordPattern> patterns_;
-    bool anyTermHasSpace_ = false;
 };
 
 }  // namespace velmora::relationships

@@ -21,7 +21,7 @@ bool isASCIILetterOrNumber(char c) {
 }
 // The only characters outside ASCII that fold to an ASCII letter (KELVIN SIGN, LATIN SMALL
 // LETTER LONG S, LATIN CAPITAL LETTER I WITH DOT ABOVE) start with these bytes.
-bool mayFoldToASCII(std::string_view text) {
+bool foldsToASCII(std::string_view text) {
     for (const char lead : {'\xC4', '\xC5', '\xE2'}) {
         const void* at = std::memchr(text.data(), lead, text.size());
         while (at) {
@@ -103,33 +103,62 @@ bool WholeWordPattern::isASCIIText(std::string_view text) {
     return true;
 }
 
+bool WholeWordPattern::mayFoldToASCII(std::string_view text) { return !isASCIIText(text) && foldsToASCII(text); }
+
 bool WholeWordPattern::matches(std::string_view text, bool textIsASCII) const {
-    if (term_.empty() || text.size() < (asciiTerm_ ? term_.size() : 1)) return false;
-    if (asciiTerm_ && (textIsASCII || !mayFoldToASCII(text))) {
-        // An ASCII term can then only match ASCII bytes: find its rarest character in either
-        // case, check the rest of the term around it, then test the neighbours as Unicode.
-        const std::string_view needle = lowerASCII_;
-        const std::size_t m = needle.size();
-        const char lower = needle[anchor_];
-        const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 32) : lower;
-        for (int round = 0; round < 2; ++round) {
-            if (round == 1 && upper == lower) break;
-            const char variant = round == 0 ? lower : upper;
-            std::size_t from = anchor_;
-            while (from < text.size()) {
-                const void* hit = std::memchr(text.data() + from, variant, text.size() - from);
-                if (!hit) break;
-                const auto position = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-                from = position + 1;
-                if (position < anchor_ || position - anchor_ + m > text.size()) continue;
-                const std::size_t at = position - anchor_;
-                bool same = true;
-                for (std::size_t j = 0; j < m && same; ++j) same = lowerASCII(text[at + j]) == needle[j];
-                if (same && !letterOrNumberBefore(text, at) && !letterOrNumberAt(text, at + m)) return true;
-            }
-        }
-        return false;
+    if (term_.empty() || text.empty()) return false;
+    if (asciiTerm_) {
+        if (matchesBytes(text)) return true;
+        if (textIsASCII || !mayFoldToASCII(text)) return false;
     }
+    return matchesExpression(text);
+}
+
+namespace {
+// Calls found(offset) for each whole-word occurrence of the lower-cased ASCII needle, found
+// by its anchor character in either case, until found returns true.
+template <class Found>
+bool scanBytes(std::string_view text, std::string_view needle, std::size_t anchor, Found found) {
+    const std::size_t m = needle.size();
+    const char lower = needle[anchor];
+    const char upper = (lower >= 'a' && lower <= 'z') ? static_cast<char>(lower - 32) : lower;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1 && upper == lower) break;
+        const char variant = round == 0 ? lower : upper;
+        std::size_t from = anchor;
+        while (from < text.size()) {
+            const void* hit = std::memchr(text.data() + from, variant, text.size() - from);
+            if (!hit) break;
+            const auto position = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            from = position + 1;
+            if (position < anchor || position - anchor + m > text.size()) continue;
+            const std::size_t at = position - anchor;
+            bool same = true;
+            for (std::size_t j = 0; j < m && same; ++j) same = lowerASCII(text[at + j]) == needle[j];
+            if (same && !letterOrNumberBefore(text, at) && !letterOrNumberAt(text, at + m) && found(at)) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+bool WholeWordPattern::matchesBytes(std::string_view text) const {
+    if (!asciiTerm_ || term_.empty()) return false;
+    return scanBytes(text, lowerASCII_, anchor_, [](std::size_t) { return true; });
+}
+
+std::vector<std::size_t> WholeWordPattern::bytesMatches(std::string_view text) const {
+    std::vector<std::size_t> out;
+    if (!asciiTerm_ || term_.empty()) return out;
+    scanBytes(text, lowerASCII_, anchor_, [&](std::size_t at) {
+        out.push_back(at);
+        return false;
+    });
+    return out;
+}
+
+bool WholeWordPattern::matchesExpression(std::string_view text) const {
+    if (term_.empty()) return false;
     if (!compiled_) {
         compiled_ = std::make_unique<Compiled>();
         const std::string source = "(?i)(?<![\\p{L}\\p{N}])" + text::escapedPattern(term_) + "(?![\\p{L}\\p{N}])";

@@ -2,6 +2,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::relationships {
 
@@ -15,10 +16,20 @@ public:
     WholeWordPattern(WholeWordPattern&&) noexcept;
     WholeWordPattern& operator=(WholeWordPattern&&) noexcept;
 
-    bool matches(std::string_view text) const { return matches(text, isASCIIText(text)); }
-    // The same, for a caller that already knows whether the text is pure ASCII.
+    bool matches(std::string_view text) const { return matches(text, false); }
+    // The same, for a caller that knows the text to be pure ASCII when textIsASCII is true.
     bool matches(std::string_view text, bool textIsASCII) const;
     static bool isASCIIText(std::string_view text);
+    // Whether the text holds a character outside ASCII that folds to an ASCII letter.
+    static bool mayFoldToASCII(std::string_view text);
+
+    // For an ASCII term: a match found on the bytes. Exact when !mayFoldToASCII(text).
+    bool matchesBytes(std::string_view text) const;
+    // Every byte offset where matchesBytes finds the term, in no particular order.
+    std::vector<std::size_t> bytesMatches(std::string_view text) const;
+    // The regular expression itself.
+    bool matchesExpression(std::string_view text) const;
+    bool isASCIITerm() const { return asciiTerm_; }
     const std::string& term() const { return term_; }
 
 private:
