@@ -1,6 +1,9 @@
 #include "relationships/people_context.h"
 
+#include <algorithm>
+
 #include "relationships/people_operations.h"
+#include "relationships/value_rules.h"
 
 namespace velmora::relationships {
 
@@ -10,8 +13,21 @@ std::vector<vault::LocalDataVaultDocument> peopleContextDocuments(
     const std::vector<records::ChatBubble>& currentMessages, const std::vector<vault::LocalDataVaultDocument>& vaultDocuments,
     Date now) {
     using Builder = RelationshipPersonContextBuilder;
-    auto documents =
-        Builder::contextDocuments(Builder::mentionedPeople(content, recentUserContext, people), localSessions, vaultDocuments);
+    const auto mentioned = Builder::mentionedPeople(content, recentUserContext, people);
+    auto documents = Builder::contextDocuments(mentioned, localSessions, vaultDocuments);
+    for (const auto& person : mentioned) {
+        const std::string tag = "person-id-" + person.id;
+        std::vector<vault::LocalDataVaultDocument> replay;
+        for (const auto& d : vaultDocuments) {
+            if (d.sourceKind == vault::LocalDataVaultSourceKind::relationshipReplay &&
+                std::find(d.tags.begin(), d.tags.end(), tag) != d.tags.end()) {
+                replay.push_back(d);
+            }
+        }
+        sortNewestFirst(replay);
+        if (replay.size() > 3) replay.resize(3);
+        documents.insert(documents.end(), replay.begin(), replay.end());
+    }
     const auto candidates = Builder::mentionCandidates(localSessions, currentMessages, people, now);
     const auto named = Builder::contextDocuments(Builder::mentionedCandidates(content, recentUserContext, candidates));
     documents.insert(documents.end(), named.begin(), named.end());

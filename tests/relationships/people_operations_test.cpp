@@ -184,3 +184,29 @@ TEST(RelationshipPeopleOperations, SourcesKeepTheNewest96AndTheApprovedNote) {
 
 }  // namespace
 }  // namespace velmora::relationships::test
+
+namespace velmora::relationships::test {
+namespace {
+
+TEST(RelationshipPeopleContextForAReply, PersonThenApprovedThenTentativeDocuments) {
+    const auto sam = person("P-1", "Sam");
+    std::vector<vault::LocalDataVaultDocument> docs;
+    for (int i = 0; i < 5; ++i) {
+        docs.push_back(document("r" + std::to_string(i), vault::LocalDataVaultSourceKind::relationshipReplay, "t", "p", "",
+                                i == 0 ? std::nullopt : std::optional<Date>(day(i)), {"person-id-P-1"}));
+    }
+    docs.push_back(document("other", vault::LocalDataVaultSourceKind::relationshipReplay, "t", "p", "", day(9), {"person-id-P-10"}));
+    storage::LocalConversationSession chat;
+    records::ChatBubble said;
+    said.id = "m1";
+    said.text = "I met Jordan at work";
+    chat.messages.push_back(said);
+    const auto out = peopleContextDocuments("Should Sam and Jordan meet?", "", {sam}, {chat}, {}, docs, day(10));
+    std::vector<std::string> ids;
+    for (const auto& d : out) ids.push_back(d.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"relationship-person-context-P-1", "r4", "r3", "r2", "relationship-mentioned-jordan"}));
+    EXPECT_TRUE(peopleContextDocuments("nobody here", "", {sam}, {}, {}, docs, day(10)).empty());
+}
+
+}  // namespace
+}  // namespace velmora::relationships::test

@@ -10,7 +10,8 @@
 namespace velmora::relationships {
 
 // The documents a reply about this message may read: one per saved person the message or
-// the recent user context names, then one per tentative name it names. Built afresh.
+// the recent user context names, then the three newest approved documents of each such
+// person, then one per tentative name it names. Built afresh.
 std::vector<vault::LocalDataVaultDocument> peopleContextDocuments(
     std::string_view content, std::string_view recentUserContext, const std::vector<RelationshipPerson>& people,
     const std::vector<storage::LocalConversationSession>& localSessions,
