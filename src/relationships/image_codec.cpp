@@ -29,41 +29,51 @@ void silence(j_common_ptr, int) {}
 
 bool sizeAllowed(std::uint64_t w, std::uint64_t h) { return w > 0 && h > 0 && w * h <= kMaximumPixels; }
 
-std::optional<RGBImage> decodeJPEG(std::string_view bytes, int minimumLongerSide) {
+// Opens a JPEG decompressor over the bytes, reads the header and hands it to use; false when
+// the data is damaged. use must not hold objects with destructors across library calls:
+// errors leave it by a long jump.
+template <class Use>
+bool readJPEG(std::string_view bytes, Use use) {
     jpeg_decompress_struct info{};
     JPEGError error{};
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = onJPEGError;
     error.manager.emit_message = silence;
-    RGBImage image;
-    // Nothing with a destructor may live between setjmp and a longjmp back to it.
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
-        return std::nullopt;
+        return false;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (!sizeAllowed(info.image_width, info.image_height)) {
-        jpeg_destroy_decompress(&info);
-        return std::nullopt;
-    }
-    info.out_color_space = JCS_RGB;
-    const int longer = static_cast<int>(std::max(info.image_width, info.image_height));
-    int denominator = 1;
-    while (minimumLongerSide > 0 && denominator < 8 && longer / (denominator * 2) >= minimumLongerSide) denominator *= 2;
-    info.scale_num = 1;
-    info.scale_denom = static_cast<unsigned>(denominator);
-    jpeg_start_decompress(&info);
-    image.width = static_cast<int>(info.output_width);
-    image.height = static_cast<int>(info.output_height);
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = image.pixels.data() + static_cast<std::size_t>(info.output_scanline) * image.width * 3;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
+    use(info);
     jpeg_destroy_decompress(&info);
+    return true;
+}
+
+std::optional<RGBImage> decodeJPEG(std::string_view bytes, int minimumLongerSide) {
+    RGBImage image;
+    bool allowed = false;
+    const bool read = readJPEG(bytes, [&](jpeg_decompress_struct& info) {
+        allowed = sizeAllowed(info.image_width, info.image_height);
+        if (!allowed) return;
+        info.out_color_space = JCS_RGB;
+        const int longer = static_cast<int>(std::max(info.image_width, info.image_height));
+        int denominator = 1;
+        while (minimumLongerSide > 0 && denominator < 8 && longer / (denominator * 2) >= minimumLongerSide) denominator *= 2;
+        info.scale_num = 1;
+        info.scale_denom = static_cast<unsigned>(denominator);
+        jpeg_start_decompress(&info);
+        image.width = static_cast<int>(info.output_width);
+        image.height = static_cast<int>(info.output_height);
+        image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = image.pixels.data() + static_cast<std::size_t>(info.output_scanline) * image.width * 3;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+    });
+    if (!read || !allowed) return std::nullopt;
     return image;
 }
 
@@ -106,20 +116,10 @@ std::optional<std::pair<int, int>> dimensions(std::string_view bytes) {
         return size;
     }
     if (!isJPEG(bytes)) return std::nullopt;
-    jpeg_decompress_struct info{};
-    JPEGError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJPEGError;
-    error.manager.emit_message = silence;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return std::nullopt;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    const std::pair<int, int> size{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
-    jpeg_destroy_decompress(&info);
+    std::optional<std::pair<int, int>> size;
+    readJPEG(bytes, [&](jpeg_decompress_struct& info) {
+        size = std::pair<int, int>{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
+    });
     return size;
 }
 

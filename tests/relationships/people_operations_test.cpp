@@ -11,20 +11,6 @@ using Ops = RelationshipPeopleOperations;
 using Kind = RelationshipReplayInsightKind;
 using R = RelationshipRole;
 
-RelationshipReplayDraft draftFor(std::int64_t conversation, std::vector<Kind> kinds) {
-    RelationshipReplayDraft d;
-    d.id = "DRAFT-" + std::to_string(conversation);
-    d.conversationID = conversation;
-    d.localConversationTitle = "Thread";
-    d.window = RelationshipReplayWindow::allTime;
-    d.analyzedSentMessageCount = 40;
-    for (auto kind : kinds) {
-        const std::string id(records::rawValue(kind));
-        d.insights.push_back({id, kind, "Title " + id, "Summary " + id, 0.8, 5});
-    }
-    return d;
-}
-
 std::string refusal(const std::function<void()>& run) {
     try {
         run();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "relationships/relationship_person.h"
+#include "relationships/replay_records.h"
 #include "vault/local_data_vault_document.h"
 
 namespace velmora::relationships::test {
@@ -34,6 +35,21 @@ inline vault::LocalDataVaultDocument document(std::string id, vault::LocalDataVa
     d.body = std::move(body);
     d.tags = std::move(tags);
     d.updatedAt = updatedAt;
+    return d;
+}
+
+// A replay draft of one conversation with one insight of each kind given.
+inline RelationshipReplayDraft draftFor(std::int64_t conversation, std::vector<RelationshipReplayInsightKind> kinds) {
+    RelationshipReplayDraft d;
+    d.id = "DRAFT-" + std::to_string(conversation);
+    d.conversationID = conversation;
+    d.localConversationTitle = "Thread";
+    d.window = RelationshipReplayWindow::allTime;
+    d.analyzedSentMessageCount = 40;
+    for (auto kind : kinds) {
+        const std::string id(records::rawValue(kind));
+        d.insights.push_back({id, kind, "Title " + id, "Summary " + id, 0.8, 5});
+    }
     return d;
 }
 

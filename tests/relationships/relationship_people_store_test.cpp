@@ -119,20 +119,6 @@ TEST(RelationshipPeopleStore, UnreadableFilesAreNeverOverwritten) {
 
 // --- saving people and the vault together ------------------------------------------------
 
-RelationshipReplayDraft draftFor(std::int64_t conversation, std::vector<RelationshipReplayInsightKind> kinds) {
-    RelationshipReplayDraft d;
-    d.id = "DRAFT-" + std::to_string(conversation);
-    d.conversationID = conversation;
-    d.localConversationTitle = "Thread";
-    d.window = RelationshipReplayWindow::allTime;
-    d.analyzedSentMessageCount = 40;
-    for (auto kind : kinds) {
-        const std::string id(records::rawValue(kind));
-        d.insights.push_back({id, kind, "Title " + id, "Summary " + id, 0.8, 5});
-    }
-    return d;
-}
-
 TEST(RelationshipPeopleOperations, AFailedVaultWriteRestoresThePeopleFile) {
     StoreFixture f;
     const std::vector<RelationshipPerson> before = {person("a", "Ann", {}, day(1), RelationshipRole::unconfirmed, 9)};
