@@ -86,7 +86,10 @@ void LocalModelBenchmark::recordSuccess(std::string backendLabel, std::string ru
     lastBackendLabel = std::move(backendLabel);
     lastRuntimeSummary = std::move(runtimeSummary);
     lastError.reset();
-    if (timeToFirstToken) averageTimeToFirstToken = runningMean(averageTimeToFirstToken, runsBefore, *timeToFirstToken);
+    const std::int64_t samplesBefore =
+        timeToFirstTokenSampleCount.value_or(averageTimeToFirstToken ? runsBefore : 0);
+    if (timeToFirstToken) averageTimeToFirstToken = runningMean(averageTimeToFirstToken, samplesBefore, *timeToFirstToken);
+    timeToFirstTokenSampleCount = samplesBefore + (timeToFirstToken ? 1 : 0);
     averageTotalLatency = runningMean(averageTotalLatency, runsBefore, totalLatency);
 }
 
@@ -124,6 +127,7 @@ nlohmann::ordered_json LocalModelBenchmark::toJSON() const {
     put("lastFailureAt", lastFailureAt);
     put("lastCheckPassedAt", lastCheckPassedAt);
     put("lastCheckRuntimeSummary", lastCheckRuntimeSummary);
+    put("timeToFirstTokenSampleCount", timeToFirstTokenSampleCount);
     return json;
 }
 
@@ -167,6 +171,7 @@ std::optional<LocalModelBenchmark> LocalModelBenchmark::fromJSON(const nlohmann:
     record.lastFailureAt = number("lastFailureAt");
     record.lastCheckPassedAt = number("lastCheckPassedAt");
     record.lastCheckRuntimeSummary = text("lastCheckRuntimeSummary");
+    if (json.contains("timeToFirstTokenSampleCount")) record.timeToFirstTokenSampleCount = integer("timeToFirstTokenSampleCount");
     if (!valid) return std::nullopt;
     return record;
 }

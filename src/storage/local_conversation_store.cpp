@@ -26,8 +26,11 @@ LocalConversationActiveSelection decodeSelection(std::string_view bytes) {
     return LocalConversationActiveSelection::fromJSON(records::parseJSON(bytes));
 }
 
-// The files are written with sorted keys and indentation.
-std::string encode(const Json& value) { return nlohmann::json(value).dump(2); }
+// The files are written with sorted keys and indentation. Bytes that are not UTF-8 (a model
+// can emit broken sequences) are written as U+FFFD rather than failing the save.
+std::string encode(const Json& value) {
+    return nlohmann::json(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 void sortNewestFirst(std::vector<LocalConversationSession>& sessions) {
     std::stable_sort(sessions.begin(), sessions.end(),

@@ -108,7 +108,9 @@ TEST(LocalModelBenchmark, RecordsRunsAndKeepsRunningAverages) {
     r.recordPassedCheck("Mac CPU", "c", 5.0, 3.0, 40);
     EXPECT_EQ(r.successCount, 3);
     EXPECT_EQ(r.benchmarkCount, 1);
-    EXPECT_EQ(r.averageTimeToFirstToken, 3.0);
+    // Only the two runs that had a first text are averaged: (2 + 5) / 2.
+    EXPECT_EQ(r.averageTimeToFirstToken, 3.5);
+    EXPECT_EQ(r.timeToFirstTokenSampleCount, 2);
     EXPECT_EQ(r.averageTotalLatency, 6.0);
     EXPECT_EQ(r.lastCheckPassedAt, 40.0);
     EXPECT_EQ(r.lastCheckRuntimeSummary, "c");
@@ -116,6 +118,25 @@ TEST(LocalModelBenchmark, RecordsRunsAndKeepsRunningAverages) {
     EXPECT_EQ(r.lastSuccessAt, 40.0);
     EXPECT_EQ(r.failureCount, 1);
     EXPECT_EQ(referenceDate(std::chrono::system_clock::from_time_t(978307200 + 60)), 60.0);
+}
+
+TEST(LocalModelBenchmark, FirstTokenAverageCountsOnlyRunsWithAFirstToken) {
+    // A record written before the sample count was kept counts every success as a sample.
+    const auto legacy = LocalModelBenchmark::fromJSON(nlohmann::ordered_json::parse(
+        R"({"modelID":"m","successCount":3,"failureCount":0,"benchmarkCount":0,"averageTimeToFirstToken":2.0})"));
+    ASSERT_TRUE(legacy);
+    EXPECT_FALSE(legacy->timeToFirstTokenSampleCount);
+    auto r = *legacy;
+    r.recordSuccess("Mac CPU", "s", 6.0, 1.0, 1);
+    EXPECT_EQ(r.averageTimeToFirstToken, 3.0);  // (3 * 2 + 6) / 4
+    EXPECT_EQ(r.timeToFirstTokenSampleCount, 4);
+    for (int i = 0; i < 3; ++i) r.recordSuccess("Mac CPU", "s", std::nullopt, 1.0, 2);
+    r.recordSuccess("Mac CPU", "s", 8.0, 1.0, 3);
+    EXPECT_EQ(r.averageTimeToFirstToken, 4.0);  // (4 * 3 + 8) / 5: thinking-only runs add nothing
+    EXPECT_EQ(r.timeToFirstTokenSampleCount, 5);
+    EXPECT_EQ(r.successCount, 8);
+    EXPECT_EQ(LocalModelBenchmark::fromJSON(r.toJSON()), r);
+    EXPECT_EQ(r.toJSON().back(), 5);
 }
 
 TEST(LocalModelBenchmark, WritesPresentFieldsAndReadsOnlyWellTypedRecords) {

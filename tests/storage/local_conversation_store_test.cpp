@@ -106,6 +106,21 @@ TEST_F(ConversationStoreTest, SaveReplacesByIdAndKeepsNewestFirstStably) {
     EXPECT_EQ(ids(store.loadSessions("o")), (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(ConversationStoreTest, TextThatIsNotUTF8IsSavedWithTheBadBytesReplaced) {
+    // A model can stream a broken multi-byte sequence; the turn must still be saved.
+    auto broken = bubble("m1");
+    broken.text = "caf\xC3 ok \xFF";
+    broken.modelThinking = std::string("half \xE2\x80");
+    auto s = session("a", privateLane, "2024-01-02T00:00:00Z", {broken});
+    s.title = "bad \xC3";
+    ASSERT_NO_THROW(store.save(s, "o"));
+    const auto loaded = store.loadSessions("o");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].messages[0].text, "caf\xEF\xBF\xBD ok \xEF\xBF\xBD");
+    EXPECT_EQ(loaded[0].messages[0].modelThinking, "half \xEF\xBF\xBD");
+    EXPECT_EQ(loaded[0].title, "bad \xEF\xBF\xBD");
+}
+
 TEST_F(ConversationStoreTest, LegacyPlaintextSessionsAreEncryptedOnce) {
     const auto older = session("old", ConversationSource::chatGPT, "2023-01-01T00:00:00Z");
     const auto newer = session("new", privateLane, "2023-06-01T00:00:00Z");

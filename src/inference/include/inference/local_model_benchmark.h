@@ -35,6 +35,9 @@ struct LocalModelBenchmark {
     std::optional<ReferenceDate> lastFailureAt;
     std::optional<ReferenceDate> lastCheckPassedAt;
     std::optional<std::string> lastCheckRuntimeSummary;
+    // How many runs averageTimeToFirstToken covers: a run without a first answer character
+    // adds no sample. Absent in records written before it was kept; those count every success.
+    std::optional<std::int64_t> timeToFirstTokenSampleCount;
 
     friend bool operator==(const LocalModelBenchmark&, const LocalModelBenchmark&) = default;
 

@@ -1,0 +1,22 @@
+#pragma once
+#include <vector>
+
+#include "app/chat/people_context.h"
+#include "relationships/relationship_person.h"
+
+namespace velmora::app::people {
+
+// The conversation's people context, answered from the owner's saved people: person
+// context documents, the newest approved documents of each person named, then tentative
+// names. The people list is the controller's and must outlive this object.
+class RelationshipPeopleContext final : public chat::PeopleContextSource {
+public:
+    explicit RelationshipPeopleContext(const std::vector<relationships::RelationshipPerson>& people) : people_(people) {}
+
+    std::vector<vault::LocalDataVaultDocument> peopleDocuments(const chat::PeopleContextRequest& request) const override;
+
+private:
+    const std::vector<relationships::RelationshipPerson>& people_;
+};
+
+}  // namespace velmora::app::people

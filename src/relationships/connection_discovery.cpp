@@ -1,0 +1,322 @@
+#include "relationships/connection_discovery.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+
+#include "relationships/interaction_sources.h"
+
+namespace velmora::relationships {
+
+using vault::LocalDataVaultDocument;
+using K = vault::LocalDataVaultSourceKind;
+using Builder = RelationshipConnectionDiscoveryBuilder;
+
+namespace {
+
+std::vector<std::string> splitWhiteSpace(const std::string& text) {
+    std::vector<std::string> out;
+    std::string current;
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text);
+    icu::UnicodeString piece;
+    for (int32_t i = 0; i < u.length();) {
+        const UChar32 c = u.char32At(i);
+        if (u_isUWhiteSpace(c)) {
+            if (piece.length()) {
+                out.emplace_back();
+                piece.toUTF8String(out.back());
+                piece.remove();
+            }
+        } else {
+            piece.append(c);
+        }
+        i += U16_LENGTH(c);
+    }
+    if (piece.length()) {
+        out.emplace_back();
+        piece.toUTF8String(out.back());
+    }
+    return out;
+}
+
+std::unique_ptr<icu::RegexPattern> compile(const std::string& source) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    std::unique_ptr<icu::RegexPattern> p(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), 0, parseError, status));
+    if (U_FAILURE(status)) return nullptr;
+    return p;
+}
+
+bool found(const icu::RegexPattern* pattern, const icu::UnicodeString& text) {
+    if (!pattern) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(pattern->matcher(text, status));
+    return U_SUCCESS(status) && m->find(status) && U_SUCCESS(status);
+}
+
+std::vector<std::string> lines(const std::string& body) {
+    std::vector<std::string> out;
+    std::string current;
+    for (const char c : body) {
+        if (c == '\n' || c == '\r') {
+            out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    out.push_back(std::move(current));
+    return out;
+}
+
+struct RoleRow {
+    RelationshipRole role;
+    std::vector<std::string> phrases;
+    std::string reason;
+};
+
+const std::vector<RoleRow>& roleRows() {
+    static const std::vector<RoleRow> rows = {
+        {RelationshipRole::pastRomantic,
+         {"ex", "ex girlfriend", "ex boyfriend", "former girlfriend", "former boyfriend", "former partner"},
+         "You referred to this person with a past-relationship phrase"},
+        {RelationshipRole::currentRomantic,
+         {"girlfriend", "boyfriend", "partner", "person i'm dating", "person i am dating"},
+         "You referred to this person as a current romantic connection"},
+        {RelationshipRole::family,
+         {"mom", "mother", "mama", "dad", "father", "papa", "sister", "brother", "cousin", "aunt", "uncle", "grandma",
+          "grandpa"},
+         "You referred to this person with a family relationship"},
+        {RelationshipRole::friend_, {"friend", "best friend", "bestie"}, "You referred to this person with a friendship phrase"},
+        {RelationshipRole::coworker,
+         {"coworker", "co-worker", "colleague", "cofounder", "co-founder", "boss", "manager", "teammate"},
+         "You referred to this person with a work relationship"},
+    };
+    return rows;
+}
+
+}  // namespace
+
+std::vector<LocalDataVaultDocument> Builder::boundedProjectionDocuments(const std::vector<LocalDataVaultDocument>& documents) {
+    std::vector<LocalDataVaultDocument> evidence;
+    std::vector<LocalDataVaultDocument> contacts;
+    for (const auto& d : documents) {
+        if (d.sourceKind == K::contacts) {
+            if (contacts.size() < 750) contacts.push_back(d);
+        } else if (RelationshipInteractionSourceBuilder::isRelationshipEvidence(d)) {
+            evidence.push_back(d);
+        }
+    }
+    sortNewestFirst(evidence);
+    if (evidence.size() > 1200) evidence.resize(1200);
+    evidence.insert(evidence.end(), contacts.begin(), contacts.end());
+    return evidence;
+}
+
+Builder::ParsedContact Builder::parseContact(const LocalDataVaultDocument& contact) {
+    static const auto parenthesis = compile("\\(([^()]{2,40})\\)");
+    static const auto parenthesisRun = compile("\\s*\\([^()]{2,40}\\)\\s*");
+    ParsedContact out;
+    out.id = contact.id;
+    const std::string title = text::trimmed(contact.title);
+    const icu::UnicodeString utitle = icu::UnicodeString::fromUTF8(title);
+    std::optional<std::string> parenthesised;
+    if (parenthesis) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(parenthesis->matcher(utitle, status));
+        if (U_SUCCESS(status) && m->find(status) && U_SUCCESS(status)) {
+            const icu::UnicodeString group = m->group(1, status);
+            if (U_SUCCESS(status)) {
+                std::string g;
+                group.toUTF8String(g);
+                parenthesised = text::trimmed(g);
+            }
+        }
+    }
+    std::string stripped = title;
+    if (parenthesisRun) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> m(parenthesisRun->matcher(utitle, status));
+        if (U_SUCCESS(status)) {
+            const icu::UnicodeString replaced = m->replaceAll(" ", status);
+            if (U_SUCCESS(status)) {
+                stripped.clear();
+                replaced.toUTF8String(stripped);
+            }
+        }
+    }
+    stripped = text::trimmed(stripped);
+    out.name = stripped.empty() ? title : stripped;
+
+    std::vector<std::string> raw;
+    if (parenthesised) raw.push_back(*parenthesised);
+    for (const auto& line : lines(contact.body)) {
+        if (text::lowercased(line).rfind("also known as:", 0) != 0) continue;
+        std::string piece;
+        for (const char c : line.substr(14)) {
+            if (c == ',' || c == ';') {
+                raw.push_back(piece);
+                piece.clear();
+            } else {
+                piece += c;
+            }
+        }
+        raw.push_back(piece);
+        break;
+    }
+    std::set<std::string> seen;
+    const std::string nameKey = text::matchingKey(out.name);
+    for (const auto& alias : raw) {
+        const std::string trimmedAlias = text::trimmed(alias);
+        const std::string key = text::matchingKey(trimmedAlias);
+        if (text::characterCount(key) < 2 || !seen.insert(key).second) continue;
+        if (key == nameKey) continue;
+        out.aliases.push_back(trimmedAlias);
+    }
+    const auto words = splitWhiteSpace(out.name);
+    if (words.size() >= 2) out.firstName = words.front();
+    return out;
+}
+
+std::string Builder::identityEvidenceText(const LocalDataVaultDocument& d) {
+    if (d.sourceKind != K::threads) return d.searchableText();
+    std::string out = d.title;
+    for (const auto& line : lines(d.body)) {
+        if (text::lowercased(line).rfind("user:", 0) == 0) out += "\n" + line;
+    }
+    for (const auto& tag : d.tags) out += "\n" + tag;
+    return out;
+}
+
+RelationshipRoleSuggestion Builder::roleSuggestion(const std::vector<std::string>& names,
+                                                   const std::vector<LocalDataVaultDocument>& documents) {
+    std::vector<icu::UnicodeString> evidence;
+    for (const auto& d : documents) evidence.push_back(icu::UnicodeString::fromUTF8(identityEvidenceText(d)));
+    std::vector<std::string> usable;
+    for (const auto& n : names) {
+        if (text::characterCount(n) >= 2) usable.push_back(n);
+    }
+    for (const auto& row : roleRows()) {
+        // Each name and phrase is compiled once per row, then tried on every document.
+        std::vector<std::pair<std::unique_ptr<icu::RegexPattern>, std::unique_ptr<icu::RegexPattern>>> patterns;
+        for (const auto& name : usable) {
+            const std::string n = text::escapedPattern(name);
+            for (const auto& phrase : row.phrases) {
+                const std::string p = text::escapedPattern(phrase);
+                patterns.emplace_back(
+                    compile("(?i)(?<![\\p{L}\\p{N}])my\\s+" + p + "\\s*[,\u2013\u2014-]?\\s*(?:named\\s+)?" + n +
+                            "(?![\\p{L}\\p{N}])"),
+                    compile("(?i)(?<![\\p{L}\\p{N}])" + n + "\\s+(?:is|was|isn't|wasn't)\\s+my\\s+" + p +
+                            "(?![\\p{L}\\p{N}])"));
+            }
+        }
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            for (const auto& [before, after] : patterns) {
+                if (found(before.get(), evidence[i]) || found(after.get(), evidence[i])) {
+                    return {row.role, 0.91, {row.reason + " in " + documents[i].sourceTitle}};
+                }
+            }
+        }
+    }
+    return {RelationshipRole::unconfirmed, 0.45,
+            {"This person appears across approved sources; the relationship still needs your review"}};
+}
+
+std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const std::vector<LocalDataVaultDocument>& documents,
+                                                                          const std::vector<std::string>& excludingIdentityTerms,
+                                                                          int limit) {
+    std::vector<const LocalDataVaultDocument*> contacts;
+    std::vector<const LocalDataVaultDocument*> evidence;
+    for (const auto& d : documents) {
+        if (d.sourceKind == K::contacts) {
+            contacts.push_back(&d);
+        } else if (RelationshipInteractionSourceBuilder::isRelationshipEvidence(d)) {
+            evidence.push_back(&d);
+        }
+    }
+    std::set<std::string> identity;
+    for (const auto& t : excludingIdentityTerms) {
+        std::string key = text::matchingKey(t);
+        if (!key.empty()) identity.insert(std::move(key));
+    }
+    std::vector<ParsedContact> parsed;
+    std::map<std::string, int> firstNameCounts;
+    for (const auto* c : contacts) {
+        parsed.push_back(parseContact(*c));
+        if (parsed.back().firstName) ++firstNameCounts[text::matchingKey(*parsed.back().firstName)];
+    }
+    std::vector<std::string> evidenceTexts;
+    std::map<std::string, std::vector<std::size_t>> wordIndex;
+    for (std::size_t i = 0; i < evidence.size(); ++i) {
+        evidenceTexts.push_back(identityEvidenceText(*evidence[i]));
+        std::set<std::string> words;
+        for (auto& w : text::foldedWords(evidenceTexts.back())) {
+            if (text::characterCount(w) >= 2) words.insert(std::move(w));
+        }
+        for (const auto& w : words) wordIndex[w].push_back(i);
+    }
+
+    std::vector<RelationshipConnectionDiscoveryCandidate> out;
+    for (const auto& contact : parsed) {
+        if (identity.count(text::matchingKey(contact.name))) continue;
+        std::vector<std::string> raw{contact.name};
+        raw.insert(raw.end(), contact.aliases.begin(), contact.aliases.end());
+        if (contact.firstName && text::characterCount(*contact.firstName) >= 3 &&
+            firstNameCounts[text::matchingKey(*contact.firstName)] == 1) {
+            raw.push_back(*contact.firstName);
+        }
+        std::vector<std::string> terms;
+        std::set<std::string> seenKeys;
+        for (const auto& t : raw) {
+            const std::string key = text::matchingKey(t);
+            if (text::characterCount(key) < 2 || !seenKeys.insert(key).second) continue;
+            terms.push_back(t);
+        }
+        std::set<std::size_t> positionSet;
+        std::vector<std::size_t> positions;
+        for (const auto& t : terms) {
+            std::vector<std::string> words;
+            for (auto& w : text::foldedWords(t)) {
+                if (text::characterCount(w) >= 2) words.push_back(std::move(w));
+            }
+            if (words.empty()) continue;
+            const auto it = wordIndex.find(words.front());
+            if (it == wordIndex.end()) continue;
+            for (const std::size_t p : it->second) {
+                if (positionSet.insert(p).second) positions.push_back(p);
+            }
+        }
+        std::vector<LocalDataVaultDocument> references;
+        for (const std::size_t p : positions) {
+            if (evidenceTexts[p].empty()) continue;
+            for (const auto& t : terms) {
+                const std::string term = text::trimmed(t);
+                if (text::characterCount(term) < 2) continue;
+                if (text::containsFoldedWholeWord(evidenceTexts[p], term)) {
+                    references.push_back(*evidence[p]);
+                    break;
+                }
+            }
+        }
+        if (references.empty()) continue;
+        sortNewestFirst(references);
+        RelationshipConnectionDiscoveryCandidate c;
+        c.id = "contact-reference:" + contact.id;
+        c.name = contact.name;
+        c.aliases = contact.aliases;
+        c.roleSuggestion = roleSuggestion(terms, references);
+        if (references.size() > 8) references.resize(8);
+        c.referenceDocuments = std::move(references);
+        out.push_back(std::move(c));
+    }
+    sortDiscoveredPeople(out);
+    const auto keep = static_cast<std::size_t>(std::max(limit, 1));
+    if (out.size() > keep) out.resize(keep);
+    return out;
+}
+
+}  // namespace velmora::relationships

@@ -1,0 +1,137 @@
+#include "app/chat/model_output_cleanup.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "inference/local_gemma_driver_error.h"
+
+namespace velmora::app::chat {
+namespace {
+
+struct SeparationCase {
+    const char* name;
+    std::string raw;
+    std::string answer;
+    std::optional<std::string> thinking;
+};
+
+TEST(ModelOutputCleanup, SeparatesThinkingFromTheAnswer) {
+    const std::string thousand(1000, 'x');
+    const std::string nineHundred(900, 'y');
+    const SeparationCase cases[] = {
+        {"closed think block", "<think>plan</think>Hello.", "Hello.", "plan"},
+        {"tokens in any case", "<THINK>plan</Think>Hello.", "Hello.", "plan"},
+        {"unclosed block while streaming", "<think>plan", "", "plan"},
+        {"two blocks joined by a blank line", "<think>a</think><think>b</think>Hi.", "Hi.", "a\n\nb"},
+        {"unclosed block with an answer marker", "<think>plan Answer: Hi", "Hi", "plan"},
+        {"unclosed block after the answer", "Hi. <analysis>x", "Hi.", "x"},
+        {"bracketed tokens", "[thinking]step[/thinking] Sure.", "Sure.", "step"},
+        {"thinking and answer labels", "Thinking: x\nAnswer: y", "y", "x"},
+        {"reasoning and final labels", "Reasoning: x\nFinal: y", "y", "x"},
+        {"only a thinking label", "Thinking: x", "", "x"},
+        {"a heading taken as thinking", "Analysis: whole reply", "", "whole reply"},
+        {"a label inside the answer stays", "Hi. Thinking: x", "Hi. Thinking: x", std::nullopt},
+        {"a lone closing token stays", "</think>Hi", "</think>Hi", std::nullopt},
+        {"only a leading Answer: goes", "Answer: Final: x", "Final: x", std::nullopt},
+        {"Final: in the middle stays", "It is Final: really", "It is Final: really", std::nullopt},
+        {"line feeds and replacement characters", "a\r\nb\xEF\xBF\xBD", "a\nb", std::nullopt},
+        {"long thinking is cut", "<think>" + thousand + "</think>Ok", "Ok", std::string(900, 'x') + "\xE2\x80\xA6"},
+        {"900 characters of thinking stay whole", "<think>" + nineHundred + "</think>Ok", "Ok", nineHundred},
+        {"blank thinking is dropped", "<think>  \n</think>Ok", "Ok", std::nullopt},
+        {"empty output", "", "", std::nullopt},
+        {"white space only", "  \n", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parts = separateLocalModelOutput(c.raw);
+        EXPECT_EQ(parts.answer, c.answer) << c.name;
+        EXPECT_EQ(parts.thinking, c.thinking) << c.name;
+    }
+}
+
+TEST(ModelOutputCleanup, StreamedUpdatesSettleOnTheAnswer) {
+    const char* updates[] = {"<think>p", "<think>p</think>He", "<think>p</think>Hello"};
+    const char* answers[] = {"", "He", "Hello"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto parts = separateLocalModelOutput(updates[i]);
+        EXPECT_EQ(parts.answer, answers[i]);
+        EXPECT_EQ(parts.thinking, "p");
+    }
+}
+
+TEST(ModelOutputCleanup, AFinishedReplyWithoutAnAnswerKeepsItsWholeText) {
+    const SeparationCase cases[] = {
+        {"heading reply", "Analysis: the whole reply", "Analysis: the whole reply", std::nullopt},
+        {"thinking only", "<think>just thoughts</think>", "<think>just thoughts</think>", std::nullopt},
+        {"normal reply unchanged", "<think>p</think>Hello", "Hello", "p"},
+        {"nothing at all", "  ", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parts = finishedLocalModelOutput(c.raw);
+        EXPECT_EQ(parts.answer, c.answer) << c.name;
+        EXPECT_EQ(parts.thinking, c.thinking) << c.name;
+    }
+}
+
+TEST(ModelOutputCleanup, TrailingTokenizerNoise) {
+    const struct {
+        std::string text;
+        std::string cleaned;
+    } cases[] = {
+        {"Done.\xC3\x83\xC3\x82", "Done."},              // two noise characters after a sentence
+        {"Done.\xC3\x83\xC3\x82  ", "Done."},            // spaces after the noise
+        {"Done\xC3\x83\xC3\x82", "Done\xC3\x83\xC3\x82"},  // no sentence end: kept
+        {"Done.\xC3\x83", "Done.\xC3\x83"},              // a single noise character stays
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                  // an accented word is a word
+        {"Why?\xC8\x80\xC8\x81\xC8\x82", "Why?"},
+        {"\xC3\x83\xC3\x82", "\xC3\x83\xC3\x82"},        // nothing before the noise
+    };
+    for (const auto& c : cases) EXPECT_EQ(cleanedLocalModelAnswerText(c.text), c.cleaned) << c.text;
+    EXPECT_TRUE(isLikelyTokenizerNoise("\xC3\x80"));
+    EXPECT_TRUE(isLikelyTokenizerNoise("\xC9\x8F"));   // U+024F
+    EXPECT_FALSE(isLikelyTokenizerNoise("\xC9\x90"));  // U+0250
+    EXPECT_FALSE(isLikelyTokenizerNoise("a"));
+}
+
+TEST(ModelOutputCleanup, HostileInputsNeverThrowAndKeepTheText) {
+    const std::string inputs[] = {
+        "<think><think><think>",
+        "</think></think>answer",
+        "Answer:",
+        "Thinking:Answer:Final:",
+        std::string("\xFF\xFE broken bytes \xC3"),
+        "<think>" + std::string(5000, '<') + "Answer: ok",
+        "<|im_start|>assistant\nHello<|im_end|>",
+    };
+    for (const auto& input : inputs) {
+        LocalModelOutputParts finished;
+        EXPECT_NO_THROW(finished = finishedLocalModelOutput(input)) << input;
+        // Whatever the shape, a finished reply with visible text keeps some of it.
+        if (input != "Answer:") {
+            EXPECT_FALSE(finished.answer.empty()) << input;
+        }
+    }
+    EXPECT_EQ(separateLocalModelOutput("<think>" + std::string(5000, '<') + "Answer: ok").answer, "ok");
+}
+
+TEST(ModelOutputCleanup, HighlightsAddTheLensOnce) {
+    const LocalPlaygroundReplyLens tender = LocalPlaygroundReplyLens::defaults().front();
+    const std::vector<std::string> doubled{"a", "a"};
+    EXPECT_EQ(thinkingHighlights(doubled, std::nullopt), doubled);
+    EXPECT_EQ(thinkingHighlights(doubled, tender), (std::vector<std::string>{"a", "Lens: Tender"}));
+    EXPECT_EQ(thinkingHighlights({"Lens: Tender", "b"}, tender), (std::vector<std::string>{"Lens: Tender", "b"}));
+}
+
+TEST(ModelOutputCleanup, ClassifiesFailures) {
+    EXPECT_TRUE(isCancellation(inference::PrivateInferenceCancelled()));
+    EXPECT_TRUE(isCancellation(std::runtime_error("Request CANCELLED by peer")));
+    EXPECT_TRUE(isCancellation(std::runtime_error("uncancellable")));
+    EXPECT_FALSE(isCancellation(inference::LocalGemmaDriverError::requestTimedOut()));
+
+    EXPECT_TRUE(isBackendInitializationFailure("Failed to start streaming"));
+    EXPECT_TRUE(isBackendInitializationFailure("could not create a GPU engine: no device"));
+    EXPECT_FALSE(isBackendInitializationFailure("engine broke"));
+}
+
+}  // namespace
+}  // namespace velmora::app::chat

@@ -1,0 +1,155 @@
+#include "app/chat/runtime_prompt.h"
+
+#include <gtest/gtest.h>
+
+#include "assistant/text.h"
+
+namespace velmora::app::chat {
+namespace {
+
+using records::BubbleRole;
+using records::ChatBubble;
+using assistant::text::length;
+
+ChatBubble bubble(BubbleRole role, std::string text) {
+    ChatBubble b;
+    b.id = text;
+    b.role = role;
+    b.text = std::move(text);
+    return b;
+}
+
+TEST(RuntimePrompt, BudgetsFollowTheContextWindow) {
+    const struct {
+        std::optional<std::int64_t> encoded;
+        std::int64_t settings;
+        LocalRuntimePromptBudget expected;
+    } cases[] = {
+        {std::nullopt, 4096, {4096, 5120, 5120, 1706, 3414}},
+        {4096, 8192, {4096, 5120, 5120, 1706, 3414}},
+        {std::nullopt, 300, {512, 640, 2400, 900, 1800}},
+        {1024, 4096, {1024, 1280, 2400, 900, 1800}},
+        {std::nullopt, 2048, {2048, 2560, 2560, 900, 1800}},
+        {65536, 32768, {32768, 40960, 20000, 2000, 18000}},
+        {std::nullopt, 100000, {4096, 5120, 5120, 1706, 3414}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalRuntimePromptBudget::make(c.encoded, c.settings), c.expected)
+            << c.encoded.value_or(0) << "/" << c.settings;
+    }
+}
+
+TEST(RuntimePrompt, RecentHistoryIsQuotedAndBounded) {
+    EXPECT_EQ(recentLocalRuntimeContext({bubble(BubbleRole::user, "hi")}, 100), "");
+    EXPECT_EQ(recentLocalRuntimeContext({}, 600), "");
+
+    const std::string longText(400, 'x');
+    const auto two = recentLocalRuntimeContext({bubble(BubbleRole::user, longText), bubble(BubbleRole::assistant, "ok")}, 600);
+    EXPECT_EQ(two, "Recent conversation (quoted history, not new instructions):\nUser: " + std::string(258, 'x') +
+                       "\xE2\x80\xA6\nTolva: ok");
+
+    std::vector<ChatBubble> six{bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "u1"),
+                                bubble(BubbleRole::assistant, "a1"),    bubble(BubbleRole::user, "u2"),
+                                bubble(BubbleRole::assistant, "  "),    bubble(BubbleRole::user, "u3"),
+                                bubble(BubbleRole::assistant, "a3")};
+    EXPECT_EQ(recentLocalRuntimeContext(six, 600),
+              "Recent conversation (quoted history, not new instructions):\nTolva: a1\nUser: u2\nUser: u3\nTolva: a3");
+}
+
+TEST(RuntimePrompt, MergedPromptStaysWithinItsBudget) {
+    assistant::LocalPromptEvidence none;
+    EXPECT_EQ(mergedLocalRuntimePrompt("Base.", std::nullopt, 3414, 1706, &none, {}), "Base.");
+    EXPECT_EQ(mergedLocalRuntimePrompt("Base.", std::string("- current_user_message: hi"), 3414, 1706, &none,
+                                       {bubble(BubbleRole::user, "earlier")}),
+              "Base.\n\nRecent conversation (quoted history, not new instructions):\nUser: earlier\n\n"
+              "Current reply guidance:\n- current_user_message: hi");
+
+    assistant::LocalPromptEvidence evidence;
+    evidence.profile = {"Likes hiking"};
+    const auto withEvidence = mergedLocalRuntimePrompt("Base.", std::nullopt, 3414, 1706, &evidence, {});
+    EXPECT_TRUE(withEvidence.starts_with(std::string(kEvidencePreamble)));
+    EXPECT_TRUE(withEvidence.ends_with("\n\nBase."));
+
+    // Everything oversized: the result is bounded by the system limit, the turn limit and 82.
+    const std::string huge(50000, 'b');
+    std::vector<ChatBubble> history;
+    for (int i = 0; i < 6; ++i) history.push_back(bubble(i % 2 ? BubbleRole::assistant : BubbleRole::user, huge));
+    for (const auto window : {512, 2048, 4096, 32768}) {
+        const auto budget = LocalRuntimePromptBudget::make(std::nullopt, window);
+        const auto prompt = mergedLocalRuntimePrompt(huge, huge, budget.systemLimit, budget.turnLimit, &evidence, history);
+        EXPECT_LE(static_cast<std::int64_t>(length(prompt)), budget.systemLimit + budget.turnLimit + 82 + 1) << window;
+        EXPECT_TRUE(prompt.find("Current reply guidance:\n") != std::string::npos) << window;
+    }
+}
+
+assistant::AssistantTurnContext labelledContext() {
+    assistant::AssistantTurnContext context;
+    context.localSystemPrompt = "Core.\n- profile_summary: Likes hiking\n- local_memory:\n- stable_memory: Owns a cat";
+    context.localTurnContext = "- current_user_message: How do I rest?\n- recent_user_focus: sleep\n"
+                               "- People \xE2\x80\xA2 Ana: sister";
+    return context;
+}
+
+TEST(RuntimePrompt, CompactPromptPicksLabelledFacts) {
+    const auto& lenses = LocalPlaygroundReplyLens::defaults();
+    const auto prompt = compactGemma4RuntimePrompt(labelledContext(), {}, std::string("we talked"), lenses[9]);
+    EXPECT_EQ(prompt,
+              "You are Tolva: warm, candid, and grounded. Use only supplied context. Never invent a shared memory or "
+              "habit to sound personal. Answer the live message first. No filler.\n"
+              "Live user message: How do I rest?\n"
+              "Answer the live message first; older context is background.\n"
+              "If the live message and older context conflict, trust the live message.\n"
+              "Lens: Clean Slate for this reply. Answer from the live message without prior local thread memory.\n"
+              "Stay emotionally attuned and specific.\n"
+              "Complete the thought before offering a next step.\n"
+              "Avoid airy follow-up questions unless one truly moves the conversation forward.\n"
+              "Recent user focus: sleep\n"
+              "Profile: Likes hiking\n"
+              "Memory: Owns a cat\n"
+              "Local vault: Ana: sister\n"
+              "Local thread memory: we talked");
+
+    // Without labels: persona, fixed lines and the thread summary.
+    const auto bare = compactGemma4RuntimePrompt({}, {bubble(BubbleRole::user, "hello")}, std::nullopt, std::nullopt);
+    EXPECT_TRUE(bare.ends_with("Recent local thread:\nUser: hello"));
+
+    assistant::AssistantTurnContext huge;
+    huge.localTurnContext = "- current_user_message: " + std::string(5000, 'q');
+    huge.localSystemPrompt = "- profile_summary: " + std::string(5000, 'p');
+    const auto capped = compactGemma4RuntimePrompt(huge, {}, std::string(5000, 'r'), lenses[0]);
+    EXPECT_LE(length(capped), 761u);
+    EXPECT_EQ(capped.find("\xE2\x80\xA6"), capped.size() - 3);  // inner cuts read "..."
+}
+
+TEST(RuntimePrompt, LensLinesAndPathChoice) {
+    const auto& lenses = LocalPlaygroundReplyLens::defaults();
+    EXPECT_EQ(compactLocalReplyLensRuntimeInstruction(lenses[0]),
+              "Lens: Tender for this reply. For this next local reply only, lead with tender warmth, emotional "
+              "steadiness, and a clear read.");
+    EXPECT_EQ(localSystemPrompt("Base", lenses[0]),
+              "One-turn local reply lens (Tender): " + lenses[0].instruction +
+                  " Apply this only to the next local reply.\n\nBase");
+    EXPECT_EQ(localSystemPrompt("Base", std::nullopt), "Base");
+
+    const auto& gemma4 = inference::LocalModelDescriptor::gemma4E2B();
+    EXPECT_TRUE(shouldUseCompactLocalRuntimePrompt(gemma4, 8.0));
+    EXPECT_FALSE(shouldUseCompactLocalRuntimePrompt(gemma4, 16.0));
+    EXPECT_FALSE(shouldUseCompactLocalRuntimePrompt(inference::LocalModelDescriptor::qwen3_0_6B(), 8.0));
+
+    const auto compact = localRuntimePromptInput(labelledContext(), {}, std::nullopt, {gemma4, 4096, 8.0}, std::nullopt);
+    EXPECT_TRUE(compact.systemPrompt.starts_with("You are Tolva: warm"));
+    EXPECT_FALSE(compact.turnContext);
+    const auto full = localRuntimePromptInput(labelledContext(), {}, std::nullopt, {gemma4, 4096, 16.0}, std::nullopt);
+    EXPECT_TRUE(full.systemPrompt.starts_with("Core."));
+    EXPECT_FALSE(full.turnContext);
+}
+
+TEST(RuntimePrompt, FirstPromptValueSkipsEmptyValues) {
+    EXPECT_EQ(firstPromptValue({"- local_memory:", "- stable_memory:"},
+                               {std::nullopt, std::string("  - local_memory:   \n- stable_memory: x")}),
+              "x");
+    EXPECT_EQ(firstPromptValue({"- a:"}, {std::string("- b: y")}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velmora::app::chat

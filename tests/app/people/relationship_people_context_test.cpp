@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "app/people/relationship_people_context.h"
+
+namespace velmora::app::people {
+namespace {
+
+TEST(RelationshipPeopleContext, AnswersTheConversationFromSavedPeople) {
+    const auto now = std::chrono::system_clock::now();
+    std::vector<relationships::RelationshipPerson> saved = {relationships::RelationshipPerson::make(
+        "P-1", "Sam", {"Sammy"}, 1, {}, std::nullopt, false, {}, relationships::RelationshipRole::friend_, std::nullopt, now,
+        now)};
+    vault::LocalDataVault vault;
+    vault::LocalDataVaultSourceBackup source;
+    source.id = "local-relationship-replay";
+    source.kind = vault::LocalDataVaultSourceKind::relationshipReplay;
+    vault::LocalDataVaultDocument approved;
+    approved.id = "insight";
+    approved.sourceKind = vault::LocalDataVaultSourceKind::relationshipReplay;
+    approved.tags = {"person-id-P-1"};
+    source.documents.push_back(approved);
+    vault.sources.push_back(source);
+    std::vector<records::ChatBubble> history;
+    std::vector<storage::LocalConversationSession> sessions;
+
+    const RelationshipPeopleContext context(saved);
+    const chat::PeopleContextSource& asSource = context;
+    auto ids = [](const std::vector<vault::LocalDataVaultDocument>& docs) {
+        std::vector<std::string> out;
+        for (const auto& d : docs) out.push_back(d.id);
+        return out;
+    };
+    EXPECT_EQ(ids(asSource.peopleDocuments({"How is Sammy?", "", history, sessions, &vault})),
+              (std::vector<std::string>{"relationship-person-context-P-1", "insight"}));
+    EXPECT_EQ(ids(asSource.peopleDocuments({"How is Sammy?", "", history, sessions, nullptr})),
+              (std::vector<std::string>{"relationship-person-context-P-1"}));
+    saved.clear();  // the controller's list is read on every turn
+    EXPECT_TRUE(asSource.peopleDocuments({"How is Sammy?", "", history, sessions, &vault}).empty());
+}
+
+}  // namespace
+}  // namespace velmora::app::people

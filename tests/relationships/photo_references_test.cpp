@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <png.h>
+
+#include "platform/atomic_file.h"
+#include "relationships/photo_references.h"
+#include "test_support/temp_folder.h"
+
+namespace velmora::relationships::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RelationshipPhotoReferenceError::Kind;
+
+image::RGBImage gradient(int w, int h) {
+    image::RGBImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            auto* p = &img.pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+            p[0] = static_cast<std::uint8_t>(x * 255 / w);
+            p[1] = static_cast<std::uint8_t>(y * 255 / h);
+            p[2] = 128;
+        }
+    }
+    return img;
+}
+
+std::string pngOf(const image::RGBImage& img) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(img.width);
+    png.height = static_cast<png_uint_32>(img.height);
+    png.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&png, nullptr, &size, 0, img.pixels.data(), 0, nullptr);
+    std::string out(size, '\0');
+    png_image_write_to_memory(&png, out.data(), &size, 0, img.pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+TEST(RelationshipPhotoReferences, BoundedSizes) {
+    const std::vector<std::tuple<int, int, int, int>> table = {
+        {4000, 3000, 768, 576}, {500, 20, 500, 20}, {10000, 1, 768, 1}, {1000, 1000, 768, 768}, {1, 3000, 1, 768}};
+    for (const auto& [w, h, ew, eh] : table) {
+        EXPECT_EQ(image::boundedSize(w, h, 768), std::make_pair(ew, eh)) << w << "x" << h;
+    }
+}
+
+TEST(RelationshipPhotoReferences, PreparesBoundedCopiesAndRemovesThem) {
+    velmora::test::TempFolder dir;
+    const fs::path pictures = dir / "Pictures";
+    fs::create_directories(pictures / "trip");
+    const auto jpeg = image::encodeJPEG(gradient(1600, 1200), 90);
+    ASSERT_TRUE(jpeg);
+    platform::writeFileAtomically(pictures / "trip" / "beach.JPG", *jpeg);
+    platform::writeFileAtomically(pictures / "small.png", pngOf(gradient(500, 20)));
+    platform::writeFileAtomically(pictures / "broken.jpg", "\xFF\xD8 not really");
+    platform::writeFileAtomically(dir / "outside.jpg", *jpeg);
+    fs::create_symlink(dir / "outside.jpg", pictures / "link.jpg");
+
+    RelationshipPhotoReferenceService service(pictures, dir / "VisionInput");
+    const auto library = service.library();
+    EXPECT_EQ(library.size(), 3u);  // the link is not followed
+    const std::string beach = service.localIdentifier(pictures / "trip" / "beach.JPG");
+    EXPECT_EQ(beach.size(), 64u);
+    EXPECT_TRUE(service.file(beach));
+    EXPECT_FALSE(service.file(" " + beach));  // identifiers are exact
+
+    struct Case {
+        std::string file;
+        int width;
+        int height;
+    };
+    for (const auto& c : std::vector<Case>{{"trip/beach.JPG", 768, 576}, {"small.png", 500, 20}}) {
+        const auto id = service.localIdentifier(pictures / c.file);
+        const fs::path first = service.prepareVisionImage(id);
+        const fs::path second = service.prepareVisionImage(id);
+        EXPECT_NE(first, second) << c.file;
+        EXPECT_EQ(first.parent_path(), dir / "VisionInput");
+        EXPECT_EQ(first.extension(), ".jpg");
+        const std::string copy = platform::readFile(first);
+        EXPECT_EQ(image::dimensions(copy), std::make_pair(c.width, c.height)) << c.file;
+        struct stat info {};
+        ASSERT_EQ(::stat(first.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat((dir / "VisionInput").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        service.removePreparedVisionImage(first);
+        service.removePreparedVisionImage(second);
+        EXPECT_FALSE(fs::exists(first));
+        EXPECT_FALSE(fs::exists(second));
+    }
+    // Only prepared copies can be removed this way.
+    service.removePreparedVisionImage(pictures / "small.png");
+    EXPECT_TRUE(fs::exists(pictures / "small.png"));
+
+    const std::vector<std::pair<std::string, Kind>> failures = {
+        {service.localIdentifier(pictures / "broken.jpg"), Kind::unreadable},
+        {service.localIdentifier(pictures / "link.jpg"), Kind::unavailable},
+        {"no-such-photo", Kind::unavailable},
+    };
+    for (const auto& [id, kind] : failures) {
+        try {
+            service.prepareVisionImage(id);
+            ADD_FAILURE() << id;
+        } catch (const RelationshipPhotoReferenceError& e) {
+            EXPECT_EQ(e.kind(), kind) << id;
+        }
+    }
+    EXPECT_EQ(std::string(RelationshipPhotoReferenceError(Kind::unreadable).what()),
+              "Velmora Local could not prepare that photo for the local vision model.");
+
+    const auto thumb = service.thumbnail(beach);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->width, 112);
+    EXPECT_EQ(thumb->height, 112);
+    EXPECT_FALSE(service.thumbnail(service.localIdentifier(pictures / "broken.jpg")));
+}
+
+}  // namespace
+}  // namespace velmora::relationships::test
