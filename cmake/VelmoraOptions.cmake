@@ -26,7 +26,7 @@ if(VELMORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VELMORA_FUZZ needs clang (CXX=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   # The usual fuzzing flags: quick to build, fast enough to run, line tables for the reports.
   add_compile_options(-O1 -gline-tables-only)
   add_link_options(-fsanitize=address,undefined)

@@ -88,7 +88,7 @@ std::size_t writeExport(const fs::path& path, std::size_t targetBytes, std::size
 int importAndReport(const fs::path& file, std::size_t size, std::size_t largestText) {
     double baseline = peakMegabytes();
     auto start = Clock::now();
-    auto source = velmora::vault::LocalChatGPTExportImporter::importFile(file, std::chrono::system_clock::now());
+    auto source = velmora::vault::LocalChatGPTExportImporter::importFile(file, velmora::records::currentDate());
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::size_t documentBytes = 0;
     std::size_t largestDocument = 0;

@@ -26,7 +26,7 @@ LocalDataVault generatedVault(std::size_t count) {
     }
     words.insert(words.end(), {"lisbon", "mira", "weekend", "birthday", "café", "école", "anniversary"});
     std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
-    LocalDataVault vault{"bench", std::chrono::system_clock::now(), {}};
+    LocalDataVault vault{"bench", velmora::records::currentDate(), {}};
     const std::size_t perSource = count / kSourceKindCount + 1;
     std::size_t made = 0;
     for (auto kind : kAllSourceKinds) {

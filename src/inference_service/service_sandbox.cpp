@@ -22,6 +22,12 @@ void installServiceSandbox() {
     refuse(SCMP_SYS(socket), 1, notLocal);
     refuse(SCMP_SYS(socketpair), 1, notLocal);
     refuse(SCMP_SYS(io_uring_setup), 0, nullptr);
+    // The service only accepts: it starts no program, reaches into no other process and
+    // connects to no socket (the session bus and the keyring behind it included).
+    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv),
+                     SCMP_SYS(process_vm_writev), SCMP_SYS(connect)}) {
+        refuse(call, 0, nullptr);
+    }
     // Loading also sets no-new-privileges, so nothing started later can shed the filter.
     if (const int result = seccomp_load(filter.get()); result != 0) {
         throw std::system_error(-result, std::generic_category(), "seccomp_load");

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+
+#include <vector>
 
 namespace velmora::platform {
 namespace fs = std::filesystem;
@@ -22,6 +25,28 @@ void syncFolder(const fs::path& folder) {
     const int error = errno;
     ::close(fd);
     if (rc != 0) fail("cannot sync folder", folder, error);
+}
+
+std::string temporaryPrefix(const fs::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
+// Whether path still names the file open on fd.
+bool sameFile(int fd, const fs::path& path) {
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+std::vector<fs::path> temporaryFilesBeside(const fs::path& target) {
+    fs::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string prefix = temporaryPrefix(target);
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) found.push_back(it->path());
+    }
+    return found;
 }
 
 }  // namespace
@@ -68,15 +93,24 @@ std::string readFile(const fs::path& path) {
 AtomicFileWriter::AtomicFileWriter(fs::path target) : target_(std::move(target)) {
     fs::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
-    std::string pattern = (folder / ("." + target_.filename().string() + ".tmp-XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) fail("cannot create temporary file", target_);
-    temporary_ = pattern;
-    if (::fchmod(fd_, 0600) != 0) {
+    // A cleaner may take the lock of a file created a moment ago, before this writer locks
+    // it, and remove it; the writer then sees its name gone and makes another.
+    for (int attempt = 0;; ++attempt) {
+        std::string pattern = (folder / (temporaryPrefix(target_) + "XXXXXX")).string();
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) fail("cannot create temporary file", target_);
+        temporary_ = pattern;
+        if (::fchmod(fd_, 0600) != 0) {
+            const int error = errno;
+            ::close(fd_);
+            ::unlink(temporary_.c_str());
+            fail("cannot protect temporary file", temporary_, error);
+        }
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0 && sameFile(fd_, temporary_)) return;
         const int error = errno;
         ::close(fd_);
-        ::unlink(temporary_.c_str());
-        fail("cannot protect temporary file", temporary_, error);
+        fd_ = -1;
+        if (attempt == 8) fail("cannot lock temporary file", temporary_, error == 0 ? EAGAIN : error);
     }
 }
 
@@ -119,6 +153,26 @@ void writeFileAtomically(const fs::path& target, std::string_view data) {
     AtomicFileWriter writer(target);
     writer.write(data);
     writer.commit();
+}
+
+std::size_t removeAbandonedTemporaryFiles(const fs::path& target) {
+    std::size_t removed = 0;
+    for (const auto& path : temporaryFilesBeside(target)) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        // Removed while the lock is held here, so no writer can take the file meanwhile.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path) && ::unlink(path.c_str()) == 0) ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+std::size_t removeTemporaryFiles(const fs::path& target) {
+    std::size_t removed = 0;
+    for (const auto& path : temporaryFilesBeside(target)) {
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace velmora::platform

@@ -23,20 +23,28 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, int& out) 
 
 Date currentDate() { return time_point_cast<Date::duration>(system_clock::now()); }
 
-std::string iso8601Text(Date date) {
+std::string iso8601Text(Date date, SecondFraction fraction) {
     const auto secondsPoint = floor<seconds>(date);
     const auto dayPoint = floor<days>(secondsPoint);
     const year_month_day ymd{dayPoint};
     const hh_mm_ss time{secondsPoint - dayPoint};
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                  static_cast<int>(time.seconds().count()));
-    return buffer;
+    char buffer[48];
+    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d", static_cast<int>(ymd.year()),
+                               static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                               static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                               static_cast<int>(time.seconds().count()));
+    std::string text(buffer, static_cast<std::size_t>(length));
+    const auto micros = (date - secondsPoint).count();
+    if (fraction == SecondFraction::kept && micros != 0) {
+        std::snprintf(buffer, sizeof buffer, ".%06lld", static_cast<long long>(micros));
+        std::string digits = buffer;
+        while (digits.back() == '0') digits.pop_back();
+        text += digits;
+    }
+    return text + "Z";
 }
 
-std::optional<Date> parseISO8601(std::string_view text) {
+std::optional<Date> parseISO8601(std::string_view text, SecondFraction fraction) {
     int y, mo, d, h, mi, s;
     if (text.size() < 20 || !digits(text, 0, 4, y) || text[4] != '-' || !digits(text, 5, 2, mo) || text[7] != '-' ||
         !digits(text, 8, 2, d) || text[10] != 'T' || !digits(text, 11, 2, h) || text[13] != ':' ||
@@ -45,8 +53,20 @@ std::optional<Date> parseISO8601(std::string_view text) {
     }
     const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+    std::size_t at = 19;
+    microseconds part{0};
+    if (fraction == SecondFraction::kept && text[at] == '.') {
+        std::size_t count = 0;
+        long long micros = 0;
+        for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++count) {
+            if (count < 6) micros = micros * 10 + (text[at] - '0');
+        }
+        if (count == 0) return std::nullopt;
+        for (std::size_t i = count; i < 6; ++i) micros *= 10;
+        part = microseconds{micros};
+    }
     seconds offset{0};
-    const std::string_view zone = text.substr(19);
+    const std::string_view zone = text.substr(at);
     if (zone != "Z") {
         int oh, om;
         if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !digits(zone, 1, 2, oh) || zone[3] != ':' ||
@@ -57,7 +77,7 @@ std::optional<Date> parseISO8601(std::string_view text) {
         if (zone[0] == '-') offset = -offset;
     }
     const auto local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
-    return Date{local - offset};
+    return Date{local - offset + part};
 }
 
 double secondsSinceReferenceDate(Date date) {

@@ -140,6 +140,8 @@ std::string ProtectedLocalDataStore::migrateLegacy(const fs::path& encryptedURL,
 std::optional<std::string> ProtectedLocalDataStore::read(const fs::path& encryptedURL, const fs::path& legacyURL,
                                                          std::string_view ownerKey, std::string_view purpose,
                                                          const LegacyCheck& checkLegacy) const {
+    // Sealed copies left by a writer that was killed mid-save hold older personal data.
+    platform::removeAbandonedTemporaryFiles(encryptedURL);
     if (!fileExists(encryptedURL)) {
         if (!fileExists(legacyURL)) return std::nullopt;
         return migrateLegacy(encryptedURL, legacyURL, ownerKey, purpose, checkLegacy);
@@ -164,8 +166,10 @@ std::optional<std::string> ProtectedLocalDataStore::read(const fs::path& encrypt
 }
 
 void ProtectedLocalDataStore::deleteFiles(const fs::path& encryptedURL, const fs::path& legacyURL) const {
+    platform::removeTemporaryFiles(encryptedURL);
     removeLegacyIfPresent(encryptedURL);
     removeLegacyIfPresent(legacyURL);
+    platform::removeTemporaryFiles(legacyURL);
 }
 
 void ProtectedLocalDataStore::removeLegacyIfPresent(const fs::path& url) const {

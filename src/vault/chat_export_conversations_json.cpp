@@ -17,6 +17,7 @@ struct Node {
     std::string id;
     std::string parent;
     std::string role;
+    std::string recipient;  // "all" or absent for a message to the other party
     std::optional<double> createTime;
     std::string text;
 };
@@ -49,10 +50,12 @@ public:
         open(false);
         if (depth() == 2) beginConversation();
         if (inNode() && depth() == 4) nodes_.emplace_back(), nodes_.back().id = frames_[3].key;
+        if (inParts() && depth() == 8) part_ = ObjectPart{};
         return true;
     }
     bool end_object() override {
         if (depth() == 2) endConversation();
+        if (inParts() && depth() == 8 && !nodes_.empty()) endObjectPart(nodes_.back());
         frames_.pop_back();
         return true;
     }
@@ -88,6 +91,28 @@ private:
     }
     bool inNode() const { return depth() >= 4 && frames_[2].key == "mapping"; }
     bool inMessage() const { return inNode() && depth() >= 5 && frames_[4].key == "message"; }
+    bool inParts() const {
+        return inMessage() && depth() >= 7 && frames_[5].key == "content" && frames_[6].key == "parts";
+    }
+
+    // An object among the parts: a voice turn's transcription is kept as text; image and
+    // audio pointers are not words and leave nothing behind.
+    struct ObjectPart {
+        std::string contentType;
+        std::string text;
+        std::string transcription;  // {"audio_transcription": {"text": ...}}
+    };
+
+    static void appendText(Node& node, const std::string& text) {
+        if (!node.text.empty() && !text.empty()) node.text += "\n";
+        node.text += text;
+    }
+
+    void endObjectPart(Node& node) {
+        if (part_.contentType == "audio_transcription") appendText(node, part_.text);
+        else if (!part_.transcription.empty()) appendText(node, part_.transcription);
+        part_ = ObjectPart{};
+    }
 
     bool scalar(std::string* text, std::optional<double> number) {
         if (frames_.empty() || depth() == 1) throw Error(Error::Kind::notChatExport);
@@ -101,10 +126,13 @@ private:
             Node& node = nodes_.back();
             if (depth() == 4 && text && key_ == "parent") node.parent = *text;
             else if (inMessage() && depth() == 5 && key_ == "create_time") node.createTime = number;
+            else if (inMessage() && depth() == 5 && text && key_ == "recipient") node.recipient = *text;
             else if (inMessage() && depth() == 6 && frames_[5].key == "author" && text && key_ == "role") node.role = *text;
-            else if (inMessage() && depth() == 7 && frames_[5].key == "content" && frames_[6].key == "parts" && text) {
-                if (!node.text.empty() && !text->empty()) node.text += "\n";
-                node.text += *text;
+            else if (inParts() && depth() == 7 && text) appendText(node, *text);
+            else if (inParts() && depth() == 8 && text && key_ == "content_type") part_.contentType = *text;
+            else if (inParts() && depth() == 8 && text && key_ == "text") part_.text = *text;
+            else if (inParts() && depth() == 9 && text && frames_[8].key == "audio_transcription" && key_ == "text") {
+                part_.transcription = *text;
             }
         }
         key_.clear();
@@ -138,6 +166,8 @@ private:
         }
         for (const Node* node : ordered) {
             if (node->role != "user" && node->role != "assistant") continue;
+            // A call addressed to a tool (image generation, browsing) is not part of the exchange.
+            if (!node->recipient.empty() && node->recipient != "all") continue;
             if (node->text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
             conversation_.turns.push_back({node->role == "user", node->text, fromEpochSeconds(node->createTime)});
         }
@@ -152,6 +182,7 @@ private:
     Conversation conversation_;
     std::string currentNode_;
     std::vector<Node> nodes_;
+    ObjectPart part_;
     std::size_t seen_ = 0;
     bool sawMapping_ = false;
 };

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <map>
+#include <optional>
 
 #include "chat_export_conversation.h"
 #include "export_files.h"
@@ -28,6 +30,10 @@ std::string stem(std::string_view path) {
 class ChatDocuments {
 public:
     void add(Conversation&& conversation) {
+        std::erase_if(conversation.turns, [](chat_export::Turn& turn) {
+            turn.text = import_text::withoutCitations(turn.text);
+            return turn.text.find_first_not_of(" \t\r\n") == std::string::npos;
+        });
         if (conversation.turns.empty()) return;
         LocalDataVaultDocument document;
         std::size_t ordinal = documents_.size() + 1;
@@ -35,7 +41,7 @@ public:
         document.sourceID = std::string(kLocalChatGPTSourceID);
         document.sourceKind = LocalDataVaultSourceKind::localChatGPT;
         document.sourceTitle = std::string(title(LocalDataVaultSourceKind::localChatGPT));
-        std::string heading = import_text::trim(conversation.title);
+        std::string heading = import_text::trim(import_text::withoutCitations(conversation.title));
         document.title = heading.empty() ? "Untitled conversation" : heading;
         document.subtitle = std::to_string(conversation.turns.size()) +
                             (conversation.turns.size() == 1 ? " message" : " messages");
@@ -93,10 +99,104 @@ void readTranscript(const std::string& path, std::istream& contents, Date modifi
     }
 }
 
+// "conversations-000.json": the number of one shard of a split export.
+std::optional<int> shardNumber(std::string_view path) {
+    std::string_view name = export_files::baseName(path);
+    constexpr std::string_view kPrefix = "conversations-";
+    constexpr std::string_view kSuffix = ".json";
+    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+    std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    if (digits.empty() || digits.size() > 6) return std::nullopt;
+    int number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+std::string_view folderOf(std::string_view path) {
+    auto slash = path.find_last_of('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+}
+
+// The files of one export, from an archive, a folder or files picked beside each other:
+// conversations.json, or every shard of a split export in number order, or else text and
+// Markdown transcripts.
+class ExportReader {
+public:
+    bool wants(std::string_view path) const {
+        if (export_files::baseName(path) == kConversationsFile) return !sawConversations_;
+        if (shardNumber(path)) return !sawConversations_ && (!shardFolder_ || *shardFolder_ == folderOf(path));
+        return !sawConversations_ && shards_.empty() && isTranscriptName(path);
+    }
+
+    void visit(const std::string& path, std::istream& contents, Date modifiedAt) {
+        if (export_files::baseName(path) == kConversationsFile) {
+            sawConversations_ = true;
+            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { documents_.add(std::move(c)); });
+        } else if (auto number = shardNumber(path)) {
+            shardFolder_ = std::string(folderOf(path));
+            auto& shard = shards_[*number];
+            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { shard.push_back(std::move(c)); });
+        } else {
+            readTranscript(path, contents, modifiedAt, transcripts_, sawTurns_);
+        }
+    }
+
+    ChatDocuments documents() && {
+        if (sawConversations_) return std::move(documents_);
+        if (!shards_.empty()) {
+            // A missing shard would silently drop its conversations from the import.
+            int expected = 0;
+            for (auto& [number, conversations] : shards_) {
+                if (number != expected++) throw Error(Error::Kind::incompleteChatExport);
+                for (auto& conversation : conversations) documents_.add(std::move(conversation));
+                conversations.clear();
+            }
+            return std::move(documents_);
+        }
+        if (!sawTurns_) throw Error(Error::Kind::notChatExport);
+        return std::move(transcripts_);
+    }
+
+private:
+    ChatDocuments documents_;
+    ChatDocuments transcripts_;
+    std::map<int, std::vector<Conversation>> shards_;
+    std::optional<std::string> shardFolder_;
+    bool sawConversations_ = false;
+    bool sawTurns_ = false;
+};
+
+// One shard picked alone brings the others of its folder with it.
+std::vector<std::filesystem::path> shardsBeside(const std::filesystem::path& shard) {
+    std::vector<std::pair<int, std::filesystem::path>> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(shard.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        auto number = shardNumber(it->path().filename().string());
+        if (number && it->is_regular_file(ec)) found.emplace_back(*number, it->path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> files;
+    for (auto& [number, path] : found) files.push_back(std::move(path));
+    if (files.empty()) files.push_back(shard);
+    return files;
+}
+
 // Plain files: JSON when the first visible character opens an array or object, else a transcript.
-void readPlain(const std::filesystem::path& file, const LocalExportReadLimits& limits, ChatDocuments& documents) {
+ChatDocuments readPlain(const std::filesystem::path& file, const LocalExportReadLimits& limits) {
+    if (shardNumber(file.filename().string())) {
+        ExportReader reader;
+        export_files::readPlainFiles(shardsBeside(file), limits, [&](const std::string& path, std::istream& contents,
+                                                                     Date modifiedAt) {
+            reader.visit(path, contents, modifiedAt);
+        });
+        return std::move(reader).documents();
+    }
+    ChatDocuments documents;
     bool sawTurns = false;
-    export_files::readPlainFile(file, limits, [&](const std::string& path, std::istream& contents, Date modifiedAt) {
+    export_files::readPlainFiles({file}, limits, [&](const std::string& path, std::istream& contents, Date modifiedAt) {
         if (contents.peek() == 0xEF) contents.ignore(3);  // byte-order mark
         contents >> std::ws;
         int first = contents.peek();
@@ -108,43 +208,26 @@ void readPlain(const std::filesystem::path& file, const LocalExportReadLimits& l
         readTranscript(path, contents, modifiedAt, documents, sawTurns);
     });
     if (!sawTurns) throw Error(Error::Kind::notChatExport);
-}
-
-void readArchive(const std::filesystem::path& file, const LocalExportReadLimits& limits, ChatDocuments& documents) {
-    bool sawConversations = false;
-    bool sawTurns = false;
-    ChatDocuments transcripts;
-    export_files::readZipArchive(
-        file, limits,
-        [&](std::string_view path) {
-            if (export_files::baseName(path) == kConversationsFile) return !sawConversations;
-            return !sawConversations && isTranscriptName(path);
-        },
-        [&](const std::string& path, std::istream& contents, Date modifiedAt) {
-            if (export_files::baseName(path) == kConversationsFile) {
-                sawConversations = true;
-                chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { documents.add(std::move(c)); });
-                return;
-            }
-            readTranscript(path, contents, modifiedAt, transcripts, sawTurns);
-        });
-    if (!sawConversations) {
-        if (!sawTurns) throw Error(Error::Kind::notChatExport);
-        documents = std::move(transcripts);
-    }
+    return documents;
 }
 
 }  // namespace
 
 LocalDataVaultSourceBackup LocalChatGPTExportImporter::importFile(const std::filesystem::path& file, Date now,
                                                                   const LocalExportReadLimits& limits) {
-    ChatDocuments documents;
-    if (export_files::lowerExtension(file.filename().string()) == "zip") {
-        readArchive(file, limits, documents);
-    } else {
-        readPlain(file, limits, documents);
+    std::error_code ec;
+    bool folder = std::filesystem::is_directory(std::filesystem::symlink_status(file, ec));
+    if (!folder && export_files::lowerExtension(file.filename().string()) != "zip") {
+        return readPlain(file, limits).source(file.filename().string(), now);
     }
-    return std::move(documents).source(file.filename().string(), now);
+    ExportReader reader;
+    auto wants = [&reader](std::string_view path) { return reader.wants(path); };
+    auto visit = [&reader](const std::string& path, std::istream& contents, Date modifiedAt) {
+        reader.visit(path, contents, modifiedAt);
+    };
+    if (folder) export_files::readFolder(file, limits, wants, visit);
+    else export_files::readZipArchive(file, limits, wants, visit);
+    return std::move(reader).documents().source(file.filename().string(), now);
 }
 
 }  // namespace velmora::vault

@@ -22,14 +22,31 @@ struct Channel {
     std::string name;        // from channel.json
     std::string guildName;   // from channel.json
     std::string type;        // from channel.json, as text
-    std::string indexName;   // from messages/index.json
+    std::string indexName;   // from the messages folder's index.json
     std::vector<SentMessage> messages;
 };
 
-// Where a file sits in the package: messages/index.json or messages/<channel>/<file>.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Channel folders are "c" + the channel id in newer packages and the bare id in older ones.
+bool isChannelFolder(std::string_view name) {
+    if (name.starts_with('c')) name.remove_prefix(1);
+    return !name.empty() && std::all_of(name.begin(), name.end(), isDigit);
+}
+
+std::string channelKey(std::string_view folder) {
+    if (folder.size() > 1 && folder[0] == 'c') folder.remove_prefix(1);
+    return std::string(folder);
+}
+
+// Where a file sits in the package. The messages folder is found by what it holds
+// (index.json beside channel folders), as packages name it in the account's language
+// ("messages", "Messages", "Nachrichten", ...).
 struct PackagePath {
     enum class Role { other, index, channelInfo, messagesJSON, messagesCSV } role = Role::other;
-    std::string channel;
+    std::string folder;   // the path of the messages folder
+    std::string channel;  // the channel id
+    bool namedMessages = false;  // the folder is called "messages"
 };
 
 PackagePath classify(std::string_view path) {
@@ -41,31 +58,34 @@ PackagePath classify(std::string_view path) {
         if (end > start) parts.push_back(path.substr(start, end - start));
         start = end + 1;
     }
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (import_text::lower(parts[i]) != "messages") continue;
-        if (i + 2 == parts.size() && parts[i + 1] == "index.json") return {PackagePath::Role::index, {}};
-        if (i + 3 != parts.size()) continue;
-        std::string channel(parts[i + 1]);
-        if (parts[i + 2] == "channel.json") return {PackagePath::Role::channelInfo, channel};
-        if (parts[i + 2] == "messages.json") return {PackagePath::Role::messagesJSON, channel};
-        if (parts[i + 2] == "messages.csv") return {PackagePath::Role::messagesCSV, channel};
+    auto join = [&parts](std::size_t count) {
+        std::string folder;
+        for (std::size_t i = 0; i < count; ++i) folder += std::string(parts[i]) + "/";
+        return folder;
+    };
+    std::size_t n = parts.size();
+    if (n >= 2 && parts[n - 1] == "index.json") {
+        return {PackagePath::Role::index, join(n - 1), {}, import_text::lower(parts[n - 2]) == "messages"};
     }
-    return {};
+    if (n < 3 || !isChannelFolder(parts[n - 2])) return {};
+    PackagePath where{PackagePath::Role::other, join(n - 2), channelKey(parts[n - 2]), false};
+    if (parts[n - 1] == "channel.json") where.role = PackagePath::Role::channelInfo;
+    else if (parts[n - 1] == "messages.json") where.role = PackagePath::Role::messagesJSON;
+    else if (parts[n - 1] == "messages.csv") where.role = PackagePath::Role::messagesCSV;
+    return where;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Channel folders are "c" + the channel id in newer packages and the bare id in older ones.
-std::string channelKey(const std::string& folder) {
-    if (folder.size() > 1 && folder[0] == 'c' && std::all_of(folder.begin() + 1, folder.end(), isDigit)) {
-        return folder.substr(1);
-    }
-    return folder;
-}
-
+// Packages write "2024-05-01 08:00:00.123000+00:00", older ones with a "T", and newer ones
+// "2022-09-09 00:14:25" without a zone, which is UTC.
 std::optional<Date> parseTimestamp(std::string text) {
     if (text.size() > 10 && text[10] == ' ') text[10] = 'T';
-    return parseVaultDate(text);
+    std::size_t zone = 19;
+    if (zone < text.size() && text[zone] == '.') {
+        ++zone;
+        while (zone < text.size() && isDigit(text[zone])) ++zone;
+    }
+    if (text.size() >= 19 && zone == text.size()) text += 'Z';
+    return records::parseISO8601(text, records::SecondFraction::kept);
 }
 
 bool isLinkStart(std::string_view text) {
@@ -168,7 +188,7 @@ public:
 
     void visit(const std::string& path, std::istream& contents) {
         PackagePath where = classify(path);
-        sawPackageFile_ = true;
+        if (where.role != PackagePath::Role::index || where.namedMessages) sawPackageFile_ = true;
         std::string text = export_files::readAll(contents);
         if (where.role == PackagePath::Role::messagesCSV) {
             if (!import_text::isValidUTF8(text)) return;
@@ -181,7 +201,7 @@ public:
             };
             std::size_t timeColumn = column("Timestamp");
             std::size_t contentColumn = column("Contents");
-            Channel& channel = channels_[channelKey(where.channel)];
+            Channel& channel = channels_[{where.folder, where.channel}];
             for (std::size_t r = 1; r < rows.size(); ++r) {
                 const auto& row = rows[r];
                 if (contentColumn >= row.size()) continue;
@@ -192,18 +212,19 @@ public:
         Json json = Json::parse(text, nullptr, false);
         if (json.is_discarded()) return;  // a damaged file loses only its own channel
         if (where.role == PackagePath::Role::index && json.is_object()) {
+            auto& names = indexNames_[where.folder];
             for (const auto& [id, name] : json.items()) {
-                if (name.is_string()) channels_[id].indexName = name.get<std::string>();
+                if (name.is_string()) names[id] = name.get<std::string>();
             }
         } else if (where.role == PackagePath::Role::channelInfo && json.is_object()) {
-            Channel& channel = channels_[channelKey(where.channel)];
+            Channel& channel = channels_[{where.folder, where.channel}];
             channel.name = textOf(json, {"name"});
             channel.type = textOf(json, {"type"});
             if (auto guild = json.find("guild"); guild != json.end() && guild->is_object()) {
                 channel.guildName = textOf(*guild, {"name"});
             }
         } else if (where.role == PackagePath::Role::messagesJSON && json.is_array()) {
-            Channel& channel = channels_[channelKey(where.channel)];
+            Channel& channel = channels_[{where.folder, where.channel}];
             for (const auto& message : json) {
                 if (!message.is_object()) continue;
                 addMessage(channel, textOf(message, {"Timestamp", "timestamp"}), textOf(message, {"Contents", "contents"}));
@@ -216,8 +237,16 @@ public:
         std::vector<LocalDataVaultDocument> documents;
         int messageCount = 0;
         std::vector<Channel*> withMessages;
-        for (auto& [id, channel] : channels_) {
-            if (!channel.messages.empty()) withMessages.push_back(&channel);
+        for (auto& [key, channel] : channels_) {
+            if (channel.messages.empty()) continue;
+            // Only the index beside the channel folders names them; another folder's
+            // index.json (the servers list) does not.
+            if (auto folder = indexNames_.find(key.first); folder != indexNames_.end()) {
+                if (auto name = folder->second.find(key.second); name != folder->second.end()) {
+                    channel.indexName = name->second;
+                }
+            }
+            withMessages.push_back(&channel);
         }
         for (Channel* channel : withMessages) {
             std::stable_sort(channel->messages.begin(), channel->messages.end(),
@@ -238,7 +267,7 @@ public:
             document.subtitle = std::to_string(count) + (count == 1 ? " sent message" : " sent messages");
             for (const auto& message : channel->messages) {
                 if (!document.body.empty()) document.body += "\n";
-                if (message.at) document.body += "[" + formatVaultDate(*message.at).substr(0, 10) + "] ";
+                if (message.at) document.body += "[" + records::iso8601Text(*message.at).substr(0, 10) + "] ";
                 document.body += message.text;
             }
             document.preview = import_text::preview(channel->messages.back().text);
@@ -277,19 +306,21 @@ private:
             return {heading, "server-channel"};
         }
         std::string heading = withoutDiscriminators(channel.indexName);
+        bool group = channel.type == "3" || channel.type == "GROUP_DM";
+        if ((heading.empty() || heading == "None") && group) heading = import_text::trim(channel.name);
         if (heading.empty() || heading == "None") heading = direct ? "Direct messages" : "Discord conversation";
         return {heading, direct ? "direct-message" : "server-channel"};
     }
 
+    // "name#1234" from older accounts and "name#0" from accounts with the new unique names.
     static std::string withoutDiscriminators(const std::string& text) {
         std::string out;
         for (std::size_t i = 0; i < text.size(); ++i) {
-            bool discriminator = text[i] == '#' && i + 5 <= text.size() &&
-                                 std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i + 1),
-                                             text.begin() + static_cast<std::ptrdiff_t>(i + 5), isDigit) &&
-                                 (i + 5 == text.size() || !isDigit(text[i + 5]));
+            std::size_t digits = 0;
+            while (text[i] == '#' && i + 1 + digits < text.size() && isDigit(text[i + 1 + digits])) ++digits;
+            bool discriminator = (digits == 4 || (digits == 1 && text[i + 1] == '0'));
             if (discriminator) {
-                i += 4;
+                i += digits;
                 continue;
             }
             out += text[i];
@@ -297,7 +328,8 @@ private:
         return import_text::trim(out);
     }
 
-    std::map<std::string, Channel> channels_;
+    std::map<std::pair<std::string, std::string>, Channel> channels_;  // by messages folder and channel id
+    std::map<std::string, std::map<std::string, std::string>> indexNames_;  // by messages folder
     bool sawPackageFile_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -71,7 +72,32 @@ bool isSafeRelativePath(std::string_view path) {
     return true;
 }
 
-Date fromTimeT(std::time_t seconds) { return std::chrono::system_clock::from_time_t(seconds); }
+// Entry names are UTF-8 (flagged so or not) whatever the process locale: libarchive converts
+// names to the locale's character set, which under the C locale fails for any non-ASCII
+// name. The locale is switched for this thread only, while the archive is read.
+class ThreadUTF8Locale {
+public:
+    ThreadUTF8Locale() {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            locale_ = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+            if (locale_ != static_cast<locale_t>(0)) break;
+        }
+        if (locale_ != static_cast<locale_t>(0)) previous_ = ::uselocale(locale_);
+    }
+    ~ThreadUTF8Locale() {
+        if (locale_ == static_cast<locale_t>(0)) return;
+        ::uselocale(previous_);
+        ::freelocale(locale_);
+    }
+    ThreadUTF8Locale(const ThreadUTF8Locale&) = delete;
+    ThreadUTF8Locale& operator=(const ThreadUTF8Locale&) = delete;
+
+private:
+    locale_t locale_ = static_cast<locale_t>(0);
+    locale_t previous_ = static_cast<locale_t>(0);
+};
+
+Date fromTimeT(std::time_t seconds) { return Date{std::chrono::seconds(seconds)}; }
 
 }  // namespace
 
@@ -100,6 +126,7 @@ std::string readAll(std::istream& contents) {
 }
 
 void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, const Wants& wants, const Visit& visit) {
+    ThreadUTF8Locale utf8;
     std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
     if (!reader) throw Error(Error::Kind::unreadableFile);
     // The central directory is required: a ZIP cut short anywhere, even after its last
@@ -118,10 +145,14 @@ void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, co
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) throw Error(Error::Kind::malformedArchive);
         if (++entries > limits.maxEntries) throw Error(Error::Kind::archiveTooLarge);
-        const char* rawName = archive_entry_pathname(entry);
-        std::string path = rawName ? rawName : "";
+        const char* rawName = archive_entry_pathname_utf8(entry);
+        if (!rawName) rawName = archive_entry_pathname(entry);
+        // A name that cannot be read is damage, not an attempt to escape.
+        if (!rawName) throw Error(Error::Kind::malformedArchive);
+        std::string path = rawName;
         if (!isSafeRelativePath(path)) throw Error(Error::Kind::unsafeArchiveEntry);
-        if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr) {
+        if (archive_entry_hardlink(entry) != nullptr || archive_entry_symlink(entry) != nullptr ||
+            archive_entry_hardlink_utf8(entry) != nullptr || archive_entry_symlink_utf8(entry) != nullptr) {
             throw Error(Error::Kind::unsafeArchiveEntry);
         }
         auto type = archive_entry_filetype(entry);
@@ -144,6 +175,30 @@ void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, co
     }
 }
 
+namespace {
+
+// A file on disk read as an entry named `name`, counted against the running total.
+void readDiskFile(const fs::path& file, const std::string& name, const LocalExportReadLimits& limits,
+                  std::uint64_t& total, const Visit& visit) {
+    std::error_code ec;
+    auto size = fs::file_size(file, ec);
+    if (!ec && size > limits.maxEntryBytes) throw Error(Error::Kind::archiveTooLarge);
+    std::ifstream input(file, std::ios::binary);
+    if (!input) throw Error(Error::Kind::unreadableFile);
+    struct stat info {};
+    Date modifiedAt = ::stat(file.c_str(), &info) == 0 ? fromTimeT(info.st_mtime) : Date{};
+    visitLimited(
+        name,
+        [&input](char* buffer, std::size_t size) -> std::ptrdiff_t {
+            input.read(buffer, static_cast<std::streamsize>(size));
+            if (input.bad()) return -1;
+            return static_cast<std::ptrdiff_t>(input.gcount());
+        },
+        limits, total, modifiedAt, visit);
+}
+
+}  // namespace
+
 void readFolder(const fs::path& folder, const LocalExportReadLimits& limits, const Wants& wants, const Visit& visit) {
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(folder, ec))) throw Error(Error::Kind::unreadableFile);
@@ -164,40 +219,17 @@ void readFolder(const fs::path& folder, const LocalExportReadLimits& limits, con
     std::uint64_t total = 0;
     for (const auto& file : files) {
         std::string relative = fs::relative(file, folder).generic_string();
-        if (!wants(relative)) continue;
-        auto size = fs::file_size(file, ec);
-        if (!ec && size > limits.maxEntryBytes) throw Error(Error::Kind::archiveTooLarge);
-        std::ifstream input(file, std::ios::binary);
-        if (!input) throw Error(Error::Kind::unreadableFile);
-        struct stat info {};
-        Date modifiedAt = ::stat(file.c_str(), &info) == 0 ? fromTimeT(info.st_mtime) : Date{};
-        visitLimited(
-            relative,
-            [&input](char* buffer, std::size_t size) -> std::ptrdiff_t {
-                input.read(buffer, static_cast<std::streamsize>(size));
-                if (input.bad()) return -1;
-                return static_cast<std::ptrdiff_t>(input.gcount());
-            },
-            limits, total, modifiedAt, visit);
+        if (wants(relative)) readDiskFile(file, relative, limits, total, visit);
     }
 }
 
-void readPlainFile(const fs::path& file, const LocalExportReadLimits& limits, const Visit& visit) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) throw Error(Error::Kind::unreadableFile);
-    std::ifstream input(file, std::ios::binary);
-    if (!input) throw Error(Error::Kind::unreadableFile);
-    struct stat info {};
-    Date modifiedAt = ::stat(file.c_str(), &info) == 0 ? fromTimeT(info.st_mtime) : Date{};
+void readPlainFiles(const std::vector<fs::path>& files, const LocalExportReadLimits& limits, const Visit& visit) {
     std::uint64_t total = 0;
-    visitLimited(
-        file.filename().string(),
-        [&input](char* buffer, std::size_t size) -> std::ptrdiff_t {
-            input.read(buffer, static_cast<std::streamsize>(size));
-            if (input.bad()) return -1;
-            return static_cast<std::ptrdiff_t>(input.gcount());
-        },
-        limits, total, modifiedAt, visit);
+    for (const auto& file : files) {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) throw Error(Error::Kind::unreadableFile);
+        readDiskFile(file, file.filename().string(), limits, total, visit);
+    }
 }
 
 }  // namespace velmora::vault::export_files

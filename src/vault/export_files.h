@@ -4,6 +4,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vault/local_export_import.h"
 
@@ -27,8 +28,10 @@ void readFolder(const std::filesystem::path& folder, const LocalExportReadLimits
 
 // The whole stream as text (the stream's own limits apply).
 std::string readAll(std::istream& contents);
-// A plain file opened with the same limits as an archive entry.
-void readPlainFile(const std::filesystem::path& file, const LocalExportReadLimits& limits, const Visit& visit);
+// Plain files opened with the same limits as archive entries, counted together; each is
+// named by its file name.
+void readPlainFiles(const std::vector<std::filesystem::path>& files, const LocalExportReadLimits& limits,
+                    const Visit& visit);
 
 // Final component of an export path, and its lower-cased extension without the dot.
 std::string_view baseName(std::string_view path);

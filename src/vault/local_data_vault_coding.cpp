@@ -44,9 +44,11 @@ int requiredInt(const Json& json, const char* key) {
     return static_cast<int>(number);
 }
 
+constexpr auto kFraction = records::SecondFraction::kept;
+
 Date dateValue(const Json& value, const char* key) {
     if (value.is_string()) {
-        if (auto date = parseVaultDate(value.get_ref<const std::string&>())) return *date;
+        if (auto date = records::parseISO8601(value.get_ref<const std::string&>(), kFraction)) return *date;
     }
     throw LocalDataVaultCodingError(std::string(key) + " is not a date");
 }
@@ -105,7 +107,7 @@ Json encodeJSON(const LocalDataVaultDocument& document) {
     json["preview"] = document.preview;
     json["body"] = document.body;
     json["tags"] = document.tags;
-    if (document.updatedAt) json["updatedAt"] = formatVaultDate(*document.updatedAt);
+    if (document.updatedAt) json["updatedAt"] = records::iso8601Text(*document.updatedAt, kFraction);
     return json;
 }
 
@@ -116,7 +118,7 @@ Json encodeJSON(const LocalDataVaultSourceBackup& source) {
     json["title"] = source.title;
     json["subtitle"] = source.subtitle;
     putProvider(json, source.provider);
-    json["lastSyncedAt"] = formatVaultDate(source.lastSyncedAt);
+    json["lastSyncedAt"] = records::iso8601Text(source.lastSyncedAt, kFraction);
     json["recordCount"] = source.recordCount;
     json["documentCount"] = source.documentCount;
     json["summary"] = source.summary;
@@ -135,7 +137,7 @@ Json encodeJSON(const LocalDataVaultSourceBackup& source) {
 Json encodeJSON(const LocalDataVault& vault) {
     Json json = Json::object();
     json["ownerKey"] = vault.ownerKey;
-    json["syncedAt"] = formatVaultDate(vault.syncedAt);
+    json["syncedAt"] = records::iso8601Text(vault.syncedAt, kFraction);
     Json sources = Json::array();
     for (const auto& source : vault.sources) sources.push_back(encodeJSON(source));
     json["sources"] = std::move(sources);

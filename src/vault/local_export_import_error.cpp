@@ -11,6 +11,9 @@ const char* sentence(LocalExportImportError::Kind kind) {
         case Kind::notChatExport:
             return "This file doesn't look like a ChatGPT export. Choose the ZIP from ChatGPT's data export, its "
                    "conversations.json, or a text or Markdown transcript.";
+        case Kind::incompleteChatExport:
+            return "Part of this ChatGPT export is missing, so nothing was imported. Choose the whole ZIP or its "
+                   "unpacked folder.";
         case Kind::notMessagePackage:
             return "This doesn't look like a Discord data package. Choose the ZIP Discord sent you, or its unpacked "
                    "folder.";

@@ -25,7 +25,8 @@ std::string homeRelative(const fs::path& folder) {
 std::optional<Date> modified(const fs::path& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
-    return std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+    return Date{std::chrono::seconds(info.st_mtim.tv_sec)} +
+           std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::nanoseconds(info.st_mtim.tv_nsec));
 }
 
 // Visits every entry under the folders, depth first, to kMaxDepth levels below each folder.
@@ -77,6 +78,29 @@ bool looksLikeExportArchiveName(const std::string& lowered) {
            lowered[64] == '-';
 }
 
+// The messages folder of an unpacked package, whatever its name ("messages", "Messages",
+// "Nachrichten", ...): index.json beside channel folders ("c" + id, or the bare id).
+bool isMessagesFolder(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(folder / "index.json", ec))) return false;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::string_view id = name;
+        if (id.starts_with('c')) id.remove_prefix(1);
+        bool channel = !id.empty() && std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (channel && it->is_directory(ec) && !it->is_symlink(ec)) return true;
+    }
+    return false;
+}
+
+bool holdsMessagesFolder(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec) && isMessagesFolder(it->path())) return true;
+    }
+    return false;
+}
+
 std::string xdgUserDir(const std::string& key, const fs::path& home) {
     std::ifstream file(platform::xdg::configHome() / "user-dirs.dirs");
     std::string line;
@@ -121,7 +145,7 @@ std::vector<fs::path> standardExportFolders() {
     return folders;
 }
 
-// Scores: conversations.json 100; a ZIP named like the service's export 90, or with
+// Scores: conversations.json or the first shard of a split export 100; a ZIP named like the service's export 90, or with
 // "chatgpt" in its name 85; a text or Markdown file named for the service 60.
 std::vector<LocalChatGPTFileCandidate> LocalChatGPTFileScanner::scan(const std::vector<fs::path>& folders,
                                                                      std::size_t maxResults, std::stop_token stop) {
@@ -133,7 +157,10 @@ std::vector<LocalChatGPTFileCandidate> LocalChatGPTFileScanner::scan(const std::
         bool named = contains(name, {"chatgpt", "chat-gpt", "chat_gpt", "openai"});
         int score = 0;
         auto kind = LocalChatGPTFileCandidate::Kind::archive;
-        if (name == "conversations.json") score = 100, kind = LocalChatGPTFileCandidate::Kind::conversationsJSON;
+        // A split export is offered once, by its first shard (which brings the others).
+        if (name == "conversations.json" || name == "conversations-000.json") {
+            score = 100, kind = LocalChatGPTFileCandidate::Kind::conversationsJSON;
+        }
         else if (extension == ".zip" && looksLikeExportArchiveName(name)) score = 90;
         else if (extension == ".zip" && named) score = 85;
         else if ((extension == ".md" || extension == ".txt" || extension == ".markdown") && named) {
@@ -147,7 +174,7 @@ std::vector<LocalChatGPTFileCandidate> LocalChatGPTFileScanner::scan(const std::
     return ranked(std::move(found), maxResults);
 }
 
-// Scores: an unpacked folder holding messages/index.json 100; "package.zip" (the service's
+// Scores: an unpacked folder holding a messages folder (found by its contents) 100; "package.zip" (the service's
 // own name) 90; a ZIP with "discord" in its name 80, or "package" 60.
 std::vector<LocalDiscordExportCandidate> LocalDiscordExportScanner::scan(const std::vector<fs::path>& folders,
                                                                          std::size_t maxResults, std::stop_token stop) {
@@ -155,7 +182,7 @@ std::vector<LocalDiscordExportCandidate> LocalDiscordExportScanner::scan(const s
     walk(folders, stop, [&](const fs::path& path, fs::file_status status, auto& it) {
         std::error_code ec;
         if (fs::is_directory(status)) {
-            if (fs::is_regular_file(fs::symlink_status(path / "messages" / "index.json", ec))) {
+            if (holdsMessagesFolder(path)) {
                 found.push_back({100, {path, LocalDiscordExportCandidate::Kind::extractedFolder, modified(path), 0}});
                 it.disable_recursion_pending();
             }

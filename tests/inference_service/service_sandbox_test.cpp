@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/ptrace.h>
+#include <sys/uio.h>
+#include <sys/un.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 namespace velmora::inference_service {
 namespace {
@@ -61,6 +66,56 @@ TEST(ServiceSandbox, NoNetworkSocketCanBeMadeButLocalOnesStillWork) {
               }),
               1)
         << "AF_UNIX";
+}
+
+// Starting a program, tracing or reading another process and connecting any socket, even a
+// local one to a listener that exists, are refused; accepting still works.
+TEST(ServiceSandbox, NoProgramNoTracingAndNoOutgoingConnection) {
+    char folder[] = "/tmp/velmora-sandbox-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    static std::string socketPath;
+    socketPath = std::string(folder) + "/listener";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    static pid_t parent;
+    parent = ::getpid();
+    const struct {
+        const char* name;
+        int (*check)();
+    } cases[] = {
+        {"execve", [] {
+             char* const args[] = {const_cast<char*>("/bin/true"), nullptr};
+             return ::execv("/bin/true", args) != 0 && errno == EACCES ? 1 : 0;
+         }},
+        {"ptrace", [] { return ::ptrace(PTRACE_ATTACH, parent, nullptr, nullptr) != 0 && errno == EACCES ? 1 : 0; }},
+        {"process_vm_readv", [] {
+             char mine[8], theirs[8];
+             iovec local{mine, sizeof mine}, remote{theirs, sizeof theirs};
+             return ::process_vm_readv(parent, &local, 1, &remote, 1, 0) < 0 && errno == EACCES ? 1 : 0;
+         }},
+        {"connect to a local socket", [] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un to{};
+             to.sun_family = AF_UNIX;
+             std::snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath.c_str());
+             return fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 && errno == EACCES ? 1 : 0;
+         }},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inSandbox(c.check), 1) << c.name;
+    // A connection made from outside is still accepted inside.
+    const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    static int listening;
+    listening = listener;
+    EXPECT_EQ(inSandbox([] { return ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC) >= 0 ? 1 : 0; }), 1) << "accept";
+    ::close(client);
+    ::close(listener);
+    ::unlink(socketPath.c_str());
+    ::rmdir(folder);
 }
 
 }  // namespace

@@ -47,5 +47,35 @@ TEST(Dates, ISO8601WholeSecondsInUTC) {
     EXPECT_DOUBLE_EQ(secondsSinceReferenceDate(*parseISO8601("2001-01-01T00:01:00Z")), 60.0);
 }
 
+// The fraction of a second, where a store keeps it: written only when present, read to the
+// microsecond, and the whole-seconds form stays as strict as before.
+TEST(Dates, ISO8601WithAKeptFraction) {
+    using namespace std::chrono;
+    constexpr auto kept = SecondFraction::kept;
+    const struct {
+        const char* text;
+        const char* written;  // nullptr: refused
+    } cases[] = {
+        {"2024-01-01T00:00:00.5Z", "2024-01-01T00:00:00.5Z"},
+        {"2024-01-01T00:00:00.000Z", "2024-01-01T00:00:00Z"},
+        {"2024-01-01T02:00:00.123456789+02:00", "2024-01-01T00:00:00.123456Z"},
+        {"1012-05-01T00:00:00.000001Z", "1012-05-01T00:00:00.000001Z"},
+        {"2024-01-01T00:00:00Z", "2024-01-01T00:00:00Z"},
+        {"2024-01-01T00:00:00.Z", nullptr},
+        {"2024-01-01T00:00:00.5", nullptr},
+        {"2024-01-01T00:00:00,5Z", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto date = parseISO8601(c.text, kept);
+        EXPECT_EQ(date.has_value(), c.written != nullptr) << c.text;
+        if (date && c.written) {
+            EXPECT_EQ(iso8601Text(*date, kept), c.written) << c.text;
+        }
+    }
+    const Date date = *parseISO8601("2024-01-01T00:00:00Z") + milliseconds(250);
+    EXPECT_EQ(iso8601Text(date), "2024-01-01T00:00:00Z");
+    EXPECT_EQ(iso8601Text(date, kept), "2024-01-01T00:00:00.25Z");
+}
+
 }  // namespace
 }  // namespace velmora::records

@@ -52,7 +52,7 @@ void expectTwoChannels(const LocalDataVaultSourceBackup& source, const std::stri
     EXPECT_EQ(direct.preview, "see you at at 7");
     EXPECT_EQ(direct.subtitle, "2 sent messages");
     EXPECT_EQ(direct.tags, (std::vector<std::string>{"discord", "local", "sent", "direct-message"}));
-    EXPECT_EQ(direct.updatedAt, parseVaultDate("2024-05-02T09:00:00Z"));
+    EXPECT_EQ(direct.updatedAt, records::parseISO8601("2024-05-02T09:00:00Z"));
     const auto& channel = source.documents[1];
     EXPECT_EQ(channel.title, "#general · Hiking Club");
     EXPECT_EQ(channel.body, "[2024-04-01] Trail at 8, bring water\n[2024-04-02] Line one\nline \"two\"");

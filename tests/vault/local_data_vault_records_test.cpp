@@ -96,18 +96,42 @@ TEST(LocalDataVaultRecords, DecodingRejectsWhatItCannotRepresent) {
 }
 
 TEST(LocalDataVaultRecords, DatesRoundTripAndAcceptOffsets) {
+    using namespace std::chrono;
+    constexpr auto kept = records::SecondFraction::kept;
     const std::vector<std::pair<const char*, Date>> table = {
         {"2024-05-03T12:00:00Z", at(3)},
         {"2024-05-03T14:00:00+02:00", at(3)},
         {"2024-05-03T12:00:00.000Z", at(3)},
         {"2024-05-03T11:30:00-00:30", at(3)},
+        {"2024-05-03T12:00:00.1234567891Z", at(3) + microseconds(123456)},  // past the microsecond: dropped
+        {"1012-05-01T00:00:00Z", sys_days{year{1012} / May / 1}},
+        {"0001-01-01T00:00:00.5Z", sys_days{year{1} / January / 1} + milliseconds(500)},
+        {"9999-12-31T23:59:59.999999Z", sys_days{year{9999} / December / 31} + 23h + 59min + 59s + 999999us},
     };
-    for (const auto& [text, date] : table) EXPECT_EQ(parseVaultDate(text), date) << text;
-    for (const char* bad : {"2024-05-03", "2024-13-03T12:00:00Z", "2024-05-03T12:00:00", "2024-05-03T12:00:00Zx"}) {
-        EXPECT_FALSE(parseVaultDate(bad)) << bad;
+    for (const auto& [text, date] : table) EXPECT_EQ(records::parseISO8601(text, kept), date) << text;
+    for (const char* bad : {"2024-05-03", "2024-13-03T12:00:00Z", "2024-05-03T12:00:00", "2024-05-03T12:00:00Zx",
+                            "2024-05-03T12:00:00.Z", "2024-05-03T12:00:00+0100"}) {
+        EXPECT_FALSE(records::parseISO8601(bad, kept)) << bad;
     }
-    Date odd = at(3) + std::chrono::nanoseconds(123456789);
-    EXPECT_EQ(parseVaultDate(formatVaultDate(odd)), odd);
+    for (Date odd : {at(3) + microseconds(123456), at(3) + milliseconds(250), sys_days{year{1012} / May / 1} + 7us}) {
+        EXPECT_EQ(records::parseISO8601(records::iso8601Text(odd, kept), kept), odd);
+    }
+    EXPECT_EQ(records::iso8601Text(at(3) + milliseconds(250), kept), "2024-05-03T12:00:00.25Z");
+}
+
+// Far dates read without overflow, and a vault keeps them through a save.
+TEST(LocalDataVaultRecords, VaultDatesOfAnyYearReadAndRoundTrip) {
+    using namespace std::chrono;
+    for (const char* syncedAt : {"1012-05-01T00:00:00Z", "0001-01-01T00:00:00Z", "9999-12-31T23:59:59.5Z"}) {
+        std::string text = std::string(R"({"ownerKey":"o","syncedAt":")") + syncedAt + R"(","sources":[]})";
+        LocalDataVault vault = decodeVaultText(text);
+        EXPECT_EQ(records::iso8601Text(vault.syncedAt, records::SecondFraction::kept), syncedAt);
+        EXPECT_EQ(decodeVaultText(encodeVaultText(vault)), vault) << syncedAt;
+    }
+    EXPECT_EQ(decodeVaultText(R"({"ownerKey":"o","syncedAt":"1012-05-01T00:00:00Z","sources":[]})").syncedAt,
+              sys_days{year{1012} / May / 1});
+    EXPECT_THROW(decodeVaultText(R"({"ownerKey":"o","syncedAt":"10000-01-01T00:00:00Z","sources":[]})"),
+                 LocalDataVaultCodingError);
 }
 
 TEST(LocalDataVaultRecords, LocalOnlyRuleCoversPrefixProviderAndKinds) {

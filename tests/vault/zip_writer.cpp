@@ -3,12 +3,38 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <locale.h>
+
 #include <memory>
+#include <string>
 #include <stdexcept>
 
 namespace velmora::vault::test {
 
-void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries) {
+namespace {
+
+// libarchive flags names as UTF-8 when the locale's character set is UTF-8, and writes the
+// bytes unmarked under the C locale; the thread's locale is set for the write only.
+class ScopedThreadLocale {
+public:
+    explicit ScopedThreadLocale(const char* name) : locale_(newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0))) {
+        if (locale_ == static_cast<locale_t>(0)) throw std::runtime_error(std::string("no locale ") + name);
+        previous_ = uselocale(locale_);
+    }
+    ~ScopedThreadLocale() {
+        uselocale(previous_);
+        freelocale(locale_);
+    }
+
+private:
+    locale_t locale_;
+    locale_t previous_;
+};
+
+}  // namespace
+
+void writeZip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries, ZipNames names) {
+    ScopedThreadLocale locale(names == ZipNames::flaggedUTF8 ? "C.UTF-8" : "C");
     std::unique_ptr<archive, int (*)(archive*)> writer(archive_write_new(), archive_write_free);
     archive_write_set_format_zip(writer.get());
     archive_write_zip_set_compression_deflate(writer.get());

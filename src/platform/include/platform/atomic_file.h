@@ -14,8 +14,10 @@ void createPrivateDirectories(const std::filesystem::path& folder);
 // Reads a whole file.
 std::string readFile(const std::filesystem::path& path);
 
-// Writes into a fresh temporary file beside the target; commit() makes it the target.
-// A writer destroyed before commit() removes its temporary file, leaving the target untouched.
+// Writes into a fresh temporary file beside the target (".<name>.tmp-XXXXXX"); commit()
+// makes it the target. A writer destroyed before commit() removes its temporary file,
+// leaving the target untouched. The writer holds an exclusive lock on its temporary file
+// while it lives, so a file left by a killed writer can be told from one being written.
 class AtomicFileWriter final {
 public:
     explicit AtomicFileWriter(std::filesystem::path target);
@@ -40,5 +42,12 @@ private:
 
 // The whole sequence in one call, mode 0600.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view data);
+
+// Removes the temporary files beside target that no writer holds (left by a writer that
+// was killed or lost power); ones a live writer holds stay. Returns how many were removed.
+std::size_t removeAbandonedTemporaryFiles(const std::filesystem::path& target);
+// Removes every temporary file beside target, held or not: a writer still busy then fails
+// to commit instead of bringing back data that was deleted.
+std::size_t removeTemporaryFiles(const std::filesystem::path& target);
 
 }  // namespace velmora::platform

@@ -43,13 +43,15 @@ public:
     using LegacyCheck = std::function<void(std::string_view legacyBytes)>;
 
     // Decrypts encryptedURL, or migrates its plaintext legacy twin once (encrypted, then
-    // the twin removed). nullopt when neither file exists. With checkLegacy, a twin it
+    // the twin removed). nullopt when neither file exists. Temporary files beside
+    // encryptedURL that no writer holds (a killed save's) are removed first. With checkLegacy, a twin it
     // rejects is left exactly as it is and its error is thrown.
     std::optional<std::string> read(const std::filesystem::path& encryptedURL, const std::filesystem::path& legacyURL,
                                     std::string_view ownerKey, std::string_view purpose,
                                     const LegacyCheck& checkLegacy = {}) const;
 
-    // Removes the encrypted file, then the legacy twin; missing files are fine.
+    // Removes the encrypted file, then the legacy twin, and the temporary files of both
+    // (held ones too); missing files are fine.
     void deleteFiles(const std::filesystem::path& encryptedURL, const std::filesystem::path& legacyURL) const;
 
     std::string decryptFile(const std::filesystem::path& url, std::string_view ownerKey,

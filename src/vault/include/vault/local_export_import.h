@@ -20,6 +20,7 @@ public:
     enum class Kind {
         unreadableFile,
         notChatExport,
+        incompleteChatExport,
         notMessagePackage,
         noChatConversations,
         noSentMessages,
@@ -34,19 +35,33 @@ private:
     Kind kind_;
 };
 
-// Bounds on what an import reads. Entries that are not read (images and other files of an
-// export) are skipped without being decompressed and count only towards maxEntries.
+// Bounds on what an import reads, counted in bytes actually inflated (never the sizes an
+// archive declares) and checked before the bytes are handed on, so a bomb is refused
+// before it takes memory. Entries that are not read (images and other files of an export)
+// are skipped without being decompressed and count only towards maxEntries.
 struct LocalExportReadLimits {
-    std::uint64_t maxEntryBytes = std::uint64_t{1} << 30;  // one file read: 1 GiB
-    std::uint64_t maxTotalBytes = std::uint64_t{4} << 30;  // all files read: 4 GiB
-    std::uint64_t maxEntries = 200'000;                    // entries listed in the archive or folder
+    // What an import can hold in memory: a 32nd of the physical memory, at least 64 MiB
+    // and at most 1 GiB (768 MiB on a 24 GiB machine).
+    static std::uint64_t boundForPhysicalMemory(std::uint64_t physicalBytes);
+    static std::uint64_t boundForThisMachine();
+    static LocalExportReadLimits forPhysicalMemory(std::uint64_t physicalBytes) {
+        auto bound = boundForPhysicalMemory(physicalBytes);
+        return {bound, bound};
+    }
+
+    std::uint64_t maxEntryBytes = boundForThisMachine();  // one file read
+    std::uint64_t maxTotalBytes = boundForThisMachine();  // all files read
+    std::uint64_t maxEntries = 200'000;                   // entries listed in the archive or folder
 };
 
 class LocalChatGPTExportImporter final {
 public:
-    // A ".zip" (any case) is read as an archive holding conversations.json or text and
-    // Markdown transcripts; any other file as conversations.json, text or Markdown.
-    // One document per conversation. Throws LocalExportImportError.
+    // A ".zip" (any case) or an unpacked folder is read as an export holding
+    // conversations.json, the numbered shards of a split export ("conversations-000.json",
+    // "conversations-001.json", ...: all of them, in order, as one export) or text and
+    // Markdown transcripts; any other file as conversations.json, text or Markdown, except
+    // that one shard brings the other shards beside it. One document per conversation.
+    // Throws LocalExportImportError.
     static LocalDataVaultSourceBackup importFile(const std::filesystem::path& file, Date now,
                                                  const LocalExportReadLimits& limits = {});
 };

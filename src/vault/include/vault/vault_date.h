@@ -1,17 +1,10 @@
 #pragma once
-#include <chrono>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "records/dates.h"
 
 namespace velmora::vault {
 
-using Date = std::chrono::system_clock::time_point;
-
-// ISO-8601 internet date-time in UTC, "2024-05-01T09:30:00Z"; a fraction of a second is
-// written only when present ("...:00.25Z"), so stored dates come back equal.
-std::string formatVaultDate(Date date);
-// Accepts "Z" or a numeric offset and an optional fraction; nullopt for anything else.
-std::optional<Date> parseVaultDate(std::string_view text);
+// The records' date, so the vault reads, writes and refuses dates as every other module
+// does. The vault's texts keep the fraction of a second (records::SecondFraction::kept).
+using Date = records::Date;
 
 }  // namespace velmora::vault
