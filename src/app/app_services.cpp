@@ -1,0 +1,37 @@
+#include "app/app_services.h"
+
+#include "platform/xdg.h"
+
+namespace velmora::app {
+
+AppServices::AppServices(AppServiceDependencies d)
+    : defaults(std::move(d.defaults)),
+      keychain(std::move(d.keychain)),
+      tokenStore(std::move(d.tokenStore)),
+      localConversationStore(std::move(d.localConversationStore)),
+      guestWorkspaceStore(std::move(d.guestWorkspaceStore)),
+      environment(std::move(d.environment)) {
+    if (!environment) environment = std::make_shared<LinuxPlatformEnvironment>();
+    generatedImagePreviewFolder = d.generatedImagePreviewFolder.value_or(
+        platform::xdg::applicationCacheFolder() / "TolvaGeneratedImagePreviews");
+    apiClient = std::make_shared<account::VelmoraAPIClient>(d.accountBaseURL, tokenStore, std::move(d.apiSession));
+    localModelStore = std::make_shared<inference::LocalModelStore>(inference::LocalModelDescriptor::catalog(),
+                                                                   defaults, d.modelDirectory);
+    localRuntimeSettingsStore = std::make_shared<inference::LocalRuntimeSettingsStore>(defaults);
+    inferenceTransport =
+        std::make_shared<inference::PrivateInferenceXPCTransport>(localModelStore, localRuntimeSettingsStore);
+    auto transport = inferenceTransport;
+    auto runtimeCheck = d.runtimeAvailable;
+    if (!runtimeCheck) runtimeCheck = [transport] { return transport->runtimeAvailable(); };
+    localGemmaService = std::make_shared<inference::LocalGemmaBridgeService>(*localModelStore, std::move(runtimeCheck));
+    personalizationSettingsStore = std::make_shared<assistant::PersonalizationSettingsStore>(*defaults);
+    assistantIdentitySettingsStore = std::make_shared<assistant::AssistantIdentitySettingsStore>(*defaults);
+    const auto& base = d.privateStoreDirectory;
+    localDataVaultStore = std::make_shared<vault::LocalDataVaultStore>(
+        d.privateKeyProvider, base ? std::optional(*base / "DataVaults") : std::nullopt);
+    personalWorldModelStore = std::make_shared<worldmodel::PersonalWorldModelStore>(base, d.privateKeyProvider);
+    huggingFaceAccessTokenStore = std::make_shared<storage::HuggingFaceAccessTokenStore>(keychain);
+    localModelBenchmarkStore = std::make_shared<inference::LocalModelBenchmarkStore>(defaults);
+}
+
+}  // namespace velmora::app

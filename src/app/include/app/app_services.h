@@ -1,0 +1,84 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/account_http_session.h"
+#include "account/velmora_api_client.h"
+#include "assistant/identity_settings.h"
+#include "assistant/personalization_settings.h"
+#include "inference/device_capability.h"
+#include "inference/local_gemma_bridge_service.h"
+#include "inference/local_model_benchmark.h"
+#include "inference/local_model_store.h"
+#include "inference/local_runtime_settings_store.h"
+#include "inference/private_inference_xpc_transport.h"
+#include "platform/keychain.h"
+#include "platform/user_defaults.h"
+#include "storage/hugging_face_access_token_store.h"
+#include "storage/keychain_token_store.h"
+#include "storage/local_conversation_store.h"
+#include "storage/local_guest_workspace_store.h"
+#include "storage/protected_local_key_provider.h"
+#include "vault/local_data_vault_store.h"
+#include "worldmodel/personal_world_model_store.h"
+
+#include "app/platform_environment.h"
+
+namespace velmora::app {
+
+// What the workspace hands the controller. Production fills it from the desktop's keyring,
+// preferences and the account server address; tests give in-memory and temporary stand-ins.
+struct AppServiceDependencies {
+    std::shared_ptr<platform::UserDefaults> defaults;
+    std::shared_ptr<platform::GenericPasswordKeychain> keychain;
+    std::shared_ptr<storage::TokenStore> tokenStore;
+    std::shared_ptr<const account::AccountHTTPSession> apiSession;
+    std::string accountBaseURL;
+    std::shared_ptr<storage::LocalConversationStore> localConversationStore;
+    std::shared_ptr<storage::LocalGuestWorkspaceStore> guestWorkspaceStore;
+    // None: every encrypted store keeps its default folder.
+    std::optional<std::filesystem::path> privateStoreDirectory;
+    std::shared_ptr<storage::ProtectedLocalKeyProviding> privateKeyProvider;
+    // None: the models' default folder (tests only set it).
+    std::optional<std::filesystem::path> modelDirectory;
+    // Where decrypted image previews are written; emptied at every start. None: the
+    // application's own cache folder (never the shared /tmp).
+    std::optional<std::filesystem::path> generatedImagePreviewFolder;
+    // How this machine's memory, storage, temperature and power are read.
+    std::shared_ptr<PlatformEnvironment> environment;
+    // Whether the inference service can run here; empty asks whether its program is installed.
+    inference::LocalGemmaBridgeService::RuntimeCheck runtimeAvailable;
+};
+
+// The controller's service graph, created once in a fixed order: account client, model
+// store, runtime settings, on-device bridge and transport, personalization and identity
+// settings, vault, world model, model-hub token and benchmarks.
+class AppServices final {
+public:
+    explicit AppServices(AppServiceDependencies dependencies);
+    AppServices(const AppServices&) = delete;
+    AppServices& operator=(const AppServices&) = delete;
+
+    std::shared_ptr<platform::UserDefaults> defaults;
+    std::shared_ptr<platform::GenericPasswordKeychain> keychain;
+    std::shared_ptr<storage::TokenStore> tokenStore;
+    std::shared_ptr<account::VelmoraAPIClient> apiClient;
+    std::shared_ptr<inference::LocalModelStore> localModelStore;
+    std::shared_ptr<inference::LocalRuntimeSettingsStore> localRuntimeSettingsStore;
+    std::shared_ptr<inference::PrivateInferenceXPCTransport> inferenceTransport;
+    std::shared_ptr<inference::LocalGemmaBridgeService> localGemmaService;
+    std::shared_ptr<assistant::PersonalizationSettingsStore> personalizationSettingsStore;
+    std::shared_ptr<assistant::AssistantIdentitySettingsStore> assistantIdentitySettingsStore;
+    std::shared_ptr<storage::LocalConversationStore> localConversationStore;
+    std::shared_ptr<storage::LocalGuestWorkspaceStore> guestWorkspaceStore;
+    std::shared_ptr<vault::LocalDataVaultStore> localDataVaultStore;
+    std::shared_ptr<worldmodel::PersonalWorldModelStore> personalWorldModelStore;
+    std::shared_ptr<storage::HuggingFaceAccessTokenStore> huggingFaceAccessTokenStore;
+    std::shared_ptr<inference::LocalModelBenchmarkStore> localModelBenchmarkStore;
+    std::shared_ptr<PlatformEnvironment> environment;
+    std::filesystem::path generatedImagePreviewFolder;
+};
+
+}  // namespace velmora::app

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace velmora::app {
+
+// A record's JSON as the QVariant map or list QML reads.
+QVariant toVariant(const nlohmann::ordered_json& json);
+
+inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
+// None becomes a null QString, which QML and the controller read as "absent".
+inline QString toQString(const std::optional<std::string>& text) {
+    return text ? QString::fromStdString(*text) : QString();
+}
+inline std::optional<std::string> toOptional(const QString& text) {
+    if (text.isNull()) return std::nullopt;
+    return text.toStdString();
+}
+
+}  // namespace velmora::app

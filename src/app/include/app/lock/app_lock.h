@@ -1,0 +1,68 @@
+#pragma once
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "storage/local_app_lock.h"
+
+namespace velmora::app {
+
+class AppModel;
+
+// The app lock as the windows see it. It follows the application's state, not one
+// window's focus: the program passes every change of QGuiApplication's application state
+// to applicationStateChanged, so moving between the main and the pet window, or closing
+// one of them, neither locks nor bypasses the lock while the application stays active.
+//
+// With the lock on, losing the active state drops the decrypted workspace and closes the
+// lock; regaining it asks for device authentication, and success reloads the workspace.
+class AppLock final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isUnlocked READ isUnlocked NOTIFY lockChanged)
+    Q_PROPERTY(bool isRequestingUnlock READ isRequestingUnlock NOTIFY lockChanged)
+    Q_PROPERTY(bool requiresDeviceAuthentication READ requiresDeviceAuthentication NOTIFY lockChanged)
+    Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY lockChanged)
+
+public:
+    // Qt::ApplicationState's values.
+    enum ApplicationState { suspended = 0, hidden = 1, inactive = 2, active = 4 };
+    Q_ENUM(ApplicationState)
+
+    AppLock(std::shared_ptr<storage::LocalDeviceAuthenticating> authenticator,
+            std::shared_ptr<platform::UserDefaults> defaults, AppModel& model, QObject* parent = nullptr);
+
+    bool isUnlocked() const { return controller_.isUnlocked(); }
+    bool isRequestingUnlock() const { return isRequestingUnlock_; }
+    // Read afresh at every decision. A stored setting that cannot be read counts as on.
+    bool requiresDeviceAuthentication() const;
+    QString lastErrorMessage() const { return lastErrorMessage_; }
+
+    Q_INVOKABLE void applicationStateChanged(int state);
+    // One unlock attempt at a time; further calls while one runs return at once.
+    Q_INVOKABLE void requestUnlock();
+    QCoro::Task<> unlock();
+    // The profile page's switch. Returns the failure's sentence, or an empty text.
+    Q_INVOKABLE QString setRequiresDeviceAuthentication(bool required);
+
+    // Whether the stored setting exists but does not read as a setting.
+    static bool storedSettingIsUnreadable(const platform::UserDefaults& defaults);
+
+signals:
+    void lockChanged();
+
+private:
+    void handlePhaseChanged();
+
+    std::shared_ptr<storage::LocalDeviceAuthenticating> authenticator_;
+    std::shared_ptr<platform::UserDefaults> defaults_;
+    storage::LocalAppLockController controller_;
+    AppModel& model_;
+    int applicationState_ = active;
+    bool isRequestingUnlock_ = false;
+    // The setting could not be read nor repaired: the lock stays on for this run.
+    bool forcedOn_ = false;
+    QString lastErrorMessage_;
+};
+
+}  // namespace velmora::app

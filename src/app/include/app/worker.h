@@ -1,0 +1,76 @@
+#pragma once
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QtConcurrent/QtConcurrent>
+#include <coroutine>
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace velmora::app {
+
+namespace detail {
+
+template <class Result>
+struct WorkerOutcome {
+    std::optional<Result> value;
+    std::exception_ptr failure;
+};
+template <>
+struct WorkerOutcome<void> {
+    std::exception_ptr failure;
+};
+
+// Awaits a worker's outcome; the awaiting coroutine resumes on the thread that awaited,
+// through a watcher living there.
+template <class Result>
+class WorkerAwaiter {
+public:
+    explicit WorkerAwaiter(QFuture<WorkerOutcome<Result>> future) : future_(std::move(future)) {}
+
+    bool await_ready() const { return future_.isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting) {
+        auto* watcher = new QFutureWatcher<WorkerOutcome<Result>>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
+            watcher->deleteLater();
+            awaiting.resume();
+        });
+        watcher->setFuture(future_);
+    }
+    Result await_resume() {
+        auto outcome = future_.result();
+        if (outcome.failure) std::rethrow_exception(outcome.failure);
+        if constexpr (!std::is_void_v<Result>) return std::move(*outcome.value);
+    }
+
+private:
+    QFuture<WorkerOutcome<Result>> future_;
+};
+
+}  // namespace detail
+
+// Runs blocking core work on the shared worker pool; co_await the result on the main
+// thread. A core failure is thrown again there with its own type.
+template <class Work>
+auto runOnWorker(Work work) {
+    using Result = std::invoke_result_t<Work&>;
+    using Outcome = detail::WorkerOutcome<Result>;
+    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable {
+        Outcome outcome;
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+            } else {
+                outcome.value.emplace(work());
+            }
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        return outcome;
+    });
+    return detail::WorkerAwaiter<Result>(std::move(future));
+}
+
+}  // namespace velmora::app

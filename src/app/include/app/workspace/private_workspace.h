@@ -1,0 +1,52 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assistant/personalization_snapshot.h"
+#include "records/chat_message.h"
+#include "storage/local_conversation_session.h"
+#include "vault/local_data_vault.h"
+#include "worldmodel/personal_world_model.h"
+
+namespace velmora::app {
+
+// The decrypted state of the open workspace in its typed form; AppModel publishes the
+// views' copies. Dropped whole by the lock.
+struct PrivateWorkspace {
+    std::optional<assistant::PersonalizationSnapshot> personalization;
+    std::vector<records::ChatBubble> messages;
+    std::vector<storage::LocalConversationSession> localSessions;
+    std::optional<vault::LocalDataVault> localDataVault;
+    std::optional<worldmodel::PersonalWorldModel> personalWorldModel;
+};
+
+// Steps of opening a workspace that belong to other facets (chat, vault). A facet that
+// owns a step installs it when it is created; until then the plain default runs.
+struct WorkspaceHooks {
+    // Greeting bubbles of a fresh conversation.
+    std::function<std::vector<records::ChatBubble>(const assistant::PersonalizationSnapshot&)> freshLocalMessages;
+    // The server lane's timeline.
+    std::function<std::vector<records::ChatBubble>(const assistant::PersonalizationSnapshot&)> remoteVelmoraMessages;
+    std::function<void()> reconcileVelmoraReplyPath;
+    std::function<void()> restoreLatestLocalSessionIfAvailable;
+    std::function<void()> saveActiveLocalSessionIfNeeded;
+    std::function<void()> persistActiveLocalSessionSelection;
+    std::function<QString()> defaultProviderLabel;
+    std::function<QString(bool hasSoloThread)> assistantWarnings;
+    // The vault sync the signed-in load starts in the background when the gate allows it.
+    std::function<void()> syncLocalDataVault;
+};
+
+// Sessions of several owner keys merged by id, the newest copy of each kept, newest first.
+std::vector<storage::LocalConversationSession> mergedLocalSessions(
+    const std::vector<std::vector<storage::LocalConversationSession>>& perOwner);
+
+// The sessions to copy to the primary owner key: missing there, or strictly newer than the
+// copy there. A damaged store holding one id twice compares against the newest copy.
+std::vector<storage::LocalConversationSession> sessionsToCopyToPrimaryOwner(
+    const std::vector<storage::LocalConversationSession>& sessions,
+    const std::vector<storage::LocalConversationSession>& storedUnderPrimary);
+
+}  // namespace velmora::app

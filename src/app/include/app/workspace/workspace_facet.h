@@ -1,0 +1,106 @@
+#pragma once
+#include <QCoroTask>
+#include <QObject>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_model.h"
+#include "app/workspace/private_workspace.h"
+#include "records/account_payloads.h"
+
+namespace velmora::app {
+
+class AppServices;
+
+// Start-up and session restore, the guest and account workspaces, the lock and the unlock
+// reload, and the background-work gate.
+class WorkspaceFacet final : public QObject {
+    Q_OBJECT
+
+public:
+    WorkspaceFacet(AppModel& model, AppServices& services);
+
+    // Runs the start-up once per process; later calls return at once.
+    QCoro::Task<> bootstrapIfNeeded(bool allowsPrivateWorkspace);
+    Q_INVOKABLE void bootstrap(bool allowsPrivateWorkspace);
+
+    // Drops every piece of decrypted private state; stored data stays as it is.
+    Q_INVOKABLE void lockPrivateWorkspace();
+    // Opens the same workspace again once the user has passed device authentication.
+    QCoro::Task<> reloadPrivateWorkspaceAfterUnlock();
+    Q_INVOKABLE void reloadAfterUnlock();
+
+    Q_INVOKABLE void setAutomaticBackgroundWorkEnabled(bool enabled);
+    Q_INVOKABLE void requestVelmoraConnection();
+    bool canStartBackgroundWork(bool userRequested) const;
+
+    // Used by the account facet when signing in and out.
+    QCoro::Task<> loadSignedInState(std::optional<records::VelmoraUser> fallbackUser);
+    void loadSignedInFallbackState(const records::VelmoraUser& user);
+    void loadLocalOnlyWorkspace(bool allowsPrivateWorkspace);
+    void loadLocalSessions();
+    // Publishes the private state's parts the views read.
+    void publishPersonalization(std::optional<assistant::PersonalizationSnapshot> snapshot);
+    void publishMessages(std::vector<records::ChatBubble> messages);
+    void publishLocalSessions(std::vector<storage::LocalConversationSession> sessions);
+    void publishVault(std::optional<vault::LocalDataVault> vault);
+    void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);
+    void surfacePrivateMemoryAccessFailure(bool showsAlert);
+    // Sign-out: forgets the account's state in memory; nothing stored is touched.
+    void clearSignedInState();
+    // The account's owner keys, then the guest keys it claimed; the first is the primary key.
+    std::vector<std::string> sessionOwnerKeys() const;
+
+    bool hasBootstrapped() const { return hasBootstrapped_; }
+    bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
+    const PrivateWorkspace& privateState() const { return state_; }
+    WorkspaceHooks& hooks() { return hooks_; }
+
+    std::optional<std::string> guestWorkspaceOwnerKey;
+    std::vector<std::string> claimedGuestOwnerKeys;
+    std::optional<std::string> soloThreadId;
+    std::optional<std::string> pendingRetryContent;
+
+    static constexpr const char* kPrivateMemoryAccessNotice =
+        "Part of Tolva's private memory could not be unlocked, so replies are using reduced context. The "
+        "unreadable private data was left untouched.";
+
+signals:
+    // The lock dropped the decrypted state; facets drop their own copies.
+    void privateStateDropped();
+    // Automatic background work was switched off; a running consolidation stops.
+    void automaticBackgroundWorkStopped();
+    // Sign-out begins: facets stop work that reads the account's data.
+    void signingOut();
+
+private:
+    QCoro::Task<> restoreSession(bool allowsPrivateWorkspace);
+    void resetPrivateState();
+    void forgetTimeline();
+    void dropVaultPeopleAndWorldModel();
+    void dropWallets();
+    void dropVisionDrafts();
+    void clearExportDiscovery();
+    void finishWorkspaceLoad(const assistant::PersonalizationSnapshot& snapshot, bool checkSyncFirst);
+    void loadLocalDataVault();
+    void migrateLocalSessionsToPrimaryOwnerIfNeeded(const std::vector<storage::LocalConversationSession>& sessions,
+                                                    const std::vector<std::string>& ownerKeys);
+    std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
+    void startBackgroundVaultSync();
+    void refreshDeviceCapability();
+
+    AppModel& model_;
+    AppServices& services_;
+    WorkspaceHooks hooks_;
+    PrivateWorkspace state_;
+    // The account last opened in this process; an unlock without the network reopens its
+    // local data from it.
+    std::optional<records::VelmoraUser> lastKnownUser_;
+    bool hasBootstrapped_ = false;
+    bool privateWorkspaceLoadAllowed_ = true;
+    // Bumped by every lock: a load that awaited the network across a lock drops its result.
+    quint64 lockGeneration_ = 0;
+};
+
+}  // namespace velmora::app

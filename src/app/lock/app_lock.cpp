@@ -1,0 +1,117 @@
+#include "app/lock/app_lock.h"
+
+#include "app/app_model.h"
+#include "app/worker.h"
+#include "app/workspace/workspace_facet.h"
+#include "records/json_coding.h"
+
+namespace velmora::app {
+
+bool AppLock::storedSettingIsUnreadable(const platform::UserDefaults& defaults) {
+    const auto key = storage::LocalAppLockController::settingsKey();
+    const auto value = defaults.value(key);
+    if (!value) {
+        // A damaged preferences file was moved aside: the setting it held is unknown.
+        return defaults.damagedFileMovedTo().has_value();
+    }
+    const auto data = defaults.data(key);
+    if (!data) return true;
+    try {
+        const auto json = records::parseJSON(*data);
+        return !json.is_object() || !json.contains("requiresDeviceAuthentication") ||
+               !json["requiresDeviceAuthentication"].is_boolean();
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+AppLock::AppLock(std::shared_ptr<storage::LocalDeviceAuthenticating> authenticator,
+                 std::shared_ptr<platform::UserDefaults> defaults, AppModel& model, QObject* parent)
+    : QObject(parent),
+      authenticator_(authenticator),
+      defaults_(defaults),
+      controller_(std::move(authenticator), std::move(defaults)),
+      model_(model) {
+    // An unreadable setting might have been "on": locking once is the safe mistake. The
+    // setting is written back as on, so the next start agrees; the user can switch it off.
+    if (storedSettingIsUnreadable(*defaults_)) {
+        try {
+            controller_.updateSettings({true});
+        } catch (const std::exception&) {
+            forcedOn_ = true;
+            controller_.setUnlocked(false);
+        }
+    }
+    connect(&model_, &AppModel::phaseChanged, this, &AppLock::handlePhaseChanged);
+}
+
+bool AppLock::requiresDeviceAuthentication() const {
+    return forcedOn_ || storage::LocalAppLockController::loadSettings(*defaults_).requiresDeviceAuthentication;
+}
+
+void AppLock::applicationStateChanged(int state) {
+    applicationState_ = state;
+    if (!requiresDeviceAuthentication() || !model_.hasOpenWorkspace()) return;
+    if (state == active) {
+        if (!isUnlocked()) requestUnlock();
+        return;
+    }
+    model_.workspace()->lockPrivateWorkspace();
+    controller_.setUnlocked(false);
+    emit lockChanged();
+}
+
+// A workspace that opened while the lock was closed (start-up with the lock on) drops what
+// it loaded and asks for authentication.
+void AppLock::handlePhaseChanged() {
+    if (!model_.hasOpenWorkspace() || !requiresDeviceAuthentication() || isUnlocked()) return;
+    model_.workspace()->lockPrivateWorkspace();
+    if (applicationState_ == active) requestUnlock();
+}
+
+void AppLock::requestUnlock() {
+    if (isRequestingUnlock_) return;
+    unlock();
+}
+
+QCoro::Task<> AppLock::unlock() {
+    if (isRequestingUnlock_) co_return;
+    isRequestingUnlock_ = true;
+    emit lockChanged();
+    bool unlocked = true;
+    QString error;
+    if (requiresDeviceAuthentication()) {
+        // The authenticator blocks until the user has answered the password prompt.
+        auto authenticator = authenticator_;
+        try {
+            auto work = runOnWorker([authenticator] {
+                return authenticator->authenticate(storage::LocalAppLockController::kUnlockReason);
+            });
+            unlocked = co_await work;
+            if (!unlocked) error = QString::fromUtf8(storage::LocalAppLockController::kStayedLockedMessage.data());
+        } catch (const std::exception& failure) {
+            unlocked = false;
+            error = QString::fromStdString(failure.what());
+        }
+    }
+    controller_.setUnlocked(unlocked);
+    lastErrorMessage_ = error;
+    emit lockChanged();
+    if (unlocked) co_await model_.workspace()->reloadPrivateWorkspaceAfterUnlock();
+    isRequestingUnlock_ = false;
+    emit lockChanged();
+}
+
+QString AppLock::setRequiresDeviceAuthentication(bool required) {
+    try {
+        controller_.updateSettings({required});
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
+    forcedOn_ = false;
+    lastErrorMessage_.clear();
+    emit lockChanged();
+    return {};
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,81 @@
+#include "app/platform_environment.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "inference/device_capability.h"
+
+namespace velmora::app {
+
+namespace {
+
+std::optional<std::string> firstLine(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::nullopt;
+    return line;
+}
+
+std::optional<long long> number(const std::filesystem::path& file) {
+    const auto line = firstLine(file);
+    if (!line) return std::nullopt;
+    try {
+        return std::stoll(*line);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// One thermal zone against its own trip points: past "critical" is critical, past "hot" or
+// "passive" (where the kernel starts throttling) is serious.
+ThermalState zoneState(const std::filesystem::path& zone) {
+    const auto temperature = number(zone / "temp");
+    if (!temperature) return ThermalState::nominal;
+    ThermalState state = ThermalState::nominal;
+    for (int trip = 0; trip < 32; ++trip) {
+        const auto type = firstLine(zone / ("trip_point_" + std::to_string(trip) + "_type"));
+        if (!type) break;
+        const auto limit = number(zone / ("trip_point_" + std::to_string(trip) + "_temp"));
+        if (!limit || *limit <= 0 || *temperature < *limit) continue;
+        if (*type == "critical") return ThermalState::critical;
+        if (*type == "hot" || *type == "passive") state = ThermalState::serious;
+    }
+    return state;
+}
+
+}  // namespace
+
+LinuxPlatformEnvironment::LinuxPlatformEnvironment(std::filesystem::path sysRoot) : sysRoot_(std::move(sysRoot)) {}
+
+std::uint64_t LinuxPlatformEnvironment::physicalMemoryBytes() const {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+double LinuxPlatformEnvironment::availableStorageGB() const {
+    return inference::DeviceCapabilityService().availableStorageGB();
+}
+
+ThermalState LinuxPlatformEnvironment::thermalState() const {
+    ThermalState worst = ThermalState::nominal;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sysRoot_ / "class" / "thermal", error)) {
+        if (entry.path().filename().string().rfind("thermal_zone", 0) != 0) continue;
+        worst = std::max(worst, zoneState(entry.path()));
+    }
+    return worst;
+}
+
+// power-profiles-daemon puts the firmware's platform profile to "low-power" in power-saver mode.
+bool LinuxPlatformEnvironment::isLowPowerModeEnabled() const {
+    const auto profile = firstLine(sysRoot_ / "firmware" / "acpi" / "platform_profile");
+    return profile && *profile == "low-power";
+}
+
+}  // namespace velmora::app

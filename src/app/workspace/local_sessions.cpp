@@ -1,0 +1,89 @@
+#include <algorithm>
+#include <map>
+
+#include "app/app_services.h"
+#include "app/workspace/workspace_facet.h"
+
+namespace velmora::app {
+
+std::vector<storage::LocalConversationSession> mergedLocalSessions(
+    const std::vector<std::vector<storage::LocalConversationSession>>& perOwner) {
+    std::map<std::string, storage::LocalConversationSession> byID;
+    for (const auto& sessions : perOwner) {
+        for (const auto& session : sessions) {
+            auto [it, inserted] = byID.try_emplace(session.id, session);
+            if (!inserted && session.updatedAt > it->second.updatedAt) it->second = session;
+        }
+    }
+    std::vector<storage::LocalConversationSession> merged;
+    merged.reserve(byID.size());
+    for (auto& [id, session] : byID) merged.push_back(std::move(session));
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+    return merged;
+}
+
+std::vector<storage::LocalConversationSession> sessionsToCopyToPrimaryOwner(
+    const std::vector<storage::LocalConversationSession>& sessions,
+    const std::vector<storage::LocalConversationSession>& storedUnderPrimary) {
+    std::map<std::string, records::Date> stored;
+    for (const auto& session : storedUnderPrimary) {
+        auto [it, inserted] = stored.try_emplace(session.id, session.updatedAt);
+        if (!inserted) it->second = std::max(it->second, session.updatedAt);
+    }
+    std::vector<storage::LocalConversationSession> kept;
+    for (const auto& session : sessions) {
+        const auto found = stored.find(session.id);
+        if (found == stored.end() || session.updatedAt > found->second) kept.push_back(session);
+    }
+    return kept;
+}
+
+std::vector<std::string> WorkspaceFacet::sessionOwnerKeys() const {
+    if (!state_.personalization) return {};
+    const auto& user = state_.personalization->user;
+    const std::optional<std::string> profileID = user.profile ? user.profile->id : std::nullopt;
+    auto keys = records::VelmoraUser::localConversationOwnerKeys(user.id, user.email, user.phone, profileID);
+    for (const auto& key : claimedGuestOwnerKeys) {
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    }
+    return keys;
+}
+
+void WorkspaceFacet::loadLocalSessions() {
+    const auto keys = sessionOwnerKeys();
+    if (keys.empty()) {
+        publishLocalSessions({});
+        model_.setActiveLocalSessionID(QString());
+        return;
+    }
+    try {
+        const auto& store = *services_.localConversationStore;
+        std::vector<std::vector<storage::LocalConversationSession>> perOwner;
+        for (const auto& key : keys) store.migrateLegacyConversationLanesToPrivateTolva(key);
+        for (const auto& key : keys) perOwner.push_back(store.loadSessions(key));
+        publishLocalSessions(mergedLocalSessions(perOwner));
+        migrateLocalSessionsToPrimaryOwnerIfNeeded(state_.localSessions, keys);
+    } catch (const std::exception&) {
+        surfacePrivateMemoryAccessFailure(true);
+        return;
+    }
+    const QString active = model_.activeLocalSessionID();
+    if (!active.isNull()) {
+        const bool found = std::any_of(state_.localSessions.begin(), state_.localSessions.end(),
+                                       [&](const auto& s) { return s.id == active.toStdString(); });
+        if (!found) model_.setActiveLocalSessionID(QString());
+    }
+}
+
+void WorkspaceFacet::migrateLocalSessionsToPrimaryOwnerIfNeeded(
+    const std::vector<storage::LocalConversationSession>& sessions, const std::vector<std::string>& ownerKeys) {
+    if (ownerKeys.size() < 2 || sessions.empty()) return;
+    const auto& store = *services_.localConversationStore;
+    const auto& primary = ownerKeys.front();
+    for (const auto& session : sessionsToCopyToPrimaryOwner(sessions, store.loadSessions(primary))) {
+        store.save(session, primary);
+    }
+}
+
+}  // namespace velmora::app

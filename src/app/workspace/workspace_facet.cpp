@@ -1,0 +1,280 @@
+#include "app/workspace/workspace_facet.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "account/api_client_error.h"
+#include "app/account/account_facet.h"
+#include "app/app_services.h"
+#include "app/json_variant.h"
+#include "app/worker.h"
+
+namespace velmora::app {
+
+namespace {
+
+assistant::PersonalizationSnapshot snapshotFrom(const account::AccountSnapshotSources& sources) {
+    return assistant::PersonalizationBuilder::build(sources.user, sources.traits, sources.memories,
+                                                    sources.connections, sources.recentSoloThread);
+}
+
+bool hasConversation(const std::vector<records::ChatBubble>& messages) {
+    return std::any_of(messages.begin(), messages.end(),
+                       [](const auto& bubble) { return bubble.role != records::BubbleRole::system; });
+}
+
+}  // namespace
+
+WorkspaceFacet::WorkspaceFacet(AppModel& model, AppServices& services)
+    : QObject(&model), model_(model), services_(services) {}
+
+void WorkspaceFacet::bootstrap(bool allowsPrivateWorkspace) { bootstrapIfNeeded(allowsPrivateWorkspace); }
+
+QCoro::Task<> WorkspaceFacet::bootstrapIfNeeded(bool allowsPrivateWorkspace) {
+    if (hasBootstrapped_) co_return;
+    // Both before the first suspension, so a second window's call returns above.
+    hasBootstrapped_ = true;
+    privateWorkspaceLoadAllowed_ = allowsPrivateWorkspace;
+
+    const auto& models = *services_.localModelStore;
+    model_.setLocalModelStatus(AppModel::modelStatusVariant(
+        models.status(models.activeDescriptor(), services_.localGemmaService->runtimeAvailable())));
+    refreshDeviceCapability();
+    auto hubTokens = services_.huggingFaceAccessTokenStore;
+    bool hasHubToken = false;
+    try {
+        auto work = runOnWorker([hubTokens] {
+            const auto token = hubTokens->loadToken();
+            return token.has_value() && !token->empty();
+        });
+        hasHubToken = co_await work;
+    } catch (const std::exception&) {
+        hasHubToken = false;
+    }
+    model_.setHasHuggingFaceAccessToken(hasHubToken);
+    co_await restoreSession(allowsPrivateWorkspace);
+}
+
+void WorkspaceFacet::refreshDeviceCapability() {
+    const auto& env = *services_.environment;
+    model_.setDeviceCapabilitySnapshot(QVariantMap{
+        {QStringLiteral("memoryGB"), static_cast<double>(env.physicalMemoryBytes()) / double(1ull << 30)},
+        {QStringLiteral("availableStorageGB"), env.availableStorageGB()}});
+}
+
+QCoro::Task<> WorkspaceFacet::restoreSession(bool allowsPrivateWorkspace) {
+    auto tokenStore = services_.tokenStore;
+    std::optional<records::StoredTokenPair> tokens;
+    try {
+        auto work = runOnWorker([tokenStore] { return tokenStore->loadTokens(); });
+        tokens = co_await work;
+    } catch (const std::exception&) {
+        tokens.reset();  // an unreadable keychain reads as signed out
+    }
+    if (!tokens) {
+        forgetTimeline();
+        resetPrivateState();
+        loadLocalOnlyWorkspace(allowsPrivateWorkspace);
+        co_return;
+    }
+
+    QString failure;
+    bool refused = false;
+    try {
+        auto client = services_.apiClient;
+        auto work = runOnWorker([client] { client->refreshIfNeeded(); });
+        co_await work;
+        privateWorkspaceLoadAllowed_ = allowsPrivateWorkspace;
+        if (!allowsPrivateWorkspace) {
+            model_.setPhase(AppModel::Phase::signedIn);
+            co_return;
+        }
+        co_await loadSignedInState(std::nullopt);
+        model_.setPhase(AppModel::Phase::signedIn);
+        co_return;
+    } catch (const std::exception& error) {
+        failure = QString::fromStdString(error.what());
+        refused = account::isAuthenticationRefusal(error);
+    }
+
+    // Only the server's refusal of the session makes the stored tokens worthless; after a
+    // network failure, a time-out or a server error they are kept for the next start.
+    if (refused) {
+        try {
+            auto work = runOnWorker([tokenStore] { tokenStore->clearTokens(); });
+            co_await work;
+        } catch (const std::exception&) {
+        }
+    }
+    resetPrivateState();
+    forgetTimeline();
+    loadLocalOnlyWorkspace(allowsPrivateWorkspace);
+    model_.setErrorMessage(failure);
+}
+
+void WorkspaceFacet::forgetTimeline() {
+    publishPersonalization(std::nullopt);
+    publishMessages({});
+    model_.setActiveLocalSessionID(QString());
+}
+
+void WorkspaceFacet::resetPrivateState() {
+    publishLocalSessions({});
+    dropVaultPeopleAndWorldModel();
+    model_.setPrivateMemoryAccessNotice(QString());
+    dropWallets();
+    model_.setLocalWalletMessage(QString());
+    dropVisionDrafts();
+    model_.setLocalGeneratedImages({});
+    model_.setLastGeneratedLocalImage({});
+    clearExportDiscovery();
+}
+
+QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUser> fallbackUser) {
+    if (!privateWorkspaceLoadAllowed_) co_return;
+    const quint64 generation = lockGeneration_;
+    auto client = services_.apiClient;
+    auto work = runOnWorker([client, fallbackUser] { return client->loadSnapshot(fallbackUser); });
+    const auto sources = co_await work;
+    // A lock taken during the fetch wins: the snapshot is dropped unseen.
+    if (!privateWorkspaceLoadAllowed_ || generation != lockGeneration_) co_return;
+    claimedGuestOwnerKeys = services_.guestWorkspaceStore->claimedOwnerKeys(sources.user.id);
+    const auto snapshot = snapshotFrom(sources);
+    lastKnownUser_ = sources.user;
+    publishPersonalization(snapshot);
+    soloThreadId = sources.recentSoloThread ? std::optional(sources.recentSoloThread->thread.id) : std::nullopt;
+    model_.setPrivateMemoryAccessNotice(QString());
+    loadLocalSessions();
+    finishWorkspaceLoad(snapshot, true);
+}
+
+void WorkspaceFacet::loadSignedInFallbackState(const records::VelmoraUser& user) {
+    if (!privateWorkspaceLoadAllowed_) return;
+    try {
+        claimedGuestOwnerKeys = services_.guestWorkspaceStore->claimedOwnerKeys(user.id);
+    } catch (const std::exception&) {
+        surfacePrivateMemoryAccessFailure(true);
+        return;
+    }
+    const auto snapshot = assistant::PersonalizationBuilder::build(user, {}, {}, {}, std::nullopt);
+    lastKnownUser_ = user;
+    publishPersonalization(snapshot);
+    soloThreadId.reset();
+    loadLocalSessions();
+    finishWorkspaceLoad(snapshot, false);
+}
+
+// The common tail of the account loads: lane, latest session, vault, timeline and status.
+void WorkspaceFacet::finishWorkspaceLoad(const assistant::PersonalizationSnapshot& snapshot, bool checkSyncFirst) {
+    if (model_.phase() != AppModel::Phase::signedIn &&
+        model_.selectedConversationSource() != QLatin1String("PRIVATE_TOLVA")) {
+        model_.setSelectedConversationSource(QStringLiteral("PRIVATE_TOLVA"));
+    }
+    if (hooks_.reconcileVelmoraReplyPath) hooks_.reconcileVelmoraReplyPath();
+    if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
+    loadLocalDataVault();
+    const bool localPath = model_.selectedConversationSource() != QLatin1String("VELMORA") ||
+                           model_.selectedVelmoraReplyPath() == AppModel::VelmoraReplyPath::localTolva;
+    if (!(hasConversation(state_.messages) && localPath)) publishMessages(currentMessages(snapshot));
+    model_.setLocalRecoveryState({});
+    pendingRetryContent.reset();
+    model_.setProviderLabel(hooks_.defaultProviderLabel ? hooks_.defaultProviderLabel()
+                                                        : QStringLiteral("Velmora Local"));
+    model_.setAssistantWarning(hooks_.assistantWarnings ? hooks_.assistantWarnings(soloThreadId.has_value())
+                                                        : QString());
+    if (checkSyncFirst) {
+        if (!canStartBackgroundWork(false) || !model_.privateMemoryAccessNotice().isNull()) return;
+        const auto hour = std::chrono::seconds(3600);
+        if (state_.localDataVault && std::chrono::system_clock::now() - state_.localDataVault->syncedAt <= hour) {
+            return;
+        }
+    }
+    startBackgroundVaultSync();
+}
+
+void WorkspaceFacet::startBackgroundVaultSync() {
+    if (!hooks_.syncLocalDataVault) return;
+    QPointer<WorkspaceFacet> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->canStartBackgroundWork(false)) self->hooks_.syncLocalDataVault();
+    });
+}
+
+void WorkspaceFacet::loadLocalDataVault() {
+    const auto keys = sessionOwnerKeys();
+    if (keys.empty()) return;
+    try {
+        publishVault(services_.localDataVaultStore->load(keys.front()));
+        publishWorldModel(services_.personalWorldModelStore->load(keys.front()));
+    } catch (const std::exception&) {
+        surfacePrivateMemoryAccessFailure(true);
+    }
+}
+
+void WorkspaceFacet::loadLocalOnlyWorkspace(bool allowsPrivateWorkspace) {
+    privateWorkspaceLoadAllowed_ = allowsPrivateWorkspace;
+    model_.setPhase(AppModel::Phase::localOnly);
+    model_.setSelectedConversationSource(QStringLiteral("PRIVATE_TOLVA"));
+    model_.setSelectedVelmoraReplyPath(AppModel::VelmoraReplyPath::localTolva);
+    claimedGuestOwnerKeys.clear();
+    if (!allowsPrivateWorkspace) return;
+
+    std::string ownerKey;
+    try {
+        const auto& store = *services_.guestWorkspaceStore;
+        const auto guestState = store.load();
+        store.save(guestState);  // keeps a newly made guest owner from now on
+        ownerKey = guestState.currentOwner;
+    } catch (const std::exception&) {
+        surfacePrivateMemoryAccessFailure(true);
+        return;
+    }
+    guestWorkspaceOwnerKey = ownerKey;
+    const auto snapshot = assistant::PersonalizationBuilder::localOnly(ownerKey);
+    publishPersonalization(snapshot);
+    soloThreadId.reset();
+    loadLocalSessions();
+    if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
+    publishMessages(currentMessages(snapshot));
+    const bool modelReady = model_.localModelStatus().value(QStringLiteral("kind")).toString() == "ready";
+    model_.setSelectedTab(modelReady || !state_.localSessions.empty() ? AppModel::SignedInTab::chat
+                                                                       : AppModel::SignedInTab::models);
+    model_.setProviderLabel(hooks_.defaultProviderLabel ? hooks_.defaultProviderLabel()
+                                                        : QStringLiteral("Velmora Local"));
+    model_.setAssistantWarning(hooks_.assistantWarnings ? hooks_.assistantWarnings(false) : QString());
+}
+
+std::vector<records::ChatBubble> WorkspaceFacet::currentMessages(
+    const assistant::PersonalizationSnapshot& snapshot) const {
+    if (model_.selectedConversationSource() == QLatin1String("VELMORA") &&
+        model_.selectedVelmoraReplyPath() == AppModel::VelmoraReplyPath::velmoraTolva) {
+        return hooks_.remoteVelmoraMessages ? hooks_.remoteVelmoraMessages(snapshot)
+                                            : std::vector<records::ChatBubble>{};
+    }
+    const std::string active = model_.activeLocalSessionID().toStdString();
+    if (!model_.activeLocalSessionID().isNull()) {
+        for (const auto& session : state_.localSessions) {
+            if (session.id == active) return session.messages;
+        }
+    }
+    return hooks_.freshLocalMessages ? hooks_.freshLocalMessages(snapshot) : std::vector<records::ChatBubble>{};
+}
+
+void WorkspaceFacet::requestVelmoraConnection() {
+    if (model_.phase() == AppModel::Phase::signedIn || !privateWorkspaceLoadAllowed_ || model_.isSendingMessage() ||
+        model_.isBenchmarkingLocalModel()) {
+        return;
+    }
+    if (hooks_.saveActiveLocalSessionIfNeeded) hooks_.saveActiveLocalSessionIfNeeded();
+    model_.account()->resetAuthFlow();
+    model_.setShowsVelmoraConnection(true);
+}
+
+void WorkspaceFacet::surfacePrivateMemoryAccessFailure(bool showsAlert) {
+    const QString notice = QString::fromUtf8(kPrivateMemoryAccessNotice);
+    model_.setPrivateMemoryAccessNotice(notice);
+    if (hooks_.assistantWarnings) model_.setAssistantWarning(hooks_.assistantWarnings(soloThreadId.has_value()));
+    if (showsAlert) model_.setErrorMessage(notice);
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,66 @@
+#include "app/json_variant.h"
+#include "app/workspace/workspace_facet.h"
+#include "vault/local_data_vault_coding.h"
+#include "worldmodel/personal_world_model_store.h"
+
+namespace velmora::app {
+
+namespace {
+
+QStringList toStringList(const std::vector<std::string>& texts) {
+    QStringList list;
+    for (const auto& text : texts) list.append(QString::fromStdString(text));
+    return list;
+}
+
+}  // namespace
+
+void WorkspaceFacet::publishPersonalization(std::optional<assistant::PersonalizationSnapshot> snapshot) {
+    state_.personalization = std::move(snapshot);
+    if (!state_.personalization) {
+        model_.setPersonalization({});
+        return;
+    }
+    const auto& s = *state_.personalization;
+    model_.setPersonalization(QVariantMap{
+        {QStringLiteral("userID"), QString::fromStdString(s.user.id)},
+        {QStringLiteral("displayName"), QString::fromStdString(s.user.displayName())},
+        {QStringLiteral("headline"), QString::fromStdString(s.headline)},
+        {QStringLiteral("totalTraitCount"), s.totalTraitCount},
+        {QStringLiteral("connectedSources"), toStringList(s.connectedSources)},
+        {QStringLiteral("traitHighlights"), toStringList(s.traitHighlights)},
+        {QStringLiteral("lifeThreads"), toStringList(s.lifeThreads)},
+        {QStringLiteral("memoryHighlights"), toStringList(s.memoryHighlights)},
+        {QStringLiteral("hasChatGPTConnection"), s.hasChatGPTConnection},
+    });
+}
+
+void WorkspaceFacet::publishMessages(std::vector<records::ChatBubble> messages) {
+    state_.messages = std::move(messages);
+    QVariantList list;
+    for (const auto& bubble : state_.messages) list.append(toVariant(bubble.toJSON()));
+    model_.setMessages(list);
+}
+
+void WorkspaceFacet::publishLocalSessions(std::vector<storage::LocalConversationSession> sessions) {
+    state_.localSessions = std::move(sessions);
+    QVariantList list;
+    for (const auto& session : state_.localSessions) list.append(toVariant(session.toJSON()));
+    model_.setLocalSessions(list);
+}
+
+void WorkspaceFacet::publishVault(std::optional<vault::LocalDataVault> vault) {
+    state_.localDataVault = std::move(vault);
+    model_.setLocalDataVault(state_.localDataVault ? toVariant(vault::encodeJSON(*state_.localDataVault))
+                                                   : QVariant());
+}
+
+void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model) {
+    state_.personalWorldModel = std::move(model);
+    model_.setPersonalWorldModel(state_.personalWorldModel
+                                     ? toVariant(nlohmann::ordered_json::parse(
+                                           worldmodel::PersonalWorldModelStore::encode(*state_.personalWorldModel)))
+                                     : QVariant());
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,108 @@
+#include <QTest>
+#include <fstream>
+#include <gtest/gtest.h>
+
+#include "app/workspace/workspace_facet.h"
+#include "app_test_fixture.h"
+#include "storage/local_app_lock.h"
+
+namespace velmora::app::test {
+namespace {
+
+bool settled(const AppLock& lock) {
+    return QTest::qWaitFor([&] { return !lock.isRequestingUnlock(); }, 10'000);
+}
+
+TEST(AppLock, OffMeansSwitchingWindowsNeverDropsTheWorkspace) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    runTask(workspace->appModel().workspace()->bootstrapIfNeeded(workspace->appLock().isUnlocked()));
+    for (int state : {AppLock::inactive, AppLock::hidden, AppLock::active}) {
+        workspace->appLock().applicationStateChanged(state);
+        EXPECT_TRUE(workspace->appLock().isUnlocked());
+        EXPECT_TRUE(workspace->appModel().personalization().isValid());
+    }
+    EXPECT_EQ(home.authenticator->calls, 0);
+}
+
+TEST(AppLock, OnLocksWhenTheApplicationLosesTheActiveStateAndAsksWhenItReturns) {
+    AppTestHome home;
+    home.defaults->setData(storage::LocalAppLockController::settingsKey(), R"({"requiresDeviceAuthentication":true})");
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    AppLock& lock = workspace->appLock();
+    EXPECT_FALSE(lock.isUnlocked());
+
+    // Start-up with the lock closed opens the guest workspace, which then asks once.
+    runTask(model.workspace()->bootstrapIfNeeded(lock.isUnlocked()));
+    ASSERT_TRUE(settled(lock));
+    EXPECT_EQ(home.authenticator->calls, 1);
+    EXPECT_TRUE(lock.isUnlocked());
+    EXPECT_TRUE(model.personalization().isValid());
+
+    // Moving between the main and the pet window keeps the application active.
+    lock.applicationStateChanged(AppLock::active);
+    EXPECT_EQ(home.authenticator->calls, 1);
+
+    lock.applicationStateChanged(AppLock::inactive);
+    EXPECT_FALSE(lock.isUnlocked());
+    EXPECT_FALSE(model.personalization().isValid());
+    EXPECT_EQ(home.authenticator->calls, 1);
+
+    home.authenticator->accepts = false;
+    lock.applicationStateChanged(AppLock::active);
+    ASSERT_TRUE(settled(lock));
+    EXPECT_FALSE(lock.isUnlocked());
+    EXPECT_EQ(lock.lastErrorMessage(), "Authentication was cancelled.");
+    EXPECT_FALSE(model.personalization().isValid());
+
+    home.authenticator->accepts = true;
+    lock.requestUnlock();
+    ASSERT_TRUE(settled(lock));
+    EXPECT_TRUE(lock.isUnlocked());
+    EXPECT_TRUE(lock.lastErrorMessage().isEmpty());
+    EXPECT_TRUE(model.personalization().isValid());
+}
+
+TEST(AppLock, AnUnreadableSettingKeepsTheLockOn) {
+    const struct {
+        const char* name;
+        const char* stored;  // nullptr: nothing stored
+        bool locked;
+    } cases[] = {
+        {"absent", nullptr, false},
+        {"off", R"({"requiresDeviceAuthentication":false})", false},
+        {"on", R"({"requiresDeviceAuthentication":true})", true},
+        {"not JSON", "{{{", true},
+        {"wrong type", R"({"requiresDeviceAuthentication":"yes"})", true},
+        {"missing key", R"({})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestHome home;
+        if (c.stored) home.defaults->setData(storage::LocalAppLockController::settingsKey(), c.stored);
+        auto workspace = home.makeWorkspace();
+        EXPECT_EQ(workspace->appLock().isUnlocked(), !c.locked);
+        EXPECT_EQ(workspace->appLock().requiresDeviceAuthentication(), c.locked);
+        // The next start agrees with this one.
+        EXPECT_EQ(storage::LocalAppLockController::loadSettings(*home.defaults).requiresDeviceAuthentication,
+                  c.locked);
+    }
+}
+
+TEST(AppLock, ADamagedPreferencesFileKeepsTheLockOn) {
+    AppTestHome home;
+    std::filesystem::create_directories(home.folder / "config");
+    {
+        std::ofstream damaged(home.folder / "config" / "defaults.json");
+        damaged << "not a preferences file";
+    }
+    home.defaults = std::make_shared<platform::UserDefaults>(home.folder / "config" / "defaults.json");
+    auto workspace = home.makeWorkspace();
+    EXPECT_FALSE(workspace->appLock().isUnlocked());
+    EXPECT_EQ(workspace->appLock().setRequiresDeviceAuthentication(false), "");
+    EXPECT_TRUE(workspace->appLock().isUnlocked());
+}
+
+}  // namespace
+}  // namespace velmora::app::test

@@ -1,0 +1,129 @@
+#include "app_test_fixture.h"
+
+#include <QThreadPool>
+
+#include "records/dates.h"
+#include "records/token_pair.h"
+#include "storage/protected_local_key_provider.h"
+#include "test_support/local_https_server.h"
+
+namespace velmora::app::test {
+
+namespace {
+
+// One QCoreApplication for the whole test program: coroutines resume through its event loop.
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "app_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override {
+        QThreadPool::globalInstance()->waitForDone();
+        app_.reset();
+    }
+
+private:
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+[[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+}  // namespace
+
+AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) const {
+    AppServiceDependencies d;
+    d.defaults = defaults;
+    d.keychain = keychain;
+    d.tokenStore = std::make_shared<storage::KeychainTokenStore>(keychain);
+    account::AccountHTTPSettings settings;
+    settings.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    settings.connectTimeout = std::chrono::milliseconds(20'000);
+    settings.idleTimeout = std::chrono::seconds(20);
+    d.apiSession = std::make_shared<account::AccountHTTPSession>(settings);
+    d.accountBaseURL = baseURL;
+    auto keys = std::make_shared<storage::KeychainProtectedLocalKeyProvider>(keychain);
+    d.localConversationStore = std::make_shared<storage::LocalConversationStore>(keys, folder / "data");
+    d.guestWorkspaceStore = std::make_shared<storage::LocalGuestWorkspaceStore>(defaults);
+    d.privateStoreDirectory = folder / "data";
+    d.privateKeyProvider = keys;
+    d.modelDirectory = folder / "models";
+    d.environment = environment;
+    d.generatedImagePreviewFolder = folder / "cache" / "previews";
+    d.runtimeAvailable = [] { return false; };
+    return d;
+}
+
+std::unique_ptr<Workspace> AppTestHome::makeWorkspace(const std::string& baseURL) {
+    return std::make_unique<Workspace>(dependencies(baseURL),
+                                       Workspace::Desktop{authenticator, [this](const std::string& url) {
+                                                              openedUrls.push_back(url);
+                                                          }});
+}
+
+}  // namespace velmora::app::test
+
+namespace velmora::app::test {
+
+void AppTestHome::storeTokens() const {
+    storage::KeychainTokenStore store(keychain);
+    records::TokenPair pair;
+    pair.accessToken = "access-1";
+    pair.refreshToken = "refresh-1";
+    pair.expiresIn = 3600;
+    store.saveTokens(records::StoredTokenPair::received(pair, records::currentDate()));
+}
+
+bool AppTestHome::hasTokens() const { return storage::KeychainTokenStore(keychain).loadTokens().has_value(); }
+
+namespace {
+
+std::string envelope(const nlohmann::ordered_json& data) {
+    return nlohmann::ordered_json{{"success", true}, {"data", data}}.dump();
+}
+
+}  // namespace
+
+FakeAccountServer::FakeAccountServer() {
+    server = std::make_unique<velmora::test::LocalHTTPSServer>([this](const velmora::test::RecordedRequest& request) {
+        const nlohmann::ordered_json user{
+            {"id", userID}, {"phone", "+15551234567"}, {"createdAt", "2024-01-01T00:00:00Z"}};
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (path == "/user/me") {
+            if (meStatus != 200) return velmora::test::Reply(meStatus, R"({"success":false,"message":"No."})");
+            return velmora::test::Reply(200, envelope(user));
+        }
+        if (path == "/user/refresh") {
+            // A server that refuses the session refuses its refresh too.
+            if (meStatus == 401) return velmora::test::Reply(401, R"({"success":false,"message":"Expired."})");
+            return velmora::test::Reply(
+                200, envelope({{"accessToken", "A3"}, {"refreshToken", "R3"}, {"expiresIn", 3600}}));
+        }
+        if (path == "/user/verify") {
+            if (verifyStatus != 200) {
+                return velmora::test::Reply(verifyStatus,
+                                            nlohmann::ordered_json{{"success", false}, {"message", verifyError}}.dump());
+            }
+            return velmora::test::Reply(
+                200, envelope({{"user", user}, {"tokens", {{"accessToken", "A2"}, {"refreshToken", "R2"}}}}));
+        }
+        if (path == "/user/signup" || path == "/user/signout") return velmora::test::Reply(200, envelope(nullptr));
+        if (path == "/user/profile") return velmora::test::Reply(200, envelope({{"id", "profile-1"}}));
+        if (path == "/user/traits" || path == "/user/memories" || path == "/threads") {
+            return velmora::test::Reply(200, envelope(nlohmann::ordered_json::array()));
+        }
+        return velmora::test::Reply(404, R"({"success":false,"message":"Not found."})");
+    });
+}
+
+std::string FakeAccountServer::baseURL() const { return server->baseURL(); }
+
+int FakeAccountServer::count(const std::string& target) const {
+    return static_cast<int>(server->requestsTo(target).size());
+}
+
+std::string unreachableBaseURL() { return "https://127.0.0.1:1"; }
+
+}  // namespace velmora::app::test

@@ -1,0 +1,84 @@
+#pragma once
+#include <QCoroTask>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
+
+#include "app/local_app_session.h"
+#include "platform/in_memory_keychain.h"
+#include "test_support/local_https_server.h"
+#include "test_support/temp_folder.h"
+
+namespace velmora::app::test {
+
+// A machine whose state each test sets.
+class FakeEnvironment final : public PlatformEnvironment {
+public:
+    std::uint64_t memoryBytes = 16ull << 30;
+    double storageGB = 100;
+    ThermalState thermal = ThermalState::nominal;
+    bool lowPower = false;
+
+    std::uint64_t physicalMemoryBytes() const override { return memoryBytes; }
+    double availableStorageGB() const override { return storageGB; }
+    ThermalState thermalState() const override { return thermal; }
+    bool isLowPowerModeEnabled() const override { return lowPower; }
+};
+
+// An authenticator that answers as told.
+class FakeAuthenticator final : public storage::LocalDeviceAuthenticating {
+public:
+    bool accepts = true;
+    int calls = 0;
+    bool canAuthenticate() override { return true; }
+    bool authenticate(std::string_view) override {
+        ++calls;
+        if (!accepts) throw storage::LocalDeviceAuthenticationError("Authentication was cancelled.");
+        return true;
+    }
+};
+
+// Stores, preferences and keychain in a private folder; the account server address is given.
+struct AppTestHome {
+    velmora::test::TempFolder folder;
+    std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
+    std::shared_ptr<platform::UserDefaults> defaults =
+        std::make_shared<platform::UserDefaults>(folder / "config" / "defaults.json");
+    std::shared_ptr<FakeEnvironment> environment = std::make_shared<FakeEnvironment>();
+    std::shared_ptr<FakeAuthenticator> authenticator = std::make_shared<FakeAuthenticator>();
+    std::vector<std::string> openedUrls;
+
+    AppServiceDependencies dependencies(const std::string& baseURL = "https://127.0.0.1:9") const;
+    // A session token pair valid for an hour, as a sign-in would have stored it.
+    void storeTokens() const;
+    bool hasTokens() const;
+    std::unique_ptr<Workspace> makeWorkspace(const std::string& baseURL = "https://127.0.0.1:9");
+};
+
+// The account server's answers the controller's flows need. "/user/me" answers with
+// meStatus (200 gives the user); everything else of the snapshot is empty.
+struct FakeAccountServer {
+    std::atomic<int> meStatus{200};
+    std::atomic<int> verifyStatus{200};
+    std::string verifyError = "Invalid code.";
+    std::string userID = "user-1";
+    std::unique_ptr<velmora::test::LocalHTTPSServer> server;
+
+    FakeAccountServer();
+    std::string baseURL() const;
+    int count(const std::string& target) const;
+};
+
+// A base address where nothing listens: every request fails to connect.
+std::string unreachableBaseURL();
+
+// Runs the event loop until the task has finished and returns its result.
+template <class T>
+T runTask(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void runTask(QCoro::Task<> task) { QCoro::waitFor(std::move(task)); }
+
+}  // namespace velmora::app::test

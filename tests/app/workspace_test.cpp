@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include "app/workspace/workspace_facet.h"
+#include "app_test_fixture.h"
+#include "vault/local_data_vault_store.h"
+
+namespace velmora::app::test {
+namespace {
+
+storage::LocalConversationSession session(const std::string& id, int minutesAgo) {
+    storage::LocalConversationSession s;
+    s.id = id;
+    s.title = "Session " + id;
+    s.createdAt = records::currentDate() - std::chrono::minutes(minutesAgo + 1);
+    s.updatedAt = records::currentDate() - std::chrono::minutes(minutesAgo);
+    records::ChatBubble bubble;
+    bubble.id = id + "-m1";
+    bubble.role = records::BubbleRole::user;
+    bubble.text = "hello from " + id;
+    s.messages.push_back(bubble);
+    return s;
+}
+
+TEST(WorkspaceBootstrap, RunsOnceWhenTwoWindowsAskTogether) {
+    AppTestHome home;
+    FakeAccountServer server;
+    home.storeTokens();
+    auto workspace = home.makeWorkspace(server.baseURL());
+    auto& facet = *workspace->appModel().workspace();
+    // The second call starts while the first waits on the keychain and the network.
+    auto first = facet.bootstrapIfNeeded(true);
+    auto second = facet.bootstrapIfNeeded(true);
+    runTask(std::move(second));
+    runTask(std::move(first));
+    EXPECT_EQ(server.count("/user/me"), 1);
+    EXPECT_EQ(workspace->appModel().phase(), AppModel::Phase::signedIn);
+    runTask(facet.bootstrapIfNeeded(true));
+    EXPECT_EQ(server.count("/user/me"), 1);
+}
+
+struct RestoreCase {
+    const char* name;
+    bool tokens;
+    int meStatus;  // 0: the server cannot be reached
+    AppModel::Phase phase;
+    bool tokensKept;
+    bool showsError;
+};
+
+TEST(WorkspaceRestore, OnlyARefusalDeletesTheStoredSession) {
+    const RestoreCase cases[] = {
+        {"no tokens", false, 200, AppModel::Phase::localOnly, false, false},
+        {"tokens honoured", true, 200, AppModel::Phase::signedIn, true, false},
+        {"tokens refused", true, 401, AppModel::Phase::localOnly, false, true},
+        {"server error", true, 503, AppModel::Phase::localOnly, true, true},
+        {"offline", true, 0, AppModel::Phase::localOnly, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestHome home;
+        FakeAccountServer server;
+        server.meStatus = c.meStatus == 0 ? 200 : c.meStatus;
+        if (c.tokens) home.storeTokens();
+        auto workspace = home.makeWorkspace(c.meStatus == 0 ? unreachableBaseURL() : server.baseURL());
+        AppModel& model = workspace->appModel();
+        runTask(model.workspace()->bootstrapIfNeeded(true));
+        EXPECT_EQ(model.phase(), c.phase);
+        EXPECT_EQ(home.hasTokens(), c.tokensKept);
+        EXPECT_EQ(!model.errorMessage().isNull(), c.showsError) << model.errorMessage().toStdString();
+        EXPECT_TRUE(model.personalization().isValid());
+        EXPECT_TRUE(model.hasOpenWorkspace());
+    }
+}
+
+TEST(WorkspaceRestore, LockedStartOpensTheAccountWithoutLoadingIt) {
+    AppTestHome home;
+    FakeAccountServer server;
+    home.storeTokens();
+    auto workspace = home.makeWorkspace(server.baseURL());
+    AppModel& model = workspace->appModel();
+    runTask(model.workspace()->bootstrapIfNeeded(false));
+    EXPECT_EQ(model.phase(), AppModel::Phase::signedIn);
+    EXPECT_EQ(server.count("/user/me"), 0);
+    EXPECT_FALSE(model.personalization().isValid());
+}
+
+TEST(WorkspaceGuest, OpensOnModelsWithoutSessionsAndOnChatWithOne) {
+    AppTestHome home;
+    {
+        auto workspace = home.makeWorkspace();
+        AppModel& model = workspace->appModel();
+        runTask(model.workspace()->bootstrapIfNeeded(true));
+        EXPECT_EQ(model.phase(), AppModel::Phase::localOnly);
+        EXPECT_EQ(model.selectedTab(), AppModel::SignedInTab::models);
+        ASSERT_TRUE(model.workspace()->guestWorkspaceOwnerKey);
+        auto deps = home.dependencies();
+        deps.localConversationStore->save(session("s1", 5), *model.workspace()->guestWorkspaceOwnerKey);
+    }
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    runTask(model.workspace()->bootstrapIfNeeded(true));
+    EXPECT_EQ(model.selectedTab(), AppModel::SignedInTab::chat);
+    EXPECT_EQ(model.localSessions().size(), 1);
+}
+
+TEST(WorkspaceLock, LockDropsAndUnlockReloadsTheGuestWorkspace) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    auto& facet = *model.workspace();
+    runTask(facet.bootstrapIfNeeded(true));
+    auto deps = home.dependencies();
+    deps.localConversationStore->save(session("s1", 5), *facet.guestWorkspaceOwnerKey);
+    runTask(facet.reloadPrivateWorkspaceAfterUnlock());
+    ASSERT_EQ(model.localSessions().size(), 1);
+    model.setDraft("half a thought");
+    model.setActiveLocalSessionID("s1");
+
+    facet.lockPrivateWorkspace();
+    EXPECT_EQ(model.phase(), AppModel::Phase::localOnly);
+    EXPECT_TRUE(model.localSessions().isEmpty());
+    EXPECT_TRUE(model.messages().isEmpty());
+    EXPECT_FALSE(model.personalization().isValid());
+    EXPECT_TRUE(model.draft().isEmpty());
+    EXPECT_TRUE(model.activeLocalSessionID().isNull());
+    EXPECT_FALSE(facet.privateWorkspaceLoadAllowed());
+    EXPECT_TRUE(facet.privateState().localSessions.empty());
+
+    runTask(facet.reloadPrivateWorkspaceAfterUnlock());
+    EXPECT_EQ(model.localSessions().size(), 1);
+    EXPECT_TRUE(model.personalization().isValid());
+    EXPECT_TRUE(facet.privateWorkspaceLoadAllowed());
+}
+
+TEST(WorkspaceLock, UnlockOfAnAccountOfflineBringsBackItsLocalData) {
+    AppTestHome home;
+    FakeAccountServer server;
+    home.storeTokens();
+    auto workspace = home.makeWorkspace(server.baseURL());
+    AppModel& model = workspace->appModel();
+    auto& facet = *model.workspace();
+    runTask(facet.bootstrapIfNeeded(true));
+    ASSERT_EQ(model.phase(), AppModel::Phase::signedIn);
+    home.dependencies().localConversationStore->save(session("s1", 5), "user-1");
+
+    facet.lockPrivateWorkspace();
+    EXPECT_TRUE(model.localSessions().isEmpty());
+    server.meStatus = 503;  // the server is gone while the screen was locked
+    runTask(facet.reloadPrivateWorkspaceAfterUnlock());
+    EXPECT_EQ(model.phase(), AppModel::Phase::signedIn);
+    EXPECT_EQ(model.localSessions().size(), 1);
+    EXPECT_TRUE(model.personalization().isValid());
+    EXPECT_TRUE(model.privateMemoryAccessNotice().isNull());
+    EXPECT_TRUE(model.assistantWarning().startsWith("You are signed in.")) << model.assistantWarning().toStdString();
+    EXPECT_TRUE(home.hasTokens());
+
+    server.meStatus = 200;
+    facet.lockPrivateWorkspace();
+    runTask(facet.reloadPrivateWorkspaceAfterUnlock());
+    EXPECT_EQ(model.localSessions().size(), 1);
+    EXPECT_EQ(server.count("/user/me"), 3);
+}
+
+TEST(WorkspaceLock, LockWithoutAnOpenWorkspaceChangesNothing) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    model.setDraft("kept");
+    model.workspace()->lockPrivateWorkspace();
+    EXPECT_EQ(model.draft(), "kept");
+    EXPECT_TRUE(model.workspace()->privateWorkspaceLoadAllowed());
+}
+
+TEST(WorkspaceLock, ALockDuringTheSnapshotFetchDropsTheSnapshot) {
+    AppTestHome home;
+    FakeAccountServer server;
+    home.storeTokens();
+    auto workspace = home.makeWorkspace(server.baseURL());
+    AppModel& model = workspace->appModel();
+    auto& facet = *model.workspace();
+    runTask(facet.bootstrapIfNeeded(true));
+    facet.lockPrivateWorkspace();
+    auto reload = facet.reloadPrivateWorkspaceAfterUnlock();  // waits on the fetch
+    facet.lockPrivateWorkspace();                             // locked again before it returns
+    runTask(std::move(reload));
+    EXPECT_EQ(server.count("/user/me"), 2);
+    EXPECT_FALSE(model.personalization().isValid());
+    EXPECT_TRUE(model.errorMessage().isNull());
+    EXPECT_EQ(model.phase(), AppModel::Phase::signedIn);
+}
+
+TEST(WorkspaceSessions, ClaimedGuestSessionsAreCopiedToThePrimaryKeyOnlyWhenNewer) {
+    const auto older = session("a", 30);
+    const auto newer = session("a", 5);
+    const auto other = session("b", 10);
+    struct Case {
+        const char* name;
+        std::vector<storage::LocalConversationSession> given;
+        std::vector<storage::LocalConversationSession> primary;
+        std::vector<std::string> copied;
+    };
+    const Case cases[] = {
+        {"missing under primary", {other}, {}, {"b"}},
+        {"newer copy", {newer}, {older}, {"a"}},
+        {"same time", {older}, {older}, {}},
+        {"older copy", {older}, {newer}, {}},
+        {"duplicate ids in a damaged store", {newer}, {older, newer}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> ids;
+        for (const auto& s : sessionsToCopyToPrimaryOwner(c.given, c.primary)) ids.push_back(s.id);
+        EXPECT_EQ(ids, c.copied);
+    }
+    const auto merged = mergedLocalSessions({{older, other}, {newer}});
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0].id, "a");
+    EXPECT_EQ(merged[0].updatedAt, newer.updatedAt);
+}
+
+}  // namespace
+}  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+TEST(WorkspaceVaultSync, StartsInTheBackgroundOnlyForAStaleVaultWhenTheGateAllows) {
+    const struct {
+        const char* name;
+        std::optional<int> syncedSecondsAgo;  // none: no vault stored
+        bool automaticWork;
+        bool syncs;
+    } cases[] = {
+        {"no vault", std::nullopt, true, true},
+        {"synced 3599 s ago", 3599, true, false},
+        {"synced 3601 s ago", 3601, true, true},
+        {"stale, automatic work off", 3601, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppTestHome home;
+        FakeAccountServer server;
+        home.storeTokens();
+        home.defaults->set(AppModel::automaticWorkKey(), c.automaticWork);
+        if (c.syncedSecondsAgo) {
+            vault::LocalDataVault stored;
+            stored.ownerKey = "user-1";
+            stored.syncedAt = std::chrono::system_clock::now() - std::chrono::seconds(*c.syncedSecondsAgo);
+            vault::LocalDataVaultStore(home.dependencies().privateKeyProvider, home.folder / "data" / "DataVaults")
+                .save(stored);
+        }
+        auto workspace = home.makeWorkspace(server.baseURL());
+        AppModel& model = workspace->appModel();
+        int syncs = 0;
+        model.workspace()->hooks().syncLocalDataVault = [&] { ++syncs; };
+        runTask(model.workspace()->bootstrapIfNeeded(true));
+        ASSERT_EQ(model.phase(), AppModel::Phase::signedIn);
+        EXPECT_EQ(model.localDataVault().isValid(), c.syncedSecondsAgo.has_value());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(syncs, c.syncs ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::app::test
