@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/account/account_facet.h"
+#include "app/chat/chat_facet.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
@@ -70,6 +71,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
 
     workspace_ = new WorkspaceFacet(*this, s);
     account_ = new AccountFacet(*this, s, *workspace_);
+    chat_ = new ChatFacet(*this, s, *workspace_);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

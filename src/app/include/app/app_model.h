@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/chat/chat_facet.h"
+
 #include "inference/device_capability.h"
 #include "inference/local_model_status.h"
 #include "inference/local_runtime_settings.h"
@@ -148,6 +150,7 @@ class AppModel final : public QObject {
     Q_MOC_INCLUDE("app/workspace/workspace_facet.h")
     Q_PROPERTY(velmora::app::AccountFacet* account READ account CONSTANT)
     Q_PROPERTY(velmora::app::WorkspaceFacet* workspace READ workspace CONSTANT)
+    Q_PROPERTY(velmora::app::ChatFacet* chat READ chat CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -171,6 +174,7 @@ public:
     bool hasOpenWorkspace() const { return phase_ == Phase::signedIn || phase_ == Phase::localOnly; }
     AccountFacet* account() const { return account_; }
     WorkspaceFacet* workspace() const { return workspace_; }
+    ChatFacet* chat() const { return chat_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -376,6 +380,7 @@ private:
     std::shared_ptr<AppServices> services_;
     AccountFacet* account_ = nullptr;
     WorkspaceFacet* workspace_ = nullptr;
+    ChatFacet* chat_ = nullptr;
     QString draft_;
 };
 

@@ -1,0 +1,300 @@
+#include "assistant/prompt_builder.h"
+#include "assistant/text.h"
+#include "app/chat/runtime_prompt.h"
+#include "app/chat/chat_facet.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QUuid>
+
+#include "app/app_model.h"
+#include "app/app_services.h"
+#include "app/chat/chat_room_status.h"
+#include "app/chat/session_recap.h"
+#include "app/json_variant.h"
+#include "app/worker.h"
+#include "app/workspace/workspace_facet.h"
+
+namespace velmora::app {
+
+namespace chat_detail {
+
+nlohmann::ordered_json toJson(const QVariant& value) {
+    const auto bytes = QJsonDocument::fromVariant(value).toJson(QJsonDocument::Compact).toStdString();
+    return bytes.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json::parse(bytes, nullptr, false);
+}
+
+std::string newID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
+
+}  // namespace chat_detail
+
+using chat_detail::toJson;
+
+namespace {
+
+QStringList toStringList(const std::vector<std::string>& items) {
+    QStringList list;
+    for (const auto& item : items) list.push_back(QString::fromStdString(item));
+    return list;
+}
+
+QVariantMap lensVariant(const chat::LocalPlaygroundReplyLens& lens) {
+    return {{"id", toQString(lens.id)},
+            {"title", toQString(lens.title)},
+            {"instruction", toQString(lens.instruction)},
+            {"systemImageName", toQString(lens.systemImageName)},
+            {"suppressesLocalThreadContext", lens.suppressesLocalThreadContext},
+            {"activeHintDetail", toQString(lens.activeHintDetail())}};
+}
+
+QVariantMap starterVariant(const chat::LocalPlaygroundStarter& starter) {
+    return {{"id", toQString(starter.id)},
+            {"title", toQString(starter.title)},
+            {"prompt", toQString(starter.prompt)},
+            {"systemImageName", toQString(starter.systemImageName)}};
+}
+
+}  // namespace
+
+ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
+    : QObject(&model), model_(model), services_(services), workspace_(workspace),
+      people_(std::make_shared<chat::NoPeopleContext>()) {
+    auto& hooks = workspace_.hooks();
+    hooks.freshLocalMessages = [this](const auto& snapshot) { return makeFreshLocalMessages(snapshot); };
+    hooks.remoteVelmoraMessages = [](const auto& snapshot) {
+        return chat::remoteVelmoraMessages(snapshot, chat_detail::newID);
+    };
+    hooks.reconcileVelmoraReplyPath = [this] { reconcileVelmoraReplyPath(); };
+    hooks.restoreLatestLocalSessionIfAvailable = [this] { restoreLatestLocalSessionIfAvailable(); };
+    hooks.saveActiveLocalSessionIfNeeded = [this] { saveActiveLocalSessionIfNeeded(); };
+    hooks.persistActiveLocalSessionSelection = [this] {
+        const auto id = model_.activeLocalSessionID().toStdString();
+        persistActiveLocalSessionSelection(id.empty() ? std::nullopt : std::optional(id));
+    };
+    hooks.defaultProviderLabel = [this] { return toQString(chat::defaultProviderLabel(state())); };
+    hooks.assistantWarnings = [this](bool hasSoloThread) {
+        return toQString(chat::assistantWarnings(state(), hasSoloThread));
+    };
+    sendLocalImageRequest = [this](std::string, bool) -> QCoro::Task<> {
+        model_.setErrorMessage(QStringLiteral("Local image generation is not available in this build yet."));
+        co_return;
+    };
+
+    // Every published value the rules read re-announces the computed texts.
+    for (auto signal : {&AppModel::phaseChanged, &AppModel::isSendingMessageChanged, &AppModel::draftChanged,
+                        &AppModel::selectedConversationSourceChanged, &AppModel::selectedVelmoraReplyPathChanged,
+                        &AppModel::localModelStatusChanged, &AppModel::personalizationChanged,
+                        &AppModel::isBenchmarkingLocalModelChanged, &AppModel::isVerifyingCodeChanged,
+                        &AppModel::peopleConversationNameChanged, &AppModel::messagesChanged,
+                        &AppModel::assistantIdentitySettingsChanged, &AppModel::activeLocalSessionIDChanged,
+                        &AppModel::localSessionsChanged, &AppModel::activeThinkingHighlightsChanged,
+                        &AppModel::privateMemoryAccessNoticeChanged, &AppModel::localRuntimeSettingsChanged}) {
+        connect(&model_, signal, this, &ChatFacet::chatStateChanged);
+    }
+    // The next turn indexes the vault and world model again after either changed.
+    connect(&model_, &AppModel::localDataVaultChanged, this, [this] { ++contextGeneration_; });
+    connect(&model_, &AppModel::personalWorldModelChanged, this, [this] { ++contextGeneration_; });
+    connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, [this] {
+        setRecoveryState(std::nullopt);
+        setActiveLens(std::nullopt);
+        startAbandon();
+    });
+}
+
+ChatFacet::~ChatFacet() = default;
+
+void ChatFacet::start(QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); }
+
+inference::LocalModelStatus ChatFacet::modelStatus() const {
+    const auto active = services_.localModelStore->activeDescriptor();
+    return services_.localModelStore->status(active, services_.localGemmaService->runtimeAvailable());
+}
+
+chat::ChatState ChatFacet::state() const {
+    chat::ChatState s;
+    switch (model_.phase()) {
+        case AppModel::Phase::launching: s.phase = chat::WorkspacePhase::launching; break;
+        case AppModel::Phase::signedOut: s.phase = chat::WorkspacePhase::signedOut; break;
+        case AppModel::Phase::localOnly: s.phase = chat::WorkspacePhase::localOnly; break;
+        case AppModel::Phase::signedIn: s.phase = chat::WorkspacePhase::signedIn; break;
+    }
+    s.privateWorkspaceLoadAllowed = workspace_.privateWorkspaceLoadAllowed();
+    s.isVerifyingCode = model_.isVerifyingCode();
+    s.isSendingMessage = model_.isSendingMessage();
+    s.isBenchmarkingLocalModel = model_.isBenchmarkingLocalModel();
+    s.selectedConversationSource =
+        records::conversationSourceFromLenientText(model_.selectedConversationSource().toStdString());
+    s.selectedVelmoraReplyPath = model_.selectedVelmoraReplyPath() == AppModel::VelmoraReplyPath::velmoraTolva
+                                     ? chat::VelmoraReplyPath::velmoraTolva
+                                     : chat::VelmoraReplyPath::localTolva;
+    s.draft = model_.draft().toStdString();
+    s.peopleConversationName = toOptional(model_.peopleConversationName());
+    if (s.peopleConversationName && s.peopleConversationName->empty()) s.peopleConversationName.reset();
+    const auto& priv = workspace_.privateState();
+    s.personalization = priv.personalization ? &*priv.personalization : nullptr;
+    s.personalizationSettings = assistant::personalizationSettingsFromJson(toJson(model_.personalizationSettings()));
+    s.identity = assistant::identitySettingsFromJson(toJson(model_.assistantIdentitySettings())).value_or(
+        assistant::AssistantIdentitySettings{});
+    s.localModelStatus = modelStatus();
+    s.hasSoloThread = workspace_.soloThreadId.has_value();
+    s.privateMemoryAccessNotice = toOptional(model_.privateMemoryAccessNotice());
+    for (const auto& highlight : model_.activeThinkingHighlights()) s.activeThinkingHighlights.push_back(highlight.toStdString());
+    if (auto settings = inference::LocalRuntimeSettings::fromJSON(toJson(model_.localRuntimeSettings()))) {
+        s.localRuntimeSettings = *settings;
+    }
+    const auto device = model_.deviceCapabilitySnapshot();
+    s.deviceCapability = {device.value("memoryGB").toDouble(), device.value("availableStorageGB").toDouble()};
+    s.localDataVault = priv.localDataVault ? &*priv.localDataVault : nullptr;
+    const auto benchmark = model_.modelBenchmarks().value(toQString(s.activeDescriptor().id)).toMap();
+    s.hasVerifiedLocalReply = benchmark.contains("lastCheckPassedAt") &&
+                              benchmark.value("lastCheckRuntimeSummary").toString().toStdString() ==
+                                  s.localRuntimeSettings.summary();
+    return s;
+}
+
+const std::vector<records::ChatBubble>& ChatFacet::messagesValue() const { return workspace_.privateState().messages; }
+const std::vector<storage::LocalConversationSession>& ChatFacet::localSessionsValue() const {
+    return workspace_.privateState().localSessions;
+}
+
+bool ChatFacet::canSendMessages() const { return chat::canSendMessages(state()); }
+QString ChatFacet::disabledSendMessage() const { return toQString(chat::disabledSendMessage(state())); }
+bool ChatFacet::isComposerImageRequest() const { return chat::isComposerImageRequest(state()); }
+
+QString ChatFacet::lastUserMessageText() const {
+    const auto& messages = messagesValue();
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->role == records::BubbleRole::user) return toQString(assistant::text::trimmed(it->text));
+    }
+    return {};
+}
+
+bool ChatFacet::canResendLastUserMessage() const {
+    return !lastUserMessageText().isEmpty() && !model_.isSendingMessage() && canSendMessages();
+}
+
+QString ChatFacet::activeThreadLaneTitle() const { return toQString(chat::activeThreadLaneTitle(state())); }
+QString ChatFacet::activeThreadLaneSubtitle() const { return toQString(chat::activeThreadLaneSubtitle(state())); }
+QString ChatFacet::activeThreadLaneSystemImage() const { return toQString(chat::activeThreadLaneSystemImage(state())); }
+QString ChatFacet::localTolvaAvailabilityLabel() const { return toQString(chat::localTolvaAvailabilityLabel(state())); }
+QString ChatFacet::composerPlaceholder() const { return toQString(chat::composerPlaceholder(state())); }
+QString ChatFacet::roomEngineSummary() const { return toQString(chat::roomEngineSummary(state())); }
+QStringList ChatFacet::roomIdentityHighlights() const { return toStringList(chat::roomIdentityHighlights(state())); }
+QStringList ChatFacet::thinkingStatusHighlights() const { return toStringList(chat::thinkingStatusHighlights(state())); }
+
+namespace {
+// Starters and lenses are offered only on the local reply path while a turn can start.
+bool offersLocalHelp(const chat::ChatState& s) {
+    return s.activeReplyPath() == chat::VelmoraReplyPath::localTolva && !s.isSendingMessage && chat::canSendMessages(s);
+}
+}  // namespace
+
+QVariantList ChatFacet::localPlaygroundStarters() const {
+    QVariantList list;
+    if (!offersLocalHelp(state())) return list;
+    for (const auto& starter : chat::LocalPlaygroundStarter::defaults()) list.push_back(starterVariant(starter));
+    return list;
+}
+
+QVariantList ChatFacet::localReplyLenses() const {
+    QVariantList list;
+    if (!offersLocalHelp(state())) return list;
+    for (const auto& lens : chat::LocalPlaygroundReplyLens::defaults()) list.push_back(lensVariant(lens));
+    return list;
+}
+
+QVariant ChatFacet::activeLocalThreadMemoryState() const {
+    const auto s = state();
+    if (s.activeReplyPath() != chat::VelmoraReplyPath::localTolva) return {};
+    const auto id = model_.activeLocalSessionID().toStdString();
+    for (const auto& session : localSessionsValue()) {
+        if (session.id != id) continue;
+        const auto badge = chat::LocalThreadMemoryDisplayState::make(chat::cleanedLocalConversationRecap(session.localRecap),
+                                                                     session.localRecapAnchorMessageID);
+        if (!badge) return {};
+        return QVariantMap{{"kind", badge->kind == chat::LocalThreadMemoryDisplayState::Kind::recap ? "recap" : "boundary"},
+                           {"title", toQString(badge->title)},
+                           {"detail", toQString(badge->detail)},
+                           {"preview", toQString(badge->preview)},
+                           {"systemImageName", toQString(badge->systemImageName)},
+                           {"allowsForget", badge->allowsForget}};
+    }
+    return {};
+}
+
+void ChatFacet::applyLocalPlaygroundStarter(const QString& id) {
+    const auto s = state();
+    if (!offersLocalHelp(s)) return;
+    const auto starter = chat::offeredStarter(chat::LocalPlaygroundStarter::defaults(), id.toStdString());
+    if (!starter) return;
+    model_.setDraft(toQString(starter->prompt));
+    setActiveStarter(starter);
+}
+
+void ChatFacet::reconcileLocalPlaygroundStarterDraft() {
+    if (activeStarter_ && model_.draft().toStdString() != activeStarter_->prompt) setActiveStarter(std::nullopt);
+}
+
+void ChatFacet::applyLocalReplyLens(const QString& id) {
+    if (!offersLocalHelp(state())) return;
+    if (auto lens = chat::offeredLens(chat::LocalPlaygroundReplyLens::defaults(), id.toStdString())) {
+        setActiveLens(std::move(lens));
+    }
+}
+
+std::optional<chat::LocalPlaygroundReplyLens> ChatFacet::consumeActiveLocalReplyLensForNextLocalReply() {
+    auto lens = state().activeReplyPath() == chat::VelmoraReplyPath::localTolva ? activeLens_ : std::nullopt;
+    setActiveLens(std::nullopt);
+    return lens;
+}
+
+void ChatFacet::setActiveLens(std::optional<chat::LocalPlaygroundReplyLens> lens) {
+    activeLens_ = std::move(lens);
+    model_.setActiveLocalReplyLens(activeLens_ ? QVariant(lensVariant(*activeLens_)) : QVariant());
+}
+
+void ChatFacet::setActiveStarter(std::optional<chat::LocalPlaygroundStarter> starter) {
+    activeStarter_ = std::move(starter);
+    model_.setActiveLocalPlaygroundStarter(activeStarter_ ? QVariant(starterVariant(*activeStarter_)) : QVariant());
+}
+
+void ChatFacet::setRecoveryState(std::optional<chat::LocalRecoveryState> recovery) {
+    recoveryState_ = std::move(recovery);
+    if (!recoveryState_) {
+        model_.setLocalRecoveryState({});
+        return;
+    }
+    model_.setLocalRecoveryState(QVariantMap{{"message", toQString(recoveryState_->message)},
+                                             {"detail", toQString(recoveryState_->detail)},
+                                             {"canRetryWithVelmora", recoveryState_->canRetryWithVelmora}});
+}
+
+void ChatFacet::setPeopleContextSource(std::shared_ptr<const chat::PeopleContextSource> source) {
+    people_ = source ? std::move(source) : std::make_shared<chat::NoPeopleContext>();
+}
+
+void ChatFacet::clearTransientReplyState() {
+    setActiveLens(std::nullopt);
+    setRecoveryState(std::nullopt);
+    workspace_.pendingRetryContent.reset();
+    model_.setActiveThinkingSummary(QString());
+    model_.setActiveThinkingHighlights({});
+}
+
+void ChatFacet::refreshLabels() {
+    const auto s = state();
+    model_.setProviderLabel(toQString(chat::defaultProviderLabel(s)));
+    model_.setAssistantWarning(toQString(chat::assistantWarnings(s, s.hasSoloThread)));
+}
+
+void ChatFacet::setLane(records::ConversationSource source, chat::VelmoraReplyPath path) {
+    model_.setSelectedConversationSource(toQString(std::string(records::rawValue(source))));
+    model_.setSelectedVelmoraReplyPath(path == chat::VelmoraReplyPath::velmoraTolva ? AppModel::VelmoraReplyPath::velmoraTolva
+                                                                                  : AppModel::VelmoraReplyPath::localTolva);
+}
+
+void ChatFacet::publishMessages(std::vector<records::ChatBubble> messages) {
+    workspace_.publishMessages(std::move(messages));
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,598 @@
+// Sending a turn: the guards and routing, the private lane on the on-device model and the
+// server lane on the account's solo thread.
+#include "assistant/prompt_builder.h"
+#include "assistant/text.h"
+#include "app/chat/runtime_prompt.h"
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+#include <chrono>
+
+#include "account/api_client_error.h"
+#include "app/app_model.h"
+#include "app/app_services.h"
+#include "app/chat/image_request.h"
+#include "app/chat/session_recap.h"
+#include "app/chat/chat_facet.h"
+#include "app/chat/chat_room_status.h"
+#include "app/chat/chat_text.h"
+#include "app/chat/model_output_cleanup.h"
+#include "app/chat/runtime_prompt.h"
+#include "app/chat/turn_context.h"
+#include "app/json_variant.h"
+#include "app/worker.h"
+#include "app/workspace/workspace_facet.h"
+#include "assistant/prompt_builder.h"
+#include "assistant/text.h"
+#include "inference/assistant_execution_policy.h"
+#include "inference/local_gemma_driver_error.h"
+
+namespace velmora::app {
+
+namespace chat_detail {
+std::string newID();
+nlohmann::ordered_json toJson(const QVariant& value);
+}  // namespace chat_detail
+
+using chat_detail::newID;
+
+struct ChatFacet::ContextCache {
+    quint64 generation = 0;
+    std::optional<vault::LocalDataVault> vault;
+    std::unique_ptr<vault::LocalDataVaultSearchIndex> vaultIndex;
+    std::optional<worldmodel::PersonalWorldModel> worldModel;
+    std::unique_ptr<worldmodel::PersonalWorldContextIndex> worldIndex;
+};
+
+namespace {
+
+using records::BubbleRole;
+using records::ChatBubble;
+using records::ConversationSource;
+
+std::string nowText() { return records::iso8601Text(records::currentDate()); }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<inference::PrivateInferenceHistoryEntry> historyEntries(const std::vector<ChatBubble>& bubbles) {
+    std::vector<inference::PrivateInferenceHistoryEntry> entries;
+    for (const auto& bubble : bubbles) {
+        using Role = inference::PrivateInferenceHistoryEntry::Role;
+        const Role role = bubble.role == BubbleRole::user ? Role::user
+                          : bubble.role == BubbleRole::assistant ? Role::assistant
+                                                                 : Role::system;
+        entries.push_back({role, bubble.text});
+    }
+    return entries;
+}
+
+struct PreparedTurn {
+    assistant::AssistantTurnContext context;
+    chat::LocalRuntimePromptInput input;
+};
+
+}  // namespace
+
+bool ChatFacet::busy() const { return model_.isSendingMessage() || preparingTurn_; }
+
+QCoro::Task<std::shared_ptr<const ChatFacet::ContextCache>> ChatFacet::contextCache() {
+    if (contextCache_ && contextCache_->generation == contextGeneration_) co_return contextCache_;
+    const auto& priv = workspace_.privateState();
+    auto cache = std::make_shared<ContextCache>();
+    cache->generation = contextGeneration_;
+    cache->vault = priv.localDataVault;
+    cache->worldModel = priv.personalWorldModel;
+    auto build = [cache] {
+        if (cache->vault) cache->vaultIndex = std::make_unique<vault::LocalDataVaultSearchIndex>(*cache->vault);
+        if (cache->worldModel) {
+            cache->worldIndex = std::make_unique<worldmodel::PersonalWorldContextIndex>(*cache->worldModel);
+        }
+        return cache;
+    };
+    cache = co_await runOnWorker(std::move(build));
+    // A change while the index was built keeps the new generation for the next turn.
+    if (cache->generation == contextGeneration_) contextCache_ = cache;
+    co_return cache;
+}
+
+QCoro::Task<> ChatFacet::routeTurn(std::string content, bool fromComposer) {
+    auto s = state();
+    if (!s.personalization) {
+        model_.setErrorMessage(toQString(std::string(fromComposer ? chat::refusal::kProfileLoading
+                                                                  : chat::refusal::kPetNoWorkspace)));
+        co_return;
+    }
+    const bool image = fromComposer ? chat::isComposerImageRequest(s) : chat::detectsLocalImageRequest(content);
+    if (!chat::canSendMessages(s) && !image) {
+        model_.setErrorMessage(toQString(chat::disabledSendMessage(s)));
+        co_return;
+    }
+    setActiveStarter(std::nullopt);
+    auto snapshot = *s.personalization;
+    if (image) {
+        co_await sendLocalImageRequest(content, fromComposer);
+    } else if (s.activeReplyPath() == chat::VelmoraReplyPath::velmoraTolva) {
+        setActiveLens(std::nullopt);
+        co_await sendRemoteMessage(content, std::move(snapshot), true, fromComposer);
+    } else {
+        co_await sendLocalMessage(content, std::move(snapshot), fromComposer, true);
+    }
+}
+
+QCoro::Task<> ChatFacet::sendCurrentDraft() {
+    if (busy() || model_.isBenchmarkingLocalModel() || model_.isVerifyingCode() ||
+        !workspace_.privateWorkspaceLoadAllowed()) {
+        co_return;
+    }
+    const auto content = assistant::text::trimmed(model_.draft().toStdString());
+    if (content.empty()) co_return;
+    const auto s = state();
+    if (s.peopleConversationName && s.selectedConversationSource != ConversationSource::privateTolva) {
+        model_.setErrorMessage(toQString(std::string(chat::refusal::kPeopleDraftComposer)));
+        co_return;
+    }
+    co_await routeTurn(content, true);
+}
+
+QCoro::Task<> ChatFacet::sendPetMessage(QString text) {
+    if (busy() || model_.isBenchmarkingLocalModel() || model_.isVerifyingCode() ||
+        !workspace_.privateWorkspaceLoadAllowed()) {
+        co_return;
+    }
+    const auto content = assistant::text::trimmed(text.toStdString());
+    if (content.empty()) co_return;
+    co_await routeTurn(content, false);
+}
+
+QCoro::Task<> ChatFacet::resendLastUserMessage() {
+    const auto text = lastUserMessageText();
+    if (text.isEmpty()) co_return;
+    model_.setDraft(text);
+    setActiveStarter(std::nullopt);
+    co_await sendCurrentDraft();
+}
+
+QCoro::Task<> ChatFacet::stopCurrentGeneration() {
+    if (!model_.isSendingMessage() && !model_.isBenchmarkingLocalModel()) co_return;
+    if (modelStatus().kind() != inference::LocalModelStatus::Kind::ready) co_return;
+    co_await abandonConnection();
+}
+
+void ChatFacet::startAbandon() {
+    auto transport = services_.inferenceTransport;
+    auto previous = pendingAbandon_;
+    // Chained after any earlier abandon, so they finish in the order they were asked for.
+    pendingAbandon_ = QtConcurrent::run([transport, previous]() mutable {
+        previous.waitForFinished();
+        transport->abandonConnection();
+    });
+}
+
+QCoro::Task<> ChatFacet::abandonConnection() {
+    startAbandon();
+    co_await settleAbandon();
+}
+
+QCoro::Task<> ChatFacet::settleAbandon() {
+    auto pending = pendingAbandon_;
+    if (pending.isValid() && !pending.isFinished()) co_await pending;
+}
+
+QCoro::Task<> ChatFacet::retryPrivateReply() {
+    if (busy() || model_.isBenchmarkingLocalModel()) co_return;
+    const auto s = state();
+    if (s.selectedConversationSource != ConversationSource::privateTolva || !workspace_.pendingRetryContent ||
+        !s.personalization) {
+        co_return;
+    }
+    auto content = *workspace_.pendingRetryContent;
+    auto snapshot = *s.personalization;
+    co_await abandonConnection();
+    co_await sendLocalMessage(std::move(content), std::move(snapshot), false, false);
+}
+
+QCoro::Task<> ChatFacet::resetLocalConversation() {
+    co_await abandonConnection();
+    setLane(ConversationSource::privateTolva, chat::VelmoraReplyPath::localTolva);
+    model_.setActiveLocalSessionID(QString());
+    persistActiveLocalSessionSelection(std::nullopt);
+    workspace_.pendingRetryContent.reset();
+    setRecoveryState(std::nullopt);
+    setActiveLens(std::nullopt);
+    model_.setActiveThinkingSummary(QString());
+    model_.setActiveThinkingHighlights({});
+    refreshLabels();
+    const auto& snapshot = workspace_.privateState().personalization;
+    publishMessages(snapshot ? makeFreshLocalMessages(*snapshot) : std::vector<ChatBubble>{});
+}
+
+QCoro::Task<> ChatFacet::startFreshConversation() {
+    if (busy() || model_.isBenchmarkingLocalModel()) co_return;
+    saveActiveLocalSessionIfNeeded();
+    co_await resetLocalConversation();
+    model_.setDraft(QString());
+    model_.setSelectedTab(AppModel::SignedInTab::chat);
+}
+
+std::string ChatFacet::ensureActiveLocalSessionID() {
+    auto id = model_.activeLocalSessionID().toStdString();
+    if (id.empty()) {
+        id = newID();
+        model_.setActiveLocalSessionID(toQString(id));
+    }
+    return id;
+}
+
+std::vector<ChatBubble> ChatFacet::activeLocalPromptHistory(
+    const std::vector<ChatBubble>& bubbles, const std::optional<chat::LocalPlaygroundReplyLens>& lens) const {
+    if (lens && lens->suppressesLocalThreadContext) return {};
+    const auto id = model_.activeLocalSessionID().toStdString();
+    if (state().activeReplyPath() == chat::VelmoraReplyPath::localTolva && !id.empty()) {
+        for (const auto& session : localSessionsValue()) {
+            if (session.id == id) return session.messagesAfterLocalRecapAnchor(bubbles);
+        }
+    }
+    return bubbles;
+}
+
+std::optional<std::string> ChatFacet::activeLocalSessionRecap(
+    const std::optional<chat::LocalPlaygroundReplyLens>& lens) const {
+    if (lens && lens->suppressesLocalThreadContext) return std::nullopt;
+    const auto id = model_.activeLocalSessionID().toStdString();
+    for (const auto& session : localSessionsValue()) {
+        if (session.id != id || !session.localRecap) continue;
+        return chat::cleanedLocalConversationRecap(assistant::text::trimmed(*session.localRecap));
+    }
+    return std::nullopt;
+}
+
+void ChatFacet::updateMessage(const std::string& id, const std::string& text,
+                              const std::optional<std::string>& thinking, bool preserveExistingThinking) {
+    auto messages = messagesValue();
+    for (auto& bubble : messages) {
+        if (bubble.id != id) continue;
+        const auto trimmedThinking = thinking ? assistant::text::trimmed(*thinking) : std::string();
+        if (!trimmedThinking.empty()) {
+            bubble.modelThinking = trimmedThinking;
+        } else if (!preserveExistingThinking) {
+            bubble.modelThinking.reset();
+        }
+        bubble.text = chat::cleanedLocalModelAnswerText(text);
+        publishMessages(std::move(messages));
+        return;
+    }
+}
+
+void ChatFacet::syncAssistantMode(records::AssistantMode mode) {
+    auto identity = state().identity;
+    if (identity.mode == mode) return;
+    identity.mode = mode;
+    model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
+    services_.assistantIdentitySettingsStore->save(identity);
+}
+
+QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::PersonalizationSnapshot snapshot,
+                                          bool clearsDraftOnStart, bool appendsUserMessage) {
+    preparingTurn_ = true;
+    QPointer<ChatFacet> self(this);
+    const auto sessionID = ensureActiveLocalSessionID();
+    ChatBubble user;
+    user.id = newID();
+    user.role = BubbleRole::user;
+    user.text = content;
+    user.timestamp = nowText();
+
+    const auto messages = messagesValue();
+    std::optional<std::string> lastUserID;
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->role == BubbleRole::user) {
+            lastUserID = it->id;
+            break;
+        }
+    }
+    std::vector<ChatBubble> base = messages;
+    if (!appendsUserMessage && lastUserID) {
+        const auto at = std::find_if(messages.begin(), messages.end(), [&](const auto& b) { return b.id == *lastUserID; });
+        base.assign(messages.begin(), at);
+    }
+    const auto lens = consumeActiveLocalReplyLensForNextLocalReply();
+    const auto promptHistory = activeLocalPromptHistory(base, lens);
+    auto withUser = base;
+    withUser.push_back(user);
+    const auto contextHistory = activeLocalPromptHistory(withUser, lens);
+
+    const auto s = state();
+    const std::optional<inference::LocalModelDescriptor> activeModel =
+        s.modelReady() ? std::optional(s.activeDescriptor()) : std::nullopt;
+    const auto cache = co_await contextCache();
+    if (!self) co_return;
+    const chat::LocalRuntimePromptModel promptModel{s.activeDescriptor(), s.localRuntimeSettings.contextWindowTokens,
+                                                   s.deviceCapability.memoryGB};
+    const auto recap = activeLocalSessionRecap(lens);
+    auto sessions = localSessionsValue();
+    auto people = people_;
+    const auto settings = s.personalizationSettings;
+    const auto identity = s.identity;
+    const auto source = s.selectedConversationSource;
+    auto prepare = [=] {
+        chat::TurnContextSources sources;
+        sources.source = source;
+        sources.memoryPolicy = identity.memoryPolicy;
+        sources.vault = cache->vault ? &*cache->vault : nullptr;
+        sources.vaultIndex = cache->vaultIndex.get();
+        sources.worldModel = cache->worldIndex.get();
+        sources.people = people.get();
+        sources.localSessions = &sessions;
+        sources.now = records::currentDate();
+        const auto documents = chat::relevantVaultDocuments(content, contextHistory, activeModel, sources);
+        PreparedTurn turn;
+        turn.context = assistant::AssistantPromptBuilder::build({snapshot, settings, source, identity.resident,
+                                                                 identity.memoryPolicy, content, contextHistory,
+                                                                 documents, activeModel, false});
+        turn.input = chat::localRuntimePromptInput(turn.context, promptHistory, lens, promptModel, recap);
+        return turn;
+    };
+    PreparedTurn prepared = co_await runOnWorker(std::move(prepare));
+    if (!self) co_return;
+    preparingTurn_ = false;
+    syncAssistantMode(prepared.context.appliedMode);
+
+    const auto startTime = std::chrono::steady_clock::now();
+    auto firstOutput = std::make_shared<std::optional<double>>();
+    ChatBubble reply;
+    reply.id = newID();
+    reply.role = BubbleRole::assistant;
+    reply.timestamp = user.timestamp;
+    reply.linkedSources = prepared.context.linkedSources;
+    reply.reasoningSummary = prepared.context.reasoningSummary;
+    reply.reasoningHighlights = prepared.context.reasoningHighlights;
+    reply.contextPack = prepared.context.contextPack;
+    const auto replyID = reply.id;
+
+    if (clearsDraftOnStart) model_.setDraft(QString());
+    model_.setIsSendingMessage(true);
+    model_.setLocalReplyStartedAt(QDateTime::currentDateTimeUtc());
+    model_.setLocalReplyHasOutput(false);
+    workspace_.pendingRetryContent = content;
+    setRecoveryState(std::nullopt);
+    model_.setErrorMessage(QString());
+    model_.setActiveThinkingSummary(toQString(prepared.context.thinkingSummary));
+    QStringList highlights;
+    for (const auto& h : chat::thinkingHighlights(prepared.context.thinkingHighlights, lens)) highlights.push_back(toQString(h));
+    model_.setActiveThinkingHighlights(highlights);
+    auto updated = messagesValue();
+    if (appendsUserMessage) updated.push_back(user);
+    updated.push_back(reply);
+    publishMessages(std::move(updated));
+    saveActiveLocalSessionIfNeeded();
+
+    const quint64 turn = ++turnGeneration_;
+    streamingTurn_ = turn;
+    try {
+        if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
+        co_await settleAbandon();
+        auto transport = services_.inferenceTransport;
+        auto onUpdate = [self, turn, replyID, firstOutput, startTime](const std::string& raw) {
+            auto text = chat::text::replacingInvalidUTF8(raw);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, turn, replyID, firstOutput, startTime,
+                                                                     text = std::move(text)] {
+                if (!self || self->streamingTurn_ != turn) return;
+                self->model_.setLocalReplyHasOutput(!assistant::text::isBlank(text));
+                const auto parts = chat::separateLocalModelOutput(text);
+                if (!*firstOutput && !assistant::text::isBlank(parts.answer)) *firstOutput = secondsSince(startTime);
+                self->updateMessage(replyID, parts.answer, parts.thinking, true);
+            });
+        };
+        const auto history = historyEntries(promptHistory);
+        const auto systemPrompt = prepared.input.systemPrompt;
+        const auto extra = prepared.input.turnContext;
+        auto run = [=] {
+            auto r = transport->stream(content, sessionID, systemPrompt, extra, history, onUpdate);
+            r.text = chat::text::replacingInvalidUTF8(r.text);
+            return r;
+        };
+        auto result = co_await runOnWorker(std::move(run));
+        if (!self) co_return;
+        streamingTurn_ = 0;
+        const auto label = chat::localProviderLabel(services_.localModelStore->activeDescriptor().displayName,
+                                                    result.backendLabel);
+        const auto parts = chat::finishedLocalModelOutput(result.text);
+        updateMessage(replyID, parts.answer, parts.thinking, false);
+        const auto after = state();
+        model_.setProviderLabel(toQString(chat::decorateProviderLabel(after, label)));
+        model_.setAssistantWarning(toQString(chat::mergeWarnings(result.warning, chat::assistantWarnings(after, after.hasSoloThread))));
+        setRecoveryState(std::nullopt);
+        model_.setErrorMessage(QString());
+        model_.setIsSendingMessage(false);
+        model_.setActiveThinkingSummary(QString());
+        model_.setActiveThinkingHighlights({});
+        recordBenchmarkSuccess(label, *firstOutput, secondsSince(startTime));
+        saveActiveLocalSessionIfNeeded();
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        streamingTurn_ = 0;
+        model_.setIsSendingMessage(false);
+        const bool cancelled = chat::isCancellation(error);
+        if (!cancelled) recordBenchmarkFailure(error.what());
+        const auto* driver = dynamic_cast<const inference::LocalGemmaDriverError*>(&error);
+        handleLocalFailure(error, replyID,
+                           driver && driver->kind() == inference::LocalGemmaDriverError::Kind::requestTimedOut);
+        saveActiveLocalSessionIfNeeded();
+    }
+    model_.setLocalReplyStartedAt(QDateTime());
+    model_.setLocalReplyHasOutput(false);
+}
+
+void ChatFacet::handleLocalFailure(const std::exception& error, const std::string& replyID, bool timedOut) {
+    std::string partial;
+    for (const auto& bubble : messagesValue()) {
+        if (bubble.id == replyID) partial = assistant::text::trimmed(bubble.text);
+    }
+    if (!partial.empty()) {
+        auto messages = messagesValue();
+        for (auto& bubble : messages) {
+            if (bubble.id == replyID) bubble.text = chat::cleanedLocalModelAnswerText(partial);
+        }
+        publishMessages(std::move(messages));
+        saveActiveLocalSessionIfNeeded();
+    } else {
+        auto messages = messagesValue();
+        std::erase_if(messages, [&](const auto& bubble) { return bubble.id == replyID; });
+        publishMessages(std::move(messages));
+    }
+    const auto s = state();
+    chat::LocalFailure failure{chat::isCancellation(error), timedOut, error.what(), !partial.empty()};
+    const bool canRetry = s.selectedConversationSource == ConversationSource::velmora && s.hasSoloThread &&
+                          workspace_.pendingRetryContent && serverRetryWouldPass(*workspace_.pendingRetryContent);
+    setRecoveryState(chat::localRecoveryState(failure, s.activeDescriptor(), canRetry));
+    model_.setErrorMessage(QString());
+    model_.setAssistantWarning(toQString(chat::mergeWarnings(
+        std::string(failure.stopped ? "Local generation stopped." : "Local generation failed."),
+        chat::assistantWarnings(s, s.hasSoloThread))));
+    model_.setActiveThinkingSummary(QString());
+    model_.setActiveThinkingHighlights({});
+}
+
+void ChatFacet::recordBenchmarkSuccess(const std::string& backendLabel, std::optional<double> firstOutput,
+                                       double total) {
+    const auto s = state();
+    auto all = services_.localModelBenchmarkStore->loadAll();
+    const auto id = s.activeDescriptor().id;
+    auto& record = all[id];
+    record.modelID = id;
+    record.recordSuccess(backendLabel, s.localRuntimeSettings.summary(), firstOutput, total,
+                         inference::referenceDate(std::chrono::system_clock::now()));
+    try {
+        services_.localModelBenchmarkStore->saveAll(all);
+    } catch (const std::exception&) {
+        // The figures are shown from memory; the next save writes them again.
+    }
+    QVariantMap published;
+    for (const auto& [key, value] : all) published.insert(toQString(key), toVariant(value.toJSON()));
+    model_.setModelBenchmarks(published);
+}
+
+void ChatFacet::recordBenchmarkFailure(const std::string& message) {
+    const auto s = state();
+    auto all = services_.localModelBenchmarkStore->loadAll();
+    const auto id = s.activeDescriptor().id;
+    auto& record = all[id];
+    record.modelID = id;
+    record.recordFailure(message, s.localRuntimeSettings.summary(),
+                         inference::referenceDate(std::chrono::system_clock::now()));
+    try {
+        services_.localModelBenchmarkStore->saveAll(all);
+    } catch (const std::exception&) {
+    }
+    QVariantMap published;
+    for (const auto& [key, value] : all) published.insert(toQString(key), toVariant(value.toJSON()));
+    model_.setModelBenchmarks(published);
+}
+
+bool ChatFacet::serverRetryWouldPass(const std::string& content) const {
+    // The same documents and policy a fresh server turn is checked against (see sendRemoteMessage).
+    const auto& priv = workspace_.privateState();
+    const auto s = state();
+    chat::TurnContextSources sources;
+    sources.source = s.selectedConversationSource;
+    sources.memoryPolicy = s.identity.memoryPolicy;
+    sources.vault = priv.localDataVault ? &*priv.localDataVault : nullptr;
+    const auto documents = chat::relevantVaultDocuments(content, messagesValue(), std::nullopt, sources);
+    inference::ProtectedDocumentFacts facts;
+    for (const auto& d : documents) facts.add(d.isLocalOnly(), d.sourceID, d.tags);
+    return inference::executionPolicy(records::requiresLocalModel(s.selectedConversationSource), facts,
+                                      !model_.activeLocalSessionID().isEmpty())
+        .isRemoteEligible();
+}
+
+QCoro::Task<> ChatFacet::retryLastWithVelmora() {
+    const auto s = state();
+    if (!workspace_.pendingRetryContent || !s.personalization ||
+        s.selectedConversationSource != ConversationSource::velmora || !s.hasSoloThread) {
+        co_return;
+    }
+    auto content = *workspace_.pendingRetryContent;
+    auto snapshot = *s.personalization;
+    model_.setSelectedVelmoraReplyPath(AppModel::VelmoraReplyPath::velmoraTolva);
+    co_await sendRemoteMessage(std::move(content), std::move(snapshot), false, true);
+}
+
+QCoro::Task<> ChatFacet::sendRemoteMessage(std::string content, assistant::PersonalizationSnapshot snapshot,
+                                           bool appendUserMessage, bool clearsDraftWhenAppending) {
+    QPointer<ChatFacet> self(this);
+    if (model_.phase() != AppModel::Phase::signedIn || !workspace_.privateWorkspaceLoadAllowed()) {
+        workspace_.requestVelmoraConnection();
+        co_return;
+    }
+    const auto s = state();
+    const auto& priv = workspace_.privateState();
+    chat::TurnContextSources sources;
+    sources.source = s.selectedConversationSource;
+    sources.memoryPolicy = s.identity.memoryPolicy;
+    sources.vault = priv.localDataVault ? &*priv.localDataVault : nullptr;
+    const auto history = messagesValue();
+    const auto documents = chat::relevantVaultDocuments(content, history, std::nullopt, sources);
+    inference::ProtectedDocumentFacts facts;
+    for (const auto& d : documents) facts.add(d.isLocalOnly(), d.sourceID, d.tags);
+    const auto policy = inference::executionPolicy(records::requiresLocalModel(s.selectedConversationSource), facts,
+                                                   !model_.activeLocalSessionID().isEmpty());
+    if (!policy.isRemoteEligible()) {
+        model_.setErrorMessage(QString::fromUtf8(
+            inference::AssistantExecutionError::protectedContextRequiresLocal(policy.protectedContextSummary()).what()));
+        co_return;
+    }
+    const auto context = assistant::AssistantPromptBuilder::build({snapshot, s.personalizationSettings,
+                                                                   s.selectedConversationSource, s.identity.resident,
+                                                                   s.identity.memoryPolicy, content, history, documents,
+                                                                   std::nullopt, true});
+    syncAssistantMode(context.appliedMode);
+    model_.setIsSendingMessage(true);
+    const bool clearsDraft = appendUserMessage && clearsDraftWhenAppending;
+    if (clearsDraft) model_.setDraft(QString());
+    model_.setActiveThinkingSummary(QString());
+    model_.setActiveThinkingHighlights({});
+    try {
+        const auto threadID = workspace_.soloThreadId;
+        // Only the user's own words leave the device; the turn context stays here.
+        if (!threadID) throw account::APIClientError::localGemmaUnavailable();
+        auto client = services_.apiClient;
+        const std::string thread = *threadID;
+        // No init-captures in coroutines: GCC 12 destroys them twice.
+        auto post = [client, thread, content] { return client->sendThreadMessage(thread, content); };
+        const auto payload = co_await runOnWorker(std::move(post));
+        if (!self) co_return;
+        const auto after = state();
+        model_.setProviderLabel(toQString(chat::decorateProviderLabel(after, "Velmora solo continuity")));
+        model_.setAssistantWarning(toQString(chat::mergeWarnings(std::nullopt, chat::assistantWarnings(after, after.hasSoloThread))));
+        setRecoveryState(std::nullopt);
+        workspace_.pendingRetryContent.reset();
+        model_.setActiveLocalSessionID(QString());
+        auto messages = messagesValue();
+        if (appendUserMessage) messages.push_back(chat::bubbleFromThreadMessage(payload.message));
+        if (payload.assistantMessage) {
+            auto bubble = chat::bubbleFromThreadMessage(*payload.assistantMessage);
+            if (bubble.role == BubbleRole::assistant) {
+                bubble.linkedSources = context.linkedSources;
+                bubble.reasoningSummary = context.reasoningSummary;
+                bubble.reasoningHighlights = context.reasoningHighlights;
+                bubble.contextPack = context.contextPack;
+            }
+            messages.push_back(std::move(bubble));
+        }
+        publishMessages(std::move(messages));
+        model_.setErrorMessage(QString());
+        model_.setIsSendingMessage(false);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        if (clearsDraft) model_.setDraft(toQString(content));
+        model_.setActiveThinkingSummary(QString());
+        model_.setActiveThinkingHighlights({});
+        model_.setErrorMessage(QString::fromUtf8(error.what()));
+        model_.setIsSendingMessage(false);
+    }
+}
+
+}  // namespace velmora::app

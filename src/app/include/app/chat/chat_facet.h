@@ -1,0 +1,198 @@
+#pragma once
+#include <QCoroTask>
+#include <QDateTime>
+#include <QVariant>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/chat/chat_state.h"
+#include "app/chat/people_context.h"
+#include "app/chat/reply_lenses.h"
+#include "app/chat/turn_rules.h"
+#include "inference/local_model_status.h"
+#include "storage/local_conversation_session.h"
+
+namespace velmora::app {
+
+class AppModel;
+class AppServices;
+class WorkspaceFacet;
+
+// The conversation: sending on the private and server lanes, local sessions and lanes,
+// starters and reply lenses, the room's status texts and the start-up runtime probe.
+// Reached from QML as appModel.chat.
+class ChatFacet final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool canSendMessages READ canSendMessages NOTIFY chatStateChanged)
+    Q_PROPERTY(QString disabledSendMessage READ disabledSendMessage NOTIFY chatStateChanged)
+    Q_PROPERTY(bool isComposerImageRequest READ isComposerImageRequest NOTIFY chatStateChanged)
+    Q_PROPERTY(bool canResendLastUserMessage READ canResendLastUserMessage NOTIFY chatStateChanged)
+    Q_PROPERTY(QString lastUserMessageText READ lastUserMessageText NOTIFY chatStateChanged)
+    Q_PROPERTY(QString activeThreadLaneTitle READ activeThreadLaneTitle NOTIFY chatStateChanged)
+    Q_PROPERTY(QString activeThreadLaneSubtitle READ activeThreadLaneSubtitle NOTIFY chatStateChanged)
+    Q_PROPERTY(QString activeThreadLaneSystemImage READ activeThreadLaneSystemImage NOTIFY chatStateChanged)
+    Q_PROPERTY(QString localTolvaAvailabilityLabel READ localTolvaAvailabilityLabel NOTIFY chatStateChanged)
+    Q_PROPERTY(QString composerPlaceholder READ composerPlaceholder NOTIFY chatStateChanged)
+    Q_PROPERTY(QString roomEngineSummary READ roomEngineSummary NOTIFY chatStateChanged)
+    Q_PROPERTY(QStringList roomIdentityHighlights READ roomIdentityHighlights NOTIFY chatStateChanged)
+    Q_PROPERTY(QStringList thinkingStatusHighlights READ thinkingStatusHighlights NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariantList localPlaygroundStarters READ localPlaygroundStarters NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariantList localReplyLenses READ localReplyLenses NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariant activeLocalThreadMemoryState READ activeLocalThreadMemoryState NOTIFY chatStateChanged)
+
+public:
+    ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
+    ~ChatFacet() override;
+
+    // The state the chat rules read, taken from the controller now.
+    chat::ChatState state() const;
+    const std::vector<records::ChatBubble>& messagesValue() const;
+    const std::vector<storage::LocalConversationSession>& localSessionsValue() const;
+
+    bool canSendMessages() const;
+    QString disabledSendMessage() const;
+    bool isComposerImageRequest() const;
+    bool canResendLastUserMessage() const;
+    QString lastUserMessageText() const;
+    QString activeThreadLaneTitle() const;
+    QString activeThreadLaneSubtitle() const;
+    QString activeThreadLaneSystemImage() const;
+    QString localTolvaAvailabilityLabel() const;
+    QString composerPlaceholder() const;
+    QString roomEngineSummary() const;
+    QStringList roomIdentityHighlights() const;
+    QStringList thinkingStatusHighlights() const;
+    QVariantList localPlaygroundStarters() const;
+    QVariantList localReplyLenses() const;
+    QVariant activeLocalThreadMemoryState() const;
+    std::optional<chat::LocalRecoveryState> localRecoveryStateValue() const { return recoveryState_; }
+    std::optional<chat::LocalPlaygroundReplyLens> activeLocalReplyLensValue() const { return activeLens_; }
+
+    // Sending (every action is also a Q_INVOKABLE that starts it and returns at once).
+    QCoro::Task<> sendCurrentDraft();
+    QCoro::Task<> sendPetMessage(QString text);
+    QCoro::Task<> resendLastUserMessage();
+    QCoro::Task<> stopCurrentGeneration();
+    QCoro::Task<> retryPrivateReply();
+    QCoro::Task<> resetLocalConversation();
+    QCoro::Task<> startFreshConversation();
+    QCoro::Task<> retryLastWithVelmora();
+    Q_INVOKABLE void send() { start(sendCurrentDraft()); }
+    Q_INVOKABLE void sendPet(const QString& text) { start(sendPetMessage(text)); }
+    Q_INVOKABLE void resend() { start(resendLastUserMessage()); }
+    Q_INVOKABLE void stop() { start(stopCurrentGeneration()); }
+    Q_INVOKABLE void retryPrivate() { start(retryPrivateReply()); }
+    Q_INVOKABLE void reset() { start(resetLocalConversation()); }
+    Q_INVOKABLE void startFresh() { start(startFreshConversation()); }
+    Q_INVOKABLE void retryWithVelmora() { start(retryLastWithVelmora()); }
+
+    // Sessions and lanes.
+    Q_INVOKABLE void saveActiveLocalSessionIfNeeded();
+    void restoreLatestLocalSessionIfAvailable();
+    void persistActiveLocalSessionSelection(const std::optional<std::string>& id);
+    Q_INVOKABLE void reconcileVelmoraReplyPath();
+    QCoro::Task<> startPrivateTolvaThread();
+    Q_INVOKABLE void openLocalThread(const QString& source);
+    Q_INVOKABLE void selectVelmoraTolvaThread();
+    Q_INVOKABLE void selectLocalSession(const QString& sessionID);
+    Q_INVOKABLE void deleteLocalSession(const QString& sessionID);
+    Q_INVOKABLE void clearLocalChatHistory();
+    Q_INVOKABLE void selectAssistantMemoryPolicy(const QString& policy);
+    Q_INVOKABLE void clearActiveLocalThreadMemory();
+    std::vector<records::ChatBubble> makeFreshLocalMessages(const assistant::PersonalizationSnapshot& snapshot) const;
+
+    // Starters and lenses.
+    Q_INVOKABLE void applyLocalPlaygroundStarter(const QString& id);
+    Q_INVOKABLE void reconcileLocalPlaygroundStarterDraft();
+    Q_INVOKABLE void applyLocalReplyLens(const QString& id);
+    std::optional<chat::LocalPlaygroundReplyLens> consumeActiveLocalReplyLensForNextLocalReply();
+
+    // The start-up self-probe: runs once per controller when the environment asks for it.
+    QCoro::Task<> runDebugRuntimeProbeIfNeeded(std::map<std::string, std::string> environment, std::ostream& out);
+    static std::vector<std::string> debugProbeMessages(const std::map<std::string, std::string>& environment);
+
+    // Where people context comes from; none until the relationships module provides one.
+    void setPeopleContextSource(std::shared_ptr<const chat::PeopleContextSource> source);
+    // Runs an image request typed in chat; until image generation exists, a clear refusal.
+    std::function<QCoro::Task<>(std::string content, bool clearsDraftOnStart)> sendLocalImageRequest;
+
+signals:
+    void chatStateChanged();
+    // A saved private conversation asks the world model to consolidate, 1.5 s after the
+    // last save of a burst.
+    void consolidationRequested();
+
+private:
+    struct ContextCache;
+    // The vault and world model as the last turn saw them, with their search indexes;
+    // rebuilt off the main thread after either changes.
+    QCoro::Task<std::shared_ptr<const ContextCache>> contextCache();
+    bool busy() const;
+    QCoro::Task<> sendLocalMessage(std::string content, assistant::PersonalizationSnapshot snapshot,
+                                   bool clearsDraftOnStart, bool appendsUserMessage);
+    QCoro::Task<> sendRemoteMessage(std::string content, assistant::PersonalizationSnapshot snapshot,
+                                    bool appendUserMessage, bool clearsDraftWhenAppending);
+    QCoro::Task<> routeTurn(std::string content, bool fromComposer);
+    // Waits for the last abandon of the connection, so it can never cancel a newer request.
+    QCoro::Task<> abandonConnection();
+    QCoro::Task<> settleAbandon();
+    void startAbandon();
+    void start(QCoro::Task<> task);
+
+    std::string ensureActiveLocalSessionID();
+    std::vector<records::ChatBubble> activeLocalPromptHistory(const std::vector<records::ChatBubble>& bubbles,
+                                                              const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
+    std::optional<std::string> activeLocalSessionRecap(const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
+    void updateMessage(const std::string& id, const std::string& text, const std::optional<std::string>& thinking,
+                       bool preserveExistingThinking);
+    void publishMessages(std::vector<records::ChatBubble> messages);
+    void handleLocalFailure(const std::exception& error, const std::string& assistantBubbleID, bool timedOut);
+    void recordBenchmarkSuccess(const std::string& backendLabel, std::optional<double> firstOutput, double total);
+    void recordBenchmarkFailure(const std::string& message);
+    void syncAssistantMode(records::AssistantMode mode);
+    bool serverRetryWouldPass(const std::string& content) const;
+    void setRecoveryState(std::optional<chat::LocalRecoveryState> state);
+    void setActiveLens(std::optional<chat::LocalPlaygroundReplyLens> lens);
+    void setActiveStarter(std::optional<chat::LocalPlaygroundStarter> starter);
+    void clearTransientReplyState();
+    void refreshLabels();
+    void setLane(records::ConversationSource source, chat::VelmoraReplyPath path);
+    std::vector<std::string> sessionOwnerKeys() const;
+    inference::LocalModelStatus modelStatus() const;
+    std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
+    void refreshWorldModelAfterSave(const std::string& ownerKey);
+    void reportStoreFailure(const std::exception& error);
+
+    AppModel& model_;
+    AppServices& services_;
+    WorkspaceFacet& workspace_;
+    std::shared_ptr<const chat::PeopleContextSource> people_;
+    std::optional<chat::LocalRecoveryState> recoveryState_;
+    std::optional<chat::LocalPlaygroundReplyLens> activeLens_;
+    std::optional<chat::LocalPlaygroundStarter> activeStarter_;
+    QFuture<void> pendingAbandon_;
+    std::shared_ptr<const ContextCache> contextCache_;
+    quint64 contextGeneration_ = 1;
+    // A turn between its guards and isSendingMessage (context is gathered off the main thread).
+    bool preparingTurn_ = false;
+    // The private turn whose streamed text may still reach its bubble.
+    quint64 streamingTurn_ = 0;
+    bool hasRunDebugRuntimeProbe_ = false;
+    // Each private turn's number; updates of an earlier turn are dropped.
+    quint64 turnGeneration_ = 0;
+    QTimer* consolidationTimer_ = nullptr;
+    std::optional<std::string> consolidationOwner_;
+};
+
+}  // namespace velmora::app

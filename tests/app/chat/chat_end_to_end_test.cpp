@@ -1,0 +1,213 @@
+// A private turn through the controller to the real inference service, on a tiny model
+// written by the test.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "chat_test_fixture.h"
+#include "inference/private_inference_xpc_transport.h"
+#include "platform/atomic_file.h"
+#include "storage/local_conversation_store.h"
+#include "support/chat_model.h"
+
+namespace velmora::app::test {
+namespace {
+
+using records::BubbleRole;
+
+// Runs the event loop until the condition holds (or a generous limit passes).
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 6000 && !condition(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
+
+std::string assistantText(const ChatFacet& chat) {
+    const auto& messages = chat.messagesValue();
+    return !messages.empty() && messages.back().role == BubbleRole::assistant ? messages.back().text : std::string();
+}
+
+class ChatEndToEnd : public ::testing::Test {
+protected:
+    ChatEndToEnd() : runtime("XDG_RUNTIME_DIR", (c.home.folder / "run").c_str()),
+                     cache("XDG_CACHE_HOME", (c.home.folder / "cache").c_str()) {
+        platform::createPrivateDirectories(c.home.folder / "run");
+        std::filesystem::create_directories(c.modelFile().parent_path());
+        lm::test::writeChatModel(c.modelFile(), lm::test::chatModelSpec("gemma"));
+        c.open(false);
+        inference::PrivateInferenceTransportOptions options;
+        options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
+        c.services().inferenceTransport = std::make_shared<inference::PrivateInferenceXPCTransport>(
+            c.services().localModelStore, c.services().localRuntimeSettingsStore, options);
+    }
+
+    void longReplies() {
+        inference::LocalRuntimeSettings settings;
+        settings.backendPreference = inference::LocalRuntimeBackendPreference::cpuOnly;
+        settings.maxOutputTokens = 4096;
+        settings.contextWindowTokens = 8192;
+        c.services().localRuntimeSettingsStore->save(settings, inference::LocalModelDescriptor::gemma3270M().id);
+    }
+
+    ChatHome c;
+    velmora::test::ScopedEnvironment runtime;
+    velmora::test::ScopedEnvironment cache;
+};
+
+// Needs a test model whose window holds the app prompt path (the tiny model has 64 tokens).
+TEST_F(ChatEndToEnd, DISABLED_AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncrypted) {
+    ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
+    std::vector<std::string> seen;
+    QObject::connect(&c.model(), &AppModel::messagesChanged, [&] {
+        const auto text = assistantText(c.chat());
+        if (!text.empty() && (seen.empty() || seen.back() != text)) seen.push_back(text);
+    });
+    c.model().setDraft("Hello there, how are you?");
+    runTask(c.chat().sendCurrentDraft());
+
+    EXPECT_FALSE(c.model().isSendingMessage());
+    EXPECT_FALSE(c.chat().localRecoveryStateValue()) << c.chat().localRecoveryStateValue()->detail.value_or("");
+    const auto& messages = c.chat().messagesValue();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].text, "Hello there, how are you?");
+    const auto reply = messages.back();
+    EXPECT_EQ(reply.role, BubbleRole::assistant);
+    EXPECT_FALSE(reply.text.empty());
+    // Every streamed state of the bubble is an earlier part of the final answer.
+    ASSERT_FALSE(seen.empty());
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1].size(), seen[i].size());
+    for (const auto& text : seen) EXPECT_EQ(reply.text.rfind(text, 0), 0u) << text;
+    EXPECT_TRUE(c.model().draft().isEmpty());
+    EXPECT_EQ(c.model().providerLabel(), QString::fromUtf8("Tolva \xE2\x80\xA2 Private local"));
+
+    // Saved encrypted: the file holds no plain text, and the store reads both bubbles back.
+    const auto owner = c.facet().sessionOwnerKeys().front();
+    const auto& store = *c.services().localConversationStore;
+    std::ifstream file(store.encryptedSessionsURL(owner), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find("Hello there"), std::string::npos);
+    const auto sessions = store.loadSessions(owner);
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(sessions[0].messages.size(), messages.size() - 1);  // the greeting is kept, as on screen
+    EXPECT_EQ(sessions[0].messages.back(), reply);
+
+    // The run is in the model's benchmark.
+    const auto benchmarks = c.services().localModelBenchmarkStore->loadAll();
+    const auto record = benchmarks.at(inference::LocalModelDescriptor::gemma3270M().id);
+    EXPECT_EQ(record.successCount, 1);
+    EXPECT_EQ(record.lastBackendLabel, "Gemma 3 270M local \xE2\x80\xA2 Mac CPU");
+    EXPECT_TRUE(record.averageTotalLatency);
+}
+
+// Needs a test model whose window holds the app prompt path (the tiny model has 64 tokens).
+TEST_F(ChatEndToEnd, DISABLED_StopMidStreamKeepsTheMessageAndOffersARetry) {
+    longReplies();
+    c.model().setDraft("Tell me a very long story.");
+    auto turn = c.chat().sendCurrentDraft();
+    ASSERT_TRUE(waitUntil([&] { return c.model().localReplyHasOutput(); }));
+    runTask(c.chat().stopCurrentGeneration());
+    runTask(std::move(turn));
+    const auto recovery = c.chat().localRecoveryStateValue();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->message.rfind("Stopped.", 0), 0u) << recovery->message;
+    EXPECT_FALSE(recovery->detail);
+    EXPECT_EQ(c.chat().lastUserMessageText(), "Tell me a very long story.");
+    // A stop is not a failure of the model.
+    EXPECT_EQ(c.services().localModelBenchmarkStore->loadAll()[inference::LocalModelDescriptor::gemma3270M().id].failureCount, 0);
+
+    // The private retry abandons the old connection first and then completes on a new one.
+    runTask(c.chat().retryPrivateReply());
+    EXPECT_FALSE(c.chat().localRecoveryStateValue());
+    EXPECT_EQ(c.chat().messagesValue().back().role, BubbleRole::assistant);
+}
+
+// Needs a test model whose window holds the app prompt path (the tiny model has 64 tokens).
+TEST_F(ChatEndToEnd, DISABLED_AServiceKilledMidTurnLeavesARecoveryStateAndTheNextTurnWorks) {
+    longReplies();
+    c.model().setDraft("Keep talking for a while.");
+    auto turn = c.chat().sendCurrentDraft();
+    ASSERT_TRUE(waitUntil([&] { return c.model().localReplyHasOutput(); }));
+    const auto pid = c.services().inferenceTransport->servicePid();
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    runTask(std::move(turn));
+    const auto recovery = c.chat().localRecoveryStateValue();
+    ASSERT_TRUE(recovery);
+    EXPECT_TRUE(recovery->detail) << recovery->message;
+    EXPECT_EQ(c.chat().lastUserMessageText(), "Keep talking for a while.");
+    const auto owner = c.facet().sessionOwnerKeys().front();
+    const auto stored = c.services().localConversationStore->loadSessions(owner);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].messages[1].text, "Keep talking for a while.");
+
+    inference::LocalRuntimeSettings shorter;
+    shorter.backendPreference = inference::LocalRuntimeBackendPreference::cpuOnly;
+    shorter.maxOutputTokens = 128;
+    c.services().localRuntimeSettingsStore->save(shorter, inference::LocalModelDescriptor::gemma3270M().id);
+    c.model().setDraft("Are you back?");
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_FALSE(c.chat().localRecoveryStateValue()) << c.chat().localRecoveryStateValue()->detail.value_or("");
+    EXPECT_EQ(c.chat().messagesValue().back().role, BubbleRole::assistant);
+}
+
+TEST_F(ChatEndToEnd, TheRuntimeProbeRunsScriptedTurnsThroughTheRealService) {
+    std::ostringstream out;
+    runTask(c.chat().runDebugRuntimeProbeIfNeeded(
+        {{"TOLVA_RUNTIME_PROBE", " Yes "},
+         {"TOLVA_RUNTIME_PROBE_MESSAGES", R"(["Hi there", "  ", "And again?"])"},
+         // The test's model has a 64-token window: the raw path keeps the prompt inside it.
+         {"TOLVA_RUNTIME_PROBE_FORCE_RAW", "on"},
+         {"TOLVA_RUNTIME_PROBE_SYSTEM_PROMPT", "You are Tolva."}},
+        out));
+    const auto report = out.str();
+    EXPECT_NE(report.find("[TolvaProbe] Starting local runtime probe\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("[TolvaProbe] Installed models: gemma-3-270m\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("[TolvaProbe] Personalization unavailable, using raw probe prompt for turn=1\n"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("[TolvaProbe] Prompt sizes turn=1 system=14 turnContext=0\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("[TolvaProbe] Success provider=Gemma 3 270M local \xE2\x80\xA2 Mac CPU turn=2\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("turn=3"), std::string::npos) << report;
+    EXPECT_EQ(report.find("Failure"), std::string::npos) << report;
+
+    // Once per controller, whatever the environment says.
+    std::ostringstream again;
+    runTask(c.chat().runDebugRuntimeProbeIfNeeded({{"TOLVA_RUNTIME_PROBE", "1"}}, again));
+    EXPECT_TRUE(again.str().empty());
+}
+
+TEST(ChatRuntimeProbe, SwitchesAndScriptedMessages) {
+    const struct {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{}, {"Say hello in one sentence."}},
+        {{{"TOLVA_RUNTIME_PROBE_MESSAGES", "not json"}, {"TOLVA_RUNTIME_PROBE_PROMPT", " raw "}}, {" raw "}},
+        {{{"TOLVA_RUNTIME_PROBE_MESSAGES", R"(["a", " ", "b "])"}}, {"a", "b"}},
+        {{{"TOLVA_RUNTIME_PROBE_MESSAGES", R"([" "])"}}, {"Say hello in one sentence."}},
+        {{{"TOLVA_RUNTIME_PROBE_MESSAGES", R"([1])"}, {"TOLVA_RUNTIME_PROBE_PROMPT", ""}}, {""}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ChatFacet::debugProbeMessages(c.environment), c.messages);
+
+    for (const auto* value : {"2", "enabled", ""}) {
+        std::ostringstream out;
+        ChatHome fresh;
+        fresh.open(false);
+        runTask(fresh.chat().runDebugRuntimeProbeIfNeeded({{"TOLVA_RUNTIME_PROBE", value}}, out));
+        EXPECT_TRUE(out.str().empty()) << value;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::app::test

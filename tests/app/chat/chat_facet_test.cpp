@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "chat_test_fixture.h"
+
+namespace velmora::app::test {
+namespace {
+
+using records::BubbleRole;
+
+// A placeholder model file: the model reads as installed; no request reaches a real runtime.
+void installPlaceholderModel(const ChatHome& c) {
+    std::filesystem::create_directories(c.modelFile().parent_path());
+    std::ofstream(c.modelFile()) << "not a model";
+}
+
+const char* kLocalHistoryRefusal =
+    "This turn used local conversation history, so Tolva will wait for an on-device model instead of sending it to "
+    "Velmora.";
+
+TEST(ChatServerLane, PostsOnlyTheUsersTextAndAppendsTheReply) {
+    ChatHome c;
+    c.open(true);
+    ASSERT_EQ(c.model().phase(), AppModel::Phase::signedIn);
+    c.chat().selectVelmoraTolvaThread();
+    c.model().setDraft("What should I cook tonight?");
+    ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_TRUE(c.model().errorMessage().isEmpty()) << c.model().errorMessage().toStdString();
+    ASSERT_EQ(c.postedMessages(), 1);
+    const auto request = c.server->requestsTo("/chat/threads/").front();
+    EXPECT_EQ(nlohmann::json::parse(request.body), nlohmann::json({{"content", "What should I cook tonight?"}}));
+    const auto& messages = c.chat().messagesValue();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].text, "What should I cook tonight?");
+    EXPECT_EQ(messages.back().text, "Server says hi");
+    EXPECT_EQ(messages.back().role, BubbleRole::assistant);
+    EXPECT_EQ(c.model().providerLabel(), QString::fromUtf8("Velmora continuity \xE2\x80\xA2 API"));
+    EXPECT_FALSE(c.model().isSendingMessage());
+    EXPECT_TRUE(c.model().draft().isEmpty());
+}
+
+TEST(ChatServerLane, ProtectedContextIsRefusedAndNothingIsPosted) {
+    ChatHome c;
+    c.open(true);
+    c.chat().selectVelmoraTolvaThread();
+
+    // An open local conversation.
+    c.model().setActiveLocalSessionID("local-1");
+    c.model().setDraft("Tell me about my week");
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_EQ(c.model().errorMessage().toStdString(), kLocalHistoryRefusal);
+    EXPECT_EQ(c.model().draft(), "Tell me about my week");
+
+    // Retrieved documents that are third-party and world-model material.
+    c.model().setActiveLocalSessionID(QString());
+    vault::LocalDataVault vaultValue;
+    vaultValue.ownerKey = "user-1";
+    vault::LocalDataVaultSourceBackup source;
+    source.id = "server-notes";
+    source.kind = vault::LocalDataVaultSourceKind::memories;
+    for (const auto* tag : {"third-party", "world-model"}) {
+        vault::LocalDataVaultDocument d;
+        d.id = tag;
+        d.sourceID = "server-notes";
+        d.sourceKind = vault::LocalDataVaultSourceKind::memories;
+        d.title = "My week plan";
+        d.body = "week plan notes";
+        d.tags = {tag};
+        source.documents.push_back(d);
+    }
+    vaultValue.sources = {source};
+    c.facet().publishVault(vaultValue);
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_EQ(c.model().errorMessage().toStdString(),
+              "This turn used private world-model context, third-party private data, so Tolva will wait for an "
+              "on-device model instead of sending it to Velmora.");
+    EXPECT_EQ(c.postedMessages(), 0);
+    EXPECT_FALSE(c.model().isSendingMessage());
+}
+
+TEST(ChatServerLane, TheServerRetryOfAFailedPrivateTurnIsNotOfferedAndPostsNothing) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(true);
+    // The velmora lane on the local path: the on-device model answers, and here it fails.
+    c.chat().openLocalThread("VELMORA");
+    c.model().setDraft("hello");
+    ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
+    runTask(c.chat().sendCurrentDraft());
+    const auto recovery = c.chat().localRecoveryStateValue();
+    ASSERT_TRUE(recovery);
+    // The turn left a local conversation open, so the same check a server turn passes refuses it.
+    EXPECT_FALSE(recovery->canRetryWithVelmora);
+    EXPECT_EQ(recovery->message,
+              "Tolva couldn\xE2\x80\x99t reply on this device. Your message is still here. Try again, or choose a "
+              "lighter model.");
+    runTask(c.chat().retryLastWithVelmora());
+    EXPECT_EQ(c.model().errorMessage().toStdString(), kLocalHistoryRefusal);
+    EXPECT_EQ(c.postedMessages(), 0);
+    EXPECT_EQ(c.chat().messagesValue().back().text, "hello");  // the user's message stays
+}
+
+TEST(ChatGuards, RefusalsAndSilentGuards) {
+    ChatHome c;
+    c.open(false);
+    // No model installed: the composer explains and nothing is added.
+    const auto before = c.chat().messagesValue();
+    c.model().setDraft("  \n ");
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_TRUE(c.model().errorMessage().isEmpty());
+    c.model().setDraft("hello");
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_EQ(c.model().errorMessage(), c.chat().disabledSendMessage());
+    EXPECT_EQ(c.chat().messagesValue(), before);
+    // The pet's text goes through the same refusal; the draft is left alone.
+    runTask(c.chat().sendPetMessage("hi from the pet"));
+    EXPECT_EQ(c.model().draft(), "hello");
+    // A People draft on another lane.
+    c.chat().openLocalThread("VELMORA");
+    c.model().setPeopleConversationName("Ana");
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_EQ(c.model().errorMessage().toStdString(),
+              "This draft came from People. Return to Private Tolva to keep it on this device.");
+    // No starters or lenses without a model.
+    EXPECT_TRUE(c.chat().localPlaygroundStarters().isEmpty());
+    EXPECT_TRUE(c.chat().localReplyLenses().isEmpty());
+}
+
+TEST(ChatSessions, ASessionSavedOnTheVelmoraLaneIsFoundThereAfterAReload) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    c.chat().openLocalThread("VELMORA");
+    auto user = bubble(BubbleRole::user, "a thought on the velmora lane");
+    c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), user});
+    c.chat().saveActiveLocalSessionIfNeeded();
+    const auto saved = c.model().activeLocalSessionID();
+    ASSERT_FALSE(saved.isEmpty()) << c.model().errorMessage().toStdString();
+
+    // A restart: the sessions are read again (old lanes relabelled) and one is chosen for the lane.
+    c.facet().loadLocalSessions();
+    c.model().setActiveLocalSessionID(QString());
+    c.chat().restoreLatestLocalSessionIfAvailable();
+    EXPECT_EQ(c.model().activeLocalSessionID(), saved);
+    ASSERT_EQ(c.chat().localSessionsValue().size(), 1u);
+    EXPECT_EQ(c.chat().localSessionsValue().front().messages.back().text, "a thought on the velmora lane");
+}
+
+TEST(ChatLenses, StartersFillTheDraftAndALensLastsOneReply) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    ASSERT_EQ(c.chat().localPlaygroundStarters().size(), 8);
+    c.chat().applyLocalPlaygroundStarter("honest-read");
+    EXPECT_EQ(c.model().draft(), "Give me an honest read on this, warm but direct.");
+    EXPECT_TRUE(c.model().activeLocalPlaygroundStarter().isValid());
+    c.model().setDraft(c.model().draft() + "!");
+    c.chat().reconcileLocalPlaygroundStarterDraft();
+    EXPECT_FALSE(c.model().activeLocalPlaygroundStarter().isValid());
+
+    c.chat().applyLocalReplyLens("clean-slate");
+    ASSERT_TRUE(c.chat().activeLocalReplyLensValue());
+    EXPECT_EQ(c.chat().consumeActiveLocalReplyLensForNextLocalReply()->id, "clean-slate");
+    EXPECT_FALSE(c.chat().consumeActiveLocalReplyLensForNextLocalReply());
+    c.chat().applyLocalReplyLens("not-a-lens");
+    EXPECT_FALSE(c.chat().activeLocalReplyLensValue());
+}
+
+}  // namespace
+}  // namespace velmora::app::test
