@@ -7,7 +7,7 @@
 #   velmora_use_pch(<target>)                         the shared headers (tests: plus GoogleTest)
 #   velmora_use_pch(<target> HEADERS <QtCore> ...)    a header of its own with these added
 #   velmora_use_pch_in(<dir>)                         every library under <dir> that has none yet
-option(VELMORA_PCH "Precompile the heavy headers" ON)
+option(VELMORA_PCH "Precompile the heavy headers (off: Qt targets need other code-model flags)" OFF)
 
 set(VELMORA_PCH_COMMON <algorithm> <filesystem> <functional> <map> <memory> <optional> <string>
     <string_view> <vector> <nlohmann/json.hpp>)

@@ -11,7 +11,7 @@ source "$root/scripts/stage_times.sh"
 dir="$root/build"; args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
   dir="$root/build-asan"; args+=(-DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 if [[ -n "${CI:-}" ]]; then args+=(-DVELMORA_WERROR=ON); fi
 stage build "$root/scripts/build.sh" "$dir" "${args[@]}"

@@ -31,10 +31,10 @@ std::string formattedDay(Date date) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::getDefault();
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return vault::formatVaultDate(date).substr(0, 10);
+    if (U_FAILURE(status)) return records::iso8601Text(date, records::SecondFraction::kept).substr(0, 10);
     const icu::UnicodeString pattern = generator->getBestPattern("yMMMd", status);
     icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return vault::formatVaultDate(date).substr(0, 10);
+    if (U_FAILURE(status)) return records::iso8601Text(date, records::SecondFraction::kept).substr(0, 10);
     icu::UnicodeString out;
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     format.format(static_cast<UDate>(millis), out);

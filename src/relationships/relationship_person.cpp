@@ -9,11 +9,11 @@ namespace velmora::relationships {
 using records::DecodingError;
 using records::ObjectReader;
 
-Json writeDate(Date date) { return vault::formatVaultDate(wholeSeconds(date)); }
+Json writeDate(Date date) { return records::iso8601Text(wholeSeconds(date), records::SecondFraction::kept); }
 
 Date readDate(const Json& value, std::string_view path) {
     const std::string text = records::readString(value, path);
-    if (const auto date = vault::parseVaultDate(text)) return *date;
+    if (const auto date = records::parseISO8601(text, records::SecondFraction::kept)) return *date;
     throw DecodingError(DecodingError::Kind::dataCorrupted, std::string(path),
                         "Expected date string to be ISO8601-formatted.");
 }

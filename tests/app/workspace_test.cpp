@@ -245,7 +245,7 @@ TEST(WorkspaceVaultSync, StartsInTheBackgroundOnlyForAStaleVaultWhenTheGateAllow
         if (c.syncedSecondsAgo) {
             vault::LocalDataVault stored;
             stored.ownerKey = "user-1";
-            stored.syncedAt = std::chrono::system_clock::now() - std::chrono::seconds(*c.syncedSecondsAgo);
+            stored.syncedAt = records::currentDate() - std::chrono::seconds(*c.syncedSecondsAgo);
             vault::LocalDataVaultStore(home.dependencies().privateKeyProvider, home.folder / "data" / "DataVaults")
                 .save(stored);
         }

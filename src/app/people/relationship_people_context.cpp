@@ -10,7 +10,7 @@ std::vector<vault::LocalDataVaultDocument> RelationshipPeopleContext::peopleDocu
         request.vault ? request.vault->documents() : std::vector<vault::LocalDataVaultDocument>{};
     return relationships::peopleContextDocuments(request.content, request.recentUserContext, people_,
                                                  request.localSessions, request.history, documents,
-                                                 std::chrono::system_clock::now());
+                                                 records::currentDate());
 }
 
 }  // namespace velmora::app::people

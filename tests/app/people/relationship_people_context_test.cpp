@@ -6,7 +6,7 @@ namespace velmora::app::people {
 namespace {
 
 TEST(RelationshipPeopleContext, AnswersTheConversationFromSavedPeople) {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = records::currentDate();
     std::vector<relationships::RelationshipPerson> saved = {relationships::RelationshipPerson::make(
         "P-1", "Sam", {"Sammy"}, 1, {}, std::nullopt, false, {}, relationships::RelationshipRole::friend_, std::nullopt, now,
         now)};
