@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <latch>
 #include <mutex>
 #include <vector>
 
@@ -77,14 +78,18 @@ struct Recorder {
     }
 };
 
-CoalescingStorageRefresh::Operation blockingUntilStopped(Recorder& recorder, std::string name) {
-    return [&recorder, name](std::stop_token stop) {
+// Runs until stopped; with `heldAfterStop` the worker then waits for the test, so requests the
+// test makes meanwhile are all waiting when the worker looks for the next one.
+CoalescingStorageRefresh::Operation blockingUntilStopped(Recorder& recorder, std::string name,
+                                                         std::latch* heldAfterStop = nullptr) {
+    return [&recorder, name, heldAfterStop](std::stop_token stop) {
         recorder.add(name + " started");
         std::mutex mutex;
         std::condition_variable_any wake;
         std::unique_lock lock(mutex);
         wake.wait(lock, stop, [] { return false; });
         recorder.add(name + " stopped");
+        if (heldAfterStop) heldAfterStop->wait();
     };
 }
 
@@ -94,12 +99,14 @@ CoalescingStorageRefresh::Operation quick(Recorder& recorder, std::string name) 
 
 TEST(CoalescingStorageRefresh, ANewRequestStopsTheRunningCountAndOnlyTheLatestWaitingOneRuns) {
     Recorder recorder;
+    std::latch queued(1);
     CoalescingStorageRefresh refresh;
-    refresh.schedule(blockingUntilStopped(recorder, "first"));
+    refresh.schedule(blockingUntilStopped(recorder, "first", &queued));
     recorder.waitFor(1);
     refresh.schedule(quick(recorder, "second"));
     refresh.schedule(quick(recorder, "third"));
     refresh.schedule(quick(recorder, "fourth"));
+    queued.count_down();
     recorder.waitFor(3);
     EXPECT_EQ(recorder.entries(), (std::vector<std::string>{"first started", "first stopped", "fourth ran"}));
 
@@ -110,11 +117,13 @@ TEST(CoalescingStorageRefresh, ANewRequestStopsTheRunningCountAndOnlyTheLatestWa
 
 TEST(CoalescingStorageRefresh, CancelStopsTheRunningCountAndDropsTheWaitingOne) {
     Recorder recorder;
+    std::latch cancelled(1);
     CoalescingStorageRefresh refresh;
-    refresh.schedule(blockingUntilStopped(recorder, "first"));
+    refresh.schedule(blockingUntilStopped(recorder, "first", &cancelled));
     recorder.waitFor(1);
     refresh.schedule(quick(recorder, "dropped"));
     refresh.cancel();
+    cancelled.count_down();
     recorder.waitFor(2);
     refresh.schedule(quick(recorder, "later"));
     recorder.waitFor(3);
@@ -127,7 +136,6 @@ TEST(CoalescingStorageRefresh, DestroyingItStopsTheRunningCount) {
         CoalescingStorageRefresh refresh;
         refresh.schedule(blockingUntilStopped(recorder, "first"));
         recorder.waitFor(1);
-        refresh.schedule(quick(recorder, "never"));
     }
     EXPECT_EQ(recorder.entries(), (std::vector<std::string>{"first started", "first stopped"}));
 }

@@ -56,6 +56,9 @@ QProcessEnvironment offscreenEnvironment() {
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
+    if (environment.contains("LSAN_OPTIONS")) {
+        environment.insert("LSAN_OPTIONS", QStringLiteral("suppressions=" VELMORA_PROGRAM_LSAN_SUPPRESSIONS));
+    }
     return environment;
 }
 
