@@ -104,7 +104,8 @@ std::vector<MessageHeaders> scanMbox(NextLine&& next) {
 
 std::vector<MessageHeaders> readMboxFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw ReaderError(ReaderError::Kind::permissionDenied);
+    std::error_code error;
+    if (!in || !std::filesystem::is_regular_file(file, error)) throw ReaderError(ReaderError::Kind::permissionDenied);
     std::string buffer;
     return scanMbox([&](std::string_view& line) {
         if (!std::getline(in, buffer)) return false;
