@@ -94,7 +94,7 @@ std::string jpegBytes(std::optional<std::string> exifDateTime, int width, int he
         unsigned char* bytes = nullptr;
         unsigned int size = 0;
         exif_data_save_data(data, &bytes, &size);
-        segment(0xE1, std::string("Exif\0\0", 6) + std::string(reinterpret_cast<char*>(bytes), size));
+        segment(0xE1, std::string(reinterpret_cast<char*>(bytes), size));  // starts with "Exif\0\0"
         free(bytes);
         exif_data_unref(data);
     }
