@@ -185,6 +185,20 @@ std::optional<Date> messageDate(const std::string& header) {
     return Date(std::chrono::seconds(seconds));
 }
 
+// The newest limit messages within the window, so only their addresses are parsed.
+std::vector<MessageHeaders> newestMessages(std::vector<MessageHeaders> headers, std::size_t limit, Date now) {
+    const Date cutoff = now - std::chrono::hours(24 * 180), latest = now + std::chrono::hours(24);
+    std::vector<std::pair<Date, std::size_t>> dated;
+    for (std::size_t i = 0; i < headers.size(); ++i)
+        if (const auto date = messageDate(headers[i].date); date && *date >= cutoff && *date <= latest) dated.emplace_back(*date, i);
+    const auto keep = std::min(limit, dated.size());
+    std::partial_sort(dated.begin(), dated.begin() + static_cast<long>(keep), dated.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<MessageHeaders> out;
+    for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(headers[dated[i].second]));
+    return out;
+}
+
 }  // namespace
 
 ReaderError::ReaderError(Kind kind)
@@ -308,6 +322,7 @@ std::vector<LocalMailContextInteraction> load(const std::vector<MailFolder>& fol
     const std::size_t limit = static_cast<std::size_t>(std::clamp(maxPerDirection, 1, 1000));
     std::vector<LocalMailContextInteraction> received, sent;
     bool anyRead = false;
+    initializeGMime();
     for (const auto& folder : folders) {
         std::vector<MessageHeaders> headers;
         try {
@@ -316,7 +331,7 @@ std::vector<LocalMailContextInteraction> load(const std::vector<MailFolder>& fol
         } catch (const ReaderError&) {
             continue;
         }
-        auto found = interactions(headers, folder.isSent, now);
+        auto found = interactions(newestMessages(std::move(headers), limit, now), folder.isSent, now);
         auto& into = folder.isSent ? sent : received;
         into.insert(into.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }

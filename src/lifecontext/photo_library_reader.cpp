@@ -12,6 +12,8 @@ namespace velmora::lifecontext::photo_library {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr std::size_t kHeadBytes = 128 * 1024;
+
 bool isImage(const fs::path& file) {
     const std::string ext = records::text::lowercased(file.extension().string());
     for (const char* known : {".jpg", ".jpeg", ".png", ".heic", ".heif", ".webp", ".tif", ".tiff", ".gif"})
@@ -51,9 +53,8 @@ long exifLong(ExifData* data, ExifTag tag) {
     return 0;
 }
 
-ExifFacts exifFacts(const fs::path& file) {
+ExifFacts factsOf(ExifData* data) {
     ExifFacts facts;
-    ExifData* data = exif_data_new_from_file(file.c_str());
     if (!data) return facts;
     for (const ExifTag tag : {EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_TAG_DATE_TIME_DIGITIZED, EXIF_TAG_DATE_TIME}) {
         ExifEntry* entry = exif_data_get_entry(data, tag);
@@ -67,30 +68,44 @@ ExifFacts exifFacts(const fs::path& file) {
     return facts;
 }
 
-// The XMP packet of a JPEG (its APP1 segment), read from the first 256 KiB only.
-std::string xmpPacket(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::string head(256 * 1024, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (head.size() < 4 || static_cast<unsigned char>(head[0]) != 0xFF || static_cast<unsigned char>(head[1]) != 0xD8) return {};
-    std::size_t pos = 2;
+// Only read, never fixed up to the standard: that would add and fill entries for nothing.
+ExifData* loadExif(std::string_view block) {
+    ExifData* data = exif_data_new();
+    if (!data) return nullptr;
+    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data, reinterpret_cast<const unsigned char*>(block.data()), static_cast<unsigned int>(block.size()));
+    return data;
+}
+
+// The APP1 segments of a JPEG's head: its EXIF block and its XMP packet.
+struct JpegSegments {
+    std::string_view exif;
+    std::string_view xmp;
+};
+
+JpegSegments jpegSegments(std::string_view head) {
+    JpegSegments out;
+    if (head.size() < 4 || static_cast<unsigned char>(head[0]) != 0xFF || static_cast<unsigned char>(head[1]) != 0xD8) return out;
     static constexpr std::string_view kXMP = "http://ns.adobe.com/xap/1.0/";
+    static constexpr std::string_view kExif("Exif\0\0", 6);
+    std::size_t pos = 2;
     while (pos + 4 <= head.size() && static_cast<unsigned char>(head[pos]) == 0xFF) {
         const unsigned marker = static_cast<unsigned char>(head[pos + 1]);
         const std::size_t length = (static_cast<unsigned char>(head[pos + 2]) << 8) | static_cast<unsigned char>(head[pos + 3]);
         if (marker == 0xDA || length < 2) break;
-        const std::string_view segment = std::string_view(head).substr(pos + 4, std::min(length - 2, head.size() - pos - 4));
-        if (marker == 0xE1 && segment.substr(0, kXMP.size()) == kXMP) return std::string(segment.substr(kXMP.size()));
+        const std::string_view segment = head.substr(pos + 4, std::min(length - 2, head.size() - pos - 4));
+        if (marker == 0xE1 && segment.substr(0, kExif.size()) == kExif) out.exif = segment;
+        else if (marker == 0xE1 && segment.substr(0, kXMP.size()) == kXMP) out.xmp = segment.substr(kXMP.size());
         pos += 2 + length;
     }
-    return {};
+    return out;
 }
 
-bool xmpValueIs(const std::string& xmp, const char* name, const char* value) {
+bool xmpValueIs(std::string_view xmp, const char* name, const char* value) {
     // Either an attribute (name="value") or an element (<name>value</name>).
     const std::string attribute = std::string(name) + "=\"" + value + "\"";
     const std::string element = std::string("<") + name + ">" + value + "</" + name + ">";
+    if (xmp.empty()) return false;
     const std::string lower = records::text::lowercased(xmp);
     return lower.find(records::text::lowercased(attribute)) != std::string::npos ||
            lower.find(records::text::lowercased(element)) != std::string::npos;
@@ -125,16 +140,27 @@ std::optional<LocalPhotoContextAsset> asset(const fs::path& file) {
     if (error) return std::nullopt;
     LocalPhotoContextAsset out;
     const std::string ext = records::text::lowercased(file.extension().string());
-    const bool jpeg = ext == ".jpg" || ext == ".jpeg";
     ExifFacts facts;
-    if (jpeg || ext == ".tif" || ext == ".tiff" || ext == ".heic" || ext == ".heif" || ext == ".webp" || ext == ".png")
-        facts = exifFacts(file);
+    std::string_view xmp;
+    thread_local std::string head;
+    if (ext == ".jpg" || ext == ".jpeg") {
+        // One read of the file's head gives both the EXIF block and the XMP packet.
+        std::ifstream in(file, std::ios::binary);
+        head.resize(kHeadBytes);
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        const auto segments = jpegSegments(head);
+        if (!segments.exif.empty())
+            facts = factsOf(loadExif(segments.exif));
+        xmp = segments.xmp;
+    } else if (ext == ".tif" || ext == ".tiff" || ext == ".heic" || ext == ".heif" || ext == ".webp" || ext == ".png") {
+        facts = factsOf(exif_data_new_from_file(file.c_str()));
+    }
     out.creationDate = facts.captured;
     if (!out.creationDate)
         out.creationDate = Date(std::chrono::duration_cast<std::chrono::microseconds>(
             std::chrono::file_clock::to_sys(modified).time_since_epoch()));
     out.isScreenshot = isScreenshotPath(file);
-    const std::string xmp = jpeg ? xmpPacket(file) : std::string();
     out.isFavorite = xmpValueIs(xmp, "xmp:Rating", "5");
     out.isPanorama = xmpValueIs(xmp, "GPano:UsePanoramaViewer", "True") ||
                      (facts.width > 0 && facts.height > 0 && facts.width >= 2 * facts.height);
