@@ -9,6 +9,7 @@
 #include <set>
 
 #include "records/text.h"
+#include "relationships/relationship_text.h"
 
 namespace velmora::lifecontext::calendar_files {
 namespace {
@@ -71,7 +72,7 @@ void addEvents(icalcomponent* event, const std::string& calendarName, Date windo
     const auto add = [&](Date occurrence, bool recurring) {
         const Date occurrenceEnd = occurrence + length;
         if (occurrenceEnd < windowStart || occurrence >= windowEnd) return;
-        std::string id = uid.empty() ? records::text::lowercased(title) : uid;
+        std::string id = uid.empty() ? relationships::newUUIDString() : uid;
         if (recurring) id += "@" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(occurrence.time_since_epoch()).count());
         out.events.push_back({std::move(id), title, calendarName, occurrence, occurrenceEnd, allDay});
     };
