@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "fixture_files.h"
 #include "lifecontext/life_context_builder.h"
 #include "test_support/temp_folder.h"
@@ -121,6 +123,31 @@ TEST(ActivityTracker, WithoutAWindowSourceNothingIsTracked) {
     rig.tracker->start("o");
     EXPECT_FALSE(rig.tracker->activeOwnerKey());
     EXPECT_FALSE(rig.timer->action);
+}
+
+}  // namespace
+}  // namespace velmora::lifecontext
+
+namespace velmora::lifecontext {
+namespace {
+
+TEST(ActivityTracker, NoWindowSourceOnWaylandOrWithoutADisplay) {
+    {
+        velmora::test::ScopedEnvironment session("XDG_SESSION_TYPE", "wayland");
+        velmora::test::ScopedEnvironment display("DISPLAY", ":0");
+        EXPECT_EQ(makeX11ActiveWindowSource(), nullptr);
+    }
+    velmora::test::ScopedEnvironment session("XDG_SESSION_TYPE", "x11");
+    velmora::test::ScopedEnvironment display("DISPLAY", "");
+    EXPECT_EQ(makeX11ActiveWindowSource(), nullptr);
+}
+
+TEST(ActivityTracker, ThreadTimerRunsAndCancels) {
+    auto timer = makeThreadCheckpointTimer();
+    std::atomic<int> fired{0};
+    timer->scheduleRepeating(std::chrono::seconds(3600), [&] { ++fired; });
+    timer->cancel();  // returns at once although the period is an hour
+    EXPECT_EQ(fired.load(), 0);
 }
 
 }  // namespace
