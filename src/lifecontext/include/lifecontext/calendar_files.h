@@ -1,0 +1,34 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lifecontext/life_context_records.h"
+
+// Calendar events and to-dos from iCalendar files (Evolution's local calendars and task
+// lists, and .ics files the user chose), read through libical.
+namespace velmora::lifecontext::calendar_files {
+
+struct Contents {
+    std::vector<LocalCalendarContextEvent> events;
+    std::vector<LocalReminderContextItem> reminders;
+};
+
+// Events overlapping [windowStart, windowEnd), recurring ones expanded there (at most
+// kMaxOccurrences per event); every VTODO except completed ones whose completion (else due)
+// date is before completedCutoff. calendarName names events and lists when the file does not
+// (X-WR-CALNAME). Components without a start or a summary are skipped. A text that holds no
+// VCALENDAR gives empty contents.
+inline constexpr int kMaxOccurrences = 1000;
+Contents parse(std::string_view text, const std::string& calendarName, Date windowStart, Date windowEnd,
+               Date completedCutoff);
+
+// The display name of a calendar file: its parent folder's name for Evolution's
+// "calendar.ics"/"tasks.ics" ("Personal" for the "system" folder), else the file's stem.
+std::string defaultCalendarName(const std::filesystem::path& file);
+
+// Evolution's local calendars and task lists under dataHome.
+std::vector<std::filesystem::path> evolutionCalendarFiles(const std::filesystem::path& dataHome);
+
+}  // namespace velmora::lifecontext::calendar_files
