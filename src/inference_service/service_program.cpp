@@ -66,10 +66,12 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     closeInheritedDescriptors(lifeline);
     UniqueFd listener;
     fs::path socketPath;
+    // Made before the sandbox, which leaves only this folder reachable by path.
+    const fs::path workFolder = serviceWorkFolder();
     try {
         socketPath = serviceSocketPath();
         listener = listenAt(socketPath);
-        installServiceSandbox();
+        installServiceSandbox(workFolder);
     } catch (const std::exception& e) {
         fail(e.what());
         return 1;
@@ -79,7 +81,7 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     const char ready = 'R';
     if (::write(lifeline, &ready, 1) != 1) return 1;
 
-    ServiceEnvironment environment{std::move(bridgeFactory), serviceWorkFolder};
+    ServiceEnvironment environment{std::move(bridgeFactory), [workFolder] { return workFolder; }};
     for (;;) {
         pollfd watched[2] = {{listener.get(), POLLIN, 0}, {lifeline, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) {

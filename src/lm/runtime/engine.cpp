@@ -57,7 +57,8 @@ void Engine::load() {
     if (settings_.backend == Backend::gpu) {
         unsupported("The GPU backend is not available on this computer; only the CPU backend can run models.");
     }
-    auto file = GgufFile::open(settings_.modelPath);
+    auto file = settings_.modelDescriptor >= 0 ? GgufFile::open(settings_.modelDescriptor, settings_.modelPath)
+                                               : GgufFile::open(settings_.modelPath);
     Vocabulary vocabulary = readVocabulary(file);
     std::optional<Tokenizer> tokenizer;
     try {
