@@ -62,24 +62,43 @@ std::filesystem::path writeHostileModel(const std::filesystem::path& folder, con
 
 struct ChildOutcome {
     int exitCode = -1;
-    long peakKilobytes = 0;
+    long peakGrowthKilobytes = -1;
 };
 
-// Runs work in a child process, so its peak memory is its own and nothing it reserves stays here.
+long peakKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Runs work in a child process, so nothing it reserves stays here, and measures how far the work
+// raised the child's peak memory above what the child inherited from this process.
 ChildOutcome inChild(const std::function<int()>& work) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
     const pid_t child = ::fork();
     if (child == 0) {
+        ::close(pipe[0]);
+        const long inherited = peakKilobytes();
         int code = 99;
         try {
             code = work();
         } catch (...) {
         }
+        const long growth = peakKilobytes() - inherited;
+        if (::write(pipe[1], &growth, sizeof growth) != sizeof growth) code = 98;
         ::_exit(code);
     }
+    ::close(pipe[1]);
+    ChildOutcome outcome;
+    if (::read(pipe[0], &outcome.peakGrowthKilobytes, sizeof outcome.peakGrowthKilobytes) != sizeof(long)) {
+        outcome.peakGrowthKilobytes = -1;
+    }
+    ::close(pipe[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, usage.ru_maxrss};
+    ::waitpid(child, &status, 0);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
 }
 
 // 0: the send ran; 1: resourceExhausted with a sentence about memory; 2: any other failure.
@@ -119,7 +138,8 @@ TEST(HostileModelFiles, AreRefusedOrRunWithoutReachingForTheMemoryTheyDeclare) {
         EXPECT_LT(std::filesystem::file_size(model), 64u * 1024) << c.name;
         const auto outcome = inChild([&] { return loadAndSend(model, c.contextTokens); });
         EXPECT_EQ(outcome.exitCode, c.expected) << c.name;
-        EXPECT_LT(outcome.peakKilobytes, kPeakLimitKilobytes) << c.name;
+        EXPECT_GE(outcome.peakGrowthKilobytes, 0) << c.name;
+        EXPECT_LT(outcome.peakGrowthKilobytes, kPeakLimitKilobytes) << c.name;
     }
 }
 

@@ -137,6 +137,7 @@ std::vector<std::byte> GgufWriter::bytes() const {
     const std::size_t dataStart = (out.size() + alignment_ - 1) / alignment_ * alignment_;
     out.resize(dataStart + offset);
     for (std::size_t i = 0; i < tensors_.size(); ++i) {
+        if (tensors_[i].data.empty()) continue;   // shared tensors bring no data of their own
         std::memcpy(out.data() + dataStart + offsets[i], tensors_[i].data.data(), tensors_[i].data.size());
     }
     return out;
