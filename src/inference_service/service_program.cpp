@@ -66,12 +66,13 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     closeInheritedDescriptors(lifeline);
     UniqueFd listener;
     fs::path socketPath;
-    // Made before the sandbox, which leaves only this folder reachable by path.
-    const fs::path workFolder = serviceWorkFolder();
+    // Made before the sandbox, which leaves only the service's own cache folder reachable by path,
+    // so that a work folder removed meanwhile can be made again inside it.
+    const fs::path ownFolder = serviceWorkFolder().parent_path();
     try {
         socketPath = serviceSocketPath();
         listener = listenAt(socketPath);
-        installServiceSandbox(workFolder);
+        installServiceSandbox(ownFolder);
     } catch (const std::exception& e) {
         fail(e.what());
         return 1;
@@ -81,7 +82,7 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     const char ready = 'R';
     if (::write(lifeline, &ready, 1) != 1) return 1;
 
-    ServiceEnvironment environment{std::move(bridgeFactory), [workFolder] { return workFolder; }};
+    ServiceEnvironment environment{std::move(bridgeFactory), serviceWorkFolder};
     for (;;) {
         pollfd watched[2] = {{listener.get(), POLLIN, 0}, {lifeline, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) {

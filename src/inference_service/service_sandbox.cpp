@@ -38,18 +38,18 @@ __u64 handledFileRights(int abi) {
     return rights;
 }
 
-// Files are reached only inside the work folder and through descriptors already held (a model or an
+// Files are reached only inside the service's own folder and through descriptors already held (a model or an
 // image the application passed); every other path is refused with EACCES. Returns false where the
 // kernel has no Landlock.
-bool restrictFilesToWorkFolder(const std::filesystem::path& workFolder) {
+bool restrictFilesToOwnFolder(const std::filesystem::path& ownFolder) {
     const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (abi < 1) return false;
     landlock_ruleset_attr attributes{};
     attributes.handled_access_fs = handledFileRights(static_cast<int>(abi));
     Descriptor ruleset{static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0))};
     if (ruleset.fd < 0) throwErrno("landlock_create_ruleset");
-    // A work folder that cannot be opened gets no rule: requests then fail on their own files.
-    Descriptor folder{::open(workFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    // A folder that cannot be opened gets no rule: requests then fail on their own files.
+    Descriptor folder{::open(ownFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd >= 0) {
         // Read and write, but nothing is run from it.
         landlock_path_beneath_attr beneath{attributes.handled_access_fs & ~__u64{LANDLOCK_ACCESS_FS_EXECUTE}, folder.fd};
@@ -89,8 +89,8 @@ void installSystemCallFilter() {
 
 }  // namespace
 
-void installServiceSandbox(const std::filesystem::path& workFolder) {
-    if (!restrictFilesToWorkFolder(workFolder)) {
+void installServiceSandbox(const std::filesystem::path& ownFolder) {
+    if (!restrictFilesToOwnFolder(ownFolder)) {
         std::fprintf(stderr, "private-tolva-inference-service: this kernel has no Landlock, so files stay reachable "
                              "by path; the system call filter still holds\n");
     }

@@ -85,6 +85,9 @@ TEST_F(SandboxedService, RefusesProgramsTracingConnectionsAndUserFiles) {
     // Its own work folder stays open to it.
     const fs::path workFolder = dir / "cache" / "app.velmora.VelmoraLocal.PrivateInferenceService" / "PrivateInference";
     EXPECT_EQ(probe(client, "write " + (workFolder / "scratch").string()), "allowed");
+    // A work folder removed meanwhile is made again by the next request.
+    fs::remove_all(workFolder);
+    EXPECT_EQ(probe(client, "write " + (workFolder / "scratch").string()), "allowed");
     EXPECT_TRUE(client.runtimeStatus());
 }
 

@@ -17,7 +17,7 @@ namespace velmora::lm {
 // Working buffers of one forward pass; one set per conversation, reused for every token. Per-token
 // buffers hold a row per token of the batch being run and grow to the largest batch seen.
 struct Activations {
-    // `threads` bounds the attention tasks that each need a row of scores.
+    // `threads` bounds the attention tasks that each need a row of scores (pass the transformer's).
     Activations(const ModelConfig& config, std::size_t capacity, std::size_t threads = 1);
     void reserveBatch(std::size_t tokens);
 
