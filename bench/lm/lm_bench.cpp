@@ -76,7 +76,7 @@ void benchModel(TensorType type, const char* label) {
     const auto file = GgufFile::parse(bytes);
     const Transformer transformer(file, 256);
     KvCache cache(transformer.config(), 256);
-    Activations activations(transformer.config(), 256);
+    Activations activations(transformer.config(), 256, transformer.threads());
     constexpr int kPrompt = 64, kDecode = 64;
     auto start = Clock::now();
     for (int i = 0; i < kPrompt; ++i) transformer.forward(i % 4096, cache, activations);

@@ -114,7 +114,7 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     const double loadSeconds = seconds(start);
     const ModelConfig& c = transformer.config();
     KvCache cache(c, context);
-    Activations activations(c, context);
+    Activations activations(c, context, transformer.threads());
 
     std::vector<std::int32_t> prompt(kPrompt);
     for (std::size_t i = 0; i < kPrompt; ++i) prompt[i] = static_cast<std::int32_t>((i * 7919 + 13) % c.vocabulary);

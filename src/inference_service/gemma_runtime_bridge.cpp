@@ -108,6 +108,7 @@ lm::EngineSettings GemmaRuntimeBridge::engineSettings() const {
         runtimeBackendFor(configuration.backendPreference) == RuntimeBackendChoice::gpu ? lm::Backend::gpu : lm::Backend::cpu;
     lm::EngineSettings settings;
     settings.modelPath = parameters_.modelPath;
+    settings.modelDescriptor = parameters_.modelDescriptor;
     settings.backend = backend;
     if (configuration.useVisionBackend) settings.visionBackend = backend;
     settings.maxNumTokens = configuration.contextWindowTokens;

@@ -213,7 +213,8 @@ std::shared_ptr<RuntimeBridge> PrivateInferenceService::prepareBridge(const Priv
     }
     retainedModelAliasURL_ = alias;
     auto bridge = environment_.bridgeFactory(
-        {alias.string(), environment_.workFolder().string(), request.systemPrompt, request.historyJSON, configurationFor(request)});
+        {alias.string(), environment_.workFolder().string(), request.systemPrompt, request.historyJSON, configurationFor(request),
+         retainedModelFile_.get()});
     activeBridge_ = bridge;
     std::lock_guard lock(cancelMutex_);
     cancellableBridge_ = bridge;

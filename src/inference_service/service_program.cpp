@@ -66,10 +66,13 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     closeInheritedDescriptors(lifeline);
     UniqueFd listener;
     fs::path socketPath;
+    // Made before the sandbox, which leaves only the service's own cache folder reachable by path,
+    // so that a work folder removed meanwhile can be made again inside it.
+    const fs::path ownFolder = serviceWorkFolder().parent_path();
     try {
         socketPath = serviceSocketPath();
         listener = listenAt(socketPath);
-        installServiceSandbox();
+        installServiceSandbox(ownFolder);
     } catch (const std::exception& e) {
         fail(e.what());
         return 1;

@@ -1,15 +1,68 @@
 #include "inference_service/service_sandbox.h"
 
+#include <fcntl.h>
+#include <linux/landlock.h>
 #include <seccomp.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 
 namespace velmora::inference_service {
+namespace {
 
-void installServiceSandbox() {
+[[noreturn]] void throwErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Rights of later kernel versions than the headers here may name; their values are fixed by the kernel.
+constexpr __u64 kTruncate = __u64{1} << 14;
+constexpr __u64 kIoctlDevice = __u64{1} << 15;
+
+// Every file right the running kernel knows of; rights it does not know stay unrestricted.
+__u64 handledFileRights(int abi) {
+    __u64 rights = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;   // execute .. make symlink
+    if (abi >= 2) rights |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3) rights |= kTruncate;
+    if (abi >= 5) rights |= kIoctlDevice;
+    return rights;
+}
+
+// Files are reached only inside the service's own folder and through descriptors already held (a model or an
+// image the application passed); every other path is refused with EACCES. Returns false where the
+// kernel has no Landlock.
+bool restrictFilesToOwnFolder(const std::filesystem::path& ownFolder) {
+    const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi < 1) return false;
+    landlock_ruleset_attr attributes{};
+    attributes.handled_access_fs = handledFileRights(static_cast<int>(abi));
+    Descriptor ruleset{static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0))};
+    if (ruleset.fd < 0) throwErrno("landlock_create_ruleset");
+    // A folder that cannot be opened gets no rule: requests then fail on their own files.
+    Descriptor folder{::open(ownFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    if (folder.fd >= 0) {
+        // Read and write, but nothing is run from it.
+        landlock_path_beneath_attr beneath{attributes.handled_access_fs & ~__u64{LANDLOCK_ACCESS_FS_EXECUTE}, folder.fd};
+        if (::syscall(SYS_landlock_add_rule, ruleset.fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) != 0) {
+            throwErrno("landlock_add_rule");
+        }
+    }
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) throwErrno("no-new-privileges");
+    if (::syscall(SYS_landlock_restrict_self, ruleset.fd, 0) != 0) throwErrno("landlock_restrict_self");
+    return true;
+}
+
+void installSystemCallFilter() {
     std::unique_ptr<void, decltype(&seccomp_release)> filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
     if (!filter) throw std::system_error(ENOMEM, std::generic_category(), "seccomp_init");
     const auto refuse = [&](int syscall, unsigned count, scmp_arg_cmp* comparison) {
@@ -32,6 +85,16 @@ void installServiceSandbox() {
     if (const int result = seccomp_load(filter.get()); result != 0) {
         throw std::system_error(-result, std::generic_category(), "seccomp_load");
     }
+}
+
+}  // namespace
+
+void installServiceSandbox(const std::filesystem::path& ownFolder) {
+    if (!restrictFilesToOwnFolder(ownFolder)) {
+        std::fprintf(stderr, "private-tolva-inference-service: this kernel has no Landlock, so files stay reachable "
+                             "by path; the system call filter still holds\n");
+    }
+    installSystemCallFilter();
 }
 
 }  // namespace velmora::inference_service

@@ -66,11 +66,12 @@ TEST(GemmaRuntimeBridgeMessages, ExtraContextImagesAndCacheFolder) {
 }
 
 TEST(GemmaRuntimeBridgeMessages, ConfiguresTheEngineAndConversationFromTheRequest) {
-    RuntimeBridgeParameters parameters{"/work/alias.litertlm", "/work", "Be brief.", R"([{"role":"user","content":"hi"}])", {}};
+    RuntimeBridgeParameters parameters{"/work/alias.litertlm", "/work", "Be brief.", R"([{"role":"user","content":"hi"}])", {}, 7};
     parameters.configuration = {GemmaRuntimeBackendPreference::cpuOnly, 2048, 300, 256, 32, 0.9f, 0.5f, true, false};
     GemmaRuntimeBridge cpu(parameters);
     const auto engine = cpu.engineSettings();
     EXPECT_EQ(engine.modelPath, "/work/alias.litertlm");
+    EXPECT_EQ(engine.modelDescriptor, 7);   // the runtime reads the file the service holds
     EXPECT_EQ(engine.backend, lm::Backend::cpu);
     EXPECT_EQ(engine.visionBackend, lm::Backend::cpu);
     EXPECT_EQ(engine.maxNumTokens, 2048);

@@ -8,6 +8,8 @@
 #include <sys/un.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
 
 #include <fstream>
 #include <map>
@@ -337,16 +339,35 @@ TEST_F(ServiceProcess, ClosesConnectionsFromAnotherUser) {
     const fs::path socketPath = runtimeFolder / privateInferenceServiceName();
     fs::permissions(runtimeFolder, fs::perms::owner_all | fs::perms::others_exec);
     fs::permissions(socketPath, fs::perms::all);
+    // The record the child sends is made here: a forked copy of this many-threaded process may only
+    // make async-signal-safe calls, and its wait for an answer is bounded.
+    auto [writer, reader] = seqpacketPair();
+    FrameSocket(std::move(writer)).send(encodeServiceCall({std::string(wire::kRuntimeStatus), 1, {}, {}}));
+    char record[512];
+    const ssize_t recordSize = ::recv(reader.get(), record, sizeof record, 0);
+    ASSERT_GT(recordSize, 0);
+    const sockaddr_un address = [] {
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", privateInferenceServiceName().c_str());
+        return a;
+    }();
     const pid_t child = ::fork();
     if (child == 0) {
         // From inside the folder, so that the private folders above it do not matter.
-        if (::chdir(runtimeFolder.c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-        UniqueFd socket = connectTo(privateInferenceServiceName());
-        if (!socket) ::_exit(3);
-        FrameSocket frames(std::move(socket));
-        frames.send(encodeServiceCall({std::string(wire::kRuntimeStatus), 1, {}, {}}));
-        ::_exit(frames.receive() ? 1 : 0);   // closed without an answer
+        if (::chdir(runtimeFolder.c_str()) != 0 || ::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
+            ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        const int socket = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (socket < 0 || ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(3);
+        ::send(socket, record, static_cast<std::size_t>(recordSize), MSG_NOSIGNAL);   // may meet a closed end already
+        pollfd answer{socket, POLLIN, 0};
+        if (::poll(&answer, 1, 20000) != 1) ::_exit(4);   // neither answered nor closed
+        char byte;
+        ::_exit(::recv(socket, &byte, 1, 0) > 0 ? 1 : 0);   // closed without an answer
     }
+    ASSERT_GT(child, 0);
     int status = 0;
     ::waitpid(child, &status, 0);
     fs::permissions(runtimeFolder, fs::perms::owner_all);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace velmora::inference_service {
@@ -21,7 +22,7 @@ int inSandbox(int (*check)()) {
     const pid_t child = ::fork();
     if (child == 0) {
         try {
-            installServiceSandbox();
+            installServiceSandbox(std::filesystem::temp_directory_path());
         } catch (...) {
             ::_exit(100);
         }

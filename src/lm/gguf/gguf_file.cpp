@@ -184,6 +184,13 @@ GgufFile GgufFile::open(const std::filesystem::path& path) {
     return file;
 }
 
+GgufFile GgufFile::open(int descriptor, const std::filesystem::path& path) {
+    auto mapping = std::make_shared<const MappedFile>(descriptor, path);
+    GgufFile file = parse(mapping->bytes());
+    file.mapping_ = std::move(mapping);
+    return file;
+}
+
 GgufFile GgufFile::parse(std::span<const std::byte> bytes) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "GGUF", 4) != 0) {
         throw LmError(ErrorFamily::engine, ErrorKind::unsupported,

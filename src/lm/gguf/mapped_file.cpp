@@ -29,14 +29,20 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
         throw LmError(ErrorFamily::engine, error == ENOENT ? ErrorKind::notFound : ErrorKind::invalidArgument,
                       "The model file " + path.string() + " cannot be opened: " + std::strerror(error) + ".");
     }
+    map(file.fd, path);
+}
+
+MappedFile::MappedFile(int descriptor, const std::filesystem::path& path) { map(descriptor, path); }
+
+void MappedFile::map(int descriptor, const std::filesystem::path& path) {
     struct stat status {};
-    if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         throw LmError(ErrorFamily::engine, ErrorKind::invalidArgument,
                       "The model path " + path.string() + " is not a regular file.");
     }
     size_ = static_cast<std::size_t>(status.st_size);
     if (size_ == 0) return;  // an empty file maps to nothing; the reader rejects it
-    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, file.fd, 0);
+    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
     if (mapped == MAP_FAILED) {
         throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted,
                       "The model file " + path.string() + " cannot be mapped into memory: " +

@@ -78,20 +78,20 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
     const Kernels& kernel = kernels();
     const std::size_t group = s.heads / s.kvHeads, capacity = cache.capacity();
     const std::size_t keyStride = cache.keyStride(l), valueStride = cache.valueStride(l);
-    // The query heads sharing a key/value head run on one thread, one after the other, so its keys and
-    // values are fetched once; groups are split only as far as it takes to give every thread work.
-    const std::size_t parts = std::min(group, (pool_->size() + s.kvHeads - 1) / s.kvHeads);
-    pool_->parallelFor(s.kvHeads * parts, [&](std::size_t task) {
-        const std::size_t kvHead = task / parts, part = task % parts;
-        const std::size_t firstHead = kvHead * group + part * group / parts;
-        const std::size_t endHead = kvHead * group + (part + 1) * group / parts;
+    // No more tasks than threads, each with one row of scores: the rows cost threads x context window,
+    // however many heads the model declares. A task's heads are consecutive, so heads that share a
+    // key/value head mostly run on one thread and fetch its keys and values once.
+    const std::size_t tasks = std::min(s.heads, a.scoreRows);
+    pool_->parallelFor(tasks, [&](std::size_t task) {
+        const std::size_t firstHead = task * s.heads / tasks, endHead = (task + 1) * s.heads / tasks;
+        float* scoreRow = a.scores.data() + task * capacity;
         for (std::size_t t = 0; t < n; ++t) {
             const std::size_t position = firstPosition + t;
             // A sliding layer sees only the last `slidingWindow` positions, itself included.
             const std::size_t first = sliding && position + 1 > c.slidingWindow ? position + 1 - c.slidingWindow : 0;
             const std::size_t span = position + 1 - first;
             for (std::size_t h = firstHead; h < endHead; ++h) {
-                float* scoreRow = a.scores.data() + h * capacity;
+                const std::size_t kvHead = h / group;
                 const float* q = a.query.data() + t * qWidth + h * s.headDim;
                 std::span<float> scores(scoreRow, span);
                 kernel.dots(q, cache.key(l, first) + kvHead * s.headDim, keyStride, span, s.headDim, scoreRow);

@@ -8,8 +8,9 @@
 
 namespace velmora::lm {
 
-Activations::Activations(const ModelConfig& c, std::size_t capacity)
-    : config(&c), scores(c.heads * capacity), logits(c.vocabulary) {
+Activations::Activations(const ModelConfig& c, std::size_t capacity, std::size_t threads)
+    : config(&c), scoreRows(std::clamp<std::size_t>(threads, 1, c.heads)), scores(scoreRows * capacity),
+      logits(c.vocabulary) {
     reserveBatch(1);
 }
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <new>
 
 #include "lm/inference_session.h"
 #include "lm/runtime.h"
@@ -25,6 +26,10 @@ void requireTextOnly(const Message& message) {
     }
 }
 
+LmError outOfMemory() {
+    return LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to run this conversation.");
+}
+
 SamplingParameters samplingParameters(const SamplerSettings& s) {
     const auto invalid = [](const std::string& message) {
         throw LmError(ErrorFamily::configuration, ErrorKind::invalidArgument, message);
@@ -49,7 +54,11 @@ std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engin
         requireTextOnly(message);
         turns.push_back({chatRoleOf(message.role), message.text(), ""});
     }
-    return std::unique_ptr<Conversation>(new Conversation(std::move(engine), std::move(turns), settings.sampler));
+    try {
+        return std::unique_ptr<Conversation>(new Conversation(std::move(engine), std::move(turns), settings.sampler));
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory();
+    }
 }
 
 Conversation::Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler)
@@ -94,7 +103,12 @@ Message Conversation::run(const Message& message, const ExtraContext& extra, std
     turns.push_back(userTurn);
     const Tokenizer& tokenizer = engine_->tokenizer();
     const auto prompt = encodeChat(tokenizer, engine_->chatFormat(), turns, true);
-    const auto result = session_->generate(prompt, tokenizer, sampler_, maxOutputTokens, cancelled_, onChunk);
+    GenerationResult result;
+    try {
+        result = session_->generate(prompt, tokenizer, sampler_, maxOutputTokens, cancelled_, onChunk);
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory();
+    }
 
     turns_.push_back(std::move(userTurn));
     turns_.push_back({ChatRole::model, result.text, ""});

@@ -1,7 +1,9 @@
 #include "lm/gguf_file.h"
 #include "lm/gguf_vocabulary.h"
+#include "lm/inference_session.h"
 #include "lm/runtime.h"
 #include "lm/transformer.h"
+#include "lm/working_set.h"
 
 namespace velmora::lm {
 
@@ -55,7 +57,8 @@ void Engine::load() {
     if (settings_.backend == Backend::gpu) {
         unsupported("The GPU backend is not available on this computer; only the CPU backend can run models.");
     }
-    auto file = GgufFile::open(settings_.modelPath);
+    auto file = settings_.modelDescriptor >= 0 ? GgufFile::open(settings_.modelDescriptor, settings_.modelPath)
+                                               : GgufFile::open(settings_.modelPath);
     Vocabulary vocabulary = readVocabulary(file);
     std::optional<Tokenizer> tokenizer;
     try {
@@ -70,6 +73,11 @@ void Engine::load() {
         throw LmError(ErrorFamily::engine, ErrorKind::malformed,
                       "The model file is malformed: its vocabulary has more tokens than its embeddings.");
     }
+    // Refused before a conversation reserves its cache and buffers, so a file cannot ask for more than there is.
+    const auto contextTokens = static_cast<std::size_t>(settings_.maxNumTokens);
+    requireWorkingSetFits(estimateWorkingSet(loaded->file, loaded->transformer.config(), contextTokens,
+                                             InferenceSession::kDefaultPrefillChunk, loaded->transformer.threads()),
+                          contextTokens, physicalMemoryBytes());
     if (settings_.visionBackend) {
         // None of the supported families carries an image encoder in its file.
         unsupported("This model has no vision encoder, so it cannot read images.");

@@ -17,7 +17,8 @@ void throwIfCancelled(const std::atomic<bool>& cancelled) {
 }  // namespace
 
 InferenceSession::InferenceSession(const Transformer& transformer, std::size_t capacity, std::size_t prefillChunk)
-    : transformer_(transformer), cache_(transformer.config(), capacity), activations_(transformer.config(), capacity),
+    : transformer_(transformer), cache_(transformer.config(), capacity),
+      activations_(transformer.config(), capacity, transformer.threads()),
       prefillChunk_(std::max<std::size_t>(prefillChunk, 1)) {}
 
 std::span<const float> InferenceSession::run(std::span<const TokenId> tokens) {

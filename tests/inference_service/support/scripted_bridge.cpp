@@ -1,7 +1,17 @@
 #include "scripted_bridge.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,13 +30,72 @@ namespace {
 std::mutex madeMutex;
 std::vector<std::shared_ptr<ScriptedBridge>> madeBridges;
 
+std::string firstBytesOf(int fd) {
+    char buffer[64];
+    const ssize_t count = ::pread(fd, buffer, sizeof(buffer), 0);
+    return count < 0 ? "<unreadable>" : std::string(buffer, static_cast<std::size_t>(count));
+}
+
+// A descriptor the service holds is read as such, as the runtime does: inside the sandbox the file
+// cannot be opened again by a path.
 std::string firstBytes(const std::string& path) {
+    constexpr std::string_view held = "/dev/fd/";
+    if (path.rfind(held, 0) == 0) return firstBytesOf(std::atoi(path.c_str() + held.size()));
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return "<unreadable>";
-    char buffer[64];
-    const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+    std::string bytes = firstBytesOf(fd);
     ::close(fd);
-    return count < 0 ? "<unreadable>" : std::string(buffer, static_cast<std::size_t>(count));
+    return bytes;
+}
+
+std::size_t openDescriptors() {
+    std::size_t open = 0;
+    for (int fd = 0; fd < 4096; ++fd) open += ::fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+    return open;
+}
+
+// What the sandbox lets code inside the service do: "refused" (EACCES) or what else happened.
+std::string probe(const std::string& what, const std::string& argument) {
+    int result = -1;
+    if (what == "execve") {
+        char* const args[] = {const_cast<char*>("/bin/true"), nullptr};
+        result = ::execv("/bin/true", args);
+    } else if (what == "ptrace") {
+        result = static_cast<int>(::ptrace(PTRACE_ATTACH, std::atoi(argument.c_str()), nullptr, nullptr));
+    } else if (what == "process_vm_readv") {
+        char mine[8], theirs[8];
+        iovec local{mine, sizeof mine}, remote{theirs, sizeof theirs};
+        result = static_cast<int>(::process_vm_readv(std::atoi(argument.c_str()), &local, 1, &remote, 1, 0));
+    } else if (what == "connect-unix") {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un to{};
+        to.sun_family = AF_UNIX;
+        std::snprintf(to.sun_path, sizeof to.sun_path, "%s", argument.c_str());
+        result = fd < 0 ? fd : ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        errno = error;
+    } else if (what == "connect-inet") {
+        result = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);   // loopback needs no more than this
+        if (result >= 0) {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(static_cast<std::uint16_t>(std::atoi(argument.c_str())));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const int fd = result;
+            result = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+            ::close(fd);
+        }
+    } else if (what == "open") {
+        result = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC);
+        if (result >= 0) ::close(result);
+    } else if (what == "write") {
+        result = ::open(argument.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (result >= 0) ::close(result);
+        if (result >= 0) ::unlink(argument.c_str());
+    }
+    if (result >= 0) return "allowed";
+    return errno == EACCES ? "refused" : std::string("failed: ") + std::strerror(errno);
 }
 
 [[noreturn]] void failAt(RuntimeSetupError::Step step, lm::ErrorFamily family) {
@@ -154,11 +223,16 @@ GemmaBridgeResult ScriptedBridge::run(const std::string& text, const std::vector
         return {std::string(size, 'x'), label, std::nullopt};
     }
     if (command == "abort") std::abort();
+    if (command == "probe") {
+        std::string what, argument;
+        words >> what >> argument;
+        return {probe(what, argument), label, std::nullopt};
+    }
     nlohmann::ordered_json described = nlohmann::ordered_json::object();
     if (command == "describe") {
         const auto& c = parameters_.configuration;
         described["modelPath"] = parameters_.modelPath;
-        described["modelBytes"] = firstBytes(parameters_.modelPath);
+        described["modelBytes"] = firstBytesOf(parameters_.modelDescriptor);
         described["cacheDirectory"] = parameters_.cacheDirectory;
         described["systemPrompt"] = parameters_.systemPrompt;
         described["historyJSON"] = parameters_.historyJSON ? nlohmann::ordered_json(*parameters_.historyJSON) : nullptr;
@@ -178,8 +252,7 @@ GemmaBridgeResult ScriptedBridge::run(const std::string& text, const std::vector
         return {described.dump(), label, std::nullopt};
     }
     if (command == "report") {
-        std::size_t open = 0;
-        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++open;
+        const std::size_t open = openDescriptors();
         std::vector<std::string> entries;
         for (const auto& entry : fs::directory_iterator(fs::path(parameters_.cacheDirectory))) {
             entries.push_back(entry.path().filename().string());

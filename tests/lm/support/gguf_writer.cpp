@@ -106,7 +106,7 @@ GgufWriter& GgufWriter::addBoolArray(const std::string& key, const std::vector<b
 
 GgufWriter& GgufWriter::addTensor(const std::string& name, std::vector<std::uint64_t> dims, std::uint32_t type,
                                   std::vector<std::byte> data) {
-    tensors_.push_back({name, std::move(dims), type, std::move(data)});
+    tensors_.push_back({name, std::move(dims), type, std::move(data), std::nullopt});
     return *this;
 }
 
@@ -129,16 +129,29 @@ std::vector<std::byte> GgufWriter::bytes() const {
         appendU32(out, static_cast<std::uint32_t>(t.dims.size()));
         for (auto d : t.dims) appendU64(out, d);
         appendU32(out, t.type);
-        appendU64(out, offset);
-        offsets.push_back(offset);
-        offset += (t.data.size() + alignment_ - 1) / alignment_ * alignment_;
+        const std::uint64_t at = t.sharedWith ? offsets[*t.sharedWith] : offset;
+        appendU64(out, at);
+        offsets.push_back(at);
+        if (!t.sharedWith) offset += (t.data.size() + alignment_ - 1) / alignment_ * alignment_;
     }
     const std::size_t dataStart = (out.size() + alignment_ - 1) / alignment_ * alignment_;
     out.resize(dataStart + offset);
     for (std::size_t i = 0; i < tensors_.size(); ++i) {
+        if (tensors_[i].data.empty()) continue;   // shared tensors bring no data of their own
         std::memcpy(out.data() + dataStart + offsets[i], tensors_[i].data.data(), tensors_[i].data.size());
     }
     return out;
+}
+
+GgufWriter& GgufWriter::addSharedTensor(const std::string& name, std::vector<std::uint64_t> dims, std::uint32_t type,
+                                        const std::string& sharedWith) {
+    for (std::size_t i = 0; i < tensors_.size(); ++i) {
+        if (tensors_[i].name == sharedWith) {
+            tensors_.push_back({name, std::move(dims), type, {}, i});
+            return *this;
+        }
+    }
+    throw std::invalid_argument("no tensor " + sharedWith + " to share");
 }
 
 void GgufWriter::write(const std::filesystem::path& path) const {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     GgufWriter& addTensor(const std::string& name, std::vector<std::uint64_t> dims, std::uint32_t type,
                           std::vector<std::byte> data);
     GgufWriter& addF32(const std::string& name, std::vector<std::uint64_t> dims, const std::vector<float>& values);
+    // A tensor whose data is that of an earlier tensor (hostile files declare many tensors on one block).
+    GgufWriter& addSharedTensor(const std::string& name, std::vector<std::uint64_t> dims, std::uint32_t type,
+                                const std::string& sharedWith);
 
     std::vector<std::byte> bytes() const;
     void write(const std::filesystem::path& path) const;
@@ -42,6 +46,7 @@ private:
         std::vector<std::uint64_t> dims;
         std::uint32_t type;
         std::vector<std::byte> data;
+        std::optional<std::size_t> sharedWith;   // index of the tensor whose data it reads
     };
     std::uint32_t version_ = 3;
     std::uint32_t alignment_ = 32;

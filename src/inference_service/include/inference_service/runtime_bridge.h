@@ -45,6 +45,7 @@ struct RuntimeBridgeParameters {
     std::string systemPrompt;
     std::optional<std::string> historyJSON;
     GemmaRuntimeConfiguration configuration;
+    int modelDescriptor = -1;   // the model file the service holds; the runtime reads it, not the path
 };
 
 using RuntimeBridgeFactory = std::function<std::shared_ptr<RuntimeBridge>(RuntimeBridgeParameters)>;

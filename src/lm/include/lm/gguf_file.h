@@ -45,6 +45,7 @@ struct GgufTensorInfo {
 class GgufFile final {
 public:
     static GgufFile open(const std::filesystem::path& path);   // memory-maps the file
+    static GgufFile open(int descriptor, const std::filesystem::path& path);   // one the caller holds open
     static GgufFile parse(std::span<const std::byte> bytes);   // bytes must outlive the result
 
     std::uint32_t version() const { return version_; }

@@ -10,6 +10,9 @@ class MappedFile final {
 public:
     // Throws LmError(engine, notFound) when the file cannot be opened, (engine, internal) when it cannot be mapped.
     explicit MappedFile(const std::filesystem::path& path);
+    // Maps a file the caller holds open (a sandboxed process may not open it by path); `path` names it
+    // in messages. The descriptor stays the caller's.
+    MappedFile(int descriptor, const std::filesystem::path& path);
     ~MappedFile();
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
@@ -17,6 +20,7 @@ public:
     std::span<const std::byte> bytes() const { return {data_, size_}; }
 
 private:
+    void map(int descriptor, const std::filesystem::path& path);
     const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
 };

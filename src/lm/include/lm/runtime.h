@@ -25,6 +25,9 @@ enum class Backend { cpu, gpu };
 
 struct EngineSettings {
     std::string modelPath;
+    // A model file the caller holds open, read in place of opening modelPath (which then only names it):
+    // a sandboxed caller may not open files by path. It must stay open until initialize() returns.
+    int modelDescriptor = -1;
     Backend backend = Backend::cpu;
     std::optional<Backend> visionBackend;      // a vision backend asked for
     std::int64_t maxNumTokens = 4096;          // context window: prompt, history and reply together

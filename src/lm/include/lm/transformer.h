@@ -17,14 +17,16 @@ namespace velmora::lm {
 // Working buffers of one forward pass; one set per conversation, reused for every token. Per-token
 // buffers hold a row per token of the batch being run and grow to the largest batch seen.
 struct Activations {
-    explicit Activations(const ModelConfig& config, std::size_t capacity);
+    // `threads` bounds the attention tasks that each need a row of scores (pass the transformer's).
+    Activations(const ModelConfig& config, std::size_t capacity, std::size_t threads = 1);
     void reserveBatch(std::size_t tokens);
 
     const ModelConfig* config;
     std::size_t batch = 0;
     std::vector<float> x, normed, attention, projected;
     std::vector<float> query, key, value;
-    std::vector<float> scores;   // one row of `capacity` per query head
+    std::size_t scoreRows;
+    std::vector<float> scores;   // one row of `capacity` per attention task
     std::vector<float> gate, up;
     std::vector<float> logits;
     std::vector<RopeAngles> ropeGlobal, ropeLocal;   // per token of the batch

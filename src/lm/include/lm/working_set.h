@@ -1,0 +1,26 @@
+#pragma once
+#include <cstddef>
+
+#include "lm/gguf_file.h"
+#include "lm/model_config.h"
+
+namespace velmora::lm {
+
+// The memory a conversation on a model needs at most, in bytes, before any of it is allocated.
+struct WorkingSet {
+    double weights = 0;   // bytes of the file the tensors cover (shared blocks once) and the vectors read as floats
+    double kvCache = 0;   // keys and values of a full context window
+    double buffers = 0;   // activations, scores, logits and product scratch of a prompt chunk
+    double total() const { return weights + kvCache + buffers; }
+};
+
+WorkingSet estimateWorkingSet(const GgufFile& file, const ModelConfig& config, std::size_t contextTokens,
+                              std::size_t batchTokens, std::size_t threads);
+
+// The machine's physical memory in bytes; 0 when it cannot be told.
+double physicalMemoryBytes();
+
+// LmError(engine, resourceExhausted) when the working set is beyond `available` bytes.
+void requireWorkingSetFits(const WorkingSet& need, std::size_t contextTokens, double available);
+
+}  // namespace velmora::lm
