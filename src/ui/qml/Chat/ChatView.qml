@@ -36,11 +36,12 @@ Item {
         !localReplyPath, status.kind ?? "", modelInstalled, hasVerifiedLocalReply,
         Controller.value(appModel, "installedSelectableLocalModels", []).length > 0)
     readonly property string visibleAssistantWarning: ChatRules.visibleAssistantWarning(appModel.assistantWarning, hasRecovery)
-    readonly property bool hasAssistantReplyDetails: ChatRules.hasAssistantReplyDetails(appModel.messages)
+    // Read by the tools panel only; not worked out on every streamed token while it is closed.
+    readonly property bool hasAssistantReplyDetails: showsChatTools && ChatRules.hasAssistantReplyDetails(appModel.messages)
     readonly property bool hasComposerTools: Controller.value(appModel, "localPlaygroundStarters", []).length > 0
                                              || Controller.value(appModel, "localReplyLenses", []).length > 0
                                              || (localReplyPath && (!!appModel.activeLocalPlaygroundStarter || !!appModel.activeLocalReplyLens))
-    readonly property string timelineStamp: ChatRules.timelineStamp(appModel.messages)
+    readonly property string timelineStamp: showsChatTools ? ChatRules.timelineStamp(appModel.messages) : ""
     readonly property bool showsPeopleIntro: ChatRules.showsPeopleIntro(
         appModel.peopleConversationName, ViewRules.isLane(appModel.selectedConversationSource, "privateTolva"), appModel.messages)
 
