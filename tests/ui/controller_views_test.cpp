@@ -120,7 +120,7 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
         const char* story;  // empty on the chat tab
     };
     const std::vector<Case> cases{
-        {Phase::localOnly, Tab::chat, "local.placeholder.chat", ""},
+        {Phase::localOnly, Tab::chat, "chatView", ""},
         {Phase::localOnly, Tab::models, "local.placeholder.models", "Runs here"},
         {Phase::localOnly, Tab::profile, "local.placeholder.connect", "Your living story"},
         {Phase::localOnly, Tab::wallet, "local.placeholder.connect", "Quiet value"},

@@ -23,7 +23,8 @@ Item {
         spacing: 0
         visible: pane.page === "chat"
 
-        ChatPlaceholder {
+        ChatView {
+            appModel: pane.appModel
             showsContextRail: pane.showsChatContext
             onToggleContextRail: pane.toggleContextRail()
             Layout.fillWidth: true

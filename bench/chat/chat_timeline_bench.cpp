@@ -1,0 +1,136 @@
+// Opens a 1,000-message conversation in the chat screen offscreen, then streams a
+// 2,000-token reply into its last bubble, one frame per token. Prints the time to the first
+// frame, frame times while streaming, and how many earlier bubbles moved or were rebuilt.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "ui/engine.h"
+
+namespace {
+
+QVariantMap bubble(int id, const QString& role, const QString& text) {
+    return {{"id", QString::number(id)}, {"role", role}, {"text", text}};
+}
+
+QVariantList conversation(int count) {
+    QVariantList messages;
+    for (int i = 0; i < count; ++i) {
+        messages.push_back(i % 2 == 0 ? bubble(i, "user", QStringLiteral("Message %1: how did today go?").arg(i))
+                                      : bubble(i, "assistant",
+                                               QStringLiteral("Reply %1 with **some** structure.\n\n- one point\n- "
+                                                              "another point\n\nAnd a closing line.")
+                                                   .arg(i)));
+    }
+    return messages;
+}
+
+// Renders one frame and returns how long the update took, from the change to the swap.
+double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
+    bool swapped = false;
+    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    window.update();
+    while (!swapped) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QObject::disconnect(connection);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void collect(QObject* root, const QString& name, std::vector<QQuickItem*>& out) {
+    for (QObject* child : root->children()) {
+        if (auto* item = qobject_cast<QQuickItem*>(child); item && child->objectName() == name) out.push_back(item);
+        collect(child, name, out);
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems()) collect(child, name, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    QApplication app(argc, argv);
+    QQmlEngine engine;
+    velmora::ui::prepareEngine(engine);
+
+    QQmlComponent fake(&engine, QUrl::fromLocalFile(QStringLiteral(VELMORA_UI_TEST_FIXTURES "/FakeChatController.qml")));
+    std::unique_ptr<QObject> controller(fake.create());
+    if (!controller) {
+        std::fprintf(stderr, "%s\n", qPrintable(fake.errorString()));
+        return 1;
+    }
+    QVariantList messages = conversation(1000);
+    controller->setProperty("messages", messages);
+
+    QQmlComponent chatComponent(&engine, QUrl(QStringLiteral("qrc:/Velmora/Ui/qml/Chat/ChatView.qml")));
+    QQuickWindow window;
+    window.resize(1000, 760);
+    QElapsedTimer open;
+    open.start();
+    std::unique_ptr<QObject> object(
+        chatComponent.createWithInitialProperties({{"appModel", QVariant::fromValue(controller.get())}}));
+    auto* chat = qobject_cast<QQuickItem*>(object.get());
+    if (!chat) {
+        std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
+        return 1;
+    }
+    chat->setParentItem(window.contentItem());
+    chat->setSize({1000, 760});
+    bool firstFrame = false;
+    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { firstFrame = true; });
+    window.show();
+    while (!firstFrame) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double openMs = double(open.nsecsElapsed()) / 1e6;
+    // Let the timeline settle at its end.
+    for (int i = 0; i < 20; ++i) frameAfter(window, [] {});
+
+    std::vector<QQuickItem*> bubbles;
+    collect(chat, QStringLiteral("messageBubble"), bubbles);
+    std::vector<QPointer<QQuickItem>> earlier(bubbles.begin(), bubbles.end());
+    std::vector<double> heights;
+    for (QQuickItem* b : bubbles) heights.push_back(b->height());
+
+    messages.push_back(bubble(100000, "assistant", QString()));
+    frameAfter(window, [&] { controller->setProperty("messages", messages); });
+    std::vector<QPointer<QQuickItem>> kept(earlier);
+    static const char* const kTokens[] = {"You ", "did ", "**well** ", "today. ", "Here ", "is ", "why:\n\n- ",
+                                          "you ", "kept ", "going\n", "- and ", "rested\n\n", "## Next\n", "Tomorrow ",
+                                          "try ", "`one` ", "thing. "};
+    QString reply;
+    std::vector<double> frames;
+    frames.reserve(2000);
+    for (int token = 0; token < 2000; ++token) {
+        reply += QString::fromUtf8(kTokens[token % std::size(kTokens)]);
+        messages.back() = bubble(100000, "assistant", reply);
+        frames.push_back(frameAfter(window, [&] { controller->setProperty("messages", messages); }));
+    }
+
+    int rebuilt = 0, resized = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (!kept[i]) ++rebuilt;
+        else if (kept[i]->height() != heights[i]) ++resized;
+    }
+    std::sort(frames.begin(), frames.end());
+    const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
+    std::printf("cpu threads: %d, scene graph: offscreen (software)\n", QThread::idealThreadCount());
+    std::printf("open 1000 messages to first frame: %.1f ms\n", openMs);
+    std::printf("stream 2000 tokens: mean frame %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n", mean,
+                frames[frames.size() / 2], frames[frames.size() * 95 / 100], frames.back());
+    std::printf("earlier bubbles on screen: %zu, scrolled out of the view: %d, laid out at another height: %d\n",
+                kept.size(), rebuilt, resized);
+    object.reset();
+    return 0;
+}

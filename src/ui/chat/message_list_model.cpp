@@ -1,0 +1,85 @@
+#include "ui/chat/message_list_model.h"
+
+#include "ui/chat/chat_rules.h"
+
+namespace velmora::ui::chat {
+
+MessageListModel::Row MessageListModel::makeRow(const QVariant& message) {
+    Row row;
+    row.message = message.toMap();
+    row.id = row.message.value("id").toString();
+    row.presentation = rules::presentation(row.message);
+    row.thinking = rules::trimmedOptional(row.message.value("modelThinking"));
+    row.reasoningSummary = rules::trimmedOptional(row.message.value("reasoningSummary"));
+    row.hasDetails = rules::hasAssistantDetails(row.message);
+    return row;
+}
+
+void MessageListModel::setMessages(const QVariantList& messages) {
+    const QString lastBefore = lastMessageText();
+    const int oldCount = count();
+    const int newCount = static_cast<int>(messages.size());
+
+    // How many leading rows keep their message id.
+    int kept = 0;
+    while (kept < oldCount && kept < newCount && rows_[kept].id == messages[kept].toMap().value("id").toString())
+        ++kept;
+
+    if (kept == oldCount || kept == newCount) {
+        for (int i = 0; i < kept; ++i) {
+            if (rows_[i].message == messages[i].toMap()) continue;
+            rows_[i] = makeRow(messages[i]);
+            emit dataChanged(index(i), index(i));
+        }
+        if (newCount > oldCount) {
+            beginInsertRows({}, oldCount, newCount - 1);
+            for (int i = oldCount; i < newCount; ++i) rows_.push_back(makeRow(messages[i]));
+            endInsertRows();
+        } else if (newCount < oldCount) {
+            beginRemoveRows({}, newCount, oldCount - 1);
+            rows_.resize(newCount);
+            endRemoveRows();
+        }
+    } else {
+        // Another conversation: show it afresh.
+        beginResetModel();
+        rows_.clear();
+        rows_.reserve(messages.size());
+        for (const QVariant& m : messages) rows_.push_back(makeRow(m));
+        endResetModel();
+    }
+    messages_ = messages;
+    emit messagesChanged();
+    if (count() != oldCount) emit countChanged();
+    if (lastMessageText() != lastBefore) emit lastMessageTextChanged();
+}
+
+QString MessageListModel::lastMessageText() const {
+    return rows_.empty() ? QString() : rows_.back().message.value("text").toString();
+}
+
+int MessageListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant MessageListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count()) return {};
+    const Row& row = rows_[index.row()];
+    switch (role) {
+        case MessageIdRole: return row.id;
+        case MessageRole: return row.message;
+        case PresentationRole: return row.presentation;
+        case TextRole: return row.message.value("text");
+        case ThinkingRole: return row.thinking;
+        case ReasoningSummaryRole: return row.reasoningSummary;
+        case ImagesRole: return row.message.value("localImages").toList();
+        case HasDetailsRole: return row.hasDetails;
+        default: return {};
+    }
+}
+
+QHash<int, QByteArray> MessageListModel::roleNames() const {
+    return {{MessageIdRole, "messageId"}, {MessageRole, "message"},           {PresentationRole, "presentation"},
+            {TextRole, "text"},           {ThinkingRole, "modelThinking"},    {ReasoningSummaryRole, "reasoningSummary"},
+            {ImagesRole, "images"},       {HasDetailsRole, "hasDetails"}};
+}
+
+}  // namespace velmora::ui::chat

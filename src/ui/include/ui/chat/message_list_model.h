@@ -1,0 +1,63 @@
+#pragma once
+#include <QAbstractListModel>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <vector>
+
+namespace velmora::ui::chat {
+
+// The chat timeline: one row per message of the controller's list. A new list is compared
+// with the shown one by message id, so a reply streaming into its bubble changes that row
+// alone and earlier bubbles keep their delegates and layout.
+class MessageListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVariantList messages READ messages WRITE setMessages NOTIFY messagesChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QString lastMessageText READ lastMessageText NOTIFY lastMessageTextChanged)
+
+public:
+    enum Role {
+        MessageIdRole = Qt::UserRole + 1,
+        MessageRole,       // the whole message map
+        PresentationRole,  // system, thinking, user or assistant
+        TextRole,
+        ThinkingRole,      // trimmed modelThinking, empty when blank
+        ReasoningSummaryRole,
+        ImagesRole,
+        HasDetailsRole,
+    };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    const QVariantList& messages() const { return messages_; }
+    void setMessages(const QVariantList& messages);
+    int count() const { return static_cast<int>(rows_.size()); }
+    QString lastMessageText() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void messagesChanged();
+    void countChanged();
+    void lastMessageTextChanged();
+
+private:
+    struct Row {
+        QString id;
+        QVariantMap message;
+        QString presentation;
+        QString thinking;
+        QString reasoningSummary;
+        bool hasDetails = false;
+    };
+    static Row makeRow(const QVariant& message);
+
+    QVariantList messages_;
+    std::vector<Row> rows_;
+};
+
+}  // namespace velmora::ui::chat

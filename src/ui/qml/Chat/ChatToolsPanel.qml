@@ -1,0 +1,108 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The panel under the header: thread switcher, identity chips, time of the latest message,
+// utility pills, the last import message, the memory mirror, presets and the warning.
+SurfaceCard {
+    id: panel
+    required property QtObject appModel
+    required property Item chat
+    readonly property var memoryState: Controller.value(appModel, "activeLocalThreadMemoryState", null)
+
+    objectName: "chatToolsPanel"
+    radius: 22
+    fillOpacity: 0.72
+    spacing: 9
+
+    ThreadSwitcherPanel {
+        appModel: panel.appModel
+        chat: panel.chat
+        Layout.fillWidth: true
+    }
+    AbstractButton {
+        objectName: "identityChips"
+        Accessible.name: qsTr("Open your story")
+        implicitHeight: chips.implicitHeight
+        Layout.fillWidth: true
+        onClicked: {
+            panel.chat.clearComposerFocus()
+            panel.chat.selectTab(4)
+        }
+        contentItem: FlowLayout {
+            id: chips
+            horizontalSpacing: 8
+            verticalSpacing: 8
+            Repeater {
+                model: Controller.value(panel.appModel, "roomIdentityHighlights", [])
+                CapsuleButton {
+                    required property string modelData
+                    text: modelData
+                    textColor: Theme.mutedInk
+                    maximumLineCount: 2
+                    verticalPadding: 7
+                    enabled: false
+                    opacity: 1
+                }
+            }
+        }
+    }
+    Text {
+        objectName: "timelineStamp"
+        text: panel.chat.timelineStamp
+        textFormat: Text.PlainText
+        font: Qt.font({ family: Theme.defaultFamily, pixelSize: 11, weight: Font.DemiBold, letterSpacing: 1.8 })
+        color: Theme.withOpacity(Theme.mutedInk, 0.72)
+        Layout.fillWidth: true
+    }
+    HeaderUtilityBar {
+        appModel: panel.appModel
+        chat: panel.chat
+        Layout.fillWidth: true
+    }
+    RowLayout {
+        visible: !!panel.appModel.localChatGPTImportMessage
+        spacing: 6
+        Layout.fillWidth: true
+        Symbol { name: "checkmark.seal.fill"; tint: Theme.accent; size: 12 }
+        Text {
+            objectName: "chatExportImportMessage"
+            text: panel.appModel.localChatGPTImportMessage
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Theme.rounded(11, Font.DemiBold)
+            color: Theme.accent
+            Layout.fillWidth: true
+        }
+    }
+    MemoryMirror {
+        visible: panel.memoryState !== null && panel.memoryState !== undefined
+        appModel: panel.appModel
+        memory: panel.memoryState ?? ({})
+        Layout.fillWidth: true
+    }
+    RuntimePresetsStrip {
+        visible: panel.chat.showsRuntimeControls
+        appModel: panel.appModel
+        chat: panel.chat
+        Layout.fillWidth: true
+    }
+    SurfaceCard {
+        objectName: "warningCard"
+        visible: panel.chat.showsStatusDetails && panel.chat.visibleAssistantWarning.length > 0
+        horizontalPadding: 14
+        verticalPadding: 12
+        Layout.fillWidth: true
+        Text {
+            objectName: "warningText"
+            text: panel.chat.visibleAssistantWarning
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12, weight: Font.Medium })
+            color: Theme.mutedInk
+            Layout.fillWidth: true
+        }
+    }
+}

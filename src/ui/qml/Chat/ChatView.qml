@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The conversation screen: header, timeline and composer. It owns only view state; what it
+// shows comes from the controller and what it offers are the controller's operations.
+Item {
+    id: chat
+    required property QtObject appModel
+    property bool showsContextRail: false
+    property bool hasContextRailToggle: true
+    signal toggleContextRail()
+
+    // View state.
+    property bool showsChatTools: false
+    property bool showsComposerTools: false
+    property bool showsRuntimeControls: false
+    property bool showsStatusDetails: false
+    property bool showsAssistantDetails: false
+    property bool showsLocalChatGPTFinder: false
+
+    // What the parts read, derived once here.
+    readonly property var status: appModel.localModelStatus
+    readonly property bool modelReady: status.kind === "ready"
+    readonly property bool modelInstalled: status.isInstalled ?? (modelReady || status.kind === "installedButRuntimeUnavailable")
+    readonly property bool localReplyPath: !ViewRules.isLane(appModel.selectedConversationSource, "velmora")
+                                           || appModel.selectedVelmoraReplyPath === 0
+    readonly property bool hasVerifiedLocalReply: Controller.value(appModel, "hasVerifiedLocalReply", false) === true
+    readonly property bool hasRecovery: appModel.localRecoveryState !== undefined && appModel.localRecoveryState !== null
+    readonly property string matchingPreset: ChatRules.matchingPreset(appModel.localRuntimeSettings, status.modelID ?? "",
+                                                                       appModel.deviceCapabilitySnapshot)
+    readonly property string modelSwitcherTitle: ChatRules.modelSwitcherTitle(!localReplyPath)
+    readonly property string modelSwitcherSubtitle: ChatRules.modelSwitcherSubtitle(
+        !localReplyPath, status.kind ?? "", modelInstalled, hasVerifiedLocalReply,
+        Controller.value(appModel, "installedSelectableLocalModels", []).length > 0)
+    readonly property string visibleAssistantWarning: ChatRules.visibleAssistantWarning(appModel.assistantWarning, hasRecovery)
+    // Read by the tools panel only; not worked out on every streamed token while it is closed.
+    readonly property bool hasAssistantReplyDetails: showsChatTools && ChatRules.hasAssistantReplyDetails(appModel.messages)
+    readonly property bool hasComposerTools: Controller.value(appModel, "localPlaygroundStarters", []).length > 0
+                                             || Controller.value(appModel, "localReplyLenses", []).length > 0
+                                             || (localReplyPath && (!!appModel.activeLocalPlaygroundStarter || !!appModel.activeLocalReplyLens))
+    readonly property string timelineStamp: showsChatTools ? ChatRules.timelineStamp(appModel.messages) : ""
+    readonly property bool showsPeopleIntro: ChatRules.showsPeopleIntro(
+        appModel.peopleConversationName, ViewRules.isLane(appModel.selectedConversationSource, "privateTolva"), appModel.messages)
+
+    objectName: "chatView"
+
+    function clearComposerFocus() { composer.input.inputItem.focus = false; timeline.forceActiveFocus() }
+    function focusComposer() { composer.input.inputItem.forceActiveFocus() }
+    function selectTab(tab) { clearComposerFocus(); appModel.selectedTab = tab }
+    function writeDraft(text) {
+        if (appModel.draft === text)
+            return
+        appModel.draft = text
+        Controller.invoke(appModel, "reconcileLocalPlaygroundStarterDraft")
+    }
+    function sendComposerDraftFromKeyboard() {
+        if (ChatRules.sendsFromKeyboard(Controller.value(appModel, "canSendMessages", false) === true,
+                                        appModel.isSendingMessage, appModel.draft))
+            Controller.invoke(appModel, "send")
+    }
+    function openPrivateThread() {
+        Controller.invoke(appModel, "openLocalThread", "PRIVATE_TOLVA")
+        Controller.invoke(appModel, "abandonInferenceConnection")
+    }
+    function openSourceLink(link) {
+        const tab = ChatRules.tabForLink(link)
+        if (tab === "profile") appModel.selectedTab = 4
+        else if (tab === "models") appModel.selectedTab = 3
+    }
+
+    Connections {
+        target: chat.appModel
+        function onSelectedTabChanged() { if (chat.appModel.selectedTab !== 0) chat.clearComposerFocus() }
+        function onLocalRecoveryStateChanged() { if (chat.hasRecovery) chat.clearComposerFocus() }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ChatHeader {
+            appModel: chat.appModel
+            chat: chat
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 14
+            Layout.bottomMargin: 8
+        }
+
+        ListView {
+            id: timeline
+            objectName: "chatTimeline"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 22
+            topMargin: 24
+            bottomMargin: 36
+            leftMargin: 24
+            rightMargin: 24
+            boundsBehavior: Flickable.StopAtBounds
+            cacheBuffer: 800
+            activeFocusOnTab: false
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+            visible: !chat.showsPeopleIntro
+            model: MessageListModel {
+                id: messages
+                messages: chat.appModel.messages
+                onCountChanged: timeline.scrollToBottom()
+                onLastMessageTextChanged: timeline.scrollToBottom()
+            }
+            delegate: MessageBubble {
+                required property var model
+                width: timeline.width - 48
+                appModel: chat.appModel
+                message: model.message
+                presentation: model.presentation
+                modelThinking: model.modelThinking
+                hasAssistantDetails: model.hasDetails
+                maxBubbleWidth: ChatRules.maxBubbleWidth(timeline.width)
+                residentTitle: ChatRules.residentTitle(chat.appModel.assistantIdentitySettings)
+                thinkingSummary: chat.appModel.activeThinkingSummary
+                thinkingHighlights: Controller.value(chat.appModel, "thinkingStatusHighlights", [])
+                showsAssistantDetails: chat.showsAssistantDetails
+                onTapSourceLink: link => chat.openSourceLink(link)
+            }
+            function scrollToBottom() {
+                if (count > 0)
+                    Qt.callLater(positionViewAtEnd)
+            }
+            TapHandler { onTapped: chat.clearComposerFocus() }
+        }
+
+        Flickable {
+            objectName: "peopleIntroArea"
+            visible: chat.showsPeopleIntro
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: intro.implicitHeight + 60
+            clip: true
+            PeopleIntroCard {
+                id: intro
+                x: 24
+                y: 24
+                width: parent.width - 48
+                name: chat.appModel.peopleConversationName
+            }
+        }
+
+        Composer {
+            id: composer
+            appModel: chat.appModel
+            chat: chat
+            Layout.fillWidth: true
+        }
+    }
+
+    Popup {
+        objectName: "chatExportSheet"
+        visible: chat.showsLocalChatGPTFinder
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(520, chat.width - 40)
+        padding: 24
+        onClosed: chat.showsLocalChatGPTFinder = false
+        contentItem: ColumnLayout {
+            spacing: 12
+            Text {
+                text: qsTr("Find your ChatGPT export")
+                font: Theme.sectionTitle
+                color: Theme.ink
+            }
+            Text {
+                text: Controller.value(chat.appModel, "localChatGPTScanMessage", "") || qsTr("Chat-export import opens from Your story.")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.uiSmall
+                color: Theme.mutedInk
+                Layout.fillWidth: true
+            }
+            Button {
+                text: qsTr("Close")
+                onClicked: chat.showsLocalChatGPTFinder = false
+            }
+        }
+    }
+}

@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The block under the timeline where the user writes and sends: the People draft banner, the
+// disabled and recovery cards, the private lane's status, the composer tools and the input.
+Rectangle {
+    id: composer
+    required property QtObject appModel
+    required property Item chat  // the chat screen, for its view state and focus
+
+    readonly property var chatFacet: appModel.chat
+    readonly property bool sending: appModel.isSendingMessage
+    readonly property bool canSend: Controller.value(appModel, "canSendMessages", false) === true
+    readonly property bool benchmarking: appModel.isBenchmarkingLocalModel
+    readonly property bool localPath: chat.localReplyPath
+    readonly property bool privateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
+    readonly property bool hasPeopleDraft: !!appModel.peopleConversationName
+    readonly property bool modelReady: chat.modelReady
+    readonly property bool hasRecovery: appModel.localRecoveryState !== undefined && appModel.localRecoveryState !== null
+    readonly property string statusSlot: ChatRules.statusSlot(localPath, !isNaN(appModel.localReplyStartedAt),
+                                                              modelReady, chat.hasVerifiedLocalReply, hasRecovery)
+    property alias input: input
+
+    objectName: "composer"
+    implicitHeight: column.implicitHeight + 24
+    color: Theme.composerSurface
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: Theme.withOpacity(Theme.stroke, 0.9)
+    }
+
+    ColumnLayout {
+        id: column
+        x: 24
+        y: 12
+        width: composer.width - 48
+        spacing: 12
+
+        PeopleDraftBanner {
+            visible: composer.hasPeopleDraft
+            appModel: composer.appModel
+            chat: composer.chat
+            Layout.fillWidth: true
+        }
+        DisabledStateCard {
+            visible: !composer.canSend && !composer.sending && !composer.benchmarking
+            appModel: composer.appModel
+            chat: composer.chat
+            Layout.fillWidth: true
+        }
+        Loader {
+            active: composer.hasRecovery
+            visible: active
+            Layout.fillWidth: true
+            sourceComponent: RecoveryCard {
+                appModel: composer.appModel
+                chat: composer.chat
+                recovery: composer.appModel.localRecoveryState
+            }
+        }
+        WritingStatusCard {
+            visible: composer.statusSlot === "writing"
+            startedAt: composer.appModel.localReplyStartedAt
+            hasOutput: composer.appModel.localReplyHasOutput
+            Layout.fillWidth: true
+        }
+        CheckCard {
+            visible: composer.statusSlot === "check"
+            appModel: composer.appModel
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            objectName: "composerToolsSummary"
+            visible: composer.chat.hasComposerTools
+            spacing: 8
+            Layout.fillWidth: true
+            CapsuleButton {
+                objectName: "composerToolsToggle"
+                text: composer.chat.showsComposerTools ? qsTr("Hide tools") : qsTr("Reply tools")
+                symbol: "wand.and.sparkles"
+                labelFont: Theme.rounded(11, Font.Bold)
+                fillColor: Qt.rgba(1, 1, 1, 0.84)
+                horizontalPadding: 11
+                onClicked: composer.chat.showsComposerTools = !composer.chat.showsComposerTools
+            }
+            RowLayout {
+                readonly property var label: ChatRules.activeToolLabel(
+                    Controller.value(composer.appModel, "activeLocalReplyLensState", composer.localPath ? composer.appModel.activeLocalReplyLens : null),
+                    Controller.value(composer.appModel, "activeLocalPlaygroundStarterDraftState", composer.localPath ? composer.appModel.activeLocalPlaygroundStarter : null))
+                visible: label.title !== undefined
+                spacing: 5
+                Symbol { name: parent.label.systemImageName ?? ""; tint: Theme.accent; size: 12 }
+                Text {
+                    objectName: "activeToolLabel"
+                    text: parent.label.title ?? ""
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(11, Font.Bold)
+                    color: Theme.accent
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            Item { Layout.fillWidth: true }
+        }
+        ComposerTools {
+            visible: composer.chat.showsComposerTools
+            appModel: composer.appModel
+            chat: composer.chat
+            Layout.fillWidth: true
+        }
+        RowLayout {
+            spacing: 10
+            Layout.fillWidth: true
+            ComposerInput {
+                id: input
+                peopleDraft: composer.hasPeopleDraft
+                text: composer.appModel.draft
+                placeholderText: composer.hasPeopleDraft ? "" : Controller.value(composer.appModel, "composerPlaceholder", "")
+                enabled: ChatRules.inputEnabled(composer.sending, composer.canSend, composer.hasPeopleDraft, composer.privateLane)
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignBottom
+                onEdited: text => composer.chat.writeDraft(text)
+                onSendRequested: composer.chat.sendComposerDraftFromKeyboard()
+            }
+            AbstractButton {
+                objectName: "stopLocalReply"
+                visible: ChatRules.showsStopButton(composer.sending, composer.modelReady, composer.localPath)
+                Accessible.name: qsTr("Stop local reply")
+                implicitWidth: 54
+                implicitHeight: 54
+                Layout.alignment: Qt.AlignBottom
+                onClicked: Controller.invoke(composer.appModel, "stop")
+                background: Rectangle {
+                    radius: 27
+                    color: Theme.assistantBubble
+                    border.color: Theme.composerStroke
+                }
+                contentItem: Item {
+                    Symbol { anchors.centerIn: parent; name: "stop.fill"; tint: Theme.ink; size: 16 }
+                }
+            }
+            AbstractButton {
+                id: sendButton
+                objectName: "sendMessage"
+                Accessible.name: qsTr("Send")
+                enabled: !composer.sending && composer.canSend
+                implicitWidth: 86
+                implicitHeight: 46
+                Layout.alignment: Qt.AlignBottom
+                onClicked: Controller.invoke(composer.appModel, "send")
+                background: Rectangle {
+                    radius: 14
+                    color: composer.canSend ? Theme.userBubble : Qt.rgba(0.56, 0.56, 0.58, 0.35)
+                    border.color: Qt.rgba(1, 1, 1, composer.canSend ? 0.45 : 0.2)
+                }
+                contentItem: Item {
+                    RowLayout {
+                        anchors.centerIn: parent
+                        spacing: 8
+                        BusyIndicator {
+                            visible: composer.sending
+                            running: composer.sending
+                            Layout.preferredWidth: 16
+                            Layout.preferredHeight: 16
+                        }
+                        Symbol { visible: !composer.sending; name: "arrow.up"; tint: "white"; size: 14 }
+                        Text {
+                            text: qsTr("Send")
+                            font: Theme.rounded(12, Font.Bold)
+                            color: "white"
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

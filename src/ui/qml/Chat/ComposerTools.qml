@@ -1,0 +1,94 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// The composer tools: hints for the loaded starter and the armed lens, and the two strips.
+ColumnLayout {
+    id: tools
+    required property QtObject appModel
+    required property Item chat
+    readonly property bool sending: appModel.isSendingMessage
+    readonly property var starters: Controller.value(appModel, "localPlaygroundStarters", [])
+    readonly property var lenses: Controller.value(appModel, "localReplyLenses", [])
+    readonly property var starter: chat.localReplyPath ? appModel.activeLocalPlaygroundStarter : null
+    readonly property var lens: chat.localReplyPath ? appModel.activeLocalReplyLens : null
+
+    objectName: "composerTools"
+    spacing: 12
+
+    ToolHint {
+        objectName: "starterDraftHint"
+        visible: !!tools.starter
+        symbol: tools.starter ? tools.starter.systemImageName : ""
+        title: tools.starter ? qsTr("Starter loaded: %1").arg(tools.starter.title) : ""
+        detail: qsTr("Edit it or send when ready.")
+        enabled: !tools.sending
+        Layout.fillWidth: true
+        onClear: {
+            tools.appModel.draft = ""
+            tools.appModel.activeLocalPlaygroundStarter = undefined
+            tools.chat.clearComposerFocus()
+        }
+    }
+    ToolHint {
+        objectName: "replyLensHint"
+        visible: !!tools.lens
+        symbol: tools.lens ? tools.lens.systemImageName : ""
+        title: tools.lens ? qsTr("Reply lens: %1").arg(tools.lens.title) : ""
+        detail: tools.lens ? (tools.lens.activeHintDetail ?? "Applies to your next local reply only.") : ""
+        enabled: !tools.sending
+        Layout.fillWidth: true
+        onClear: tools.appModel.activeLocalReplyLens = undefined
+    }
+    FlowLayout {
+        objectName: "starterStrip"
+        visible: ChatRules.showsStarterStrip(tools.starters.length > 0, tools.appModel.draft)
+        horizontalSpacing: 8
+        verticalSpacing: 8
+        Layout.fillWidth: true
+        Repeater {
+            model: tools.starters
+            CapsuleButton {
+                required property var modelData
+                objectName: "starter." + modelData.id
+                text: modelData.title
+                symbol: modelData.systemImageName
+                labelFont: Theme.rounded(11, Font.Bold)
+                fillColor: Qt.rgba(1, 1, 1, 0.84)
+                horizontalPadding: 11
+                maximumLineCount: 2
+                enabled: !tools.sending
+                onClicked: {
+                    Controller.invoke(tools.appModel, "applyLocalPlaygroundStarter", modelData.id)
+                    tools.chat.focusComposer()
+                }
+            }
+        }
+    }
+    FlowLayout {
+        objectName: "replyLensStrip"
+        visible: tools.lenses.length > 0
+        horizontalSpacing: 8
+        verticalSpacing: 8
+        Layout.fillWidth: true
+        Repeater {
+            model: tools.lenses
+            CapsuleButton {
+                required property var modelData
+                readonly property bool armed: ChatRules.isArmedLens(modelData, tools.lens)
+                objectName: "lens." + modelData.id
+                text: modelData.title
+                symbol: modelData.systemImageName
+                labelFont: Theme.rounded(11, Font.Bold)
+                textColor: armed ? "white" : Theme.ink
+                fillColor: armed ? Theme.accent : Qt.rgba(1, 1, 1, 0.84)
+                horizontalPadding: 11
+                maximumLineCount: 2
+                enabled: !tools.sending
+                onClicked: Controller.invoke(tools.appModel, "applyLocalReplyLens", modelData.id)
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// Why a message cannot be sent now; on the private path, the way to the Models page.
+Rectangle {
+    id: card
+    required property QtObject appModel
+    required property Item chat
+
+    objectName: "disabledStateCard"
+    implicitHeight: row.implicitHeight + 28
+    radius: 20
+    color: Qt.rgba(1, 1, 1, 0.92)
+    border.color: Theme.composerStroke
+
+    RowLayout {
+        id: row
+        x: 14
+        y: 14
+        width: card.width - 28
+        spacing: 10
+        Symbol {
+            objectName: "disabledStateIcon"
+            Layout.alignment: Qt.AlignTop
+            name: card.chat.localReplyPath ? "arrow.down.circle.fill" : "exclamationmark.circle.fill"
+            tint: Theme.accent
+            size: 16
+        }
+        ColumnLayout {
+            spacing: 6
+            Layout.fillWidth: true
+            Text {
+                objectName: "disabledSendMessage"
+                text: Controller.value(card.appModel, "disabledSendMessage", "")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.uiSmall
+                color: Theme.mutedInk
+                Layout.fillWidth: true
+            }
+            AbstractButton {
+                objectName: "viewModels"
+                visible: card.chat.localReplyPath
+                text: qsTr("View Models")
+                Accessible.name: text
+                implicitWidth: viewLabel.implicitWidth
+                implicitHeight: viewLabel.implicitHeight
+                onClicked: card.chat.selectTab(3)
+                contentItem: Text {
+                    id: viewLabel
+                    text: qsTr("View Models")
+                    font: Theme.rounded(13, Font.Bold)
+                    color: Theme.accent
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+import "../Common/controller.js" as Controller
+
+// Which lane answers: the synced server thread (signed in only) or the private thread.
+SurfaceCard {
+    id: panel
+    required property QtObject appModel
+    required property Item chat
+    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool hasSoloThread: Controller.value(appModel, "hasSoloThread", false) === true
+    readonly property bool velmoraLane: ViewRules.isLane(appModel.selectedConversationSource, "velmora")
+
+    objectName: "threadSwitcher"
+    fillOpacity: 0.68
+    horizontalPadding: 10
+    verticalPadding: 10
+    spacing: 8
+
+    Text {
+        text: qsTr("Tolva thread")
+        textFormat: Text.PlainText
+        font: Theme.rounded(11, Font.Bold)
+        color: Theme.mutedInk
+    }
+    FlowLayout {
+        horizontalSpacing: 8
+        verticalSpacing: 8
+        Layout.fillWidth: true
+        ThreadLaneButton {
+            objectName: "lane.velmora"
+            visible: panel.signedIn
+            enabled: !panel.appModel.isSendingMessage
+            title: "Tolva"
+            subtitle: panel.hasSoloThread ? qsTr("Synced Velmora solo thread") : qsTr("Needs a Velmora solo thread")
+            symbol: "heart.text.square.fill"
+            active: panel.velmoraLane && panel.appModel.selectedVelmoraReplyPath === 1
+            available: panel.hasSoloThread
+            onClicked: {
+                panel.chat.clearComposerFocus()
+                Controller.invoke(panel.appModel, "selectVelmoraTolvaThread")
+            }
+        }
+        ThreadLaneButton {
+            objectName: "lane.private"
+            enabled: !panel.appModel.isSendingMessage
+            title: "Private Tolva"
+            subtitle: Controller.value(panel.appModel, "localTolvaAvailabilityLabel", "")
+            symbol: "lock.fill"
+            active: ViewRules.isLane(panel.appModel.selectedConversationSource, "privateTolva")
+            available: panel.chat.modelReady
+            onClicked: {
+                panel.chat.clearComposerFocus()
+                panel.chat.openPrivateThread()
+            }
+        }
+    }
+}
