@@ -137,13 +137,35 @@ SafetensorsFile SafetensorsFile::parse(std::span<const std::byte> bytes, std::st
     return file;
 }
 
+SafetensorsFile SafetensorsFile::recorder() {
+    SafetensorsFile file;
+    file.label_ = "recorder";
+    file.recorded_ = std::make_shared<std::vector<std::pair<std::string, std::vector<std::int64_t>>>>();
+    return file;
+}
+
+std::vector<std::pair<std::string, std::vector<std::int64_t>>> SafetensorsFile::recorded() const {
+    if (!recorded_) return {};
+    return *recorded_;
+}
+
 const SafetensorsTensor* SafetensorsFile::find(std::string_view name) const {
+    if (recorded_) {
+        static const SafetensorsTensor present;
+        return &present;
+    }
     const auto it = std::lower_bound(tensors_.begin(), tensors_.end(), name,
                                      [](const SafetensorsTensor& t, std::string_view n) { return t.name < n; });
     return it != tensors_.end() && it->name == name ? &*it : nullptr;
 }
 
 std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<const std::int64_t> shape) const {
+    if (recorded_) {
+        std::size_t count = 1;
+        for (auto d : shape) count *= std::size_t(d);
+        recorded_->emplace_back(std::string(name), std::vector<std::int64_t>(shape.begin(), shape.end()));
+        return std::vector<float>(count);
+    }
     const SafetensorsTensor* tensor = find(name);
     if (!tensor) damaged(label_, "the tensor " + std::string(name) + " is missing");
     if (!std::equal(shape.begin(), shape.end(), tensor->shape.begin(), tensor->shape.end())) {

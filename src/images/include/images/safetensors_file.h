@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora::lm {
@@ -42,6 +43,11 @@ public:
     const SafetensorsTensor* find(std::string_view name) const;
     const std::string& label() const { return label_; }
 
+    // A file that holds nothing but records the name and shape of every tensor read from it (as
+    // zeros), so the random-model writer can list what a network loads.
+    static SafetensorsFile recorder();
+    std::vector<std::pair<std::string, std::vector<std::int64_t>>> recorded() const;
+
     // The tensor as 32-bit floats (f32 copied, f16 and bf16 converted). Throws damagedFile when it is
     // missing, its shape differs from `shape` or its type is not a floating-point one.
     std::vector<float> floats(std::string_view name, std::span<const std::int64_t> shape) const;
@@ -53,6 +59,7 @@ private:
     std::shared_ptr<const lm::MappedFile> map_;
     std::string label_;
     std::vector<SafetensorsTensor> tensors_;
+    std::shared_ptr<std::vector<std::pair<std::string, std::vector<std::int64_t>>>> recorded_;
 };
 
 std::size_t dtypeSize(TensorDType dtype);
