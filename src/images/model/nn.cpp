@@ -1,6 +1,7 @@
 #include "images/nn.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -13,11 +14,20 @@ namespace {
 // does not unfold its whole input at once.
 constexpr std::size_t kUnfoldBudget = std::size_t(8) << 20;
 
+std::atomic<std::uint64_t> multiplyAdds{0};
+
+void countMultiplyAdds(std::size_t m, std::size_t n, std::size_t k) {
+    multiplyAdds.fetch_add(std::uint64_t(m) * n * k, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+std::uint64_t multiplyAddCount() { return multiplyAdds.load(std::memory_order_relaxed); }
 
 template <>
 void matmulTransposed<float>(const float* a, const float* b, float* c, std::size_t m, std::size_t n, std::size_t k,
                              bool accumulate) {
+    countMultiplyAdds(m, n, k);
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(m), int(n), int(k), 1.0f, a, int(k), b, int(k),
                 accumulate ? 1.0f : 0.0f, c, int(n));
 }
@@ -33,6 +43,7 @@ void matmulTransposed<double>(const double* a, const double* b, double* c, std::
 }
 template <>
 void matmul<float>(const float* a, const float* b, float* c, std::size_t m, std::size_t n, std::size_t k) {
+    countMultiplyAdds(m, n, k);
     cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(m), int(n), int(k), 1.0f, a, int(k), b, int(n), 0.0f, c,
                 int(n));
 }
@@ -114,6 +125,7 @@ std::vector<T> Conv2d<T>::operator()(const std::vector<T>& x, std::size_t& h, st
                                 }
                             }
                         }
+                countMultiplyAdds(out, n, taps);
                 cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(out), int(n), int(taps), 1.0f,
                             weight.data(), int(taps), columns.data(), int(n), 0.0f, y.data() + y0 * ow, int(oh * ow));
             }

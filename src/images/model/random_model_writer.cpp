@@ -21,21 +21,20 @@ void writeText(const fs::path& path, const std::string& text) {
 // every layer of an untrained network.
 void writeWeights(const fs::path& path, const SafetensorsFile& recorder, std::mt19937& random, bool half) {
     SafetensorsWriter writer;
-    std::normal_distribution<float> normal(0.0f, 1.0f);
     for (const auto& [name, shape] : recorder.recorded()) {
-        std::size_t count = 1, fanIn = 1;
-        for (std::size_t i = 0; i < shape.size(); ++i) {
-            count *= std::size_t(shape[i]);
-            if (i > 0) fanIn *= std::size_t(shape[i]);
-        }
+        std::size_t fanIn = 1;
+        for (std::size_t i = 1; i < shape.size(); ++i) fanIn *= std::size_t(shape[i]);
         const bool isNorm = name.find("norm") != std::string::npos && shape.size() == 1;
         const bool isBias = name.size() > 5 && name.compare(name.size() - 5, 5, ".bias") == 0;
-        const float scale = isBias ? 0.02f : isNorm ? 0.1f : shape.size() == 2 && name.find("embedding.weight") != std::string::npos
-                                                                ? 0.5f
-                                                                : 1.0f / std::sqrt(float(fanIn));
-        std::vector<float> values(count);
-        for (auto& v : values) v = (isNorm && !isBias ? 1.0f : 0.0f) + scale * normal(random);
-        writer.add(name, shape, values);
+        const bool isEmbedding = shape.size() == 2 && name.find("embedding.weight") != std::string::npos;
+        const float scale = isBias ? 0.02f : isNorm ? 0.1f : isEmbedding ? 0.5f : 1.0f / std::sqrt(float(fanIn));
+        const float offset = isNorm && !isBias ? 1.0f : 0.0f;
+        const std::uint32_t seed = random();
+        writer.addGenerated(name, shape, [=](std::span<float> values) {
+            std::mt19937 generator(seed);
+            std::normal_distribution<float> normal(0.0f, 1.0f);
+            for (auto& v : values) v = offset + scale * normal(generator);
+        });
     }
     writer.write(path, half);
 }

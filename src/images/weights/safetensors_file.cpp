@@ -161,10 +161,8 @@ const SafetensorsTensor* SafetensorsFile::find(std::string_view name) const {
 
 std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<const std::int64_t> shape) const {
     if (recorded_) {
-        std::size_t count = 1;
-        for (auto d : shape) count *= std::size_t(d);
         recorded_->emplace_back(std::string(name), std::vector<std::int64_t>(shape.begin(), shape.end()));
-        return std::vector<float>(count);
+        return {};
     }
     const SafetensorsTensor* tensor = find(name);
     if (!tensor) damaged(label_, "the tensor " + std::string(name) + " is missing");

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,9 @@ namespace velmora::images::nn {
 // The layers of the diffusion networks over plain arrays. Feature maps are [channels, height*width];
 // token sequences are [tokens, width]. float runs on OpenBLAS; double runs on plain loops and is the
 // reference the tests hold the float path against.
+
+// Multiply-adds done by the float matrix products so far, for the benchmark's rate.
+std::uint64_t multiplyAddCount();
 
 // C[m,n] = A[m,k] * B[n,k]^T (+ C when accumulate).
 template <class T>

@@ -43,8 +43,8 @@ public:
     const SafetensorsTensor* find(std::string_view name) const;
     const std::string& label() const { return label_; }
 
-    // A file that holds nothing but records the name and shape of every tensor read from it (as
-    // zeros), so the random-model writer can list what a network loads.
+    // A file that holds nothing but records the name and shape of every tensor read from it (giving
+    // an empty array), so the random-model writer can list what a network loads.
     static SafetensorsFile recorder();
     std::vector<std::pair<std::string, std::vector<std::int64_t>>> recorded() const;
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@ namespace velmora::images {
 class SafetensorsWriter final {
 public:
     void add(std::string name, std::vector<std::int64_t> shape, std::span<const float> values);
+    // A tensor whose values are made only while the file is written, so a model larger than memory
+    // can be written: fill receives the tensor's storage to fill.
+    using Fill = std::function<void(std::span<float>)>;
+    void addGenerated(std::string name, std::vector<std::int64_t> shape, Fill fill);
     // Throws std::filesystem::filesystem_error when the file cannot be written.
     void write(const std::filesystem::path& path, bool halfPrecision = false) const;
     // The bytes write() would put in the file.
@@ -22,7 +28,11 @@ private:
         std::string name;
         std::vector<std::int64_t> shape;
         std::vector<float> values;
+        Fill fill;
+        std::size_t count() const;
     };
+    std::string header(bool halfPrecision) const;
+    void writeData(std::ostream& out, const Entry& entry, bool halfPrecision) const;
     std::vector<Entry> entries_;
 };
 
