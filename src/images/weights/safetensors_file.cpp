@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -196,6 +199,14 @@ std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<cons
         default:
             damaged(label_, "the tensor " + tensor->name + " has the type " + std::string(dtypeName(tensor->dtype)) +
                                 " where floating-point numbers are needed");
+    }
+    if (map_) {
+        // The converted copy is what the network keeps; dropping the file's pages now keeps a
+        // model's peak memory near one copy of its weights. They are read again if asked for.
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto begin = (std::uintptr_t(p) + page - 1) / page * page;
+        const auto end = (std::uintptr_t(p) + tensor->data.size()) / page * page;
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     }
     return out;
 }
