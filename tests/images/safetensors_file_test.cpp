@@ -37,8 +37,10 @@ TEST(SafetensorsFile, ReadsFloatTensorsInEveryFloatFormat) {
     }
     // bf16: the upper half of the f32 bit pattern.
     const std::uint16_t bf[2] = {0x3f80, 0xc040};  // 1.0, -3.0
-    const auto file = parseText(withHeader(R"({"x":{"dtype":"BF16","shape":[2],"data_offsets":[0,4]}})",
-                                           std::string(reinterpret_cast<const char*>(bf), 4)));
+    // parse() views the bytes, so they must outlive the file.
+    const std::string bytes = withHeader(R"({"x":{"dtype":"BF16","shape":[2],"data_offsets":[0,4]}})",
+                                         std::string(reinterpret_cast<const char*>(bf), 4));
+    const auto file = parseText(bytes);
     EXPECT_EQ(file.floats("x", {2}), (std::vector<float>{1.0f, -3.0f}));
 }
 
@@ -78,9 +80,10 @@ TEST(SafetensorsFile, HostileHeadersGiveClearErrors) {
 }
 
 TEST(SafetensorsFile, WrongTypeOrShapeIsRefusedWhenRead) {
-    const auto file = parseText(withHeader(R"({"__metadata__":{"format":"pt"},)"
-                                           R"("ids":{"dtype":"I64","shape":[2],"data_offsets":[0,16]},)"
-                                           R"("w":{"dtype":"F32","shape":[2,2],"data_offsets":[16,32]}})"));
+    const std::string bytes = withHeader(R"({"__metadata__":{"format":"pt"},)"
+                                         R"("ids":{"dtype":"I64","shape":[2],"data_offsets":[0,16]},)"
+                                         R"("w":{"dtype":"F32","shape":[2,2],"data_offsets":[16,32]}})");
+    const auto file = parseText(bytes);
     EXPECT_THROW(file.floats("ids", {2}), ImagePipelineError);
     EXPECT_THROW(file.floats("w", {4}), ImagePipelineError);
     EXPECT_THROW(file.floats("absent", {1}), ImagePipelineError);
