@@ -1,0 +1,111 @@
+#include "images/local_image_model_download_service.h"
+
+#include "inference/private_inference_xpc_transport.h"
+#include "platform/atomic_file.h"
+#include "platform/xdg.h"
+
+namespace velmora::images {
+namespace fs = std::filesystem;
+namespace {
+
+// Shares of the whole download, so progress moves with the bytes: the weights are nearly all of it.
+double share(std::string_view file) {
+    if (file.rfind("unet/diffusion", 0) == 0) return 0.74;
+    if (file.rfind("text_encoder/model", 0) == 0) return 0.18;
+    if (file.rfind("vae/diffusion", 0) == 0) return 0.07;
+    return 0.01 / 8;
+}
+
+}  // namespace
+
+LocalImageModelDownloadError LocalImageModelDownloadError::httpFailure(int status) {
+    return {status, "The image model download failed with HTTP " + std::to_string(status) + "."};
+}
+
+// Found in public sources, not checked against the live hub; a 401 or 404 ends in httpFailure.
+const std::vector<ImageModelSource>& imageModelSources() {
+    static const std::vector<ImageModelSource> sources{
+        {"coreml-sd-2-1-palettized", "stabilityai/stable-diffusion-2-1-base"},
+        {"coreml-sd-2-palettized", "stabilityai/stable-diffusion-2-base"},
+        {"coreml-sd-1-5-palettized", "stable-diffusion-v1-5/stable-diffusion-v1-5"},
+    };
+    return sources;
+}
+
+const std::vector<std::string_view>& LocalImageModelDownloadService::publishedFiles() {
+    static const std::vector<std::string_view> files{
+        "model_index.json",
+        "scheduler/scheduler_config.json",
+        "tokenizer/vocab.json",
+        "tokenizer/merges.txt",
+        "tokenizer/special_tokens_map.json",
+        "text_encoder/config.json",
+        "unet/config.json",
+        "vae/config.json",
+        "text_encoder/model.fp16.safetensors",
+        "vae/diffusion_pytorch_model.fp16.safetensors",
+        "unet/diffusion_pytorch_model.fp16.safetensors",
+    };
+    return files;
+}
+
+LocalImageModelDownloadService::LocalImageModelDownloadService(models::ModelHubSettings settings,
+                                                               std::optional<fs::path> downloadsRoot)
+    : settings_(settings),
+      root_(downloadsRoot ? *downloadsRoot : platform::xdg::applicationCacheFolder() / "TolvaGemmaLocalImageDownloads"),
+      files_(settings, root_ / "files") {}
+
+std::string LocalImageModelDownloadService::fileURL(const inference::LocalImageModelDescriptor& descriptor,
+                                                    std::string_view file) const {
+    for (const auto& source : imageModelSources())
+        if (source.descriptorID == descriptor.id)
+            return settings_.hubBaseURL + "/" + std::string(source.repository) + "/resolve/main/" + std::string(file);
+    return {};
+}
+
+fs::path LocalImageModelDownloadService::download(const inference::LocalImageModelDescriptor& descriptor,
+                                                  const Progress& progress, std::stop_token stop) const {
+    platform::createPrivateDirectories(root_);
+    const fs::path folder = root_ / inference::PrivateInferenceXPCTransport::newRequestID() / descriptor.packageFolderName;
+    platform::createPrivateDirectories(folder);
+    double done = 0;
+    try {
+        bool first = true;
+        for (const auto file : publishedFiles()) {
+            const std::string url = fileURL(descriptor, file);
+            if (url.empty()) throw models::ModelDownloadError::downloadsUnavailable();
+            inference::LocalModelDescriptor part;
+            part.id = descriptor.id;
+            part.displayName = descriptor.displayName;
+            part.fileName = fs::path(std::string(file)).filename().string();
+            part.downloadURL = url;
+            // The whole model must fit; the space is checked once, before the first file.
+            part.estimatedStorageGB = first ? descriptor.estimatedStorageGB : 0;
+            first = false;
+            const double portion = share(file);
+            fs::path fetched;
+            try {
+                fetched = files_.download(part, std::nullopt, [&](double fraction) {
+                    if (progress) progress(done + portion * fraction);
+                }, stop);
+            } catch (const models::ModelDownloadError& error) {
+                if (error.kind() == models::ModelDownloadError::Kind::httpFailure)
+                    throw LocalImageModelDownloadError::httpFailure(error.statusCode());
+                throw;
+            }
+            const fs::path target = folder / fs::path(std::string(file));
+            platform::createPrivateDirectories(target.parent_path());
+            fs::rename(fetched, target);
+            fs::remove_all(fetched.parent_path());
+            done += portion;
+            if (progress) progress(done);
+        }
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(folder.parent_path(), ignored);
+        throw;
+    }
+    return folder;
+}
+
+}  // namespace velmora::images

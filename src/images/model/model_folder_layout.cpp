@@ -1,0 +1,17 @@
+#include "images/model_folder_layout.h"
+
+#include <string>
+
+namespace velmora::images::layout {
+
+std::optional<std::filesystem::path> weightsFile(const std::filesystem::path& modelFolder, std::string_view component) {
+    const std::string stem = component == "text_encoder" ? "model" : "diffusion_pytorch_model";
+    std::error_code error;
+    for (const char* suffix : {".safetensors", ".fp16.safetensors"}) {
+        const auto path = modelFolder / std::string(component) / (stem + suffix);
+        if (std::filesystem::is_regular_file(path, error)) return path;
+    }
+    return std::nullopt;
+}
+
+}  // namespace velmora::images::layout
