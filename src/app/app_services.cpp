@@ -32,6 +32,9 @@ AppServices::AppServices(AppServiceDependencies d)
     personalWorldModelStore = std::make_shared<worldmodel::PersonalWorldModelStore>(base, d.privateKeyProvider);
     huggingFaceAccessTokenStore = std::make_shared<storage::HuggingFaceAccessTokenStore>(keychain);
     localModelBenchmarkStore = std::make_shared<inference::LocalModelBenchmarkStore>(defaults);
+    const auto hub = d.modelHub.value_or(models::ModelHubSettings{});
+    modelDownloadService = std::make_shared<models::ModelDownloadService>(hub, d.modelDownloadsRoot);
+    modelDiscoveryService = std::make_shared<models::ModelDiscoveryService>(hub);
 }
 
 }  // namespace velmora::app

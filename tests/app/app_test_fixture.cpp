@@ -1,6 +1,8 @@
 #include "app_test_fixture.h"
 
+#include <QEventLoop>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "records/dates.h"
 #include "records/token_pair.h"
@@ -53,7 +55,17 @@ AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) con
     d.environment = environment;
     d.generatedImagePreviewFolder = folder / "cache" / "previews";
     d.runtimeAvailable = [] { return false; };
+    d.modelDownloadsRoot = folder / "downloads";
     return d;
+}
+
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 6000 && !condition(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
 }
 
 std::unique_ptr<Workspace> AppTestHome::makeWorkspace(const std::string& baseURL) {

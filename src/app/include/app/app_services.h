@@ -14,6 +14,9 @@
 #include "inference/local_model_store.h"
 #include "inference/local_runtime_settings_store.h"
 #include "inference/private_inference_xpc_transport.h"
+#include "models/model_discovery_service.h"
+#include "models/model_download_service.h"
+#include "models/model_hub_settings.h"
 #include "platform/keychain.h"
 #include "platform/user_defaults.h"
 #include "storage/hugging_face_access_token_store.h"
@@ -50,11 +53,14 @@ struct AppServiceDependencies {
     std::shared_ptr<PlatformEnvironment> environment;
     // Whether the inference service can run here; empty asks whether its program is installed.
     inference::LocalGemmaBridgeService::RuntimeCheck runtimeAvailable;
+    // The model hub and where downloads are written; none: the real hub and the cache folder.
+    std::optional<models::ModelHubSettings> modelHub;
+    std::optional<std::filesystem::path> modelDownloadsRoot;
 };
 
 // The controller's service graph, created once in a fixed order: account client, model
 // store, runtime settings, on-device bridge and transport, personalization and identity
-// settings, vault, world model, model-hub token and benchmarks.
+// settings, vault, world model, model-hub token, benchmarks, model downloads and discovery.
 class AppServices final {
 public:
     explicit AppServices(AppServiceDependencies dependencies);
@@ -77,6 +83,8 @@ public:
     std::shared_ptr<worldmodel::PersonalWorldModelStore> personalWorldModelStore;
     std::shared_ptr<storage::HuggingFaceAccessTokenStore> huggingFaceAccessTokenStore;
     std::shared_ptr<inference::LocalModelBenchmarkStore> localModelBenchmarkStore;
+    std::shared_ptr<models::ModelDownloadService> modelDownloadService;
+    std::shared_ptr<models::ModelDiscoveryService> modelDiscoveryService;
     std::shared_ptr<PlatformEnvironment> environment;
     std::filesystem::path generatedImagePreviewFolder;
 };

@@ -1,0 +1,233 @@
+// Downloads through the controller against a local hub: the free-space guard, refusals,
+// gated access, cancellation, install and deletion.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+
+#include "models_test_fixture.h"
+
+namespace velmora::app::test {
+namespace {
+
+using velmora::test::RecordedRequest;
+using velmora::test::Reply;
+
+const std::string kFile = fileBytes(300'000);
+
+Reply route(const RecordedRequest& request) {
+    const auto& t = request.target;
+    Reply file(200, kFile);
+    file.contentType = "application/octet-stream";
+    if (t.starts_with("/o/public/") || t.starts_with("/o/other/")) return file;
+    if (t.starts_with("/o/gated/")) {
+        if (request.header("authorization") != "Bearer hf_goodTokenValue12345") return Reply(401, "{}");
+        return file;
+    }
+    if (t.starts_with("/o/waiting/")) return Reply(403, "{}");
+    return Reply(404, "{}");
+}
+
+QString transferName(const ModelsFacet& models, const inference::LocalModelDescriptor& d) {
+    switch (models.transferState(d).kind) {
+        case ModelTransferState::Kind::downloading: return "downloading";
+        case ModelTransferState::Kind::failed: return "failed";
+        case ModelTransferState::Kind::idle: return "idle";
+        case ModelTransferState::Kind::cancelling: return "cancelling";
+        case ModelTransferState::Kind::cancelled: return "cancelled";
+    }
+    return {};
+}
+
+class ModelDownloads : public ::testing::Test {
+protected:
+    ModelDownloads() { h.open(route); }
+    bool downloadsFolderEmpty() const {
+        const auto root = h.services().modelDownloadService->downloadsRoot();
+        if (!std::filesystem::exists(root)) return true;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) return false;
+        }
+        return true;
+    }
+    ModelsHome h;
+};
+
+TEST_F(ModelDownloads, ADownloadThatDoesNotFitIsRefusedBeforeItStartsAndALaterOneClearsTheBlock) {
+    auto& models = h.models();
+    const auto d = hubModel(h, "public", 4.0);
+    h.home.environment->storageGB = 5.9;
+    runTask(models.downloadLocalModel(d));
+    EXPECT_EQ(transferName(models, d), "failed");
+    EXPECT_EQ(models.transferState(d).message, "Need 6.0 GB; this Mac has 5.9 GB free.");
+    EXPECT_EQ(h.model().errorMessage().toStdString(),
+              "Need 6.0 GB; this Mac has 5.9 GB free. Open System Settings > General > Storage to free up about 0.1 GB.");
+    ASSERT_TRUE(models.localModelStorageBlockValue());
+    EXPECT_EQ(models.localModelStorageBlockValue()->descriptor.id, d.id);
+    EXPECT_TRUE(h.hub->requestsTo("/o/").empty()) << "nothing was sent";
+
+    // More space now: the refresh keeps the block while short and drops it once it fits.
+    h.home.environment->storageGB = 5.95;
+    models.refreshLocalStorageReport();
+    ASSERT_TRUE(models.localModelStorageBlockValue());
+    EXPECT_DOUBLE_EQ(models.localModelStorageBlockValue()->availableStorageGB, 5.95);
+
+    h.home.environment->storageGB = 100;
+    std::vector<double> progress;
+    QObject::connect(&h.model(), &AppModel::modelTransferStatesChanged, [&] {
+        if (models.transferState(d).kind == ModelTransferState::Kind::downloading) {
+            progress.push_back(models.transferState(d).progress);
+        }
+    });
+    runTask(models.downloadLocalModel(d, true));
+    EXPECT_EQ(transferName(models, d), "idle");
+    EXPECT_FALSE(models.localModelStorageBlockValue());
+    EXPECT_TRUE(h.model().localModelStorageBlock().isNull());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.front(), 0.01);
+    EXPECT_TRUE(h.model().errorMessage().isNull());
+    EXPECT_EQ(models.accessState(d), ModelAccessState::notRequired);
+    EXPECT_EQ(h.model().modelAccessStates().value("test-public").toMap().value("state").toString(), "approved");
+    // Installed, and active because nothing else was ready; nothing left in the temporary folder.
+    EXPECT_TRUE(h.services().localModelStore->installedModelURL(d));
+    EXPECT_EQ(models.activeLocalModelDescriptor().id, d.id);
+    EXPECT_TRUE(downloadsFolderEmpty());
+}
+
+TEST_F(ModelDownloads, RefusalsNeverReachTheHub) {
+    auto& models = h.models();
+    auto external = hubModel(h, "public");
+    external.id = "external";
+    external.runtimeSupport = inference::LocalModelRuntimeSupport::externalDesktopRuntime("Runs elsewhere.", "Use the desktop app.");
+    runTask(models.downloadLocalModel(external));
+    EXPECT_EQ(h.model().errorMessage().toStdString(), "Runs elsewhere. Use the desktop app.");
+    EXPECT_EQ(transferName(models, external), "idle");
+
+    auto gated = hubModel(h, "gated");
+    gated.downloadAccess = inference::LocalModelDownloadAccess::gatedHuggingFace;
+    runTask(models.downloadLocalModel(gated));
+    EXPECT_EQ(h.model().errorMessage().toStdString(),
+              "Tiny gated is gated by Hugging Face. For no account, use Qwen3, Qwen2.5, or Gemma 4 E2B. For this official "
+              "Gemma path, create or sign into Hugging Face, approve the model, then paste a read token.");
+    EXPECT_EQ(models.accessState(gated), ModelAccessState::needsToken);
+    EXPECT_TRUE(h.hub->requests().empty());
+
+    auto noAddress = hubModel(h, "public");
+    noAddress.id = "no-address";
+    noAddress.downloadURL.reset();
+    runTask(models.downloadLocalModel(noAddress));
+    EXPECT_EQ(models.transferState(noAddress).message, "This model does not currently support direct download from inside the app.");
+    EXPECT_EQ(h.model().errorMessage().toStdString(), models.transferState(noAddress).message);
+}
+
+TEST_F(ModelDownloads, GatedModelsAreCheckedWithTheStoredTokenFirst) {
+    auto& models = h.models();
+    h.storeHubToken("hf_goodTokenValue12345");
+    auto gated = hubModel(h, "gated");
+    gated.downloadAccess = inference::LocalModelDownloadAccess::gatedHuggingFace;
+    runTask(models.downloadLocalModel(gated));
+    EXPECT_EQ(transferName(models, gated), "idle") << models.transferState(gated).message;
+    EXPECT_EQ(models.accessState(gated), ModelAccessState::approved);
+    for (const auto& r : h.hub->requestsTo("/o/gated/")) EXPECT_EQ(r.header("authorization"), "Bearer hf_goodTokenValue12345");
+
+    // A repository that still waits for approval ends failed with the access note.
+    auto waiting = hubModel(h, "waiting");
+    waiting.downloadAccess = inference::LocalModelDownloadAccess::gatedHuggingFace;
+    runTask(models.downloadLocalModel(waiting));
+    EXPECT_EQ(models.accessState(waiting), ModelAccessState::gated);
+    EXPECT_EQ(models.transferState(waiting).message,
+              "Token saved, but this repo still needs browser approval on Hugging Face.");
+    EXPECT_EQ(h.model().errorMessage().toStdString(), models.transferState(waiting).message);
+    EXPECT_FALSE(h.services().localModelStore->installedModelURL(waiting));
+}
+
+TEST_F(ModelDownloads, ATokenGoneFromTheKeychainClearsTheFlagAndTheDownloadFailsWithoutIt) {
+    auto& models = h.models();
+    h.model().setHasHuggingFaceAccessToken(true);  // the flag says yes, the keychain holds nothing
+    auto gated = hubModel(h, "gated");
+    gated.downloadAccess = inference::LocalModelDownloadAccess::gatedHuggingFace;
+    runTask(models.downloadLocalModel(gated));
+    EXPECT_FALSE(h.model().hasHuggingFaceAccessToken());
+    EXPECT_EQ(transferName(models, gated), "failed");
+    EXPECT_EQ(models.transferState(gated).message, "This model needs a Hugging Face access token before it can download in-app.");
+    EXPECT_TRUE(downloadsFolderEmpty());
+}
+
+TEST_F(ModelDownloads, ASecondStartIsIgnoredAndCancellingLeavesNothingBehind) {
+    auto& models = h.models();
+    const auto d = hubModel(h, "public");
+    auto first = models.downloadLocalModel(d);
+    runTask(models.downloadLocalModel(d));  // returns at once: one task per model
+    models.cancelLocalModelDownload(d);
+    EXPECT_EQ(transferName(models, d), "cancelling");
+    runTask(std::move(first));
+    EXPECT_EQ(transferName(models, d), "cancelled");
+    EXPECT_FALSE(h.services().localModelStore->installedModelURL(d));
+    EXPECT_TRUE(downloadsFolderEmpty());
+    EXPECT_EQ(models.managedModelDownloads().size(), 1u) << "a cancelled download stays listed";
+
+    // A retry downloads it.
+    runTask(models.retryLocalModelDownload(d));
+    EXPECT_EQ(transferName(models, d), "idle");
+    EXPECT_TRUE(models.managedModelDownloads().empty());
+}
+
+TEST_F(ModelDownloads, AFinishedDownloadDoesNotReplaceAReadyModelAndDeletingTheActiveOneFallsBack) {
+    ModelsHome ready;
+    ready.open(route, true);
+    auto& models = ready.models();
+    const auto first = hubModel(ready, "public");
+    const auto second = hubModel(ready, "other");
+    runTask(models.downloadLocalModel(first, true));
+    ASSERT_EQ(models.activeLocalModelDescriptor().id, first.id);
+    ASSERT_EQ(ready.model().localModelStatus().value("kind").toString(), "ready");
+    runTask(models.downloadLocalModel(second, true));
+    EXPECT_TRUE(ready.services().localModelStore->installedModelURL(second));
+    EXPECT_EQ(models.activeLocalModelDescriptor().id, first.id) << "a ready model stays active";
+
+    models.deleteLocalModel(first);
+    EXPECT_FALSE(ready.services().localModelStore->installedModelURL(first));
+    EXPECT_EQ(models.activeLocalModelDescriptor().id, second.id);
+    EXPECT_EQ(ready.model().localModelStatus().value("modelID").toString().toStdString(), second.id);
+
+    // Deleting what is not installed changes nothing.
+    ready.model().setErrorMessage("kept");
+    models.deleteLocalModel(first);
+    EXPECT_EQ(ready.model().errorMessage(), "kept");
+}
+
+TEST_F(ModelDownloads, TheStorageReportCountsModelsSessionsAndTemporaryDownloads) {
+    auto& models = h.models();
+    h.install(inference::LocalModelDescriptor::qwen3_0_6B(), 200'000);
+    h.install(inference::LocalModelDescriptor::gemma31B(), 100'000);
+    h.services().defaults->set(inference::LocalModelStore::activeModelIDKey(), inference::LocalModelDescriptor::gemma31B().id);
+    const auto partial = h.services().modelDownloadService->downloadsRoot() / "left" / "part.gguf";
+    std::filesystem::create_directories(partial.parent_path());
+    std::ofstream(partial, std::ios::binary) << std::string(50'000, 'p');
+
+    models.refreshLocalStorageReport();
+    models.refreshLocalStorageReport();  // the first count is superseded
+    EXPECT_TRUE(h.model().isRefreshingLocalStorageReport());
+    ASSERT_TRUE(waitUntil([&] { return !h.model().isRefreshingLocalStorageReport(); }));
+    const auto& report = models.localStorageReportValue();
+    ASSERT_EQ(report.modelItems.size(), 2u);
+    EXPECT_EQ(report.modelItems[0].descriptor.id, inference::LocalModelDescriptor::gemma31B().id) << "the active one first";
+    EXPECT_TRUE(report.modelItems[0].isActive);
+    EXPECT_GE(report.modelItems[1].bytes, 200'000);
+    EXPECT_GE(report.temporaryDownloadsBytes, 50'000);
+
+    // Clearing the temporary downloads empties that figure.
+    models.clearTemporaryModelDownloads();
+    ASSERT_TRUE(waitUntil([&] { return !h.model().isRefreshingLocalStorageReport(); }));
+    EXPECT_EQ(models.localStorageReportValue().temporaryDownloadsBytes, 0);
+
+    // A cancelled count publishes nothing and the flag drops at once.
+    const auto before = h.model().localStorageReport();
+    models.refreshLocalStorageReport();
+    models.cancelLocalStorageRefresh();
+    EXPECT_FALSE(h.model().isRefreshingLocalStorageReport());
+    EXPECT_EQ(h.model().localStorageReport(), before);
+}
+
+}  // namespace
+}  // namespace velmora::app::test
