@@ -1,6 +1,7 @@
 #include "app_test_fixture.h"
 
 #include <QThreadPool>
+#include <QTimer>
 
 #include "records/dates.h"
 #include "records/token_pair.h"
@@ -32,6 +33,15 @@ private:
 [[maybe_unused]] const auto* const registered = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
+
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 6000 && !condition(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
 
 AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) const {
     AppServiceDependencies d;

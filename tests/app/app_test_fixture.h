@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/local_app_session.h"
@@ -73,6 +74,9 @@ struct FakeAccountServer {
 
 // A base address where nothing listens: every request fails to connect.
 std::string unreachableBaseURL();
+
+// Runs the event loop until the condition holds (or a generous limit passes).
+bool waitUntil(const std::function<bool()>& condition);
 
 // Runs the event loop until the task has finished and returns its result.
 template <class T>

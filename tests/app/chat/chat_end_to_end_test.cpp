@@ -20,16 +20,6 @@ namespace {
 
 using records::BubbleRole;
 
-// Runs the event loop until the condition holds (or a generous limit passes).
-bool waitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 6000 && !condition(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
-}
-
 std::string assistantText(const ChatFacet& chat) {
     const auto& messages = chat.messagesValue();
     return !messages.empty() && messages.back().role == BubbleRole::assistant ? messages.back().text : std::string();
