@@ -13,6 +13,7 @@
 
 #include "platform/process_memory.h"
 #include "relationships/people_context.h"
+#include "relationships/people_vault_index.h"
 #include "relationships/person_context_builder.h"
 #include "relationships/replay_analyzer.h"
 
@@ -100,14 +101,25 @@ void peopleContextForOneTurn() {
     const std::string message = "Should I invite Person42 and Jordan to dinner this weekend?";
     const std::string recent = "Person7y said the garden looks great";
 
-    std::vector<double> mentioned, docs, candidates, total, cpu;
+    // The vault's people index is made once per vault change, off the turn's path, as the
+    // chat's context cache does; a turn then only searches it.
+    std::vector<double> indexing;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = Clock::now();
+        const PeopleVaultIndex index(documents);
+        indexing.push_back(millisecondsSince(start));
+    }
+    const PeopleVaultIndex index(documents);
+
+    std::vector<double> mentioned, docs, unindexed, candidates, total, cpu;
     std::size_t sizes = 0;
+    bool same = true;
     for (int run = 0; run < 15; ++run) {
         const double cpuStart = threadCPUMilliseconds();
         const auto start = Clock::now();
         const auto who = RelationshipPersonContextBuilder::mentionedPeople(message, recent, people);
         const double t1 = millisecondsSince(start);
-        const auto personDocs = RelationshipPersonContextBuilder::contextDocuments(who, sessions, documents);
+        const auto personDocs = RelationshipPersonContextBuilder::indexedContextDocuments(who, sessions, index);
         const double t2 = millisecondsSince(start);
         const auto all = RelationshipPersonContextBuilder::mentionCandidates(sessions, {}, people, at(99999));
         const auto named = RelationshipPersonContextBuilder::mentionedCandidates(message, recent, all);
@@ -119,16 +131,25 @@ void peopleContextForOneTurn() {
         total.push_back(t3);
         cpu.push_back(threadCPUMilliseconds() - cpuStart);
         sizes = personDocs.size() * 100 + candidateDocs.size();
+        // The same documents as when the vault is indexed within the turn.
+        const auto again = Clock::now();
+        same = same && RelationshipPersonContextBuilder::contextDocuments(who, sessions, documents) == personDocs;
+        unindexed.push_back(millisecondsSince(again));
     }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     std::printf("people context for one turn (500 saved people, 20000 vault documents, 60 local chats of 20 messages)\n");
+    std::printf("  vault people index %8.2f ms median of %zu, once per vault change (not part of a turn)\n",
+                median(indexing), indexing.size());
     std::printf("  mentioned people   %8.2f ms\n", median(mentioned));
-    std::printf("  person documents   %8.2f ms (%zu documents)\n", median(docs), sizes / 100);
+    std::printf("  person documents   %8.2f ms (%zu documents; %.2f ms when the turn indexes the vault itself; same "
+                "documents: %s)\n",
+                median(docs), sizes / 100, median(unindexed), same ? "yes" : "NO");
     std::printf("  mention candidates %8.2f ms (%zu documents)\n", median(candidates), sizes % 100);
-    std::printf("  whole turn         %8.2f ms median of %zu runs (goal: under 10 ms)\n", median(total), total.size());
+    std::printf("  whole turn         %8.2f ms median of %zu runs (goal: under 10 ms), first run %.2f ms\n",
+                median(total), total.size(), total.front());
     std::printf("  whole turn, CPU    %8.2f ms median (this thread's CPU time)\n", median(cpu));
 }
 

@@ -7,6 +7,7 @@
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
+#include "app/people/people_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "platform/app_identity.h"
 
@@ -74,6 +75,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     account_ = new AccountFacet(*this, s, *workspace_);
     chat_ = new ChatFacet(*this, s, *workspace_);
     models_ = new ModelsFacet(*this, s, *workspace_);
+    people_ = new PeopleFacet(*this, s, *workspace_, *chat_);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

@@ -29,6 +29,7 @@ AppServices::AppServices(AppServiceDependencies d)
     const auto& base = d.privateStoreDirectory;
     localDataVaultStore = std::make_shared<vault::LocalDataVaultStore>(
         d.privateKeyProvider, base ? std::optional(*base / "DataVaults") : std::nullopt);
+    relationshipPeopleStore = std::make_shared<relationships::RelationshipPeopleStore>(d.privateKeyProvider, base);
     personalWorldModelStore = std::make_shared<worldmodel::PersonalWorldModelStore>(base, d.privateKeyProvider);
     huggingFaceAccessTokenStore = std::make_shared<storage::HuggingFaceAccessTokenStore>(keychain);
     localModelBenchmarkStore = std::make_shared<inference::LocalModelBenchmarkStore>(defaults);

@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <unicode/locid.h>
@@ -77,13 +78,22 @@ bool RelationshipPersonContextBuilder::isNameStopWord(std::string_view word) {
 }
 
 std::vector<std::string> RelationshipPersonContextBuilder::extractedNames(std::string_view text) {
-    const icu::UnicodeString subject =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    // A matcher per pattern and thread, pointed at each text in turn: making one per text
+    // cost more than the search itself.
+    thread_local std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;
+    const auto& patterns = namePatterns();
+    if (matchers.size() != patterns.size()) {
+        matchers.clear();
+        for (const auto& pattern : patterns) {
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(status));
+            matchers.push_back(U_SUCCESS(status) ? std::move(matcher) : nullptr);
+        }
+    }
     std::vector<std::string> names;
     const std::string foldedText = text::folded(text);
-    const auto& patterns = namePatterns();
+    std::optional<icu::UnicodeString> subject;  // made once a pattern has to run
     for (std::size_t index = 0; index < patterns.size(); ++index) {
-        const auto& pattern = patterns[index];
         if (patterns.size() == patternWords().size()) {
             const auto& needed = patternWords()[index];
             if (std::none_of(needed.begin(), needed.end(),
@@ -91,9 +101,11 @@ std::vector<std::string> RelationshipPersonContextBuilder::extractedNames(std::s
                 continue;
             }
         }
+        auto* matcher = matchers[index].get();
+        if (!matcher) continue;
+        if (!subject) subject = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
-        if (U_FAILURE(status)) continue;
+        matcher->reset(*subject);
         while (matcher->find(status) && U_SUCCESS(status)) {
             const int32_t start = matcher->start(1, status);
             const int32_t end = matcher->end(1, status);
@@ -102,7 +114,7 @@ std::vector<std::string> RelationshipPersonContextBuilder::extractedNames(std::s
                 continue;
             }
             std::string name;
-            subject.tempSubStringBetween(start, end).toUTF8String(name);
+            subject->tempSubStringBetween(start, end).toUTF8String(name);
             name = text::trimmed(name);
             const std::string lower = text::lowercased(name);
             if (text::characterCount(lower) < 2 || isNameStopWord(lower)) continue;

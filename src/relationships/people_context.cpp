@@ -12,18 +12,23 @@ std::vector<vault::LocalDataVaultDocument> peopleContextDocuments(
     const std::vector<storage::LocalConversationSession>& localSessions,
     const std::vector<records::ChatBubble>& currentMessages, const std::vector<vault::LocalDataVaultDocument>& vaultDocuments,
     Date now) {
+    // The vault is indexed only when someone saved is mentioned.
+    static const std::vector<vault::LocalDataVaultDocument> none;
+    const bool anyone = !RelationshipPersonContextBuilder::mentionedPeople(content, recentUserContext, people).empty();
+    return peopleContextDocuments(content, recentUserContext, people, localSessions, currentMessages,
+                                  PeopleVaultIndex(anyone ? vaultDocuments : none), now);
+}
+
+std::vector<vault::LocalDataVaultDocument> peopleContextDocuments(
+    std::string_view content, std::string_view recentUserContext, const std::vector<RelationshipPerson>& people,
+    const std::vector<storage::LocalConversationSession>& localSessions,
+    const std::vector<records::ChatBubble>& currentMessages, const PeopleVaultIndex& vaultIndex, Date now) {
     using Builder = RelationshipPersonContextBuilder;
     const auto mentioned = Builder::mentionedPeople(content, recentUserContext, people);
-    auto documents = Builder::contextDocuments(mentioned, localSessions, vaultDocuments);
+    auto documents = Builder::indexedContextDocuments(mentioned, localSessions, vaultIndex);
     for (const auto& person : mentioned) {
-        const std::string tag = "person-id-" + person.id;
         std::vector<vault::LocalDataVaultDocument> replay;
-        for (const auto& d : vaultDocuments) {
-            if (d.sourceKind == vault::LocalDataVaultSourceKind::relationshipReplay &&
-                std::find(d.tags.begin(), d.tags.end(), tag) != d.tags.end()) {
-                replay.push_back(d);
-            }
-        }
+        for (const auto* d : vaultIndex.replayDocumentsTagged("person-id-" + person.id)) replay.push_back(*d);
         sortNewestFirst(replay);
         if (replay.size() > 3) replay.resize(3);
         documents.insert(documents.end(), replay.begin(), replay.end());

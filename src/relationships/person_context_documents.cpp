@@ -2,6 +2,7 @@
 #include <set>
 
 #include "person_matcher.h"
+#include "relationships/people_vault_index.h"
 #include "relationships/person_context_builder.h"
 
 namespace velmora::relationships {
@@ -25,32 +26,6 @@ std::string roleLabel(RelationshipRole role) {
 namespace {
 
 constexpr std::size_t kQuoteLimit = 240;
-
-std::vector<std::string_view> lines(std::string_view body) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < body.size();) {
-        std::size_t width = 0;
-        const auto c = static_cast<unsigned char>(body[i]);
-        if (c == '\n' || c == '\r' || c == '\v' || c == '\f') {
-            width = 1;
-        } else if (c == 0xC2 && i + 1 < body.size() && static_cast<unsigned char>(body[i + 1]) == 0x85) {
-            width = 2;
-        } else if (c == 0xE2 && i + 2 < body.size() && static_cast<unsigned char>(body[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(body[i + 2]) == 0xA8 || static_cast<unsigned char>(body[i + 2]) == 0xA9)) {
-            width = 3;
-        }
-        if (width == 0) {
-            ++i;
-            continue;
-        }
-        out.push_back(body.substr(start, i - start));
-        i += width;
-        start = i;
-    }
-    out.push_back(body.substr(start));
-    return out;
-}
 
 std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
     std::string out;
@@ -77,90 +52,17 @@ std::vector<std::string> localUserMentions(const PersonMatcher& matcher,
     return out;
 }
 
-std::vector<std::string> threadUserMentions(const PersonMatcher& matcher,
-                                            const std::vector<LocalDataVaultDocument>& documents) {
+std::vector<std::string> threadUserMentions(const PersonMatcher& matcher, const PeopleVaultIndex& index) {
     std::vector<std::string> out;
-    for (const auto& d : documents) {
-        if (d.sourceKind != K::threads || d.body.find("User:") == std::string::npos) continue;
-        for (const auto line : lines(d.body)) {
-            if (line.substr(0, 5) != "User:" || !matcher.matches(line)) continue;
-            out.push_back(text::compact(line.substr(5), kQuoteLimit));
-        }
+    for (const auto line : index.threadUserLines()) {
+        if (matcher.matches(line)) out.push_back(text::compact(line.substr(5), kQuoteLimit));
     }
     return out;
 }
 
-// The searchable texts of the documents other memory is quoted from, in one buffer with a
-// line feed after each, so that a name is looked for once per reply instead of once per
-// document. A line feed beside a name bounds it just as a text's end does.
-class VaultReferenceIndex {
-public:
-    explicit VaultReferenceIndex(const std::vector<LocalDataVaultDocument>& documents) : documents_(documents) {
-        std::size_t bytes = 0;
-        for (const auto& d : documents) {
-            bytes += d.sourceTitle.size() + d.title.size() + d.preview.size() + d.body.size() + 32;
-            if (d.subtitle) bytes += d.subtitle->size();
-            for (const auto& tag : d.tags) bytes += tag.size() + 1;
-        }
-        text_.reserve(bytes);  // one allocation: growing a buffer this size costs more than filling it
-        for (std::size_t i = 0; i < documents.size(); ++i) {
-            const auto& d = documents[i];
-            if (d.sourceKind == K::relationshipReplay || d.sourceKind == K::threads) continue;
-            const std::string searchable = d.searchableText();
-            if (WholeWordPattern::mayFoldToASCII(searchable)) folding_.push_back(starts_.size());
-            starts_.push_back(text_.size());
-            indices_.push_back(i);
-            text_ += searchable;
-            text_ += '\n';
-        }
-    }
-
-    // The first `limit` documents, in vault order, whose searchable text the person matches.
-    std::vector<const LocalDataVaultDocument*> matching(const PersonMatcher& matcher, std::size_t limit) const {
-        std::set<std::size_t> hits;
-        bool everyDocument = false;
-        for (const auto& pattern : matcher.patterns()) {
-            if (!pattern.isASCIITerm() || pattern.term().find('\n') != std::string::npos) {
-                everyDocument = true;
-                continue;
-            }
-            for (const std::size_t at : pattern.bytesMatches(text_)) {
-                hits.insert(static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), at) - starts_.begin()) - 1);
-            }
-        }
-        // Terms outside ASCII, and texts with characters that fold to ASCII, take the full test.
-        auto check = [&](std::size_t position) {
-            if (!hits.count(position) && matcher.matches(textAt(position))) hits.insert(position);
-        };
-        if (everyDocument) {
-            for (std::size_t p = 0; p < starts_.size(); ++p) check(p);
-        } else {
-            for (const std::size_t p : folding_) check(p);
-        }
-        std::vector<const LocalDataVaultDocument*> out;
-        for (const std::size_t p : hits) {
-            if (out.size() == limit) break;
-            out.push_back(&documents_[indices_[p]]);
-        }
-        return out;
-    }
-
-private:
-    std::string_view textAt(std::size_t position) const {
-        const std::size_t end = position + 1 < starts_.size() ? starts_[position + 1] : text_.size();
-        return std::string_view(text_).substr(starts_[position], end - starts_[position] - 1);
-    }
-
-    const std::vector<LocalDataVaultDocument>& documents_;
-    std::string text_;
-    std::vector<std::size_t> starts_;
-    std::vector<std::size_t> indices_;
-    std::vector<std::size_t> folding_;
-};
-
-std::vector<std::string> vaultMentions(const PersonMatcher& matcher, const VaultReferenceIndex& index) {
+std::vector<std::string> vaultMentions(const PersonMatcher& matcher, const PeopleVaultIndex& index) {
     std::vector<std::string> out;
-    for (const auto* d : index.matching(matcher, 4)) {
+    for (const auto* d : index.referencesTo(matcher, 4)) {
         out.push_back(d->sourceTitle + " \u2022 " + d->title + ": " + text::compact(d->preview, 180));
     }
     return out;
@@ -168,8 +70,7 @@ std::vector<std::string> vaultMentions(const PersonMatcher& matcher, const Vault
 
 LocalDataVaultDocument personDocument(const RelationshipPerson& person,
                                       const std::vector<storage::LocalConversationSession>& sessions,
-                                      const std::vector<LocalDataVaultDocument>& documents,
-                                      const VaultReferenceIndex& index) {
+                                      const PeopleVaultIndex& index) {
     const PersonMatcher matcher(person);
     const bool confirmed = person.relationshipRole != RelationshipRole::unconfirmed;
     const std::string label = roleLabel(person.relationshipRole);
@@ -198,7 +99,7 @@ LocalDataVaultDocument personDocument(const RelationshipPerson& person,
                        person.name + "; no face, scene, location, or relationship detail was inferred from the images.");
     }
     auto mentions = localUserMentions(matcher, sessions);
-    auto threadMentions = threadUserMentions(matcher, documents);
+    auto threadMentions = threadUserMentions(matcher, index);
     mentions.insert(mentions.end(), threadMentions.begin(), threadMentions.end());
     mentions = text::uniqued(mentions);
     if (!mentions.empty()) {
@@ -210,9 +111,7 @@ LocalDataVaultDocument personDocument(const RelationshipPerson& person,
         body.push_back("Other relevant local memory:");
         for (const auto& line : references) body.push_back("- " + line);
     }
-    const auto approved = std::count_if(documents.begin(), documents.end(), [&](const LocalDataVaultDocument& d) {
-        return d.sourceKind == K::relationshipReplay && std::find(d.tags.begin(), d.tags.end(), personTag) != d.tags.end();
-    });
+    const auto approved = index.replayDocumentsTagged(personTag).size();
     if (approved > 0) {
         body.push_back(std::to_string(approved) + " approved Relationship Replay insight" +
                        (approved == 1 ? " is" : "s are") + " linked to this person.");
@@ -247,10 +146,15 @@ LocalDataVaultDocument personDocument(const RelationshipPerson& person,
 std::vector<LocalDataVaultDocument> RelationshipPersonContextBuilder::contextDocuments(
     const std::vector<RelationshipPerson>& people, const std::vector<storage::LocalConversationSession>& localSessions,
     const std::vector<LocalDataVaultDocument>& vaultDocuments) {
+    if (people.empty()) return {};
+    return indexedContextDocuments(people, localSessions, PeopleVaultIndex(vaultDocuments));
+}
+
+std::vector<LocalDataVaultDocument> RelationshipPersonContextBuilder::indexedContextDocuments(
+    const std::vector<RelationshipPerson>& people, const std::vector<storage::LocalConversationSession>& localSessions,
+    const PeopleVaultIndex& vaultIndex) {
     std::vector<LocalDataVaultDocument> out;
-    if (people.empty()) return out;
-    const VaultReferenceIndex index(vaultDocuments);
-    for (const auto& person : people) out.push_back(personDocument(person, localSessions, vaultDocuments, index));
+    for (const auto& person : people) out.push_back(personDocument(person, localSessions, vaultIndex));
     return out;
 }
 

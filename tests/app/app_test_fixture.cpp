@@ -35,6 +35,15 @@ private:
 
 }  // namespace
 
+bool waitUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 6000 && !condition(); ++i) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return condition();
+}
+
 AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) const {
     AppServiceDependencies d;
     d.defaults = defaults;
@@ -57,15 +66,6 @@ AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) con
     d.runtimeAvailable = [] { return false; };
     d.modelDownloadsRoot = folder / "downloads";
     return d;
-}
-
-bool waitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 6000 && !condition(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return condition();
 }
 
 std::unique_ptr<Workspace> AppTestHome::makeWorkspace(const std::string& baseURL) {

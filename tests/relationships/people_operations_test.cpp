@@ -3,6 +3,7 @@
 #include "relationship_fixtures.h"
 #include "relationships/people_context.h"
 #include "relationships/people_operations.h"
+#include "relationships/people_vault_index.h"
 
 namespace velmora::relationships::test {
 namespace {
@@ -192,6 +193,16 @@ TEST(RelationshipPeopleContextForAReply, PersonThenApprovedThenTentativeDocument
     for (const auto& d : out) ids.push_back(d.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"relationship-person-context-P-1", "r4", "r3", "r2", "relationship-mentioned-jordan"}));
     EXPECT_TRUE(peopleContextDocuments("nobody here", "", {sam}, {}, {}, docs, day(10)).empty());
+
+    // An index made once over the vault's sources answers every later turn the same way.
+    vault::LocalDataVault stored;
+    stored.sources.resize(2);
+    stored.sources[0].documents.assign(docs.begin(), docs.begin() + 2);
+    stored.sources[1].documents.assign(docs.begin() + 2, docs.end());
+    const PeopleVaultIndex index(stored);
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_EQ(peopleContextDocuments("Should Sam and Jordan meet?", "", {sam}, {chat}, {}, index, day(10)), out);
+    }
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ struct ChatFacet::ContextCache {
     quint64 generation = 0;
     std::optional<vault::LocalDataVault> vault;
     std::unique_ptr<vault::LocalDataVaultSearchIndex> vaultIndex;
+    std::unique_ptr<relationships::PeopleVaultIndex> peopleIndex;
     std::optional<worldmodel::PersonalWorldModel> worldModel;
     std::unique_ptr<worldmodel::PersonalWorldContextIndex> worldIndex;
 };
@@ -86,7 +87,10 @@ QCoro::Task<std::shared_ptr<const ChatFacet::ContextCache>> ChatFacet::contextCa
     cache->vault = priv.localDataVault;
     cache->worldModel = priv.personalWorldModel;
     auto build = [cache] {
-        if (cache->vault) cache->vaultIndex = std::make_unique<vault::LocalDataVaultSearchIndex>(*cache->vault);
+        if (cache->vault) {
+            cache->vaultIndex = std::make_unique<vault::LocalDataVaultSearchIndex>(*cache->vault);
+            cache->peopleIndex = std::make_unique<relationships::PeopleVaultIndex>(*cache->vault);
+        }
         if (cache->worldModel) {
             cache->worldIndex = std::make_unique<worldmodel::PersonalWorldContextIndex>(*cache->worldModel);
         }
@@ -325,6 +329,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
         sources.vaultIndex = cache->vaultIndex.get();
         sources.worldModel = cache->worldIndex.get();
         sources.people = people.get();
+        sources.peopleIndex = cache->peopleIndex.get();
         sources.localSessions = &sessions;
         sources.now = records::currentDate();
         const auto documents = chat::relevantVaultDocuments(content, contextHistory, activeModel, sources);

@@ -324,13 +324,17 @@ void ChatFacet::clearActiveLocalThreadMemory() {
 
 void ChatFacet::refreshWorldModelAfterSave(const std::string& ownerKey) {
     const auto& priv = workspace_.privateState();
+    auto& hooks = workspace_.hooks();
     worldmodel::PersonalWorldModel refreshed;
     try {
         refreshed = worldmodel::refreshPersonalWorldModel(
             *services_.personalWorldModelStore, ownerKey,
             [&](const worldmodel::PersonalWorldModel& base) {
                 return worldmodel::PersonalWorldModelAdapter::merging(
-                    base, priv.localDataVault ? &*priv.localDataVault : nullptr, {}, priv.localSessions,
+                    base, priv.localDataVault ? &*priv.localDataVault : nullptr,
+                    hooks.worldModelPeople ? hooks.worldModelPeople()
+                                           : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{},
+                    priv.localSessions,
                     records::currentDate());
             },
             records::currentDate());

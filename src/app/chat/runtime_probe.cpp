@@ -3,6 +3,7 @@
 #include "assistant/prompt_builder.h"
 #include "assistant/text.h"
 #include "app/chat/runtime_prompt.h"
+#include "relationships/vision_prompt_builder.h"
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -30,17 +31,6 @@ namespace {
 
 constexpr const char* kPrefix = "[TolvaProbe] ";
 constexpr const char* kConversationID = "debug-runtime-probe";
-constexpr const char* kVisionPrompt =
-    "Look at this one photo the user explicitly selected. Return 2 to 4 concise bullets about observable setting, "
-    "activity, objects, clothing, or composition that could help the user remember the moment. Separate clear "
-    "observations from uncertainty. Do not identify anyone and do not guess the relationship between people.";
-constexpr const char* kVisionSystemPrompt =
-    "You are Tolva's private on-device photo observer. Describe only details that are clearly visible in the single "
-    "user-selected image. Never identify or confirm a person's identity, compare faces, infer a relationship, or infer "
-    "sensitive traits such as race, ethnicity, health, sexuality, religion, politics, or exact location. Do not infer "
-    "someone's internal emotions or intentions from appearance. Do not extract names, addresses, phone numbers, or "
-    "other personal text unless the user explicitly asks. Mark uncertainty plainly. The result is a draft the user "
-    "must review before it can become Tolva context.";
 
 std::optional<std::string> lookup(const std::map<std::string, std::string>& environment, const char* name) {
     const auto it = environment.find(name);
@@ -134,7 +124,11 @@ QCoro::Task<> ChatFacet::runDebugRuntimeProbeIfNeeded(std::map<std::string, std:
         line("Starting explicit local vision probe");
         try {
             const std::filesystem::path path(*image);
-            auto look = [transport, path] { return transport->analyzeImage(path, kVisionPrompt, kVisionSystemPrompt); };
+            // The photo reading's own instructions, so the probe checks what the people flow sends.
+            auto look = [transport, path] {
+                return transport->analyzeImage(path, relationships::RelationshipVisionPromptBuilder::kPrompt,
+                                               relationships::RelationshipVisionPromptBuilder::kSystemPrompt);
+            };
             const auto reply = co_await runOnWorker(std::move(look));
             line("Vision success model=" + reply.modelDisplayName + " backend=" + reply.backendLabel);
             if (reply.warning) line("Vision warning: " + *reply.warning);

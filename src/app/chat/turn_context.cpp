@@ -55,7 +55,8 @@ std::vector<LocalDataVaultDocument> relevantVaultDocuments(
         if (sources.people) {
             static const std::vector<storage::LocalConversationSession> noSessions;
             peopleDocuments = sources.people->peopleDocuments(
-                {content, recent, history, sources.localSessions ? *sources.localSessions : noSessions, sources.vault});
+                {content, recent, history, sources.localSessions ? *sources.localSessions : noSessions, sources.vault,
+                 sources.peopleIndex});
         }
         if (sources.imageDocuments) imageDocuments = sources.imageDocuments(content);
     }

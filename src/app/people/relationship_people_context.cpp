@@ -6,11 +6,15 @@ namespace velmora::app::people {
 
 std::vector<vault::LocalDataVaultDocument> RelationshipPeopleContext::peopleDocuments(
     const chat::PeopleContextRequest& request) const {
-    const std::vector<vault::LocalDataVaultDocument> documents =
-        request.vault ? request.vault->documents() : std::vector<vault::LocalDataVaultDocument>{};
+    const auto now = records::currentDate();
+    if (request.vaultIndex) {
+        return relationships::peopleContextDocuments(request.content, request.recentUserContext, people_,
+                                                     request.localSessions, request.history, *request.vaultIndex, now);
+    }
+    static const vault::LocalDataVault noVault;
+    const relationships::PeopleVaultIndex index(request.vault ? *request.vault : noVault);
     return relationships::peopleContextDocuments(request.content, request.recentUserContext, people_,
-                                                 request.localSessions, request.history, documents,
-                                                 records::currentDate());
+                                                 request.localSessions, request.history, index, now);
 }
 
 }  // namespace velmora::app::people

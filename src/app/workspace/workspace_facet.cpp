@@ -206,6 +206,8 @@ void WorkspaceFacet::loadLocalDataVault() {
     try {
         publishVault(services_.localDataVaultStore->load(keys.front()));
         publishWorldModel(services_.personalWorldModelStore->load(keys.front()));
+        // Last, so that an unreadable people file leaves the vault and world model in use.
+        if (hooks_.loadRelationshipPeople) hooks_.loadRelationshipPeople(keys.front());
     } catch (const std::exception&) {
         surfacePrivateMemoryAccessFailure(true);
     }

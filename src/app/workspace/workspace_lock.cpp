@@ -143,7 +143,11 @@ namespace velmora::app {
 
 void WorkspaceFacet::dropVaultPeopleAndWorldModel() {
     publishVault(std::nullopt);
-    model_.setRelationshipPeople({});
+    if (hooks_.dropRelationshipPeople) {
+        hooks_.dropRelationshipPeople();
+    } else {
+        model_.setRelationshipPeople({});
+    }
     publishWorldModel(std::nullopt);
 }
 

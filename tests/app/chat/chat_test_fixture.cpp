@@ -35,7 +35,10 @@ std::filesystem::path ChatHome::modelFile() const {
 }
 
 void ChatHome::open(bool signedIn, bool runtimeAvailable) {
-    server = std::make_unique<velmora::test::LocalHTTPSServer>([](const velmora::test::RecordedRequest& request) {
+    server = std::make_unique<velmora::test::LocalHTTPSServer>([routes = routes](const velmora::test::RecordedRequest& request) {
+        if (routes) {
+            if (auto reply = routes(request)) return *reply;
+        }
         const std::string path = request.target.substr(0, request.target.find('?'));
         if (path == "/user/me") {
             return velmora::test::Reply(

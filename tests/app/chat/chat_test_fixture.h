@@ -1,5 +1,7 @@
 #pragma once
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -16,6 +18,8 @@ struct ChatHome {
     AppTestHome home;
     std::unique_ptr<velmora::test::LocalHTTPSServer> server;
     std::unique_ptr<Workspace> workspace;
+    // Answers the test gives before the usual ones (set before open).
+    std::function<std::optional<velmora::test::Reply>(const velmora::test::RecordedRequest&)> routes;
 
     std::filesystem::path modelFile() const;
     // Opens the guest workspace, or the account's when signedIn (with the solo thread "solo-1").

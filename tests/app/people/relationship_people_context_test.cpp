@@ -34,8 +34,8 @@ TEST(RelationshipPeopleContext, AnswersTheConversationFromSavedPeople) {
               (std::vector<std::string>{"relationship-person-context-P-1", "insight"}));
     EXPECT_EQ(ids(asSource.peopleDocuments({"How is Sammy?", "", history, sessions, nullptr})),
               (std::vector<std::string>{"relationship-person-context-P-1"}));
-    saved.clear();  // the controller's list is read on every turn
-    EXPECT_TRUE(asSource.peopleDocuments({"How is Sammy?", "", history, sessions, &vault}).empty());
+    saved.clear();  // a turn keeps the list it started with
+    EXPECT_EQ(asSource.peopleDocuments({"How is Sammy?", "", history, sessions, nullptr}).size(), 1u);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ class AppServices;
 class AccountFacet;
 class WorkspaceFacet;
 class ModelsFacet;
+class PeopleFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -149,11 +150,13 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool hasOpenWorkspace READ hasOpenWorkspace NOTIFY phaseChanged)
     Q_MOC_INCLUDE("app/account/account_facet.h")
     Q_MOC_INCLUDE("app/workspace/workspace_facet.h")
+    Q_MOC_INCLUDE("app/people/people_facet.h")
     Q_PROPERTY(velmora::app::AccountFacet* account READ account CONSTANT)
     Q_PROPERTY(velmora::app::WorkspaceFacet* workspace READ workspace CONSTANT)
     Q_PROPERTY(velmora::app::ChatFacet* chat READ chat CONSTANT)
     Q_MOC_INCLUDE("app/models/models_facet.h")
     Q_PROPERTY(velmora::app::ModelsFacet* models READ models CONSTANT)
+    Q_PROPERTY(velmora::app::PeopleFacet* people READ people CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -179,6 +182,7 @@ public:
     WorkspaceFacet* workspace() const { return workspace_; }
     ChatFacet* chat() const { return chat_; }
     ModelsFacet* models() const { return models_; }
+    PeopleFacet* people() const { return people_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -386,6 +390,7 @@ private:
     WorkspaceFacet* workspace_ = nullptr;
     ChatFacet* chat_ = nullptr;
     ModelsFacet* models_ = nullptr;
+    PeopleFacet* people_ = nullptr;
     QString draft_;
 };
 

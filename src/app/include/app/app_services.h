@@ -19,6 +19,7 @@
 #include "models/model_hub_settings.h"
 #include "platform/keychain.h"
 #include "platform/user_defaults.h"
+#include "relationships/relationship_people_store.h"
 #include "storage/hugging_face_access_token_store.h"
 #include "storage/keychain_token_store.h"
 #include "storage/local_conversation_store.h"
@@ -60,7 +61,7 @@ struct AppServiceDependencies {
 
 // The controller's service graph, created once in a fixed order: account client, model
 // store, runtime settings, on-device bridge and transport, personalization and identity
-// settings, vault, world model, model-hub token, benchmarks, model downloads and discovery.
+// settings, vault, saved people, world model, model-hub token, benchmarks, model downloads and discovery.
 class AppServices final {
 public:
     explicit AppServices(AppServiceDependencies dependencies);
@@ -80,6 +81,7 @@ public:
     std::shared_ptr<storage::LocalConversationStore> localConversationStore;
     std::shared_ptr<storage::LocalGuestWorkspaceStore> guestWorkspaceStore;
     std::shared_ptr<vault::LocalDataVaultStore> localDataVaultStore;
+    std::shared_ptr<relationships::RelationshipPeopleStore> relationshipPeopleStore;
     std::shared_ptr<worldmodel::PersonalWorldModelStore> personalWorldModelStore;
     std::shared_ptr<storage::HuggingFaceAccessTokenStore> huggingFaceAccessTokenStore;
     std::shared_ptr<inference::LocalModelBenchmarkStore> localModelBenchmarkStore;

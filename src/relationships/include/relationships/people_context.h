@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "relationships/people_vault_index.h"
 #include "relationships/person_context_builder.h"
 #include "vault/local_data_vault.h"
 
@@ -17,6 +18,11 @@ std::vector<vault::LocalDataVaultDocument> peopleContextDocuments(
     const std::vector<storage::LocalConversationSession>& localSessions,
     const std::vector<records::ChatBubble>& currentMessages, const std::vector<vault::LocalDataVaultDocument>& vaultDocuments,
     Date now);
+// The same over an index of the vault made when the vault last changed.
+std::vector<vault::LocalDataVaultDocument> peopleContextDocuments(
+    std::string_view content, std::string_view recentUserContext, const std::vector<RelationshipPerson>& people,
+    const std::vector<storage::LocalConversationSession>& localSessions,
+    const std::vector<records::ChatBubble>& currentMessages, const PeopleVaultIndex& vaultIndex, Date now);
 
 // At most 16 tentative names for the people views.
 std::vector<RelationshipMentionCandidate> relationshipMentionCandidates(

@@ -11,6 +11,8 @@
 
 namespace velmora::relationships {
 
+class PeopleVaultIndex;
+
 // The context documents a reply may read about the people a message names. Built afresh
 // for every reply, never stored.
 class RelationshipPersonContextBuilder {
@@ -19,6 +21,10 @@ public:
     static std::vector<vault::LocalDataVaultDocument> contextDocuments(
         const std::vector<RelationshipPerson>& people, const std::vector<storage::LocalConversationSession>& localSessions,
         const std::vector<vault::LocalDataVaultDocument>& vaultDocuments);
+    // The same over an index of the vault's documents made beforehand.
+    static std::vector<vault::LocalDataVaultDocument> indexedContextDocuments(
+        const std::vector<RelationshipPerson>& people, const std::vector<storage::LocalConversationSession>& localSessions,
+        const PeopleVaultIndex& vaultIndex);
 
     // The saved people named in content + "\n" + recentUserContext, in the given order.
     static std::vector<RelationshipPerson> mentionedPeople(std::string_view content, std::string_view recentUserContext,

@@ -115,6 +115,7 @@ public:
     // Starters and lenses.
     Q_INVOKABLE void applyLocalPlaygroundStarter(const QString& id);
     Q_INVOKABLE void reconcileLocalPlaygroundStarterDraft();
+    void forgetLocalPlaygroundStarter() { setActiveStarter(std::nullopt); }
     Q_INVOKABLE void applyLocalReplyLens(const QString& id);
     std::optional<chat::LocalPlaygroundReplyLens> consumeActiveLocalReplyLensForNextLocalReply();
 
@@ -122,8 +123,9 @@ public:
     QCoro::Task<> runDebugRuntimeProbeIfNeeded(std::map<std::string, std::string> environment, std::ostream& out);
     static std::vector<std::string> debugProbeMessages(const std::map<std::string, std::string>& environment);
 
-    // Where people context comes from; none until the relationships module provides one.
+    // Where people context comes from: the people facet's saved people.
     void setPeopleContextSource(std::shared_ptr<const chat::PeopleContextSource> source);
+    std::shared_ptr<const chat::PeopleContextSource> peopleContextSource() const { return people_; }
     // Runs an image request typed in chat; until image generation exists, a clear refusal.
     std::function<QCoro::Task<>(std::string content, bool clearsDraftOnStart)> sendLocalImageRequest;
 

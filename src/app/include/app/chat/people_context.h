@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "records/chat_message.h"
+#include "relationships/people_vault_index.h"
 #include "storage/local_conversation_session.h"
 #include "vault/local_data_vault.h"
 
 // The one place where people context enters a turn: documents about the saved people the
 // message mentions (their context, their newest replay documents) and about tentative names
-// the user keeps mentioning. The relationships module answers through this interface; until
-// it does, a turn gathers no people documents.
+// the user keeps mentioning. The people facet answers through this interface; without saved
+// people a turn gathers no people documents.
 namespace velmora::app::chat {
 
 struct PeopleContextRequest {
@@ -18,6 +19,8 @@ struct PeopleContextRequest {
     const std::vector<records::ChatBubble>& history;
     const std::vector<storage::LocalConversationSession>& localSessions;
     const vault::LocalDataVault* vault;  // none without a vault
+    // The vault's people index, made when the vault last changed; none: made for this turn.
+    const relationships::PeopleVaultIndex* vaultIndex = nullptr;
 };
 
 class PeopleContextSource {

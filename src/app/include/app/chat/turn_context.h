@@ -25,6 +25,8 @@ struct TurnContextSources {
     const vault::LocalDataVaultSearchIndex* vaultIndex = nullptr;
     const worldmodel::PersonalWorldContextIndex* worldModel = nullptr;
     const PeopleContextSource* people = nullptr;
+    // The vault's people index, when the caller keeps one; the people source builds its own otherwise.
+    const relationships::PeopleVaultIndex* peopleIndex = nullptr;
     const std::vector<storage::LocalConversationSession>* localSessions = nullptr;
     std::function<std::vector<vault::LocalDataVaultDocument>(std::string_view content)> imageDocuments;
     records::Date now{};

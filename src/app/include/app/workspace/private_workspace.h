@@ -9,6 +9,7 @@
 #include "storage/local_conversation_session.h"
 #include "vault/local_data_vault.h"
 #include "worldmodel/personal_world_model.h"
+#include "worldmodel/personal_world_model_adapter.h"
 
 namespace velmora::app {
 
@@ -37,6 +38,12 @@ struct WorkspaceHooks {
     std::function<QString(bool hasSoloThread)> assistantWarnings;
     // The vault sync the signed-in load starts in the background when the gate allows it.
     std::function<void()> syncLocalDataVault;
+    // The saved people of the owner whose vault loads (throws when they cannot be read), and
+    // forgetting them.
+    std::function<void(const std::string& ownerKey)> loadRelationshipPeople;
+    std::function<void()> dropRelationshipPeople;
+    // The saved people as the world model's adapter reads them.
+    std::function<std::vector<worldmodel::PersonalWorldModelAdapter::Person>()> worldModelPeople;
 };
 
 // Sessions of several owner keys merged by id, the newest copy of each kept, newest first.

@@ -1,0 +1,150 @@
+#pragma once
+#include "inference/local_model_descriptor.h"
+#include "relationships/people_operations.h"
+#include "relationships/photo_references.h"
+#include "relationships/relationship_people_store.h"
+#include "relationships/replay_records.h"
+#include "worldmodel/personal_world_model_adapter.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "records/server_thread_payloads.h"
+
+namespace velmora::app {
+
+class AppModel;
+class AppServices;
+class ChatFacet;
+class WorkspaceFacet;
+
+// The people the user saved: saving from a Messages conversation, roles, in-place edits,
+// removal and clearing, approved replay insights and people maps, photo readings, and the
+// people context of the conversation. Reached from QML as appModel.people.
+//
+// The people file and the vault are written together: a failed second write puts the
+// first back, and neither an unreadable people file nor an unreadable vault is replaced.
+class PeopleFacet final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariant relationshipReplaySource READ relationshipReplaySourceVariant NOTIFY peopleStateChanged)
+    Q_PROPERTY(bool hasRelationshipReplay READ hasRelationshipReplay NOTIFY peopleStateChanged)
+    Q_PROPERTY(QString relationshipReplaySummary READ relationshipReplaySummary NOTIFY peopleStateChanged)
+    Q_PROPERTY(QVariantList relationshipMentionCandidates READ relationshipMentionCandidatesVariant NOTIFY peopleStateChanged)
+    Q_PROPERTY(QVariant installedVisionModelDescriptor READ installedVisionModelVariant NOTIFY peopleStateChanged)
+
+public:
+    PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat);
+
+    const std::vector<relationships::RelationshipPerson>& peopleValue() const { return people_; }
+    const std::map<std::string, relationships::RelationshipVisionDraft>& visionDraftsValue() const { return drafts_; }
+
+    // --- saved people --------------------------------------------------------------------
+    bool saveRelationshipPerson(const std::string& personName, const std::vector<std::string>& aliases,
+                                std::int64_t messagesConversationID, const std::vector<std::string>& photoAssetIdentifiers,
+                                std::optional<relationships::RelationshipRole> relationshipRole);
+    std::optional<relationships::RelationshipPerson> relationshipPerson(std::int64_t messagesConversationID) const;
+    const vault::LocalDataVaultSourceBackup* relationshipReplaySource() const;
+    bool updateRelationshipPersonRole(const std::string& personID, relationships::RelationshipRole role);
+    // Every in-place edit of one person: keepsakes, the account link, the photo preference.
+    bool updatePersonKeepsakes(const std::string& personID,
+                               const std::function<void(relationships::RelationshipPerson&)>& change);
+    QCoro::Task<std::vector<records::ThreadParticipantPreview>> velmoraPeopleForLinking();
+    void removeRelationshipPerson(const std::string& personID);
+    void clearRelationshipReplay();
+
+    // --- approved replay insights and people maps -----------------------------------------
+    bool saveRelationshipReplay(const relationships::RelationshipReplayDraft& draft,
+                                const std::set<std::string>& selectedInsightIDs, const std::string& personName,
+                                const std::vector<std::string>& aliases,
+                                const std::optional<std::vector<std::string>>& photoAssetIdentifiers,
+                                std::optional<relationships::RelationshipRole> relationshipRole);
+    std::optional<int> saveRelationshipPeopleMap(const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates);
+
+    // --- photo readings --------------------------------------------------------------------
+    std::optional<inference::LocalModelDescriptor> installedVisionModelDescriptor() const;
+    std::optional<relationships::RelationshipVisionDraft> relationshipVisionDraft(const std::string& personID) const;
+    QCoro::Task<> analyzeRelationshipPhoto(std::string personID, std::string photoAssetIdentifier,
+                                           std::filesystem::path preparedImageURL);
+    bool saveRelationshipVisionDraft(const std::string& personID);
+    // Where photos are read from; the user's pictures folder unless a test sets another.
+    std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photoReferences;
+
+    // --- conversations about people --------------------------------------------------------
+    QCoro::Task<bool> preparePeopleConversation(QString name, QString prompt);
+    bool hasRelationshipReplay() const;
+    QString relationshipReplaySummary() const;
+    std::vector<relationships::RelationshipMentionCandidate> relationshipMentionCandidates() const;
+
+    // The same operations for the views.
+    Q_INVOKABLE bool savePerson(const QString& personName, const QStringList& aliases, qint64 messagesConversationID,
+                                const QStringList& photoAssetIdentifiers, const QString& relationshipRole);
+    Q_INVOKABLE QVariant personForConversation(qint64 messagesConversationID) const;
+    Q_INVOKABLE bool updateRole(const QString& personID, const QString& relationshipRole);
+    Q_INVOKABLE bool updateKeepsakes(const QString& personID, const QVariantList& keepsakes);
+    Q_INVOKABLE bool linkVelmoraProfile(const QString& personID, const QString& velmoraUserID);
+    Q_INVOKABLE bool unlinkVelmoraProfile(const QString& personID);
+    Q_INVOKABLE bool togglePrefersVelmoraPhoto(const QString& personID);
+    // Answers through linkablePeopleReady, or sets errorMessage.
+    Q_INVOKABLE void loadLinkablePeople();
+    Q_INVOKABLE void removePerson(const QString& personID) { removeRelationshipPerson(personID.toStdString()); }
+    Q_INVOKABLE void clearPeople() { clearRelationshipReplay(); }
+    Q_INVOKABLE QVariant visionDraft(const QString& personID) const;
+    // Prepares a bounded copy of the linked photo, reads it and removes the copy.
+    Q_INVOKABLE void readPhoto(const QString& personID, const QString& photoAssetIdentifier);
+    Q_INVOKABLE bool saveVisionDraft(const QString& personID) { return saveRelationshipVisionDraft(personID.toStdString()); }
+    Q_INVOKABLE void openPeopleConversation(const QString& name, const QString& prompt);
+
+    QVariant relationshipReplaySourceVariant() const;
+    QVariantList relationshipMentionCandidatesVariant() const;
+    QVariant installedVisionModelVariant() const;
+
+    // The world-model adapter's view of the saved people.
+    std::vector<worldmodel::PersonalWorldModelAdapter::Person> worldModelPeople() const;
+
+signals:
+    void peopleStateChanged();
+    void linkablePeopleReady(const QVariantList& people);
+
+private:
+    // The owner whose list is loaded, loading it first when another owner's (or none) is
+    // held; nullopt without an owner. Throws when the owner's people file cannot be read.
+    std::optional<std::string> writableOwner();
+    // The vault the change builds on: the published one, else what is stored (an unreadable
+    // stored vault throws, so it is never replaced).
+    std::optional<vault::LocalDataVault> baseVault(const std::string& owner) const;
+    void loadPeople(const std::string& owner);
+    void dropPeople();
+    void publishPeople(std::vector<relationships::RelationshipPerson> people);
+    // Why a photo of this person cannot be read now; nullopt when it can.
+    std::optional<QString> photoReadingRefusal(const std::string& personID, const std::string& photoAssetIdentifier) const;
+    void setDrafts(std::map<std::string, relationships::RelationshipVisionDraft> drafts);
+    // Stores the change (people file, then vault, rolled back together) and publishes it.
+    bool storeAndPublish(const std::string& owner, const relationships::RelationshipPeopleChange& change,
+                         const std::function<void()>& afterPublish = {});
+    // Rebuilds the world model's source-bound part; throws the store's error.
+    void refreshPersonalWorldModel(const std::string& owner);
+    relationships::RelationshipPeopleOperations operations() const;
+
+    AppModel& model_;
+    AppServices& services_;
+    WorkspaceFacet& workspace_;
+    ChatFacet& chat_;
+    std::vector<relationships::RelationshipPerson> people_;
+    std::optional<std::string> loadedOwner_;
+    std::map<std::string, relationships::RelationshipVisionDraft> drafts_;
+    // Bumped whenever the private state is dropped: a photo reading that outlived it is dropped.
+    quint64 privateGeneration_ = 0;
+};
+
+}  // namespace velmora::app

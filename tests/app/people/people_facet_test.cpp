@@ -1,0 +1,243 @@
+// The controller's people operations over real encrypted files.
+#include "people_test_fixture.h"
+
+#include <filesystem>
+
+#include "app/chat/people_context.h"
+#include "worldmodel/personal_world_model_adapter.h"
+
+namespace velmora::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+using relationships::RelationshipPerson;
+using relationships::RelationshipReplayInsightKind;
+using relationships::RelationshipRole;
+using relationships::test::draftFor;
+
+TEST_F(PeopleTest, SavingLookingUpAndConfirmingRoles) {
+    open();
+    EXPECT_FALSE(people().saveRelationshipPerson(" J ", {}, 1, {}, std::nullopt));
+    EXPECT_EQ(error(), "Add the name you use for this person before connecting them.");
+
+    ASSERT_TRUE(people().saveRelationshipPerson("  Jo \n", {"jo", "Jojo", "JOJO"}, 1, {" img-1 ", "img-1"}, std::nullopt))
+        << error();
+    EXPECT_TRUE(c.model().errorMessage().isNull());
+    const auto jo = *people().relationshipPerson(1);
+    EXPECT_EQ(jo.name, "Jo");
+    EXPECT_EQ(jo.aliases, std::vector<std::string>{"Jojo"});
+    EXPECT_EQ(jo.photoAssetIdentifiers, std::vector<std::string>{"img-1"});
+    EXPECT_EQ(jo.relationshipRole, RelationshipRole::unconfirmed);
+    EXPECT_FALSE(jo.relationshipRoleConfirmedAt);
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(people().peopleValue()));
+    EXPECT_EQ(c.model().relationshipPeople().size(), 1);
+    EXPECT_FALSE(people().relationshipPerson(2));
+
+    // The saved person reaches the world model and the conversation's people context.
+    const auto& world = c.facet().privateState().personalWorldModel;
+    ASSERT_TRUE(world);
+    EXPECT_TRUE(std::any_of(world->entities.begin(), world->entities.end(), [&](const auto& e) {
+        return e.id == worldmodel::PersonalWorldModelAdapter::personEntityID(jo.id);
+    }));
+    const std::vector<records::ChatBubble> history;
+    const std::vector<storage::LocalConversationSession> sessions;
+    const auto documents = c.chat().peopleContextSource()->peopleDocuments({"Dinner with Jojo?", "", history, sessions, nullptr});
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0].id, "relationship-person-context-" + jo.id);
+
+    ASSERT_TRUE(people().updateRelationshipPersonRole(jo.id, RelationshipRole::friend_));
+    const auto confirmed = *people().relationshipPerson(1)->relationshipRoleConfirmedAt;
+    ASSERT_TRUE(people().updateRelationshipPersonRole(jo.id, RelationshipRole::friend_));
+    EXPECT_EQ(people().relationshipPerson(1)->relationshipRoleConfirmedAt, confirmed);
+    // Saving again with no role keeps role, id and creation time and replaces the photos.
+    ASSERT_TRUE(people().saveRelationshipPerson("Jo", {}, 1, {}, std::nullopt));
+    EXPECT_EQ(people().relationshipPerson(1)->relationshipRole, RelationshipRole::friend_);
+    EXPECT_EQ(people().relationshipPerson(1)->id, jo.id);
+    EXPECT_TRUE(people().relationshipPerson(1)->photoAssetIdentifiers.empty());
+    EXPECT_FALSE(people().updateRelationshipPersonRole("nobody", RelationshipRole::family));
+    EXPECT_EQ(error(), "Tolva could not find that saved person.");
+
+    EXPECT_FALSE(people().saveRelationshipPerson("Sam", {"JO"}, 2, {}, std::nullopt));
+    EXPECT_EQ(error(), "That name or alias is already linked to Jo. Use a distinct name so Tolva does not merge two people.");
+    EXPECT_EQ(people().peopleValue().size(), 1u);
+
+    // The views' form of the same operations.
+    EXPECT_FALSE(people().updateRole(toQString(jo.id), "bestie"));
+    EXPECT_EQ(error(), "Choose one of the listed relationship roles.");
+    ASSERT_TRUE(people().savePerson("Sam", {"Sammy"}, 2, {}, "coworker"));
+    EXPECT_EQ(people().personForConversation(2).toMap().value("relationshipRole").toString(), "coworker");
+}
+
+TEST_F(PeopleTest, InPlaceEditsKeepTheLimits) {
+    open();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
+    const auto ann = people().relationshipPerson(1)->id;
+    const auto ben = people().relationshipPerson(2)->id;
+    const auto stored = peopleStore().load(owner());
+
+    c.model().setErrorMessage("earlier");
+    EXPECT_FALSE(people().updatePersonKeepsakes("nobody", [](RelationshipPerson&) {}));
+    EXPECT_EQ(error(), "earlier");  // untouched
+
+    auto fill = [](std::size_t count) {
+        return [count](RelationshipPerson& p) {
+            p.keepsakes.clear();
+            for (std::size_t i = 0; i < count; ++i) p.keepsakes.push_back({"k" + std::to_string(i), "text", "note", {}});
+        };
+    };
+    EXPECT_FALSE(people().updatePersonKeepsakes(ann, fill(25)));
+    EXPECT_EQ(error(), "This scrapbook holds 24 keepsakes. Remove one before saving another.");
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(stored));
+    EXPECT_TRUE(people().updatePersonKeepsakes(ann, fill(24)));
+    EXPECT_EQ(ids(peopleStore().load(owner())).size(), 2u);
+
+    EXPECT_TRUE(people().linkVelmoraProfile(toQString(ann), "user-9"));
+    EXPECT_FALSE(people().linkVelmoraProfile(toQString(ben), "user-9"));
+    EXPECT_EQ(error(), "That Velmora profile is already connected to another person. Unlink it there first.");
+    EXPECT_TRUE(people().unlinkVelmoraProfile(toQString(ann)));
+    EXPECT_TRUE(people().linkVelmoraProfile(toQString(ben), "user-9"));
+    EXPECT_TRUE(people().relationshipPerson(2)->prefersVelmoraPhoto);
+    EXPECT_TRUE(people().togglePrefersVelmoraPhoto(toQString(ben)));
+    EXPECT_FALSE(people().relationshipPerson(2)->prefersVelmoraPhoto);
+}
+
+TEST_F(PeopleTest, ReplayInsightsRemovalAndClearing) {
+    open();
+    EXPECT_EQ(people().relationshipReplaySummary().toStdString(),
+              "No people or Messages insights saved. Raw message text is never retained in the vault.");
+    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {}, "Ann", {},
+                                                 std::nullopt, std::nullopt));
+    EXPECT_EQ(error(), "Choose at least one insight before saving it to Tolva.");
+    EXPECT_TRUE(people().peopleValue().empty());
+
+    ASSERT_TRUE(people().saveRelationshipReplay(
+        draftFor(1, {RelationshipReplayInsightKind::care, RelationshipReplayInsightKind::play}), {"care", "play"}, "Ann",
+        {}, std::nullopt, RelationshipRole::friend_))
+        << error();
+    const auto ann = people().relationshipPerson(1)->id;
+    ASSERT_EQ(people().saveRelationshipPeopleMap({}), std::nullopt);
+    EXPECT_EQ(error(), "Choose at least one person for Tolva to remember.");
+    relationships::RelationshipPeopleMapCandidate ben;
+    ben.draft = draftFor(2, {RelationshipReplayInsightKind::depth});
+    ben.name = "Ben";
+    ben.selectedInsightIDs = {"depth"};
+    ASSERT_EQ(people().saveRelationshipPeopleMap({ben}), 1) << error();
+
+    ASSERT_TRUE(publishedVault());
+    EXPECT_EQ(vaultStore().load(owner()), publishedVault());
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(people().peopleValue()));
+    EXPECT_TRUE(people().hasRelationshipReplay());
+    EXPECT_EQ(people().relationshipReplaySummary().toStdString(), "2 saved people \u2022 3 approved insights");
+    EXPECT_EQ(people().relationshipReplaySource()->title, "Rorevo Dovezuzoreriv");
+
+    // Removing Ann takes her two documents with her; the source's summary is rewritten.
+    people().removeRelationshipPerson("nobody");
+    EXPECT_TRUE(c.model().errorMessage().isNull());
+    people().removeRelationshipPerson(ann);
+    EXPECT_EQ(names(), std::vector<std::string>{"Ben"});
+    EXPECT_EQ(people().relationshipReplaySource()->documentCount, 1);
+    EXPECT_EQ(people().relationshipReplaySource()->summary, "1 saved person \u2022 1 approved relationship insight.");
+    EXPECT_EQ(vaultStore().load(owner()), publishedVault());
+    EXPECT_EQ(peopleStore().load(owner()).size(), 1u);
+
+    people().clearRelationshipReplay();
+    EXPECT_TRUE(people().peopleValue().empty());
+    EXPECT_FALSE(people().relationshipReplaySource());
+    EXPECT_FALSE(fs::exists(peopleStore().encryptedPeopleURL(owner())));
+    EXPECT_EQ(vaultStore().load(owner()), publishedVault());
+    EXPECT_TRUE(c.model().errorMessage().isNull());
+}
+
+TEST_F(PeopleTest, AFailedVaultWriteLeavesPeopleFileAndPublishedStateAsTheyWere) {
+    open();
+    ASSERT_TRUE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
+                                                std::nullopt, std::nullopt));
+    const auto peopleBefore = people().peopleValue();
+    const auto vaultBefore = publishedVault();
+    const auto publishedBefore = c.model().relationshipPeople();
+
+    // The vault file's place is taken by a folder, so the vault write fails after the
+    // people file was written.
+    const auto vaultFile = vaultStore().encryptedVaultURL(owner());
+    fs::remove(vaultFile);
+    fs::create_directories(vaultFile / "blocker");
+    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::play}), {"play"}, "Ben", {},
+                                                 std::nullopt, std::nullopt));
+    EXPECT_FALSE(error().empty());
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(peopleBefore));
+    EXPECT_EQ(people().peopleValue(), peopleBefore);
+    EXPECT_EQ(c.model().relationshipPeople(), publishedBefore);
+    EXPECT_EQ(publishedVault(), vaultBefore);
+
+    // Removal and people maps roll back the same way.
+    people().removeRelationshipPerson(peopleBefore[0].id);
+    EXPECT_FALSE(error().empty());
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(peopleBefore));
+    EXPECT_EQ(people().peopleValue(), peopleBefore);
+
+    fs::remove_all(vaultFile);
+    ASSERT_TRUE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::play}), {"play"}, "Ben", {},
+                                                std::nullopt, std::nullopt))
+        << error();
+    EXPECT_EQ(names().size(), 2u);
+}
+
+TEST_F(PeopleTest, UnreadableFilesAreNeverOverwritten) {
+    open();
+    const auto peopleFile = peopleStore().encryptedPeopleURL(owner());
+    // Damaged while the workspace is locked: the reload cannot read it and says so.
+    c.facet().lockPrivateWorkspace();
+    platform::createPrivateDirectories(peopleFile.parent_path());
+    platform::writeFileAtomically(peopleFile, "damaged");
+    runTask(c.facet().reloadPrivateWorkspaceAfterUnlock());
+    EXPECT_FALSE(c.model().privateMemoryAccessNotice().isNull());
+    EXPECT_FALSE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    EXPECT_FALSE(error().empty());
+    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
+                                                 std::nullopt, std::nullopt));
+    EXPECT_EQ(platform::readFile(peopleFile), "damaged");
+    EXPECT_TRUE(people().peopleValue().empty());
+
+    // Clearing is the way out: it deletes the damaged file.
+    people().clearRelationshipReplay();
+    EXPECT_FALSE(fs::exists(peopleFile));
+
+    // An unreadable vault is not replaced by a save that changes it; the people file stays.
+    const auto vaultFile = vaultStore().encryptedVaultURL(owner());
+    platform::writeFileAtomically(vaultFile, "damaged vault");
+    c.facet().publishVault(std::nullopt);
+    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
+                                                 std::nullopt, std::nullopt));
+    EXPECT_EQ(error(), relationships::UnreadableVaultError().what());
+    EXPECT_EQ(platform::readFile(vaultFile), "damaged vault");
+    EXPECT_FALSE(fs::exists(peopleFile));
+    // Saving a person alone does not touch the vault.
+    EXPECT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt)) << error();
+}
+
+TEST_F(PeopleTest, AGuestWorkspaceReadsItsPeopleBeforeWritingThem) {
+    open(false);
+    const auto guest = owner();
+    peopleStore().save({relationships::test::person("p-1", "Ann")}, guest);
+    // The guest workspace loads no people; the first write reads them first.
+    EXPECT_TRUE(people().peopleValue().empty());
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt)) << error();
+    EXPECT_EQ(peopleStore().load(guest).size(), 2u);
+}
+
+TEST_F(PeopleTest, LockingDropsPeopleAndTheirContext) {
+    open();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    c.facet().lockPrivateWorkspace();
+    EXPECT_TRUE(people().peopleValue().empty());
+    EXPECT_TRUE(c.model().relationshipPeople().isEmpty());
+    const std::vector<records::ChatBubble> history;
+    const std::vector<storage::LocalConversationSession> sessions;
+    EXPECT_TRUE(c.chat().peopleContextSource()->peopleDocuments({"Ann?", "", history, sessions, nullptr}).empty());
+    runTask(c.facet().reloadPrivateWorkspaceAfterUnlock());
+    EXPECT_EQ(names(), std::vector<std::string>{"Ann"});
+}
+
+}  // namespace
+}  // namespace velmora::app::test
