@@ -4,9 +4,13 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "facet_table.h"
@@ -103,6 +107,109 @@ bool containsTermIn(std::string_view text, const std::unordered_set<std::string_
     return expressionMatches(text, term);
 }
 
+// The table's terms arranged for one pass over a document: plain words looked up as the
+// text's runs go by, phrases searched as substrings, any other term by its expression.
+struct TermIndex {
+    std::vector<std::pair<std::string, const FacetDefinition*>> facets;  // table order
+    std::unordered_map<std::string_view, std::vector<std::size_t>> words;
+    std::vector<std::pair<std::string_view, std::size_t>> phrases;
+    std::vector<std::pair<std::string_view, std::size_t>> expressions;
+    std::size_t shortestWord = SIZE_MAX;
+    std::size_t longestWord = 0;
+    // Whether some word starts with the first byte and ends with the second: most runs of
+    // a text skip the hash lookup.
+    std::array<std::array<bool, 256>, 256> wordEnds{};
+    // Phrases are found from their first separator: the two bytes on each side of it
+    // select the phrases worth comparing there. Phrases without two bytes on each side are
+    // searched whole.
+    struct Anchored {
+        std::size_t phrase;  // index into phrases
+        std::size_t separator;
+    };
+    std::unordered_map<std::uint64_t, std::vector<Anchored>> anchors;
+    std::array<bool, 4096> anchorSeen{};
+    std::vector<std::size_t> unanchored;
+
+    static std::uint64_t anchorKey(std::string_view text, std::size_t separator) {
+        std::uint64_t key = 0;
+        for (std::size_t i = separator - 2; i <= separator + 2; ++i) key = key << 8 | static_cast<unsigned char>(text[i]);
+        return key;
+    }
+    static std::size_t anchorSlot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 52; }
+
+    static const TermIndex& shared() {
+        static const TermIndex index = [] {
+            TermIndex built;
+            for (const auto& [facet, definition] : facetDefinitions()) {
+                const std::size_t at = built.facets.size();
+                built.facets.emplace_back(facet, &definition);
+                for (const auto& term : definition.terms) {
+                    if (isPhrase(term)) {
+                        const std::size_t separator = term.find_first_of(" -");
+                        if (separator >= 2 && separator + 2 < term.size()) {
+                            const auto key = anchorKey(term, separator);
+                            built.anchors[key].push_back({built.phrases.size(), separator});
+                            built.anchorSeen[anchorSlot(key)] = true;
+                        } else {
+                            built.unanchored.push_back(built.phrases.size());
+                        }
+                        built.phrases.emplace_back(term, at);
+                    } else if (isPlainWord(term)) {
+                        built.words[term].push_back(at);
+                        built.wordEnds[static_cast<unsigned char>(term.front())][static_cast<unsigned char>(term.back())] =
+                            true;
+                        built.shortestWord = std::min(built.shortestWord, term.size());
+                        built.longestWord = std::max(built.longestWord, term.size());
+                    } else {
+                        built.expressions.emplace_back(term, at);
+                    }
+                }
+            }
+            return built;
+        }();
+        return index;
+    }
+
+    // Which facets (by position) the lower-cased text shows through its terms.
+    std::vector<bool> facetsIn(std::string_view text) const {
+        std::vector<bool> found(facets.size(), false);
+        std::size_t start = 0;
+        while (start < text.size()) {
+            while (start < text.size() && !isWordByte(text[start])) ++start;
+            std::size_t end = start;
+            while (end < text.size() && isWordByte(text[end])) ++end;
+            const std::size_t length = end - start;
+            if (length >= shortestWord && length <= longestWord &&
+                wordEnds[static_cast<unsigned char>(text[start])][static_cast<unsigned char>(text[end - 1])]) {
+                if (const auto hit = words.find(text.substr(start, length)); hit != words.end()) {
+                    for (const auto at : hit->second) found[at] = true;
+                }
+            }
+            start = end;
+        }
+        for (std::size_t q = 2; q + 2 < text.size(); ++q) {
+            if (text[q] != ' ' && text[q] != '-') continue;
+            const auto key = anchorKey(text, q);
+            if (!anchorSeen[anchorSlot(key)]) continue;
+            const auto hit = anchors.find(key);
+            if (hit == anchors.end()) continue;
+            for (const auto& anchored : hit->second) {
+                const auto& [phrase, at] = phrases[anchored.phrase];
+                if (found[at] || q < anchored.separator) continue;
+                if (text.substr(q - anchored.separator).starts_with(phrase)) found[at] = true;
+            }
+        }
+        for (const auto index : unanchored) {
+            const auto& [phrase, at] = phrases[index];
+            if (!found[at] && ::memmem(text.data(), text.size(), phrase.data(), phrase.size()) != nullptr) found[at] = true;
+        }
+        for (const auto& [term, at] : expressions) {
+            if (!found[at] && expressionMatches(text, term)) found[at] = true;
+        }
+        return found;
+    }
+};
+
 void addTitle(std::map<std::string, std::set<std::string>>& titles, const std::string& facet, const std::string& title) {
     titles[facet].insert(canonical(title));
 }
@@ -165,11 +272,10 @@ LocalPrivateOfferSignalSnapshot LocalPrivateOfferMatcher::signals(const vault::L
     for (const auto* document : local) {
         const std::string text =
             lowercased(records::text::characterPrefix(document->searchableText(), kCharactersPerDocument));
-        const auto words = wordsOf(text);
-        for (const auto& [facet, definition] : facetDefinitions()) {
-            const bool found = std::any_of(definition.terms.begin(), definition.terms.end(),
-                                           [&](const std::string& term) { return containsTermIn(text, words, term); });
-            if (found) seen(facet, definition, *document);
+        const auto& index = TermIndex::shared();
+        const auto found = index.facetsIn(text);
+        for (std::size_t at = 0; at < found.size(); ++at) {
+            if (found[at]) seen(index.facets[at].first, *index.facets[at].second, *document);
         }
         if (document->sourceKind == vault::LocalDataVaultSourceKind::calendar) {
             const auto& calendar = facetDefinitions().find(kCalendarActiveFacet);
