@@ -7,6 +7,7 @@
 #include <charconv>
 
 #include "records/text.h"
+#include "wallet/unicode_text.h"
 #include "wallet/local_wallet_balance_service.h"
 
 namespace velmora::wallet {
@@ -43,8 +44,8 @@ bool isContractNameText(std::string_view text) {
     return true;
 }
 
-bool hasCharacterCountBetween(std::string_view text, std::size_t low, std::size_t high) {
-    const std::size_t count = records::text::characterCount(text, high);
+bool hasCharacterCountBetween(std::string_view value, std::size_t low, std::size_t high) {
+    const std::size_t count = text::characterCount(value, high);
     return count >= low && count <= high;
 }
 
@@ -153,7 +154,7 @@ std::string LocalWalletBalanceService::cleanLabel(const std::optional<std::strin
     }
     const std::string trimmed = records::text::trimmed(kept);
     if (trimmed.empty()) return fallback;
-    return records::text::characterPrefix(trimmed, limit);
+    return text::characterPrefix(trimmed, limit);
 }
 
 std::string LocalWalletBalanceService::fallbackSymbol(std::string_view assetIdentifier) {

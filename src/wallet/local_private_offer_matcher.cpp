@@ -15,6 +15,7 @@
 
 #include "facet_table.h"
 #include "records/text.h"
+#include "wallet/unicode_text.h"
 
 namespace velmora::wallet {
 
@@ -270,10 +271,10 @@ LocalPrivateOfferSignalSnapshot LocalPrivateOfferMatcher::signals(const vault::L
         addTitle(titles, facet, document.sourceTitle);
     };
     for (const auto* document : local) {
-        const std::string text =
-            lowercased(records::text::characterPrefix(document->searchableText(), kCharactersPerDocument));
+        const std::string lowered =
+            lowercased(text::characterPrefix(document->searchableText(), kCharactersPerDocument));
         const auto& index = TermIndex::shared();
-        const auto found = index.facetsIn(text);
+        const auto found = index.facetsIn(lowered);
         for (std::size_t at = 0; at < found.size(); ++at) {
             if (found[at]) seen(index.facets[at].first, *index.facets[at].second, *document);
         }

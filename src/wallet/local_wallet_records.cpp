@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/text.h"
+#include "wallet/unicode_text.h"
 #include "url_text.h"
 
 namespace velmora::wallet {
@@ -81,13 +82,13 @@ LocalWalletValidationError LocalWalletValidationError::missingName() {
 }
 
 std::string LocalWalletProfile::shortAddress() const {
-    if (records::text::characterCount(address, 19) < 19) return address;
-    const std::string head = records::text::characterPrefix(address, 9);
+    if (text::characterCount(address, 19) < 19) return address;
+    const std::string head = text::characterPrefix(address, 9);
     // The address is ASCII once accepted; count from the end by characters all the same.
-    const std::size_t count = records::text::characterCount(address);
+    const std::size_t count = text::characterCount(address);
     std::string tail = address;
     if (count > 7) {
-        const std::string cut = records::text::characterPrefix(address, count - 7);
+        const std::string cut = text::characterPrefix(address, count - 7);
         tail = address.substr(cut.size());
     }
     return head + "\u2026" + tail;

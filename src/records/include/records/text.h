@@ -1,5 +1,4 @@
 #pragma once
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,12 +17,6 @@ std::string capitalizedWords(std::string_view text);
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
 bool isValidUTF8(std::string_view text);
-
-// User-perceived characters (extended grapheme clusters). The count stops early once it
-// passes `limit`, so a long text costs no more than its first limit + 1 characters.
-std::size_t characterCount(std::string_view text, std::size_t limit = static_cast<std::size_t>(-1));
-// The first `count` user-perceived characters (the whole text when it is shorter).
-std::string characterPrefix(std::string_view text, std::size_t count);
 
 // The characters with the Unicode numeric property (general categories Nd, Nl, No), in order.
 std::string numericCharacters(std::string_view text);
