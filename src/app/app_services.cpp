@@ -30,6 +30,12 @@ AppServices::AppServices(AppServiceDependencies d)
     localDataVaultStore = std::make_shared<vault::LocalDataVaultStore>(
         d.privateKeyProvider, base ? std::optional(*base / "DataVaults") : std::nullopt);
     personalWorldModelStore = std::make_shared<worldmodel::PersonalWorldModelStore>(base, d.privateKeyProvider);
+    localWalletStore = std::make_shared<wallet::LocalWalletStore>(d.privateKeyProvider, base);
+    readWalletBalances = std::move(d.walletBalanceReader);
+    if (!readWalletBalances) {
+        auto balances = std::make_shared<wallet::LocalWalletBalanceService>();
+        readWalletBalances = [balances](const wallet::LocalWalletProfile& profile) { return balances->snapshot(profile); };
+    }
     huggingFaceAccessTokenStore = std::make_shared<storage::HuggingFaceAccessTokenStore>(keychain);
     localModelBenchmarkStore = std::make_shared<inference::LocalModelBenchmarkStore>(defaults);
 }

@@ -23,6 +23,7 @@ namespace velmora::app {
 class AppServices;
 class AccountFacet;
 class WorkspaceFacet;
+class WalletFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -151,6 +152,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(velmora::app::AccountFacet* account READ account CONSTANT)
     Q_PROPERTY(velmora::app::WorkspaceFacet* workspace READ workspace CONSTANT)
     Q_PROPERTY(velmora::app::ChatFacet* chat READ chat CONSTANT)
+    Q_MOC_INCLUDE("app/wallet/wallet_facet.h")
+    Q_PROPERTY(velmora::app::WalletFacet* wallet READ wallet CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -175,6 +178,7 @@ public:
     AccountFacet* account() const { return account_; }
     WorkspaceFacet* workspace() const { return workspace_; }
     ChatFacet* chat() const { return chat_; }
+    WalletFacet* wallet() const { return wallet_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -381,6 +385,7 @@ private:
     AccountFacet* account_ = nullptr;
     WorkspaceFacet* workspace_ = nullptr;
     ChatFacet* chat_ = nullptr;
+    WalletFacet* wallet_ = nullptr;
     QString draft_;
 };
 

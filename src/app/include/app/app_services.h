@@ -23,6 +23,8 @@
 #include "storage/protected_local_key_provider.h"
 #include "vault/local_data_vault_store.h"
 #include "worldmodel/personal_world_model_store.h"
+#include "wallet/local_wallet_balance_service.h"
+#include "wallet/local_wallet_store.h"
 
 #include "app/platform_environment.h"
 
@@ -50,6 +52,8 @@ struct AppServiceDependencies {
     std::shared_ptr<PlatformEnvironment> environment;
     // Whether the inference service can run here; empty asks whether its program is installed.
     inference::LocalGemmaBridgeService::RuntimeCheck runtimeAvailable;
+    // Reads one wallet's balances; empty reads the public chain API.
+    std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> walletBalanceReader;
 };
 
 // The controller's service graph, created once in a fixed order: account client, model
@@ -77,6 +81,8 @@ public:
     std::shared_ptr<worldmodel::PersonalWorldModelStore> personalWorldModelStore;
     std::shared_ptr<storage::HuggingFaceAccessTokenStore> huggingFaceAccessTokenStore;
     std::shared_ptr<inference::LocalModelBenchmarkStore> localModelBenchmarkStore;
+    std::shared_ptr<wallet::LocalWalletStore> localWalletStore;
+    std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> readWalletBalances;
     std::shared_ptr<PlatformEnvironment> environment;
     std::filesystem::path generatedImagePreviewFolder;
 };

@@ -37,6 +37,11 @@ struct WorkspaceHooks {
     std::function<QString(bool hasSoloThread)> assistantWarnings;
     // The vault sync the signed-in load starts in the background when the gate allows it.
     std::function<void()> syncLocalDataVault;
+    // The wallet facet's list: loaded with the account's workspace, forgotten by resets.
+    std::function<void()> loadLocalWallets;
+    std::function<void()> dropLocalWallets;
+    // Recounts the local storage report after a change of stored files.
+    std::function<void()> refreshLocalStorageReport;
 };
 
 // Sessions of several owner keys merged by id, the newest copy of each kept, newest first.
