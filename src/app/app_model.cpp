@@ -8,6 +8,7 @@
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
 #include "app/people/people_facet.h"
+#include "app/wallet/wallet_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "platform/app_identity.h"
 
@@ -76,6 +77,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     chat_ = new ChatFacet(*this, s, *workspace_);
     models_ = new ModelsFacet(*this, s, *workspace_);
     people_ = new PeopleFacet(*this, s, *workspace_, *chat_);
+    wallet_ = new WalletFacet(*this, s, *workspace_);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

@@ -31,6 +31,12 @@ AppServices::AppServices(AppServiceDependencies d)
         d.privateKeyProvider, base ? std::optional(*base / "DataVaults") : std::nullopt);
     relationshipPeopleStore = std::make_shared<relationships::RelationshipPeopleStore>(d.privateKeyProvider, base);
     personalWorldModelStore = std::make_shared<worldmodel::PersonalWorldModelStore>(base, d.privateKeyProvider);
+    localWalletStore = std::make_shared<wallet::LocalWalletStore>(d.privateKeyProvider, base);
+    readWalletBalances = std::move(d.walletBalanceReader);
+    if (!readWalletBalances) {
+        auto balances = std::make_shared<wallet::LocalWalletBalanceService>();
+        readWalletBalances = [balances](const wallet::LocalWalletProfile& profile) { return balances->snapshot(profile); };
+    }
     huggingFaceAccessTokenStore = std::make_shared<storage::HuggingFaceAccessTokenStore>(keychain);
     localModelBenchmarkStore = std::make_shared<inference::LocalModelBenchmarkStore>(defaults);
     const auto hub = d.modelHub.value_or(models::ModelHubSettings{});

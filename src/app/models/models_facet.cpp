@@ -30,6 +30,8 @@ QString runtimeSupportKind(inference::LocalModelRuntimeSupport::Kind kind) {
 ModelsFacet::ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
     : QObject(&model), model_(model), services_(services), workspace_(workspace),
       storageRefresh_(std::make_unique<inference::CoalescingStorageRefresh>()) {
+    // Other facets that change stored files ask for a recount through the workspace.
+    workspace_.hooks().refreshLocalStorageReport = [this] { refreshLocalStorageReport(); };
     // Every published value the computed texts read re-announces them.
     for (auto signal : {&AppModel::localModelStatusChanged, &AppModel::localRuntimeSettingsChanged,
                         &AppModel::deviceCapabilitySnapshotChanged, &AppModel::modelBenchmarksChanged,

@@ -173,6 +173,7 @@ void WorkspaceFacet::finishWorkspaceLoad(const assistant::PersonalizationSnapsho
     if (hooks_.reconcileVelmoraReplyPath) hooks_.reconcileVelmoraReplyPath();
     if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
     loadLocalDataVault();
+    if (hooks_.loadLocalWallets) hooks_.loadLocalWallets();
     const bool localPath = model_.selectedConversationSource() != QLatin1String("VELMORA") ||
                            model_.selectedVelmoraReplyPath() == AppModel::VelmoraReplyPath::localTolva;
     if (!(hasConversation(state_.messages) && localPath)) publishMessages(currentMessages(snapshot));

@@ -152,6 +152,10 @@ void WorkspaceFacet::dropVaultPeopleAndWorldModel() {
 }
 
 void WorkspaceFacet::dropWallets() {
+    if (hooks_.dropLocalWallets) {
+        hooks_.dropLocalWallets();
+        return;
+    }
     model_.setLocalWallets({});
     model_.setLocalWalletSnapshots({});
     model_.setRefreshingLocalWalletIDs({});

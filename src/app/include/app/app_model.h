@@ -25,6 +25,7 @@ class AccountFacet;
 class WorkspaceFacet;
 class ModelsFacet;
 class PeopleFacet;
+class WalletFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -157,6 +158,8 @@ class AppModel final : public QObject {
     Q_MOC_INCLUDE("app/models/models_facet.h")
     Q_PROPERTY(velmora::app::ModelsFacet* models READ models CONSTANT)
     Q_PROPERTY(velmora::app::PeopleFacet* people READ people CONSTANT)
+    Q_MOC_INCLUDE("app/wallet/wallet_facet.h")
+    Q_PROPERTY(velmora::app::WalletFacet* wallet READ wallet CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -183,6 +186,7 @@ public:
     ChatFacet* chat() const { return chat_; }
     ModelsFacet* models() const { return models_; }
     PeopleFacet* people() const { return people_; }
+    WalletFacet* wallet() const { return wallet_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -391,6 +395,7 @@ private:
     ChatFacet* chat_ = nullptr;
     ModelsFacet* models_ = nullptr;
     PeopleFacet* people_ = nullptr;
+    WalletFacet* wallet_ = nullptr;
     QString draft_;
 };
 

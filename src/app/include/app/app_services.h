@@ -27,6 +27,8 @@
 #include "storage/protected_local_key_provider.h"
 #include "vault/local_data_vault_store.h"
 #include "worldmodel/personal_world_model_store.h"
+#include "wallet/local_wallet_balance_service.h"
+#include "wallet/local_wallet_store.h"
 
 #include "app/platform_environment.h"
 
@@ -57,6 +59,8 @@ struct AppServiceDependencies {
     // The model hub and where downloads are written; none: the real hub and the cache folder.
     std::optional<models::ModelHubSettings> modelHub;
     std::optional<std::filesystem::path> modelDownloadsRoot;
+    // Reads one wallet's balances; empty reads the public chain API.
+    std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> walletBalanceReader;
 };
 
 // The controller's service graph, created once in a fixed order: account client, model
@@ -87,6 +91,8 @@ public:
     std::shared_ptr<inference::LocalModelBenchmarkStore> localModelBenchmarkStore;
     std::shared_ptr<models::ModelDownloadService> modelDownloadService;
     std::shared_ptr<models::ModelDiscoveryService> modelDiscoveryService;
+    std::shared_ptr<wallet::LocalWalletStore> localWalletStore;
+    std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> readWalletBalances;
     std::shared_ptr<PlatformEnvironment> environment;
     std::filesystem::path generatedImagePreviewFolder;
 };

@@ -44,6 +44,11 @@ struct WorkspaceHooks {
     std::function<void()> dropRelationshipPeople;
     // The saved people as the world model's adapter reads them.
     std::function<std::vector<worldmodel::PersonalWorldModelAdapter::Person>()> worldModelPeople;
+    // The wallet facet's list: loaded with the account's workspace, forgotten by resets.
+    std::function<void()> loadLocalWallets;
+    std::function<void()> dropLocalWallets;
+    // Recounts the local storage report after a change of stored files.
+    std::function<void()> refreshLocalStorageReport;
 };
 
 // Sessions of several owner keys merged by id, the newest copy of each kept, newest first.

@@ -1,0 +1,37 @@
+#include "capped_https_get.h"
+
+#include "account/api_client_error.h"
+
+namespace velmora::wallet {
+
+std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
+    std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile) {
+    account::AccountHTTPSettings settings;
+    settings.maximumResponseBytes = maximumBytes + 1;
+    settings.connectTimeout = std::chrono::seconds(10);
+    settings.idleTimeout = std::chrono::seconds(10);
+    settings.testCertificateAuthorityFile = std::move(testCertificateAuthorityFile);
+    return std::make_shared<const account::AccountHTTPSession>(std::move(settings));
+}
+
+CappedResponse cappedGet(const account::AccountHTTPSession& session, std::size_t maximumBytes,
+                         const std::string& url, std::stop_token stop) {
+    account::HTTPRequest request{url, "GET", {{"Accept", "application/json"}}, std::nullopt};
+    CappedResponse out;
+    try {
+        auto response = session.send(request, stop);
+        out.status = response.status;
+        if (response.body.size() > maximumBytes) {
+            out.tooLarge = true;
+        } else {
+            out.body = std::move(response.body);
+        }
+    } catch (const account::APIClientError&) {
+        // The session refuses only an answer past its cap this way: over https every
+        // answer that arrives has a status line.
+        out.tooLarge = true;
+    }
+    return out;
+}
+
+}  // namespace velmora::wallet

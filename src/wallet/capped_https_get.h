@@ -1,0 +1,32 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "account/account_http_session.h"
+
+namespace velmora::wallet {
+
+// The answer of one GET whose body was capped while it arrived.
+struct CappedResponse {
+    long status = 0;
+    std::string body;
+    bool tooLarge = false;  // more than the cap arrived; body is then empty
+};
+
+// A session of the account client's HTTPS transport (https only, redirects not followed,
+// no cookies, no cache) whose cap sits one byte above maximumBytes, so an answer of
+// exactly maximumBytes is kept and a larger one is told apart. Time-outs of 10 seconds.
+std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
+    std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile);
+
+// One GET with the single header "Accept: application/json". Transport failures are thrown
+// as account::AccountTransportError.
+CappedResponse cappedGet(const account::AccountHTTPSession& session, std::size_t maximumBytes,
+                         const std::string& url, std::stop_token stop);
+
+}  // namespace velmora::wallet
