@@ -1,6 +1,7 @@
 // Velmora Local: the desktop application. It decides once whether to run in safe start,
 // builds the workspace, and opens the main window; the pet window and the tray follow.
 #include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "app/local_app_session.h"
+#include "app/wallet/wallet_facet.h"
 #include "storage/pam_device_authenticator.h"
 #include "ui/desktop_windows.h"
 #include "ui/engine.h"
@@ -77,6 +79,9 @@ int main(int argc, char** argv) {
                 printLine(QStringLiteral("velmora-local: workspace open (pid %1)").arg(QCoreApplication::applicationPid()));
             }
         });
+        // The controller has no clipboard of its own; copied addresses go to the desktop's.
+        QObject::connect(appModel.wallet(), &velmora::app::WalletFacet::pasteboardTextRequested, &application,
+                         [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
         tray = std::make_unique<velmora::ui::TrayMenu>(&appModel, &appLock);
         QObject::connect(tray.get(), &velmora::ui::TrayMenu::openWindowRequested, &windows,
                          &velmora::ui::DesktopWindows::openWindow);

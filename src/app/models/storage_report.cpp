@@ -35,9 +35,17 @@ void ModelsFacet::refreshLocalStorageReport() {
     if (!owners.empty()) {
         owner = owners.front();
         request.localDataPaths = {services_.localDataVaultStore->encryptedVaultURL(*owner),
-                                  services_.localDataVaultStore->legacyVaultURL(*owner),
-                                  services_.personalWorldModelStore->encryptedURL(*owner),
-                                  services_.personalWorldModelStore->legacyURL(*owner)};
+                                  services_.localDataVaultStore->legacyVaultURL(*owner)};
+        if (services_.relationshipPeopleStore) {
+            request.localDataPaths.push_back(services_.relationshipPeopleStore->encryptedPeopleURL(*owner));
+            request.localDataPaths.push_back(services_.relationshipPeopleStore->legacyPeopleURL(*owner));
+        }
+        request.localDataPaths.push_back(services_.personalWorldModelStore->encryptedURL(*owner));
+        request.localDataPaths.push_back(services_.personalWorldModelStore->legacyURL(*owner));
+        if (services_.localWalletStore) {
+            request.localDataPaths.push_back(services_.localWalletStore->encryptedURL(*owner));
+            request.localDataPaths.push_back(services_.localWalletStore->legacyURL(*owner));
+        }
     }
     refreshDeviceCapability();
     refreshLocalModelStorageBlock();
