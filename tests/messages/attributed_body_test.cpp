@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "messages/attributed_body.h"
@@ -80,6 +82,16 @@ TEST(AttributedBody, HostileKeyedArchivesTerminate) {
         for (int flips = 0; flips < 3; ++flips) mutated[random() % mutated.size()] = static_cast<char>(random());
         (void)decode(mutated);
     }
+}
+
+TEST(AttributedBody, ReadsArchivesWrittenByAnotherEncoder) {
+    // Binary property lists written by a different writer (shared strings, other widths).
+    const auto read = [](const char* name) {
+        std::ifstream file(std::string(VELMORA_TEST_FIXTURES) + "/messages/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    EXPECT_EQ(decode(read("keyed_attributed")), "Hello from a seed");
+    EXPECT_EQ(decode(read("keyed_string_utf16")), "caf\u00e9 \U0001F495");
 }
 
 }  // namespace
