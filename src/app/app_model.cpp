@@ -4,6 +4,7 @@
 
 #include "app/account/account_facet.h"
 #include "app/chat/chat_facet.h"
+#include "app/messages/messages_facet.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
@@ -72,6 +73,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     workspace_ = new WorkspaceFacet(*this, s);
     account_ = new AccountFacet(*this, s, *workspace_);
     chat_ = new ChatFacet(*this, s, *workspace_);
+    messagesCompanion_ = new MessagesFacet(*this);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

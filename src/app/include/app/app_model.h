@@ -23,6 +23,7 @@ namespace velmora::app {
 class AppServices;
 class AccountFacet;
 class WorkspaceFacet;
+class MessagesFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -148,9 +149,11 @@ class AppModel final : public QObject {
     Q_PROPERTY(bool hasOpenWorkspace READ hasOpenWorkspace NOTIFY phaseChanged)
     Q_MOC_INCLUDE("app/account/account_facet.h")
     Q_MOC_INCLUDE("app/workspace/workspace_facet.h")
+    Q_MOC_INCLUDE("app/messages/messages_facet.h")
     Q_PROPERTY(velmora::app::AccountFacet* account READ account CONSTANT)
     Q_PROPERTY(velmora::app::WorkspaceFacet* workspace READ workspace CONSTANT)
     Q_PROPERTY(velmora::app::ChatFacet* chat READ chat CONSTANT)
+    Q_PROPERTY(velmora::app::MessagesFacet* messagesCompanion READ messagesCompanion CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -175,6 +178,7 @@ public:
     AccountFacet* account() const { return account_; }
     WorkspaceFacet* workspace() const { return workspace_; }
     ChatFacet* chat() const { return chat_; }
+    MessagesFacet* messagesCompanion() const { return messagesCompanion_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -381,6 +385,7 @@ private:
     AccountFacet* account_ = nullptr;
     WorkspaceFacet* workspace_ = nullptr;
     ChatFacet* chat_ = nullptr;
+    MessagesFacet* messagesCompanion_ = nullptr;
     QString draft_;
 };
 
