@@ -4,6 +4,7 @@
 
 #include "app/account/account_facet.h"
 #include "app/chat/chat_facet.h"
+#include "app/messages/messages_facet.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
@@ -78,6 +79,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     models_ = new ModelsFacet(*this, s, *workspace_);
     people_ = new PeopleFacet(*this, s, *workspace_, *chat_);
     wallet_ = new WalletFacet(*this, s, *workspace_);
+    messagesCompanion_ = new MessagesFacet(*this);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

@@ -26,6 +26,7 @@ class WorkspaceFacet;
 class ModelsFacet;
 class PeopleFacet;
 class WalletFacet;
+class MessagesFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -160,6 +161,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(velmora::app::PeopleFacet* people READ people CONSTANT)
     Q_MOC_INCLUDE("app/wallet/wallet_facet.h")
     Q_PROPERTY(velmora::app::WalletFacet* wallet READ wallet CONSTANT)
+    Q_MOC_INCLUDE("app/messages/messages_facet.h")
+    Q_PROPERTY(velmora::app::MessagesFacet* messagesCompanion READ messagesCompanion CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -187,6 +190,7 @@ public:
     ModelsFacet* models() const { return models_; }
     PeopleFacet* people() const { return people_; }
     WalletFacet* wallet() const { return wallet_; }
+    MessagesFacet* messagesCompanion() const { return messagesCompanion_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -396,6 +400,7 @@ private:
     ModelsFacet* models_ = nullptr;
     PeopleFacet* people_ = nullptr;
     WalletFacet* wallet_ = nullptr;
+    MessagesFacet* messagesCompanion_ = nullptr;
     QString draft_;
 };
 

@@ -1,0 +1,274 @@
+#include "app/messages/messages_companion_controller.h"
+
+#include "records/dates.h"
+#include "relationships/relationship_text.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/worker.h"
+
+namespace velmora::app {
+namespace {
+
+namespace text = relationships::text;
+using relationships::Date;
+using AccessKind = MessagesCompanionController::AccessState::Kind;
+using ContactsKind = MacMessagesContactsAccessState::Kind;
+
+// The same wall-clock time the given number of calendar months earlier (UTC calendar).
+Date monthsBefore(Date now, int months) {
+    const auto day = std::chrono::floor<std::chrono::days>(now);
+    std::chrono::year_month_day date{day};
+    date -= std::chrono::months(months);
+    if (!date.ok()) date = date.year() / date.month() / std::chrono::last;
+    return std::chrono::sys_days(date) + (now - day);
+}
+
+MacMessagesConversation fixtureConversation(std::int64_t id, const char* handle, int messages, int sent,
+                                             std::optional<Date> last) {
+    MacMessagesConversation conversation;
+    conversation.id = id;
+    conversation.displayTitle = handle;
+    conversation.participantHandles = {handle};
+    conversation.participantCount = 1;
+    conversation.messageCount = messages;
+    conversation.sentMessageCount = sent;
+    conversation.lastMessageAt = last;
+    return conversation;
+}
+
+MacMessagesContactPresentation fixturePresentation(std::int64_t id, const char* name, const char* identifier) {
+    MacMessagesContactPresentation presentation;
+    presentation.conversationID = id;
+    presentation.displayName = name;
+    presentation.contactNames = {name};
+    presentation.contactIdentifiers = {identifier};
+    return presentation;
+}
+
+}  // namespace
+
+bool messages::isTruthy(const char* value) {
+    if (!value) return false;
+    const std::string lowered = text::lowercased(value);
+    return lowered == "1" || lowered == "true" || lowered == "yes" || lowered == "on";
+}
+
+MessagesCompanionController::MessagesCompanionController(std::shared_ptr<const MessagesSource> reader,
+                                                         std::shared_ptr<const MacMessagesContactResolver> contactResolver,
+                                                         bool usesFixture, QObject* parent)
+    : QObject(parent), reader_(std::move(reader)), contactResolver_(std::move(contactResolver)), usesFixture_(usesFixture) {
+    selectedWindow_ = RelationshipReplayWindow::oneYear;
+    if (usesFixture_) loadFixture();
+}
+
+bool MessagesCompanionController::fixtureModeFromEnvironment() {
+    return messages::isTruthy(std::getenv("TOLVA_UI_FIXTURE_MESSAGES"));
+}
+
+std::vector<MacMessagesSample> MessagesCompanionController::fixtureMessages(Date now) {
+    static const char* const texts[] = {
+        "Good morning, how are you feeling today?",
+        "Want to go get dinner tomorrow? I can make the reservation.",
+        "I miss you \u2764\ufe0f can't wait to see you.",
+        "I'm sorry. I understand why that landed badly and want to talk it through.",
+        "Haha okay that was actually very funny \U0001F602",
+        "Drive safe and text me when you get home.",
+    };
+    std::vector<MacMessagesSample> samples;
+    for (int i = 0; i < 52; ++i) {
+        MacMessagesSample sample;
+        sample.id = i;
+        sample.isFromMe = i % 3 != 1;
+        sample.sentAt = now + std::chrono::hours(10 * i - 520);
+        if (sample.isFromMe) sample.text = texts[i % 6];
+        samples.push_back(std::move(sample));
+    }
+    return samples;
+}
+
+void MessagesCompanionController::start(QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); }
+
+void MessagesCompanionController::loadFixture() {
+    const Date now = records::currentDate();
+    setConversations({fixtureConversation(101, "+12025550143", 1284, 642, now - std::chrono::days(18)),
+                      fixtureConversation(102, "+12025550178", 476, 221, monthsBefore(now, 7))});
+    loadFixtureContactPresentations();
+    setSelectedConversationID(conversations_.front().id);
+    setAccessState({AccessKind::connected, {}});
+    setDraft(std::nullopt);
+}
+
+void MessagesCompanionController::loadFixtureContactPresentations() {
+    setContactPresentations({{101, fixturePresentation(101, "Juno Hale", "fixture-juno")},
+                             {102, fixturePresentation(102, "Ivy Sorel", "fixture-ivy")}});
+    setContactsAccessState(MacMessagesContactsAccessState::of(ContactsKind::available));
+}
+
+void MessagesCompanionController::connect() {
+    if (usesFixture_) {
+        loadFixture();
+        return;
+    }
+    setAccessState({AccessKind::loading, {}});
+    setNotice(std::nullopt);
+    start(connectTask());
+}
+
+QCoro::Task<> MessagesCompanionController::connectTask() {
+    QPointer<MessagesCompanionController> self(this);
+    const int generation = ++connectGeneration_;
+    auto reader = reader_;
+    std::vector<MacMessagesConversation> list;
+    std::optional<std::string> failure;
+    try {
+        auto work = runOnWorker([reader] { return reader->loadConversations(80); });
+        list = co_await work;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    // Only the latest connect applies: an older, slower one would put back an older list.
+    if (!self || generation != connectGeneration_) co_return;
+    if (failure) {
+        setAccessState({AccessKind::failed, *failure});
+        co_return;
+    }
+    setConversations(list);
+    if (!selectedConversationID_ && !list.empty()) setSelectedConversationID(list.front().id);
+    setAccessState({AccessKind::connected, {}});
+    refreshContactPresentationsIfAuthorized();
+    if (list.empty()) setNotice("No local Messages conversations were found on this Mac.");
+}
+
+void MessagesCompanionController::applyMappedContactsState() {
+    setContactsAccessState(MacMessagesContactsAccessState::mapped(contactResolver_->authorizationStatus()));
+}
+
+void MessagesCompanionController::refreshContactPresentationsIfAuthorized() {
+    if (usesFixture_) {
+        loadFixtureContactPresentations();
+        return;
+    }
+    applyMappedContactsState();
+    if (contactsAccessState_.kind == ContactsKind::available) start(loadContactPresentations());
+}
+
+void MessagesCompanionController::requestContactPresentations() {
+    if (usesFixture_) {
+        loadFixtureContactPresentations();
+        return;
+    }
+    setContactsAccessState(MacMessagesContactsAccessState::of(ContactsKind::loading));
+    setNotice(std::nullopt);
+    start(requestContactsTask());
+}
+
+QCoro::Task<> MessagesCompanionController::requestContactsTask() {
+    QPointer<MessagesCompanionController> self(this);
+    auto resolver = contactResolver_;
+    std::optional<std::string> failure;
+    try {
+        auto work = runOnWorker([resolver] { resolver->requestAccess(); });
+        co_await work;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self) co_return;
+    if (failure) {
+        applyMappedContactsState();
+        setNotice(*failure);
+        co_return;
+    }
+    co_await loadContactPresentations();
+}
+
+QCoro::Task<> MessagesCompanionController::loadContactPresentations() {
+    QPointer<MessagesCompanionController> self(this);
+    const int generation = ++presentationsGeneration_;
+    setContactsAccessState(MacMessagesContactsAccessState::of(ContactsKind::loading));
+    auto resolver = contactResolver_;
+    auto list = conversations_;
+    ContactPresentations presentations;
+    std::optional<std::string> failure;
+    try {
+        auto work = runOnWorker([resolver, list] { return resolver->presentations(list); });
+        presentations = co_await work;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self || generation != presentationsGeneration_) co_return;
+    if (failure) {
+        auto mapped = MacMessagesContactsAccessState::mapped(contactResolver_->authorizationStatus());
+        if (mapped.kind == ContactsKind::available) mapped = MacMessagesContactsAccessState::unavailable(*failure);
+        setContactsAccessState(mapped);
+        co_return;
+    }
+    setContactPresentations(presentations);
+    setContactsAccessState(MacMessagesContactsAccessState::of(ContactsKind::available));
+}
+
+std::optional<MacMessagesContactPresentation> MessagesCompanionController::contactPresentation(
+    const MacMessagesConversation& conversation) const {
+    const auto found = contactPresentations_.find(conversation.id);
+    if (found == contactPresentations_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string MessagesCompanionController::displayTitle(const MacMessagesConversation& conversation) const {
+    const auto found = contactPresentations_.find(conversation.id);
+    return found == contactPresentations_.end() ? conversation.displayTitle : found->second.displayName;
+}
+
+std::vector<MacMessagesConversation> MessagesCompanionController::filteredConversations() const {
+    const std::string query = text::lowercased(text::trimmed(searchText_));
+    if (query.empty()) return conversations_;
+    std::vector<MacMessagesConversation> matching;
+    for (const auto& conversation : conversations_) {
+        if (text::lowercased(displayTitle(conversation)).find(query) != std::string::npos ||
+            text::lowercased(conversation.displayTitle).find(query) != std::string::npos) {
+            matching.push_back(conversation);
+        }
+    }
+    return matching;
+}
+
+std::optional<MacMessagesConversation> MessagesCompanionController::selectedConversation() const {
+    if (!selectedConversationID_) return std::nullopt;
+    for (const auto& conversation : conversations_) {
+        if (conversation.id == *selectedConversationID_) return conversation;
+    }
+    return std::nullopt;
+}
+
+int MessagesCompanionController::analyzableConversationCount() const {
+    return static_cast<int>(std::count_if(conversations_.begin(), conversations_.end(), [](const auto& conversation) {
+        return conversation.participantCount == 1 && conversation.sentMessageCount >= 20;
+    }));
+}
+
+void MessagesCompanionController::select(const MacMessagesConversation& conversation) {
+    activeConversationAnalysisRequest_.reset();
+    setIsAnalyzing(false);
+    setSelectedConversationID(conversation.id);
+    setIsShowingBatchResults(false);
+    discardDraft();
+}
+
+void MessagesCompanionController::selectConversation(qint64 conversationID) {
+    for (const auto& conversation : conversations_) {
+        if (conversation.id == conversationID) {
+            select(conversation);
+            return;
+        }
+    }
+}
+
+void MessagesCompanionController::discardDraft() {
+    setDraft(std::nullopt);
+    setSelectedInsightIDs({});
+    setNotice(std::nullopt);
+}
+
+}  // namespace velmora::app

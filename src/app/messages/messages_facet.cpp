@@ -1,0 +1,41 @@
+#include "app/messages/messages_facet.h"
+
+#include "messages/mac_messages_reader.h"
+
+#include "app/app_model.h"
+#include "app/messages/messages_companion_controller.h"
+#include "app/messages/messages_reference_controller.h"
+
+namespace velmora::app {
+
+MessagesFacet::MessagesFacet(AppModel& model)
+    : QObject(&model),
+      databasePath_(velmora::messages::MacMessagesReader::defaultDatabasePath()),
+      contactsSource_(std::make_shared<velmora::messages::NoContactsSource>()) {}
+
+void MessagesFacet::chooseDatabase(const QString& path) {
+    const std::filesystem::path chosen = path.isEmpty() ? velmora::messages::MacMessagesReader::defaultDatabasePath()
+                                                        : std::filesystem::path(path.toStdString());
+    if (chosen == databasePath_) return;
+    databasePath_ = chosen;
+    emit databasePathChanged();
+}
+
+void MessagesFacet::setContactsSource(std::shared_ptr<velmora::messages::ContactsSource> source) {
+    contactsSource_ = source ? std::move(source) : std::make_shared<velmora::messages::NoContactsSource>();
+}
+
+MessagesCompanionController* MessagesFacet::makeCompanionController() {
+    return new MessagesCompanionController(std::make_shared<velmora::messages::MacMessagesReader>(databasePath_),
+                                           std::make_shared<velmora::messages::MacMessagesContactResolver>(contactsSource_),
+                                           MessagesCompanionController::fixtureModeFromEnvironment());
+}
+
+ConnectionsMessagesReferenceController* MessagesFacet::makeReferenceController() {
+    return new ConnectionsMessagesReferenceController(
+        std::make_shared<velmora::messages::MacMessagesReader>(databasePath_),
+        std::make_shared<velmora::messages::MacMessagesContactResolver>(contactsSource_),
+        ConnectionsMessagesReferenceController::fixtureModeFromEnvironment());
+}
+
+}  // namespace velmora::app
