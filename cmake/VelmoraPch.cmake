@@ -8,7 +8,7 @@
 #   velmora_use_pch(<target> HEADERS <QtCore> ...)    a header of its own with these added
 #   velmora_use_pch_in(<dir>)                         every library under <dir> that has none yet
 # Targets that use Qt build with Qt's own code-generation flags, so they get a header of their own.
-option(VELMORA_PCH "Precompile the heavy headers" ON)
+option(VELMORA_PCH "Precompile the heavy headers (Qt targets get their own; off until measured)" OFF)
 
 set(VELMORA_PCH_COMMON <algorithm> <filesystem> <functional> <map> <memory> <optional> <string>
     <string_view> <vector> <nlohmann/json.hpp>)
