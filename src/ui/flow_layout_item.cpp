@@ -6,6 +6,12 @@ FlowLayout::FlowLayout(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, false);
 }
 
+// Children outlive this part of the item while QQuickItem's destructor removes them, and their
+// signals must not reach a layout that is no longer one.
+FlowLayout::~FlowLayout() {
+    for (QQuickItem* child : childItems()) disconnect(child, nullptr, this, nullptr);
+}
+
 void FlowLayout::setHorizontalSpacing(qreal value) {
     if (qFuzzyCompare(horizontalSpacing_, value)) return;
     horizontalSpacing_ = value;
@@ -29,6 +35,7 @@ void FlowLayout::setAlignment(Alignment value) {
 
 void FlowLayout::itemChange(ItemChange change, const ItemChangeData& data) {
     if (change == ItemChildAddedChange) watch(data.item);
+    if (change == ItemChildRemovedChange) disconnect(data.item, nullptr, this, nullptr);
     if (change == ItemChildAddedChange || change == ItemChildRemovedChange) polish();
     QQuickItem::itemChange(change, data);
 }

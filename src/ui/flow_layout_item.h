@@ -21,6 +21,7 @@ public:
     Q_ENUM(Alignment)
 
     explicit FlowLayout(QQuickItem* parent = nullptr);
+    ~FlowLayout() override;
 
     qreal horizontalSpacing() const { return horizontalSpacing_; }
     void setHorizontalSpacing(qreal value);
