@@ -31,7 +31,7 @@ protected:
                      cache("XDG_CACHE_HOME", (c.home.folder / "cache").c_str()) {
         platform::createPrivateDirectories(c.home.folder / "run");
         std::filesystem::create_directories(c.modelFile().parent_path());
-        lm::test::writeChatModel(c.modelFile(), lm::test::chatModelSpec("gemma"));
+        lm::test::writeChatModel(c.modelFile(), lm::test::chatModelSpec("gemma", true));
         c.open(false);
         inference::PrivateInferenceTransportOptions options;
         options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
@@ -52,8 +52,7 @@ protected:
     velmora::test::ScopedEnvironment cache;
 };
 
-// Needs a test model whose window holds the app prompt path (the tiny model has 64 tokens).
-TEST_F(ChatEndToEnd, DISABLED_AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncrypted) {
+TEST_F(ChatEndToEnd, AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncrypted) {
     ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
     std::vector<std::string> seen;
     QObject::connect(&c.model(), &AppModel::messagesChanged, [&] {
@@ -87,7 +86,7 @@ TEST_F(ChatEndToEnd, DISABLED_AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncry
     EXPECT_EQ(bytes.find("Hello there"), std::string::npos);
     const auto sessions = store.loadSessions(owner);
     ASSERT_EQ(sessions.size(), 1u);
-    ASSERT_EQ(sessions[0].messages.size(), messages.size() - 1);  // the greeting is kept, as on screen
+    ASSERT_EQ(sessions[0].messages.size(), messages.size());  // the greeting is kept, as on screen
     EXPECT_EQ(sessions[0].messages.back(), reply);
 
     // The run is in the model's benchmark.
@@ -98,8 +97,7 @@ TEST_F(ChatEndToEnd, DISABLED_AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncry
     EXPECT_TRUE(record.averageTotalLatency);
 }
 
-// Needs a test model whose window holds the app prompt path (the tiny model has 64 tokens).
-TEST_F(ChatEndToEnd, DISABLED_StopMidStreamKeepsTheMessageAndOffersARetry) {
+TEST_F(ChatEndToEnd, StopMidStreamKeepsTheMessageAndOffersARetry) {
     longReplies();
     c.model().setDraft("Tell me a very long story.");
     auto turn = c.chat().sendCurrentDraft();
@@ -120,8 +118,7 @@ TEST_F(ChatEndToEnd, DISABLED_StopMidStreamKeepsTheMessageAndOffersARetry) {
     EXPECT_EQ(c.chat().messagesValue().back().role, BubbleRole::assistant);
 }
 
-// Needs a test model whose window holds the app prompt path (the tiny model has 64 tokens).
-TEST_F(ChatEndToEnd, DISABLED_AServiceKilledMidTurnLeavesARecoveryStateAndTheNextTurnWorks) {
+TEST_F(ChatEndToEnd, AServiceKilledMidTurnLeavesARecoveryStateAndTheNextTurnWorks) {
     longReplies();
     c.model().setDraft("Keep talking for a while.");
     auto turn = c.chat().sendCurrentDraft();

@@ -18,7 +18,7 @@ struct VocabularyTables {
     }
 };
 
-VocabularyTables chatVocabulary() {
+VocabularyTables chatVocabulary(bool letterPairs = false) {
     VocabularyTables v;
     v.add("<unk>", 2);
     v.add("<s>", 3);
@@ -36,6 +36,13 @@ VocabularyTables chatVocabulary() {
     for (char c = 'a'; c <= 'z'; ++c) v.add(std::string(1, c), 1, -2.0f);
     for (const char* word : {"\xE2\x96\x81hello", "\xE2\x96\x81the", "\xE2\x96\x81world", "user", "model", "\xC3\xA9"}) {
         v.add(word, 1, -0.5f);
+    }
+    if (letterPairs) {
+        // Two-letter and word-start pieces: about two characters a token, nearer real vocabularies.
+        for (char a = 'a'; a <= 'z'; ++a) {
+            v.add("\xE2\x96\x81" + std::string(1, a), 1, -1.5f);
+            for (char b = 'a'; b <= 'z'; ++b) v.add(std::string{a, b}, 1, -1.5f);
+        }
     }
     return v;
 }
@@ -94,13 +101,15 @@ TinyModelSpec gemma4ChatModelSpec() {
     return spec;
 }
 
-TinyModelSpec chatModelSpec(const std::string& architecture) {
+TinyModelSpec chatModelSpec(const std::string& architecture) { return chatModelSpec(architecture, false); }
+
+TinyModelSpec chatModelSpec(const std::string& architecture, bool letterPairs) {
     TinyModelSpec spec;
     spec.architecture = architecture;
     spec.tiedOutput = true;
-    spec.vocabulary = chatVocabulary().tokens.size();
-    spec.extraMetadata = [](GgufWriter& w) {
-        const auto v = chatVocabulary();
+    spec.vocabulary = chatVocabulary(letterPairs).tokens.size();
+    spec.extraMetadata = [letterPairs](GgufWriter& w) {
+        const auto v = chatVocabulary(letterPairs);
         w.addString("tokenizer.ggml.model", "llama");
         w.addStringArray("tokenizer.ggml.tokens", v.tokens);
         w.addFloat32Array("tokenizer.ggml.scores", v.scores);

@@ -9,6 +9,9 @@ namespace velmora::lm::test {
 // A tiny random-weight model with a SentencePiece-style vocabulary (byte fallback, a few pieces and
 // the family's turn markers), ready for the engine and conversations.
 TinyModelSpec chatModelSpec(const std::string& architecture = "gemma");
+// The same with letter-pair pieces, so that app-sized prompts (a few thousand characters) fit a
+// 4096-token window.
+TinyModelSpec chatModelSpec(const std::string& architecture, bool letterPairs);
 // The same with a Gemma 4 vocabulary: byte-pair merges over raw text with U+2581 for spaces, byte
 // tokens, and Gemma 4's turn and thought-channel markers.
 TinyModelSpec gemma4ChatModelSpec();
