@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QThread>
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -48,13 +49,28 @@ double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void collect(QObject* root, const QString& name, std::vector<QQuickItem*>& out) {
-    for (QObject* child : root->children()) {
-        if (auto* item = qobject_cast<QQuickItem*>(child); item && child->objectName() == name) out.push_back(item);
-        collect(child, name, out);
-    }
-    if (auto* item = qobject_cast<QQuickItem*>(root))
-        for (QQuickItem* child : item->childItems()) collect(child, name, out);
+// The bubbles the timeline has made, by message id.
+std::map<QString, QQuickItem*> bubblesOf(QQuickItem* timeline) {
+    std::map<QString, QQuickItem*> found;
+    auto* content = timeline->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : content->childItems())
+        if (child->objectName() == QLatin1String("messageBubble"))
+            found.emplace(child->property("message").toMap().value("id").toString(), child);
+    return found;
+}
+
+// One earlier bubble while the reply streams: whether it was laid out again, and whether it
+// went away while still on screen (rebuilt) or after scrolling out of the view.
+struct Watched {
+    QPointer<QQuickItem> item;
+    double height = 0;
+    int relayouts = 0;
+    bool inView = true;
+};
+
+bool inView(QQuickItem* timeline, QQuickItem* item) {
+    const double top = timeline->property("contentY").toDouble();
+    return item->y() + item->height() > top && item->y() < top + timeline->height();
 }
 
 }  // namespace
@@ -97,40 +113,60 @@ int main(int argc, char** argv) {
     // Let the timeline settle at its end.
     for (int i = 0; i < 20; ++i) frameAfter(window, [] {});
 
-    std::vector<QQuickItem*> bubbles;
-    collect(chat, QStringLiteral("messageBubble"), bubbles);
-    std::vector<QPointer<QQuickItem>> earlier(bubbles.begin(), bubbles.end());
-    std::vector<double> heights;
-    for (QQuickItem* b : bubbles) heights.push_back(b->height());
+    auto* timeline = chat->findChild<QQuickItem*>(QStringLiteral("chatTimeline"));
+    if (!timeline) {
+        std::fprintf(stderr, "no timeline\n");
+        return 1;
+    }
+    std::map<QString, Watched> watched;
+    for (const auto& [id, item] : bubblesOf(timeline)) {
+        Watched& w = watched[id];
+        w.item = item;
+        w.height = item->height();
+        w.inView = inView(timeline, item);
+        QObject::connect(item, &QQuickItem::heightChanged, item, [&w] { ++w.relayouts; });
+    }
 
     messages.push_back(bubble(100000, "assistant", QString()));
     frameAfter(window, [&] { controller->setProperty("messages", messages); });
-    std::vector<QPointer<QQuickItem>> kept(earlier);
     static const char* const kTokens[] = {"You ", "did ", "**well** ", "today. ", "Here ", "is ", "why:\n\n- ",
                                           "you ", "kept ", "going\n", "- and ", "rested\n\n", "## Next\n", "Tomorrow ",
                                           "try ", "`one` ", "thing. "};
     QString reply;
     std::vector<double> frames;
     frames.reserve(2000);
+    int rebuilt = 0, scrolledOut = 0, made = 0;
     for (int token = 0; token < 2000; ++token) {
         reply += QString::fromUtf8(kTokens[token % std::size(kTokens)]);
         messages.back() = bubble(100000, "assistant", reply);
         frames.push_back(frameAfter(window, [&] { controller->setProperty("messages", messages); }));
+        for (auto& [id, w] : watched) {
+            if (w.item) {
+                w.inView = inView(timeline, w.item);
+            } else if (w.height >= 0) {
+                ++(w.inView ? rebuilt : scrolledOut);
+                w.height = -1;  // counted
+            }
+        }
+        // A bubble for an earlier message made anew while streaming means the timeline rebuilt it.
+        for (const auto& [id, item] : bubblesOf(timeline))
+            if (id != QLatin1String("100000") && !watched.count(id)) {
+                ++made;
+                watched[id] = {item, -1, 0, true};
+            }
     }
 
-    int rebuilt = 0, resized = 0;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (!kept[i]) ++rebuilt;
-        else if (kept[i]->height() != heights[i]) ++resized;
-    }
+    int relaidOut = 0;
+    for (const auto& [id, w] : watched) relaidOut += w.relayouts > 0 ? 1 : 0;
     std::sort(frames.begin(), frames.end());
     const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
     std::printf("cpu threads: %d, scene graph: offscreen (software)\n", QThread::idealThreadCount());
     std::printf("open 1000 messages to first frame: %.1f ms\n", openMs);
     std::printf("stream 2000 tokens: mean frame %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n", mean,
                 frames[frames.size() / 2], frames[frames.size() * 95 / 100], frames.back());
-    std::printf("earlier bubbles on screen: %zu, scrolled out of the view: %d, laid out at another height: %d\n",
-                kept.size(), rebuilt, resized);
+    std::printf("earlier bubbles made before streaming: %zu; while streaming: laid out at another height %d, "
+                "removed while on screen %d, scrolled out of the view %d, made anew %d\n",
+                watched.size() - size_t(made), relaidOut, rebuilt, scrolledOut, made);
     object.reset();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QImageReader>
 #include <QPainter>
+#include <algorithm>
 
 #include "ui/pet_frames.h"
 
@@ -96,6 +97,25 @@ const QHash<QString, QString>& table() {
 const QString kThemeRoot = QStringLiteral("/usr/share/icons/breeze");
 const QStringList kCategories{"actions", "status", "emblems", "devices", "places", "preferences", "mimetypes", "apps"};
 
+// Some theme icons draw a white mark (a check, an exclamation) over a coloured shape. Painted in
+// one colour the mark would vanish into the shape, so white becomes a hole the background shows through.
+QImage knockOutWhite(const QImage& icon) {
+    QImage out = icon.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb pixel = line[x];
+            const int whiteness = std::min({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+            // Ramp over the top quarter so the mark's anti-aliased edge stays smooth.
+            constexpr int kFrom = 191;
+            if (whiteness <= kFrom) continue;
+            const int keep = 255 - (whiteness - kFrom) * 255 / (255 - kFrom);
+            line[x] = qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), qAlpha(pixel) * keep / 255);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 QString SymbolTable::iconName(const QString& symbol) {
@@ -131,7 +151,7 @@ QImage SymbolTable::render(const QString& symbol, const QColor& color, QSize siz
     const QImage icon = reader.read();
     if (icon.isNull()) return image;
     QPainter painter(&image);
-    painter.drawImage(0, 0, icon);
+    painter.drawImage(0, 0, knockOutWhite(icon));
     // The theme draws in its own text colour; paint ours through the icon's shape.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);

@@ -1,9 +1,12 @@
 // The timeline's list model reports only the rows that changed; the reply's block model
 // only the blocks that changed; Markdown is shown without HTML, images or unsafe links.
+#include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "ui/chat/markdown_text.h"
 #include "ui/chat/message_list_model.h"
@@ -49,6 +52,27 @@ TEST(MessageListModel, StreamingChangesOnlyTheGrowingRow) {
     EXPECT_EQ(model.data(model.index(50), MessageListModel::PresentationRole), "assistant");
     EXPECT_EQ(model.lastMessageText(), "Hello there");
     EXPECT_EQ(lastText.count(), 4);  // the empty reply, then three updates
+}
+
+TEST(MessageListModel, FollowsTheMessagesOfItsSource) {
+    QQmlComponent component(&test::ViewHarness::shared().engine());
+    component.setData("import QtQml\nQtObject { property var messages: [] }", QUrl());
+    std::unique_ptr<QObject> controller(component.create());
+    ASSERT_NE(controller, nullptr) << component.errorString().toStdString();
+    controller->setProperty("messages", QVariantList{bubble("a", "user", "1"), bubble("b", "assistant", "2")});
+
+    MessageListModel model;
+    model.setSource(controller.get());
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.lastMessageText(), "2");
+    Spies spies(model);
+    controller->setProperty("messages", QVariantList{bubble("a", "user", "1"), bubble("b", "assistant", "2 and more")});
+    EXPECT_EQ(spies.changed.count(), 1);
+    EXPECT_EQ(model.lastMessageText(), "2 and more");
+    model.setSource(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+    controller->setProperty("messages", QVariantList{bubble("c", "user", "3")});
+    EXPECT_EQ(model.rowCount(), 0);  // no longer followed
 }
 
 TEST(MessageListModel, AnotherConversationResetsAndShorterListsRemove) {

@@ -121,6 +121,19 @@ TEST(SymbolTable, EverySymbolHasAnIconOfTheTheme) {
     EXPECT_EQ(SymbolTable::iconName("no.such.symbol"), "dialog-information");
 }
 
+// Theme icons that draw a white mark over a coloured shape keep the mark as a hole when tinted,
+// so a white check on a light fill does not turn into a plain square.
+TEST(SymbolTable, WhiteMarksBecomeHolesInTheTintedShape) {
+    const QImage image = SymbolTable::render("checkmark.circle.fill", Qt::white, {44, 44});
+    ASSERT_EQ(image.size(), QSize(44, 44));
+    EXPECT_EQ(image.pixelColor(6, 6).alpha(), 255);  // the shape
+    EXPECT_LT(image.pixelColor(18, 30).alpha(), 64);  // the check's stroke
+    int holes = 0;
+    for (int y = 8; y < 36; ++y)
+        for (int x = 8; x < 36; ++x) holes += image.pixelColor(x, y).alpha() < 64 ? 1 : 0;
+    EXPECT_GT(holes, 40);
+}
+
 TEST(PetFrames, CellsAreCutFromTheSheetAndCached) {
     struct Case {
         QSize sheet;

@@ -36,9 +36,18 @@ void WorkspaceFacet::publishPersonalization(std::optional<assistant::Personaliza
 }
 
 void WorkspaceFacet::publishMessages(std::vector<records::ChatBubble> messages) {
-    state_.messages = std::move(messages);
+    // While a reply streams only its bubble changes: the others keep the value published before,
+    // which spares converting the whole conversation per token and lets the timeline see at a
+    // glance that their rows are unchanged.
     QVariantList list;
-    for (const auto& bubble : state_.messages) list.append(toVariant(bubble.toJSON()));
+    list.reserve(qsizetype(messages.size()));
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const bool unchanged = i < state_.messages.size() && qsizetype(i) < publishedMessages_.size()
+                               && messages[i] == state_.messages[i];
+        list.append(unchanged ? publishedMessages_[qsizetype(i)] : toVariant(messages[i].toJSON()));
+    }
+    state_.messages = std::move(messages);
+    publishedMessages_ = list;
     model_.setMessages(list);
 }
 

@@ -1,5 +1,8 @@
 #include "ui/chat/message_list_model.h"
 
+#include <QJSValue>
+#include <QMetaProperty>
+
 #include "ui/chat/chat_rules.h"
 
 namespace velmora::ui::chat {
@@ -52,6 +55,28 @@ void MessageListModel::setMessages(const QVariantList& messages) {
     emit messagesChanged();
     if (count() != oldCount) emit countChanged();
     if (lastMessageText() != lastBefore) emit lastMessageTextChanged();
+}
+
+void MessageListModel::setSource(QObject* source) {
+    if (source_ == source) return;
+    disconnect(sourceConnection_);
+    source_ = source;
+    if (source) {
+        const QMetaObject* meta = source->metaObject();
+        const int property = meta->indexOfProperty("messages");
+        if (property >= 0 && meta->property(property).hasNotifySignal())
+            sourceConnection_ = connect(source, meta->property(property).notifySignal(), this,
+                                        metaObject()->method(metaObject()->indexOfMethod("readSource()")));
+    }
+    readSource();
+    emit sourceChanged();
+}
+
+void MessageListModel::readSource() {
+    QVariant value = source_ ? source_->property("messages") : QVariant();
+    // A QML-declared controller hands its list over as a script value.
+    if (value.metaType() == QMetaType::fromType<QJSValue>()) value = value.value<QJSValue>().toVariant();
+    setMessages(value.toList());
 }
 
 QString MessageListModel::lastMessageText() const {

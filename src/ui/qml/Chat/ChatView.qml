@@ -109,7 +109,7 @@ Item {
             visible: !chat.showsPeopleIntro
             model: MessageListModel {
                 id: messages
-                messages: chat.appModel.messages
+                source: chat.appModel
                 onCountChanged: timeline.scrollToBottom()
                 onLastMessageTextChanged: timeline.scrollToBottom()
             }

@@ -94,6 +94,8 @@ private:
     AppServices& services_;
     WorkspaceHooks hooks_;
     PrivateWorkspace state_;
+    // What publishMessages last handed the model, one value per bubble of state_.messages.
+    QVariantList publishedMessages_;
     // The account last opened in this process; an unlock without the network reopens its
     // local data from it.
     std::optional<records::VelmoraUser> lastKnownUser_;

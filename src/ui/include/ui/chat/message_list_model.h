@@ -1,5 +1,6 @@
 #pragma once
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -14,6 +15,9 @@ class MessageListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList messages READ messages WRITE setMessages NOTIFY messagesChanged)
+    // The controller whose `messages` this model follows. Read here rather than bound in QML, so
+    // a long conversation is not copied into JavaScript and back on every streamed token.
+    Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString lastMessageText READ lastMessageText NOTIFY lastMessageTextChanged)
 
@@ -33,6 +37,8 @@ public:
 
     const QVariantList& messages() const { return messages_; }
     void setMessages(const QVariantList& messages);
+    QObject* source() const { return source_; }
+    void setSource(QObject* source);
     int count() const { return static_cast<int>(rows_.size()); }
     QString lastMessageText() const;
 
@@ -42,6 +48,7 @@ public:
 
 signals:
     void messagesChanged();
+    void sourceChanged();
     void countChanged();
     void lastMessageTextChanged();
 
@@ -55,6 +62,10 @@ private:
         bool hasDetails = false;
     };
     static Row makeRow(const QVariant& message);
+    Q_INVOKABLE void readSource();
+
+    QPointer<QObject> source_;
+    QMetaObject::Connection sourceConnection_;
 
     QVariantList messages_;
     std::vector<Row> rows_;
