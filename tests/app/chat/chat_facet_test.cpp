@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/json_variant.h"
 #include "chat_test_fixture.h"
 
 namespace velmora::app::test {
@@ -146,6 +147,35 @@ TEST(ChatSessions, ASessionSavedOnTheVelmoraLaneIsFoundThereAfterAReload) {
     EXPECT_EQ(c.model().activeLocalSessionID(), saved);
     ASSERT_EQ(c.chat().localSessionsValue().size(), 1u);
     EXPECT_EQ(c.chat().localSessionsValue().front().messages.back().text, "a thought on the velmora lane");
+}
+
+// A streamed token changes one bubble; the others are handed to the view as the very values
+// published before, and every published list still matches the bubbles.
+TEST(ChatSessions, PublishingReusesTheValuesOfUnchangedBubbles) {
+    ChatHome c;
+    c.open(false);
+    auto first = bubble(BubbleRole::user, "first");
+    auto second = bubble(BubbleRole::assistant, "sec");
+    auto third = bubble(BubbleRole::user, "third");
+    const auto matches = [&](const std::vector<records::ChatBubble>& bubbles) {
+        const QVariantList published = c.model().messages();
+        ASSERT_EQ(published.size(), qsizetype(bubbles.size()));
+        for (size_t i = 0; i < bubbles.size(); ++i)
+            EXPECT_EQ(published[qsizetype(i)], toVariant(bubbles[i].toJSON())) << i;
+    };
+    c.facet().publishMessages({first, second});
+    matches({first, second});
+    const QVariantMap before = c.model().messages().front().toMap();
+
+    second.text = "second";
+    c.facet().publishMessages({first, second, third});
+    matches({first, second, third});
+    EXPECT_TRUE(c.model().messages().front().toMap().isSharedWith(before));
+
+    c.facet().publishMessages({first, third});  // a bubble taken out of the middle
+    matches({first, third});
+    c.facet().publishMessages({});
+    matches({});
 }
 
 TEST(ChatLenses, StartersFillTheDraftAndALensLastsOneReply) {
