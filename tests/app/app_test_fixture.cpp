@@ -1,6 +1,7 @@
 #include "app_test_fixture.h"
 
 #include <QEventLoop>
+#include <algorithm>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -21,6 +22,8 @@ public:
         static char name[] = "app_tests";
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QCoreApplication>(argc, argv);
+        // Tests hold several background reads at once; a two-core machine must not queue them.
+        QThreadPool::globalInstance()->setMaxThreadCount(std::max(QThreadPool::globalInstance()->maxThreadCount(), 8));
     }
     void TearDown() override {
         QThreadPool::globalInstance()->waitForDone();

@@ -1,17 +1,19 @@
 #include "app/messages/messages_facet.h"
 
 #include "messages/mac_messages_reader.h"
+#include "platform/xdg.h"
 
 #include "app/app_model.h"
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
+#include "app/messages/vcard_contacts_source.h"
 
 namespace velmora::app {
 
 MessagesFacet::MessagesFacet(AppModel& model)
     : QObject(&model),
       databasePath_(velmora::messages::MacMessagesReader::defaultDatabasePath()),
-      contactsSource_(std::make_shared<velmora::messages::NoContactsSource>()) {}
+      contactsSource_(std::make_shared<VCardContactsSource>(platform::xdg::dataHome())) {}
 
 void MessagesFacet::chooseDatabase(const QString& path) {
     const std::filesystem::path chosen = path.isEmpty() ? velmora::messages::MacMessagesReader::defaultDatabasePath()

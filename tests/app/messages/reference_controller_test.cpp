@@ -117,11 +117,10 @@ TEST(MessagesReferences, ExampleRequestsReadOnceAndOnlyTheLatestPublishes) {
     r->loadExamples(3);
     r->loadExamples(2);
     ASSERT_TRUE(processEventsUntil([&] { return r.source->startedReads() == base + 3; }));
-    r.source->release(base + 2);
+    // The reads start in any order; all three finish and only the latest request's is shown.
+    for (int i = 0; i < 3; ++i) r.source->release(base + i);
     ASSERT_TRUE(processEventsUntil([&] { return r->examplesState().kind == ExamplesState::Kind::loaded; }));
     EXPECT_EQ(r->examplesState().conversationID, 2);
-    r.source->release(base);
-    r.source->release(base + 1);
     settle();
     EXPECT_EQ(r->examplesState().conversationID, 2);
 

@@ -1,0 +1,50 @@
+#include "app/messages/vcard_contacts_source.h"
+
+#include <fstream>
+
+#include "lifecontext/vcard_contacts.h"
+
+namespace velmora::app {
+
+using velmora::messages::ContactCard;
+using velmora::messages::ContactsAuthorization;
+
+VCardContactsSource::VCardContactsSource(std::filesystem::path dataHome) : dataHome_(std::move(dataHome)) {}
+
+ContactsAuthorization VCardContactsSource::authorizationStatus() const {
+    const auto files = lifecontext::vcard::contactFiles(dataHome_);
+    if (files.empty()) return ContactsAuthorization::notDetermined;
+    for (const auto& file : files) {
+        if (std::ifstream(file).is_open()) return ContactsAuthorization::authorized;
+    }
+    return ContactsAuthorization::denied;
+}
+
+bool VCardContactsSource::requestAccess() {
+    return authorizationStatus() == ContactsAuthorization::authorized;
+}
+
+std::vector<ContactCard> VCardContactsSource::allContacts() const {
+    std::vector<ContactCard> cards;
+    for (const auto& file : lifecontext::vcard::contactFiles(dataHome_)) {
+        std::vector<lifecontext::VCardContact> contacts;
+        try {
+            contacts = lifecontext::vcard::readFile(file);
+        } catch (const std::exception&) {
+            continue;  // one unreadable or oversized book does not hide the others
+        }
+        for (auto& contact : contacts) {
+            ContactCard card;
+            card.identifier = std::move(contact.uid);
+            card.formattedName = std::move(contact.formattedName);
+            card.nickname = contact.nickname.value_or("");
+            card.organization = contact.organization.value_or("");
+            card.phoneNumbers = std::move(contact.phoneNumbers);
+            card.emailAddresses = std::move(contact.emailAddresses);
+            cards.push_back(std::move(card));
+        }
+    }
+    return cards;
+}
+
+}  // namespace velmora::app
