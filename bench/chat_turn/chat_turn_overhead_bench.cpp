@@ -18,24 +18,14 @@
 #include "vault/local_data_vault.h"
 #include "vault/local_data_vault_search.h"
 
+#include "../sample_words.h"
+
 using namespace velmora;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const char* kWords[] = {"garden", "night", "shift", "sister", "lisbon", "running", "coffee", "sleep", "work",
-                        "friend", "dinner", "music", "travel", "book", "plan", "weekend", "doctor", "family",
-                        "movie", "walk", "rain", "train", "birthday", "call", "message", "photo", "recipe", "gym"};
-
-std::string sentence(unsigned seed, int words) {
-    std::string out;
-    for (int i = 0; i < words; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        if (i) out += ' ';
-        out += kWords[(seed >> 16) % (sizeof(kWords) / sizeof(*kWords))];
-    }
-    return out;
-}
+using velmora::bench::sentence;
 
 class FixedKey final : public storage::ProtectedLocalKeyProviding {
 public:
