@@ -7,6 +7,7 @@
 
 #include "lm/kernels.h"
 #include "lm/kv_cache.h"
+#include "lm/tile_product.h"
 #include "lm/transformer.h"
 #include "bench_clock.h"
 #include "support/tiny_model.h"
@@ -20,15 +21,20 @@ using bench::seconds;
 // Only this thread works here, so its own CPU time is the figure.
 double cpuSeconds() { return bench::cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
+std::vector<const Kernels*> everyTable() {
+    std::vector<const Kernels*> tables = {&referenceKernels()};
+    if (const Kernels* k = avx2Kernels()) tables.push_back(k);
+    if (const Kernels* k = avx512Kernels()) tables.push_back(k);
+    return tables;
+}
+
 // One thread, weights in cache: the compute speed of each table's row dot, for one token (decode)
 // and for four tokens sharing each weight row (prefill), in billions of multiply-adds per second.
 void benchRowDots() {
     constexpr std::size_t kRows = 64, kColumns = 2048;
     std::printf("row dots, %zu rows x %zu columns in cache, one thread (GMAC/s of CPU time: 1 token | %zu tokens)\n", kRows,
                 kColumns, kRowDotTokens);
-    std::vector<const Kernels*> tables = {&referenceKernels()};
-    if (const Kernels* k = avx2Kernels()) tables.push_back(k);
-    if (const Kernels* k = avx512Kernels()) tables.push_back(k);
+    const auto tables = everyTable();
     std::mt19937 random(1);
     std::vector<float> x(kColumns * kRowDotTokens);
     for (auto& v : x) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
@@ -56,6 +62,64 @@ void benchRowDots() {
                 const double rate = static_cast<double>(products) / (cpuSeconds() - start) / 1e9;
                 if (tokens == 1) std::printf("  %s %6.2f", table->name, rate); else std::printf(" | %6.2f", rate);
             }
+        }
+        std::printf("\n");
+    }
+}
+
+// One thread, 64 tokens of a prompt chunk: the row dots decode uses against decoding the rows to bytes
+// once and multiplying them in tiles (and the tiles alone), in billions of multiply-adds per second of
+// CPU time.
+void benchTiles() {
+    constexpr std::size_t kRows = 64, kColumns = 2048, kTokens = 64;
+    std::printf("prompt chunk of %zu tokens, %zu rows x %zu columns, one thread (GMAC/s: row dots | decode + tiles (tiles))\n",
+                kTokens, kRows, kColumns);
+    const auto tables = everyTable();
+    std::mt19937 random(2);
+    std::vector<float> x(kColumns * kTokens);
+    for (auto& v : x) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
+    std::vector<float> out(kRows * kTokens);
+    for (std::uint32_t number : {8u, 2u, 3u, 6u, 7u, 12u, 13u, 14u}) {
+        const auto type = static_cast<TensorType>(number);
+        const auto traits = *tensorTypeTraits(number);
+        const std::size_t rowBytes = kColumns / traits.blockValues * traits.blockBytes;
+        std::vector<std::byte> data(rowBytes * kRows);
+        for (auto& b : data) b = std::byte(random() & 0x3b);
+        const std::size_t stride = activationRowBytes(type, kColumns);
+        std::vector<std::byte> activations(stride * kTokens);
+        QuantisedTokensBuffer tokens;
+        reserveTokens(tokens, kTokens, kColumns);
+        for (std::size_t t = 0; t < kTokens; ++t) {
+            quantizeActivations(type, x.data() + t * kColumns, kColumns, activations.data() + t * stride);
+            quantizeToken(x.data() + t * kColumns, t, tokens);
+        }
+        DecodedRowsBuffer rows;
+        std::printf("  %-5s", traits.name);
+        for (const Kernels* table : tables) {
+            const auto rate = [&](auto&& work) {
+                std::size_t products = 0;
+                const double start = cpuSeconds();
+                while (cpuSeconds() - start < 0.2) {
+                    work();
+                    products += kRows * kColumns * kTokens;
+                }
+                return static_cast<double>(products) / (cpuSeconds() - start) / 1e9;
+            };
+            const double dots = rate([&] {
+                for (std::size_t t = 0; t < kTokens; t += kRowDotTokens) {
+                    for (std::size_t r = 0; r < kRows; ++r) {
+                        table->rowDot[number](data.data() + r * rowBytes, activations.data() + t * stride, stride,
+                                              kRowDotTokens, kColumns, out.data() + r * kTokens + t);
+                    }
+                }
+            });
+            const double tiles = rate([&] {
+                decodeRows(type, data.data(), rowBytes, kRows, kColumns, rows);
+                table->tileProduct(rows.view, tokens.view, out.data(), kRows);
+            });
+            decodeRows(type, data.data(), rowBytes, kRows, kColumns, rows);
+            const double bare = rate([&] { table->tileProduct(rows.view, tokens.view, out.data(), kRows); });
+            std::printf("  %s %6.2f | %6.2f (%6.2f)", table->name, dots, tiles, bare);
         }
         std::printf("\n");
     }
@@ -91,6 +155,7 @@ void benchModel(TensorType type, const char* label) {
 }  // namespace
 
 int main() {
+    benchTiles();
     benchRowDots();
     std::printf("llama-shaped model, 4 layers of width 512, vocabulary 4096, one thread\n");
     benchModel(TensorType::f32, "F32");

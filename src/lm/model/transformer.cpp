@@ -103,11 +103,12 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     }
     cache.append(n);
 
-    // Only the last token's logits are wanted.
-    const std::span<float> last(a.x.data() + (n - 1) * e, e);
-    rmsNorm(last, weights_.outputNorm, config_.normEpsilon);
-    const MatrixProductJob output{&weights_.output, a.logits.data(), 0};
-    multiplyMatrices(*pool_, k, std::span(&output, 1), last.data(), e, 1, a.scratch);
+    // Usually only the last token's logits are wanted.
+    const std::size_t vocabulary = config_.vocabulary, rows = a.everyLogit ? n : 1;
+    a.logits.resize(rows * vocabulary);
+    for (std::size_t t = n - rows; t < n; ++t) rmsNorm(std::span(a.x.data() + t * e, e), weights_.outputNorm, config_.normEpsilon);
+    const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary};
+    multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + (n - rows) * e, e, rows, a.scratch);
     if (config_.finalSoftCap > 0.0f) softCap(a.logits, config_.finalSoftCap);
     return a.logits;
 }

@@ -2,11 +2,13 @@
 // Shared by the portable kernels and the instruction-set variants (each compiled with its own flags,
 // so only declarations live here: an inline function could be merged across them).
 #include "lm/kernels.h"
+#include "lm/tile_product.h"
 
 namespace velmora::lm::detail {
 
 void matVecWithRowDot(RowDot rowDot, const WeightMatrix& w, const float* x, float* y);
 void dequantizeRow(const WeightMatrix& w, std::size_t r, float* out);
+void portableTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride);
 
 const Kernels& avx2Table();     // call only when the CPU has AVX2, FMA and F16C
 const Kernels& avx512Table();   // call only when the CPU has AVX-512 F, BW, VL and VNNI

@@ -17,20 +17,37 @@ std::size_t rowsPerTask(std::size_t rowsLeft, std::size_t threads, std::size_t t
     return std::clamp<std::size_t>(rowsLeft / (threads * 2), 4, 256);
 }
 
+// Rows a tile task decodes: they stay in the core's second-level cache while every token of the chunk meets them.
+constexpr std::size_t kTileTaskRows = 16;
+
+// Each pool thread keeps its decoded rows from task to task.
+DecodedRowsBuffer& decodedRows() {
+    thread_local DecodedRowsBuffer buffer;
+    return buffer;
+}
+
 }  // namespace
 
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
                       const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch) {
     if (jobs.empty() || tokens == 0) return;
     const std::size_t columns = jobs.front().weights->columns;
+    const auto tiled = [&](const MatrixProductJob& job) {
+        return scratch.quantisedPrefill && tokens >= kTileMinTokens && decodesToBytes(job.weights->type);
+    };
 
     // Quantise the input once per format the jobs read; any weight type of a format writes it alike.
     constexpr std::size_t kFormats = std::extent_v<decltype(MatrixProductScratch::activations)>;
     std::optional<TensorType> typeOf[kFormats];
     std::size_t strideOf[kFormats] = {};
     std::size_t totalRows = 0;
+    bool anyTiles = false;
     for (const auto& job : jobs) {
         totalRows += job.weights->rows;
+        if (tiled(job)) {
+            anyTiles = true;
+            continue;
+        }
         const auto format = static_cast<std::size_t>(activationFormat(job.weights->type));
         if (format == static_cast<std::size_t>(ActivationFormat::f32) || typeOf[format]) continue;
         typeOf[format] = job.weights->type;
@@ -39,8 +56,10 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
             scratch.activations[format].resize(strideOf[format] * tokens);
         }
     }
-    if (std::any_of(std::begin(typeOf), std::end(typeOf), [](const auto& type) { return type.has_value(); })) {
+    if (anyTiles) reserveTokens(scratch.tokens, tokens, columns);
+    if (anyTiles || std::any_of(std::begin(typeOf), std::end(typeOf), [](const auto& type) { return type.has_value(); })) {
         pool.parallelFor(tokens, [&](std::size_t t) {
+            if (anyTiles) quantizeToken(x + t * xStride, t, scratch.tokens);
             for (std::size_t f = 0; f < kFormats; ++f) {
                 if (typeOf[f]) {
                     quantizeActivations(*typeOf[f], x + t * xStride, columns, scratch.activations[f].data() + t * strideOf[f]);
@@ -52,9 +71,11 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     scratch.tasks.clear();
     std::size_t rowsLeft = totalRows;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
+        const bool tiles = tiled(jobs[j]);
         for (std::size_t r = 0; r < jobs[j].weights->rows;) {
-            const std::size_t end = std::min(r + rowsPerTask(rowsLeft, pool.size(), tokens), jobs[j].weights->rows);
-            scratch.tasks.push_back({j, r, end});
+            const std::size_t step = tiles ? kTileTaskRows : rowsPerTask(rowsLeft, pool.size(), tokens);
+            const std::size_t end = std::min(r + step, jobs[j].weights->rows);
+            scratch.tasks.push_back({j, r, end, tiles});
             rowsLeft -= end - r;
             r = end;
         }
@@ -63,6 +84,12 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         const auto& task = scratch.tasks[i];
         const MatrixProductJob& job = jobs[task.job];
         const WeightMatrix& w = *job.weights;
+        if (task.tiles) {
+            DecodedRowsBuffer& rows = decodedRows();
+            decodeRows(w.type, w.data + task.firstRow * w.rowBytes, w.rowBytes, task.endRow - task.firstRow, w.columns, rows);
+            kernels.tileProduct(rows.view, scratch.tokens.view, job.out + task.firstRow, job.outStride);
+            return;
+        }
         const RowDot rowDot = kernels.rowDot[static_cast<std::size_t>(w.type)];
         const auto format = static_cast<std::size_t>(activationFormat(w.type));
         const bool inPlace = format == static_cast<std::size_t>(ActivationFormat::f32);

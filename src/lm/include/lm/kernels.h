@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "lm/tensor_type.h"
+#include "lm/tile_product.h"
 
 namespace velmora::lm {
 
@@ -64,6 +65,8 @@ struct Kernels {
     // out = sum of weights[s] * (rows + s * rowStride) over `count` rows of n values (attention output).
     void (*weightedSum)(const float* weights, const float* rows, std::size_t rowStride, std::size_t count,
                         std::size_t n, float* out);
+    // Prompt chunks over integer weights: decoded rows times byte-quantised tokens (see tile_product.h).
+    TileProduct tileProduct;
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
 };
 

@@ -5,6 +5,7 @@
 
 #include "lm/kernels.h"
 #include "lm/thread_pool.h"
+#include "lm/tile_product.h"
 
 namespace velmora::lm {
 
@@ -19,12 +20,20 @@ struct MatrixProductJob {
 // Buffers reused by every product of a forward pass: the activations in the weights' formats, and
 // the list of tasks handed to the threads.
 struct MatrixProductScratch {
+    // Batches of at least kTileMinTokens over integer weights multiply byte-quantised activations
+    // (tile_product.h); false keeps them on the row dots decode uses, whose activations are finer.
+    bool quantisedPrefill = true;
     std::vector<std::byte> activations[4];   // by ActivationFormat; f32 is read in place
+    QuantisedTokensBuffer tokens;
     struct Task {
         std::size_t job, firstRow, endRow;
+        bool tiles;
     };
     std::vector<Task> tasks;
 };
+
+// Below this many tokens a batch runs on the row dots: decoding the weights would cost more than it saves.
+constexpr std::size_t kTileMinTokens = 16;
 
 // Multiplies `tokens` activation rows (x + t * xStride, each weights->columns long) by every job's
 // weights, splitting the rows of all jobs over the pool. Jobs sharing the input share its quantisation.

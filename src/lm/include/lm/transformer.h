@@ -28,7 +28,8 @@ struct Activations {
     std::size_t scoreRows;
     std::vector<float> scores;   // one row of `capacity` per attention task
     std::vector<float> gate, up;
-    std::vector<float> logits;
+    std::vector<float> logits;   // the last token's, or with everyLogit every token's, one row each
+    bool everyLogit = false;     // for measuring a model over every position of a prompt
     std::vector<RopeAngles> ropeGlobal, ropeLocal;   // per token of the batch
     std::vector<float> convInput;                    // lfm2: the three gated inputs of each token
     std::vector<float> perLayerInputs;               // gemma3n/4: layers x width per token
@@ -55,7 +56,8 @@ public:
     // Throws LmError(conversation, outOfRange) for a token beyond the vocabulary or a full cache.
     std::span<const float> forward(std::int32_t token, KvCache& cache, Activations& activations) const;
     // Runs several tokens at once (a prompt chunk: every product is matrix by matrix) and returns the
-    // logits after the last of them. Nothing is run when a token is out of range or the cache too short.
+    // logits after the last of them (after each of them with activations.everyLogit, row by row).
+    // Nothing is run when a token is out of range or the cache too short.
     std::span<const float> forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
                                         Activations& activations) const;
 
