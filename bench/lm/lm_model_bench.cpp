@@ -1,6 +1,7 @@
-// Runtime figures for one GGUF model: load time, prefill speed of a 512-token prompt, decode speed
-// over 128 tokens, peak resident memory, the machine's memory bandwidth and how much of it decode uses.
-// Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens]
+// Runtime figures for one GGUF model: load time, prefill speed of a 512-token prompt and of a
+// 3,000-token one (with its time to first token), decode speed over 128 tokens, peak resident memory,
+// the machine's memory bandwidth and how much of it decode uses.
+// Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens (4096)]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -105,8 +106,19 @@ Timing timed(Work&& work) {
 // right after it, so a quiet or busy moment is compared with itself. The fastest round is reported.
 constexpr int kRounds = 3;
 
+// A prompt of `length` tokens run in the sessions' chunks from an empty cache; `logits` keeps the last.
+void runPrompt(const Transformer& transformer, std::span<const std::int32_t> prompt, KvCache& cache,
+               Activations& activations, std::vector<float>& logits) {
+    cache.truncate(0);
+    for (std::size_t i = 0; i < prompt.size(); i += InferenceSession::kDefaultPrefillChunk) {
+        const auto chunk = prompt.subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, prompt.size() - i));
+        const auto out = transformer.forwardBatch(chunk, cache, activations);
+        logits.assign(out.begin(), out.end());
+    }
+}
+
 int run(const std::string& path, std::size_t threads, std::size_t context) {
-    constexpr std::size_t kPrompt = 512, kDecode = 128;
+    constexpr std::size_t kPrompt = 512, kLongPrompt = 3000, kDecode = 128;
 
     auto start = Clock::now();
     const GgufFile file = GgufFile::open(path);
@@ -116,25 +128,25 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     KvCache cache(c, context);
     Activations activations(c, context, transformer.threads());
 
-    std::vector<std::int32_t> prompt(kPrompt);
-    for (std::size_t i = 0; i < kPrompt; ++i) prompt[i] = static_cast<std::int32_t>((i * 7919 + 13) % c.vocabulary);
+    // The same ids the comparison script gives the reference runtime.
+    std::vector<std::int32_t> prompt(std::max(kPrompt, kLongPrompt));
+    for (std::size_t i = 0; i < prompt.size(); ++i) prompt[i] = static_cast<std::int32_t>((i * 7919 + 13) % c.vocabulary);
 
     // One untimed token brings the mapped weights into memory, as any first request would.
     transformer.forward(prompt[0], cache, activations);
 
     std::vector<float> promptLogits;
-    Timing prefill{1e30, 0.0};
+    Timing prefill{1e30, 0.0}, longPrefill{1e30, 0.0};
+    const bool longRound = kLongPrompt < context;
     for (int round = 0; round < kRounds; ++round) {
-        cache.truncate(0);
-        const Timing t = timed([&] {
-            for (std::size_t i = 0; i < kPrompt; i += InferenceSession::kDefaultPrefillChunk) {
-                const auto chunk = std::span(prompt).subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, kPrompt - i));
-                const auto logits = transformer.forwardBatch(chunk, cache, activations);
-                promptLogits.assign(logits.begin(), logits.end());
-            }
-        });
+        const Timing t = timed([&] { runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits); });
         if (t.seconds < prefill.seconds) prefill = t;
+        if (!longRound) continue;
+        std::vector<float> longLogits;
+        const Timing l = timed([&] { runPrompt(transformer, prompt, cache, activations, longLogits); });
+        if (l.seconds < longPrefill.seconds) longPrefill = l;
     }
+    runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits);
 
     const double perToken = weightBytesPerToken(transformer.weights());
     double peak = 0.0;
@@ -169,6 +181,14 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     std::printf("load             %.3f s\n", loadSeconds);
     std::printf("prefill          %.1f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", prefillRate, kPrompt,
                 prefill.seconds, prefill.cpu);
+    if (longRound) {
+        const double longRate = kLongPrompt / longPrefill.seconds;
+        std::printf("prefill 3000     %.1f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time; %.0f%% of the 512-token rate)\n",
+                    longRate, kLongPrompt, longPrefill.seconds, longPrefill.cpu, 100.0 * longRate / prefillRate);
+        std::printf("time to first    %.3f s (token after the %zu-token prompt)\n", longPrefill.seconds, kLongPrompt);
+    } else {
+        std::printf("prefill 3000     skipped: the context of %zu tokens is too short (pass 4096)\n", context);
+    }
     std::printf("decode           %.2f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", decodeRate, kDecode,
                 decode.seconds, decode.cpu);
     std::printf("prefill/decode   %.1fx\n", prefillRate / decodeRate);
@@ -189,7 +209,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::size_t threads = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
-    const std::size_t context = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 1024;
+    const std::size_t context = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 4096;
     try {
         return run(argv[1], threads, context);
     } catch (const std::exception& error) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <span>
 
+#include "lm/attention.h"
 #include "lm/kernels.h"
 #include "lm/transformer.h"
 
@@ -21,8 +22,8 @@ void normaliseHeads(std::span<float> x, const std::vector<float>& weight, std::s
 
 // Causal self-attention of a batch of consecutive tokens: project, normalise and rotate q and k, store
 // k and v in the cache, then every query head of every token attends to the cached positions up to its
-// own through its key/value head (grouped-query attention). Heads run in parallel. A layer that shares
-// an earlier layer's cache only makes queries.
+// own through its key/value head (grouped-query attention): a prompt chunk in tiles, a few tokens by
+// rows. A layer that shares an earlier layer's cache only makes queries.
 void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& cache, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
     const ModelConfig& c = config_;
@@ -62,7 +63,7 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
         if (!ownCache) continue;
 
         const std::span<float> k(a.key.data() + t * kWidth, kWidth);
-            const std::span<float> v(a.value.data() + t * vWidth, vWidth);
+        const std::span<float> v(a.value.data() + t * vWidth, vWidth);
         if (layer.valueIsKey) std::copy(k.begin(), k.end(), v.begin());   // before k is normalised and turned
         addBias(k, layer.keyBias);
         addBias(v, layer.valueBias);
@@ -75,34 +76,12 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
         std::copy(v.begin(), v.end(), cache.value(l, firstPosition + t));
     }
 
-    const Kernels& kernel = kernels();
-    const std::size_t group = s.heads / s.kvHeads, capacity = cache.capacity();
-    const std::size_t keyStride = cache.keyStride(l), valueStride = cache.valueStride(l);
-    // No more tasks than threads, each with one row of scores: the rows cost threads x context window,
-    // however many heads the model declares. A task's heads are consecutive, so heads that share a
-    // key/value head mostly run on one thread and fetch its keys and values once.
-    const std::size_t tasks = std::min(s.heads, a.scoreRows);
-    pool_->parallelFor(tasks, [&](std::size_t task) {
-        const std::size_t firstHead = task * s.heads / tasks, endHead = (task + 1) * s.heads / tasks;
-        float* scoreRow = a.scores.data() + task * capacity;
-        for (std::size_t t = 0; t < n; ++t) {
-            const std::size_t position = firstPosition + t;
-            // A sliding layer sees only the last `slidingWindow` positions, itself included.
-            const std::size_t first = sliding && position + 1 > c.slidingWindow ? position + 1 - c.slidingWindow : 0;
-            const std::size_t span = position + 1 - first;
-            for (std::size_t h = firstHead; h < endHead; ++h) {
-                const std::size_t kvHead = h / group;
-                const float* q = a.query.data() + t * qWidth + h * s.headDim;
-                std::span<float> scores(scoreRow, span);
-                kernel.dots(q, cache.key(l, first) + kvHead * s.headDim, keyStride, span, s.headDim, scoreRow);
-                if (c.attentionSoftCap > 0.0f) softCap(scores, c.attentionSoftCap);
-                softmax(scores);
-                float* out = a.attention.data() + t * s.heads * s.valueDim + h * s.valueDim;
-                kernel.weightedSum(scoreRow, cache.value(l, first) + kvHead * s.valueDim, valueStride, span, s.valueDim,
-                                   out);
-            }
-        }
-    });
+    const AttentionProblem problem{a.query.data(), qWidth, n, firstPosition,
+                                   cache.key(l, 0), cache.keyStride(l), cache.value(l, 0), cache.valueStride(l),
+                                   s.heads, s.kvHeads, s.headDim, s.valueDim, sliding ? c.slidingWindow : 0,
+                                   c.attentionSoftCap, a.attention.data(), s.heads * s.valueDim};
+    if (n >= kTileMinTokens) attendByTiles(*pool_, kernels(), problem);
+    else attendByRows(*pool_, kernels(), problem, a.scores.data(), a.scoreRows, cache.capacity());
     multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, s.heads * s.valueDim, a);
 }
 

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+
+#include "lm/kernels.h"
+#include "lm/thread_pool.h"
+
+namespace velmora::lm {
+
+// Causal attention of consecutive tokens over cached keys and values: the query heads of token t (at
+// position firstPosition + t) attend to the positions up to their own, within `window` positions on
+// sliding layers, through their key/value head (heads / kvHeads query heads share one).
+struct AttentionProblem {
+    const float* queries;   // token t: heads x headDim at queries + t * queryStride, already scaled
+    std::size_t queryStride;
+    std::size_t tokens, firstPosition;
+    const float* keys;   // position p: kvHeads x headDim at keys + p * keyStride
+    std::size_t keyStride;
+    const float* values;   // position p: kvHeads x valueDim
+    std::size_t valueStride;
+    std::size_t heads, kvHeads, headDim, valueDim;
+    std::size_t window;   // 0: every earlier position
+    float softCap;        // scores become tanh(s / cap) * cap; 0: none
+    float* out;           // token t: heads x valueDim at out + t * outStride
+    std::size_t outStride;
+};
+
+// One query at a time over its whole span: a row of scores per task (`scores` holds `scoreRows` rows of
+// `rowLength` >= the longest span). Decode runs this.
+void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem, float* scores,
+                  std::size_t scoreRows, std::size_t rowLength);
+
+// Queries of a prompt chunk in tiles against keys in blocks that stay in cache while every query of
+// the tile meets them, with a running softmax: the cost per query stays flat as prompts grow long.
+void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem);
+
+}  // namespace velmora::lm
