@@ -128,9 +128,21 @@ Item {
                 showsAssistantDetails: chat.showsAssistantDetails
                 onTapSourceLink: link => chat.openSourceLink(link)
             }
+            // Whether the end stays in view when the timeline's height changes: true until the
+            // user scrolls away from it. Without it the first jump, made before the layout
+            // gives the timeline its height, left the list at its top.
+            property bool keepsEnd: true
+            onHeightChanged: if (keepsEnd) scrollToBottom()
+            onMovementEnded: keepsEnd = atYEnd
             function scrollToBottom() {
+                keepsEnd = true
                 if (count > 0)
-                    Qt.callLater(positionViewAtEnd)
+                    Qt.callLater(jumpToEnd)
+            }
+            function jumpToEnd() {
+                positionViewAtEnd()
+                // The last bubble's end sits at the edge; the bottom margin shows below it.
+                contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
             }
             TapHandler { onTapped: chat.clearComposerFocus() }
         }
