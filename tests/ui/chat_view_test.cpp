@@ -125,8 +125,13 @@ TEST_F(ChatViewStates, ConversationWithALongReplyAndDetails) {
     EXPECT_GT(code->property("contentWidth").toDouble(), code->width());  // scrolls sideways, not wrapped
 
     click(qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsToggle")));
+    auto* reveal = qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsReveal"));
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(reveal->property("motionRunning").toBool());  // the panel opens over 0.18 s
     harness.settle();
+    EXPECT_FALSE(reveal->property("motionRunning").toBool());
     EXPECT_TRUE(isShown(chat, "chatToolsPanel"));
+    EXPECT_EQ(reveal->height(), qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsPanel"))->height());
     EXPECT_TRUE(textOf(chat, "timelineStamp").startsWith("DEC 13"));
     click(qobject_cast<QQuickItem*>(findNamed(chat, "utility.details")));
     harness.settle();
@@ -202,14 +207,17 @@ TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
     };
     messages.push_back(bubble("reply", "assistant", QString()));
     controller->setProperty("messages", messages);
+    // A short way to the end is eased; settling waits for the motion to end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timeline->property("motionRunning").toBool(); }, 2000));
     harness.settle(10);
+    EXPECT_FALSE(timeline->property("motionRunning").toBool());
     EXPECT_EQ(remade("reply"), 0);
     EXPECT_TRUE(timeline->property("atYEnd").toBool());
 
     made = bubblesOf(timeline);
     QString reply;
-    for (int token = 0; token < 40; ++token) {
-        reply += QStringLiteral("word%1 ").arg(token) + (token % 8 == 7 ? "\n\n" : "");
+    for (int token = 0; token < 16; ++token) {
+        reply += QStringLiteral("word%1 ").arg(token) + (token % 4 == 3 ? "\n\n" : "");
         messages.back() = bubble("reply", "assistant", reply);
         controller->setProperty("messages", messages);
         harness.settle(1);

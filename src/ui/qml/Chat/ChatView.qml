@@ -139,10 +139,31 @@ Item {
                 if (count > 0)
                     Qt.callLater(jumpToEnd)
             }
+            readonly property bool motionRunning: scrollMotion.running
+            NumberAnimation {
+                id: scrollMotion
+                target: timeline
+                property: "contentY"
+                duration: 200
+                easing.type: Easing.OutQuad
+            }
             function jumpToEnd() {
+                scrollMotion.stop()
+                const from = contentY
                 positionViewAtEnd()
                 // The last bubble's end sits at the edge; the bottom margin shows below it.
-                contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                const to = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                // Eased over a short way only: a long one (a conversation opening) would make
+                // every bubble on the way, and one nobody can see yet needs no motion.
+                const seen = visible && height > 0 && Window.window !== null && Window.window.visible
+                if (!seen || Math.abs(to - from) < 1 || Math.abs(to - from) > height) {
+                    contentY = to
+                    return
+                }
+                contentY = from
+                scrollMotion.from = from
+                scrollMotion.to = to
+                scrollMotion.start()
             }
             TapHandler { onTapped: chat.clearComposerFocus() }
         }
