@@ -2,7 +2,11 @@
 
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <mutex>
 
 #include "account/api_client_error.h"
@@ -19,16 +23,57 @@ struct ListDeleter {
 };
 
 struct Transfer {
+    CURL* handle = nullptr;
     std::string body;
     std::size_t maximumBytes = 0;
     bool oversized = false;
     std::stop_token stop;
+    std::function<bool(const HTTPHead&)> acceptHead;
+    bool headRefused = false;
 };
+
+HTTPHead headOf(CURL* handle) {
+    HTTPHead head;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &head.status);
+    const char* type = nullptr;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) head.contentType = type;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+        head.declaredLength = static_cast<std::uint64_t>(length);
+    }
+    return head;
+}
+
+// The blank line that ends a head is where the caller may refuse the answer unread.
+std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto* transfer = static_cast<Transfer*>(context);
+    const std::size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (!transfer->acceptHead || (line != "\r\n" && line != "\n")) return bytes;
+    const HTTPHead head = headOf(transfer->handle);
+    if (head.status < 200) return bytes;  // an interim answer; the final one follows
+    bool accepted = false;
+    try {
+        accepted = transfer->acceptHead(head);
+    } catch (...) {
+        // An exception must not cross curl's C frames; a failing check refuses.
+    }
+    if (accepted) return bytes;
+    transfer->headRefused = true;
+    return 0;
+}
+
+// Refuses every connection to an address that is not public, whatever the name resolved to.
+curl_socket_t openPublicSocket(void*, curlsocktype purpose, curl_sockaddr* address) {
+    if (purpose != CURLSOCKTYPE_IPCXN || !isPublicAddress(address->addr)) return CURL_SOCKET_BAD;
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
 
 // The cap is enforced here: a chunked answer carries no length for curl to check first.
 std::size_t collectBody(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
     const std::size_t bytes = size * count;
+    if (transfer->stop.stop_requested()) return 0;
     if (bytes > transfer->maximumBytes - transfer->body.size()) {
         transfer->oversized = true;
         return 0;
@@ -87,6 +132,8 @@ HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_toke
     CURL* h = handle.get();
 
     Transfer transfer;
+    transfer.handle = h;
+    transfer.acceptHead = request.acceptHead;
     transfer.maximumBytes = settings_.maximumResponseBytes;
     transfer.stop = stop;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -103,12 +150,27 @@ HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_toke
         setOption(h, CURLOPT_CAINFO, settings_.testCertificateAuthorityFile->c_str());
         setOption(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
+    std::unique_ptr<curl_slist, ListDeleter> pinnedAddresses;
+    for (const auto& entry : settings_.testResolve) {
+        curl_slist* grown = curl_slist_append(pinnedAddresses.get(), entry.c_str());
+        if (!grown) throw transportError(CURLE_OUT_OF_MEMORY, "");
+        (void)pinnedAddresses.release();
+        pinnedAddresses.reset(grown);
+    }
+    if (pinnedAddresses) setOption(h, CURLOPT_RESOLVE, pinnedAddresses.get());
+    if (settings_.publicAddressesOnly) {
+        setOption(h, CURLOPT_PROXY, "");
+        setOption(h, CURLOPT_OPENSOCKETFUNCTION, &openPublicSocket);
+    }
+    if (settings_.totalTimeout) setOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.totalTimeout->count()));
     setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
     setOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     setOption(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.idleTimeout.count()));
     setOption(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.maximumResponseBytes));
     setOption(h, CURLOPT_WRITEFUNCTION, &collectBody);
     setOption(h, CURLOPT_WRITEDATA, &transfer);
+    setOption(h, CURLOPT_HEADERFUNCTION, &readHeader);
+    setOption(h, CURLOPT_HEADERDATA, &transfer);
     setOption(h, CURLOPT_NOPROGRESS, 0L);
     setOption(h, CURLOPT_XFERINFOFUNCTION, &checkCancelled);
     setOption(h, CURLOPT_XFERINFODATA, &transfer);
@@ -137,15 +199,17 @@ HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_toke
     }
 
     const CURLcode code = curl_easy_perform(h);
+    if (transfer.headRefused) {
+        const HTTPHead head = headOf(h);
+        return {head.status, {}, head.contentType, true};
+    }
     if (transfer.oversized || code == CURLE_FILESIZE_EXCEEDED) throw APIClientError::invalidResponse();
-    if (code == CURLE_ABORTED_BY_CALLBACK && stop.stop_requested()) throw AccountTransportError::cancelled();
+    if (code != CURLE_OK && stop.stop_requested()) throw AccountTransportError::cancelled();
     if (code != CURLE_OK) throw transportError(code, errorBuffer);
 
-    HTTPResponse response;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
-    if (response.status < 100) throw APIClientError::invalidResponse();
-    response.body = std::move(transfer.body);
-    return response;
+    const HTTPHead head = headOf(h);
+    if (head.status < 100) throw APIClientError::invalidResponse();
+    return {head.status, std::move(transfer.body), head.contentType, false};
 }
 
 }  // namespace velmora::account

@@ -16,7 +16,7 @@ std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
 
 CappedResponse cappedGet(const account::AccountHTTPSession& session, std::size_t maximumBytes,
                          const std::string& url, std::stop_token stop) {
-    account::HTTPRequest request{url, "GET", {{"Accept", "application/json"}}, std::nullopt};
+    account::HTTPRequest request{url, "GET", {{"Accept", "application/json"}}, std::nullopt, {}};
     CappedResponse out;
     try {
         auto response = session.send(request, stop);

@@ -17,7 +17,7 @@ const TestCertificate& TestCertificate::shared() {
         TestCertificate made{(folder / "cert.pem").string(), (folder / "key.pem").string()};
         const std::string command =
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1 "
-            "-addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" + made.keyFile + "' -out '" +
+            "-addext subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:portrait.test -keyout '" + made.keyFile + "' -out '" +
             made.certificateFile + "' 2>/dev/null";
         if (std::system(command.c_str()) != 0 || !std::filesystem::exists(made.certificateFile)) {
             throw std::runtime_error("openssl could not make the test certificate");

@@ -1,9 +1,12 @@
 // The chat screen offscreen over a stand-in controller: each main state is found by object
 // name and saved as a screenshot under <build>/screenshots; keyboard sending; and the screen
 // inside the signed-in shell over the real controller.
+#include <QPointer>
 #include <QQmlComponent>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "view_harness.h"
 #include "view_workspace.h"
@@ -122,8 +125,13 @@ TEST_F(ChatViewStates, ConversationWithALongReplyAndDetails) {
     EXPECT_GT(code->property("contentWidth").toDouble(), code->width());  // scrolls sideways, not wrapped
 
     click(qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsToggle")));
+    auto* reveal = qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsReveal"));
+    ASSERT_NE(reveal, nullptr);
+    EXPECT_TRUE(reveal->property("motionRunning").toBool());  // the panel opens over 0.18 s
     harness.settle();
+    EXPECT_FALSE(reveal->property("motionRunning").toBool());
     EXPECT_TRUE(isShown(chat, "chatToolsPanel"));
+    EXPECT_EQ(reveal->height(), qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsPanel"))->height());
     EXPECT_TRUE(textOf(chat, "timelineStamp").startsWith("DEC 13"));
     click(qobject_cast<QQuickItem*>(findNamed(chat, "utility.details")));
     harness.settle();
@@ -160,6 +168,63 @@ TEST_F(ChatViewStates, StreamingShowsTheWritingStatusAndStop) {
     harness.screenshot(chat->window(), "chat-streaming");
     click(qobject_cast<QQuickItem*>(findNamed(chat, "stopLocalReply")));
     EXPECT_EQ(callNames().last(), "stop");
+}
+
+// The bubbles the timeline has made, by message id.
+std::map<QString, QPointer<QQuickItem>> bubblesOf(QQuickItem* timeline) {
+    std::map<QString, QPointer<QQuickItem>> found;
+    auto* content = timeline->property("contentItem").value<QQuickItem*>();
+    for (QQuickItem* child : content->childItems())
+        if (child->objectName() == QLatin1String("messageBubble"))
+            found.emplace(child->property("message").toMap().value("id").toString(), child);
+    return found;
+}
+
+TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
+    QVariantList messages;
+    for (int i = 0; i < 60; ++i)
+        messages.push_back(bubble(QString::number(i), i % 2 ? "assistant" : "user",
+                                  QStringLiteral("Message %1, a line or two of ordinary words.").arg(i)));
+    controller->setProperty("messages", messages);
+    QQuickItem* chat = showChat();
+    ASSERT_NE(chat, nullptr);
+    harness.settle(10);
+    auto* timeline = qobject_cast<QQuickItem*>(findNamed(chat, "chatTimeline"));
+    ASSERT_NE(timeline, nullptr);
+    auto made = bubblesOf(timeline);
+    ASSERT_FALSE(made.empty());
+    EXPECT_TRUE(timeline->property("atYEnd").toBool());  // opened at its end
+
+    // Earlier bubbles made again: destroyed while kept, or made for the first time.
+    const auto remade = [&](const QString& except) {
+        int count = 0;
+        for (const auto& [id, item] : bubblesOf(timeline)) {
+            if (id == except) continue;
+            const auto known = made.find(id);
+            if (known == made.end() || known->second != item) ++count;
+        }
+        return count;
+    };
+    messages.push_back(bubble("reply", "assistant", QString()));
+    controller->setProperty("messages", messages);
+    // A short way to the end is eased; settling waits for the motion to end.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timeline->property("motionRunning").toBool(); }, 2000));
+    harness.settle(10);
+    EXPECT_FALSE(timeline->property("motionRunning").toBool());
+    EXPECT_EQ(remade("reply"), 0);
+    EXPECT_TRUE(timeline->property("atYEnd").toBool());
+
+    made = bubblesOf(timeline);
+    QString reply;
+    for (int token = 0; token < 16; ++token) {
+        reply += QStringLiteral("word%1 ").arg(token) + (token % 4 == 3 ? "\n\n" : "");
+        messages.back() = bubble("reply", "assistant", reply);
+        controller->setProperty("messages", messages);
+        harness.settle(1);
+    }
+    harness.settle(10);
+    EXPECT_EQ(remade("reply"), 0);
+    EXPECT_TRUE(timeline->property("atYEnd").toBool());
 }
 
 TEST_F(ChatViewStates, DisabledCardLeadsToModels) {

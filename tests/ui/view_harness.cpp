@@ -1,5 +1,7 @@
 #include "view_harness.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -128,11 +130,32 @@ QString ViewHarness::screenshot(QQuickWindow* window, const QString& name) {
     return path;
 }
 
+namespace {
+
+// Whether a panel or the timeline under item is still moving (their motionRunning).
+bool inMotion(QQuickItem* item) {
+    if (!item) return false;
+    if (item->property("motionRunning").toBool()) return true;
+    const auto children = item->childItems();
+    return std::any_of(children.begin(), children.end(), inMotion);
+}
+
+}  // namespace
+
 void ViewHarness::settle(int rounds) {
     for (int round = 0; round < rounds; ++round) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QTest::qWait(5);
     }
+    // Clicks and reads land where things come to rest, not part-way through a motion.
+    const auto moving = [this] {
+        for (const auto& window : windows_)
+            if (inMotion(window->contentItem())) return true;
+        for (const auto& root : roots_)
+            if (inMotion(qobject_cast<QQuickItem*>(root.get()))) return true;
+        return false;
+    };
+    if (moving()) QTest::qWaitFor([&] { return !moving(); }, 5000);
 }
 
 QObject* findNamed(QObject* root, const QString& objectName) {

@@ -1,3 +1,4 @@
+#include "relationships/velmora_portrait_loader.h"
 #include "account/api_client_error.h"
 #include "relationships/people_context.h"
 #include "relationships/relationship_text.h"
@@ -30,6 +31,12 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
     hooks.loadRelationshipPeople = [this](const std::string& owner) { loadPeople(owner); };
     hooks.dropRelationshipPeople = [this] { dropPeople(); };
     hooks.worldModelPeople = [this] { return worldModelPeople(); };
+    portraits_ = new AccountPortraits(
+        [client = services_.apiClient](const std::string& userID, std::stop_token stop) {
+            return client->getPersonProfileByUserID(userID, stop);
+        },
+        [](const std::string& url, std::stop_token stop) { return relationships::VelmoraPortraitLoader::load(url, stop); },
+        this);
     for (auto signal : {&AppModel::relationshipPeopleChanged, &AppModel::localDataVaultChanged,
                         &AppModel::localSessionsChanged, &AppModel::messagesChanged, &AppModel::localModelStatusChanged}) {
         connect(&model_, signal, this, &PeopleFacet::peopleStateChanged);
@@ -70,6 +77,8 @@ void PeopleFacet::publishPeople(std::vector<RelationshipPerson> people) {
     model_.setRelationshipPeople(list);
     // A turn in flight keeps the list it started with.
     chat_.setPeopleContextSource(std::make_shared<const people::RelationshipPeopleContext>(people_));
+    const auto& personalization = workspace_.privateState().personalization;
+    portraits_->update(personalization ? std::optional(personalization->user.id) : std::nullopt, people_);
 }
 
 std::optional<std::string> PeopleFacet::writableOwner() {

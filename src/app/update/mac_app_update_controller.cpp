@@ -61,7 +61,7 @@ QCoro::Task<> MacAppUpdateController::refreshAvailability() {
     std::optional<MacAppReleaseManifest> manifest;
     try {
         auto session = settings_.session;
-        const account::HTTPRequest request{settings_.manifestURL, "GET", {{"Cache-Control", "no-cache"}}, {}};
+        const account::HTTPRequest request{settings_.manifestURL, "GET", {{"Cache-Control", "no-cache"}}, {}, {}};
         auto work = runOnWorker([session, request] { return session->send(request); });
         const auto response = co_await work;
         if (response.status >= 200 && response.status <= 299) manifest = MacAppReleaseManifest::decode(response.body);

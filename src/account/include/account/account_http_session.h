@@ -1,9 +1,12 @@
 #pragma once
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
+#include <sys/socket.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +20,23 @@ struct AccountHTTPSettings {
     // byte moves for idleTimeout, so a large answer that keeps arriving is never cut.
     std::chrono::milliseconds connectTimeout{60'000};
     std::chrono::seconds idleTimeout{60};
+    // The whole exchange, when it must end in time however steadily bytes arrive.
+    std::optional<std::chrono::milliseconds> totalTimeout;
+    // For addresses that other users chose: connect only to public internet addresses, so a
+    // name that resolves into this machine or its local network is refused. Proxies are
+    // then not used, since the address checked must be the one connected to.
+    bool publicAddressesOnly = false;
     // Tests only: trust exactly this certificate file instead of the system's authorities.
     std::optional<std::filesystem::path> testCertificateAuthorityFile;
+    // Tests only: "host:port:address" entries that pin a name to an address.
+    std::vector<std::string> testResolve;
+};
+
+// What an answer says of itself before its body.
+struct HTTPHead {
+    long status = 0;
+    std::optional<std::string> contentType;     // as sent
+    std::optional<std::uint64_t> declaredLength;  // Content-Length, when given
 };
 
 struct HTTPRequest {
@@ -26,12 +44,22 @@ struct HTTPRequest {
     std::string method;  // "GET", "POST" or "PUT"
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
+    // When set, the final answer's head is shown to it before the body is read; false stops
+    // the exchange there and send returns the head with headRefused set.
+    std::function<bool(const HTTPHead&)> acceptHead;
 };
 
 struct HTTPResponse {
     long status = 0;
     std::string body;
+    std::optional<std::string> contentType;
+    bool headRefused = false;
 };
+
+// Whether an IPv4 or IPv6 socket address lies on the public internet: not loopback,
+// private, shared (carrier-grade NAT), link-local, unique-local, multicast, reserved or
+// unspecified.
+bool isPublicAddress(const sockaddr& address);
 
 // Carries the account client's requests over HTTPS. Safe to share between threads; each
 // request uses its own connection handle.

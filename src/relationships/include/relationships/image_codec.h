@@ -29,6 +29,11 @@ RGBImage scaled(const RGBImage& source, int width, int height);
 std::pair<int, int> boundedSize(int width, int height, int maximumSide);
 // Scaled to cover a side x side square, then its centre cut out.
 RGBImage squareThumbnail(const RGBImage& source, int side);
+// The EXIF orientation of encoded image bytes (1 to 8); 1 when they carry none.
+int orientation(std::string_view bytes);
+// The pixels turned and mirrored so that an image stored with this EXIF orientation stands
+// upright; orientations outside 2...8 leave it as it is.
+RGBImage upright(const RGBImage& source, int orientation);
 // JPEG bytes at a quality of 1...100; nullopt when encoding fails.
 std::optional<std::string> encodeJPEG(const RGBImage& image, int quality);
 

@@ -126,10 +126,14 @@ ColumnLayout {
             }
         }
     }
-    ChatToolsPanel {
-        visible: header.chat.showsChatTools
-        appModel: header.appModel
-        chat: header.chat
+    Reveal {
+        objectName: "chatToolsReveal"
+        shown: header.chat.showsChatTools
         Layout.fillWidth: true
+        ChatToolsPanel {
+            appModel: header.appModel
+            chat: header.chat
+            width: parent.width
+        }
     }
 }

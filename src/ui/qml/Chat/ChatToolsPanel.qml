@@ -83,26 +83,32 @@ SurfaceCard {
         memory: panel.memoryState ?? ({})
         Layout.fillWidth: true
     }
-    RuntimePresetsStrip {
-        visible: panel.chat.showsRuntimeControls
-        appModel: panel.appModel
-        chat: panel.chat
+    Reveal {
+        shown: panel.chat.showsRuntimeControls
         Layout.fillWidth: true
+        RuntimePresetsStrip {
+            appModel: panel.appModel
+            chat: panel.chat
+            width: parent.width
+        }
     }
-    SurfaceCard {
-        objectName: "warningCard"
-        visible: panel.chat.showsStatusDetails && panel.chat.visibleAssistantWarning.length > 0
-        horizontalPadding: 14
-        verticalPadding: 12
+    Reveal {
+        shown: panel.chat.showsStatusDetails && panel.chat.visibleAssistantWarning.length > 0
         Layout.fillWidth: true
-        Text {
-            objectName: "warningText"
-            text: panel.chat.visibleAssistantWarning
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12, weight: Font.Medium })
-            color: Theme.mutedInk
-            Layout.fillWidth: true
+        SurfaceCard {
+            objectName: "warningCard"
+            width: parent.width
+            horizontalPadding: 14
+            verticalPadding: 12
+            Text {
+                objectName: "warningText"
+                text: panel.chat.visibleAssistantWarning
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12, weight: Font.Medium })
+                color: Theme.mutedInk
+                Layout.fillWidth: true
+            }
         }
     }
 }

@@ -128,9 +128,42 @@ Item {
                 showsAssistantDetails: chat.showsAssistantDetails
                 onTapSourceLink: link => chat.openSourceLink(link)
             }
+            // Whether the end stays in view when the timeline's height changes: true until the
+            // user scrolls away from it. Without it the first jump, made before the layout
+            // gives the timeline its height, left the list at its top.
+            property bool keepsEnd: true
+            onHeightChanged: if (keepsEnd) scrollToBottom()
+            onMovementEnded: keepsEnd = atYEnd
             function scrollToBottom() {
+                keepsEnd = true
                 if (count > 0)
-                    Qt.callLater(positionViewAtEnd)
+                    Qt.callLater(jumpToEnd)
+            }
+            readonly property bool motionRunning: scrollMotion.running
+            NumberAnimation {
+                id: scrollMotion
+                target: timeline
+                property: "contentY"
+                duration: 200
+                easing.type: Easing.OutQuad
+            }
+            function jumpToEnd() {
+                scrollMotion.stop()
+                const from = contentY
+                positionViewAtEnd()
+                // The last bubble's end sits at the edge; the bottom margin shows below it.
+                const to = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                // Eased over a short way only: a long one (a conversation opening) would make
+                // every bubble on the way, and one nobody can see yet needs no motion.
+                const seen = visible && height > 0 && Window.window !== null && Window.window.visible
+                if (!seen || Math.abs(to - from) < 1 || Math.abs(to - from) > height) {
+                    contentY = to
+                    return
+                }
+                contentY = from
+                scrollMotion.from = from
+                scrollMotion.to = to
+                scrollMotion.start()
             }
             TapHandler { onTapped: chat.clearComposerFocus() }
         }

@@ -107,11 +107,14 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
         }
-        ComposerTools {
-            visible: composer.chat.showsComposerTools
-            appModel: composer.appModel
-            chat: composer.chat
+        Reveal {
+            shown: composer.chat.showsComposerTools
             Layout.fillWidth: true
+            ComposerTools {
+                appModel: composer.appModel
+                chat: composer.chat
+                width: parent.width
+            }
         }
         RowLayout {
             spacing: 10

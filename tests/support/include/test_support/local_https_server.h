@@ -44,7 +44,8 @@ struct Reply {
     std::optional<std::size_t> dropAfter;
 };
 
-// A self-signed certificate for 127.0.0.1, made once per test program with openssl.
+// A self-signed certificate for 127.0.0.1 (and the name portrait.test, for clients that refuse
+// loopback names and pin that one to 127.0.0.1), made once per test program with openssl.
 struct TestCertificate {
     std::string certificateFile;
     std::string keyFile;

@@ -22,6 +22,8 @@
 
 #include "records/server_thread_payloads.h"
 
+#include "app/people/account_portraits.h"
+
 namespace velmora::app {
 
 class AppModel;
@@ -42,6 +44,7 @@ class PeopleFacet final : public QObject {
     Q_PROPERTY(QString relationshipReplaySummary READ relationshipReplaySummary NOTIFY peopleStateChanged)
     Q_PROPERTY(QVariantList relationshipMentionCandidates READ relationshipMentionCandidatesVariant NOTIFY peopleStateChanged)
     Q_PROPERTY(QVariant installedVisionModelDescriptor READ installedVisionModelVariant NOTIFY peopleStateChanged)
+    Q_PROPERTY(velmora::app::AccountPortraits* portraits READ portraits CONSTANT)
 
 public:
     PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat);
@@ -109,6 +112,9 @@ public:
     QVariantList relationshipMentionCandidatesVariant() const;
     QVariant installedVisionModelVariant() const;
 
+    // The account pictures of linked people; the people views set portraits.shown.
+    AccountPortraits* portraits() const { return portraits_; }
+
     // The world-model adapter's view of the saved people.
     std::vector<worldmodel::PersonalWorldModelAdapter::Person> worldModelPeople() const;
 
@@ -145,6 +151,7 @@ private:
     std::map<std::string, relationships::RelationshipVisionDraft> drafts_;
     // Bumped whenever the private state is dropped: a photo reading that outlived it is dropped.
     quint64 privateGeneration_ = 0;
+    AccountPortraits* portraits_ = nullptr;
 };
 
 }  // namespace velmora::app
