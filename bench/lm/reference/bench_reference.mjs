@@ -56,6 +56,8 @@ for (let round = 0; round < kRounds; ++round) {
     await tokens.return();
     prefillRounds.push(kPrompt / p);
     decodeRounds.push(kDecode / d);
+    // On a crowded machine a round can take minutes: show each as it ends.
+    console.error(`round ${round + 1}: prefill ${(kPrompt / p).toFixed(1)} tokens/s, decode ${(kDecode / d).toFixed(2)} tokens/s`);
     prefill = Math.min(prefill, p);
     decode = Math.min(decode, d);
 }
