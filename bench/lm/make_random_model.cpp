@@ -1,179 +1,218 @@
-// Writes llama-shaped GGUF models of about a billion random weights, so the runtime benchmark needs
-// no download: one in Q8_0 and one in a mix of Q4_K and Q6_K (attention values, every other feed-forward
-// down projection and the output in Q6_K). Run: lm-make-random-model <folder>
+// Writes GGUF models of random weights, so the runtime benchmark needs no download.
+//   llama (the default): about a billion weights, one model in Q8_0 and one in a mix of Q4_K and Q6_K
+//     (attention values, every other feed-forward down projection and the output in Q6_K).
+//   gemma4-e2b: Gemma 4 E2B's shapes in Q4_0, stored as a Q4_0 quantisation of the published model
+//     stores them: matrices in Q4_0, the tied token embeddings and the per-layer token embeddings in Q6_K,
+//     the per-layer model projection in BF16, norms, output scales and rope factors in F32. A synthetic
+//     vocabulary of Gemma 4's size (byte tokens, letters and letter pairs) lets both runtimes tokenise.
+// Run: lm-make-random-model <folder> [llama | gemma4-e2b]
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "lm/tensor_type.h"
+#include "random_gguf.h"
 
 namespace {
 
 using velmora::lm::TensorType;
+using velmora::lm::bench::RandomGguf;
 
-struct Shape {
+struct LlamaShape {
     std::size_t embedding = 2048, layers = 16, heads = 32, kvHeads = 8, feedForward = 8192, vocabulary = 32000;
 };
 
-struct Tensor {
-    std::string name;
-    std::vector<std::uint64_t> dims;
-    TensorType type;
-};
-
-class Random {
-public:
-    std::uint64_t next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 7;
-        state_ ^= state_ << 17;
-        return state_;
-    }
-    float uniform() { return static_cast<float>(next() >> 40) / static_cast<float>(1 << 24); }   // [0, 1)
-
-private:
-    std::uint64_t state_ = 0x9e3779b97f4a7c15ull;
-};
-
-void putBytes(std::vector<unsigned char>& out, const void* p, std::size_t n) {
-    const auto* bytes = static_cast<const unsigned char*>(p);
-    out.insert(out.end(), bytes, bytes + n);
-}
-void putU32(std::vector<unsigned char>& out, std::uint32_t v) { putBytes(out, &v, 4); }
-void putU64(std::vector<unsigned char>& out, std::uint64_t v) { putBytes(out, &v, 8); }
-void putString(std::vector<unsigned char>& out, const std::string& s) {
-    putU64(out, s.size());
-    putBytes(out, s.data(), s.size());
-}
-
-std::size_t tensorBytes(const Tensor& t) {
-    const auto traits = *velmora::lm::tensorTypeTraits(static_cast<std::uint32_t>(t.type));
-    std::size_t values = 1;
-    for (auto d : t.dims) values *= d;
-    return values / traits.blockValues * traits.blockBytes;
-}
-
-void putHalf(unsigned char* p, float v) {
-    const std::uint16_t bits = velmora::lm::floatToHalf(v);
-    std::memcpy(p, &bits, 2);
-}
-
-// Random quant bits with scales small enough for activations to stay in a sane range.
-void fillTensor(const Tensor& t, std::vector<unsigned char>& data, Random& random) {
-    data.resize(tensorBytes(t));
-    for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
-        const std::uint64_t v = random.next();
-        std::memcpy(data.data() + i, &v, 8);
-    }
-    if (t.type == TensorType::f32) {   // norm weights
-        for (std::size_t i = 0; i < data.size() / 4; ++i) {
-            const float one = 1.0f;
-            std::memcpy(data.data() + 4 * i, &one, 4);
-        }
-        return;
-    }
-    const auto traits = *velmora::lm::tensorTypeTraits(static_cast<std::uint32_t>(t.type));
-    for (std::size_t b = 0; b < data.size() / traits.blockBytes; ++b) {
-        unsigned char* block = data.data() + b * traits.blockBytes;
-        switch (t.type) {
-            case TensorType::q8_0: putHalf(block, 0.0002f + 0.0002f * random.uniform()); break;
-            case TensorType::q4_K:
-                putHalf(block, 0.0002f + 0.0002f * random.uniform());
-                putHalf(block + 2, 0.0002f * random.uniform());
-                break;
-            case TensorType::q6_K: putHalf(block + 208, 0.00002f + 0.00002f * random.uniform()); break;
-            default: break;
-        }
-    }
-}
-
-void writeModel(const std::filesystem::path& path, const Shape& s, bool mixed) {
+void writeLlama(const std::filesystem::path& path, const LlamaShape& s, bool mixed) {
     const TensorType main = mixed ? TensorType::q4_K : TensorType::q8_0;
     const TensorType high = mixed ? TensorType::q6_K : TensorType::q8_0;
     const std::size_t kvWidth = s.kvHeads * (s.embedding / s.heads);
-    std::vector<Tensor> tensors;
-    tensors.push_back({"token_embd.weight", {s.embedding, s.vocabulary}, main});
-    tensors.push_back({"output_norm.weight", {s.embedding}, TensorType::f32});
-    tensors.push_back({"output.weight", {s.embedding, s.vocabulary}, high});
+    RandomGguf g;
+    g.addString("general.architecture", "llama");
+    g.addString("general.name", mixed ? "random 1B Q4_K/Q6_K" : "random 1B Q8_0");
+    g.addUint32("llama.context_length", 4096);
+    g.addUint32("llama.embedding_length", static_cast<std::uint32_t>(s.embedding));
+    g.addUint32("llama.block_count", static_cast<std::uint32_t>(s.layers));
+    g.addUint32("llama.feed_forward_length", static_cast<std::uint32_t>(s.feedForward));
+    g.addUint32("llama.attention.head_count", static_cast<std::uint32_t>(s.heads));
+    g.addUint32("llama.attention.head_count_kv", static_cast<std::uint32_t>(s.kvHeads));
+    g.addTensor({"token_embd.weight", {s.embedding, s.vocabulary}, main, {}});
+    g.addTensor({"output_norm.weight", {s.embedding}, TensorType::f32, {}});
+    g.addTensor({"output.weight", {s.embedding, s.vocabulary}, high, {}});
     for (std::size_t l = 0; l < s.layers; ++l) {
         const std::string p = "blk." + std::to_string(l) + ".";
-        tensors.push_back({p + "attn_norm.weight", {s.embedding}, TensorType::f32});
-        tensors.push_back({p + "attn_q.weight", {s.embedding, s.embedding}, main});
-        tensors.push_back({p + "attn_k.weight", {s.embedding, kvWidth}, main});
-        tensors.push_back({p + "attn_v.weight", {s.embedding, kvWidth}, high});
-        tensors.push_back({p + "attn_output.weight", {s.embedding, s.embedding}, main});
-        tensors.push_back({p + "ffn_norm.weight", {s.embedding}, TensorType::f32});
-        tensors.push_back({p + "ffn_gate.weight", {s.embedding, s.feedForward}, main});
-        tensors.push_back({p + "ffn_up.weight", {s.embedding, s.feedForward}, main});
-        tensors.push_back({p + "ffn_down.weight", {s.feedForward, s.embedding}, l % 2 == 0 ? high : main});
+        g.addTensor({p + "attn_norm.weight", {s.embedding}, TensorType::f32, {}});
+        g.addTensor({p + "attn_q.weight", {s.embedding, s.embedding}, main, {}});
+        g.addTensor({p + "attn_k.weight", {s.embedding, kvWidth}, main, {}});
+        g.addTensor({p + "attn_v.weight", {s.embedding, kvWidth}, high, {}});
+        g.addTensor({p + "attn_output.weight", {s.embedding, s.embedding}, main, {}});
+        g.addTensor({p + "ffn_norm.weight", {s.embedding}, TensorType::f32, {}});
+        g.addTensor({p + "ffn_gate.weight", {s.embedding, s.feedForward}, main, {}});
+        g.addTensor({p + "ffn_up.weight", {s.embedding, s.feedForward}, main, {}});
+        g.addTensor({p + "ffn_down.weight", {s.feedForward, s.embedding}, l % 2 == 0 ? high : main, {}});
     }
+    g.write(path);
+}
 
-    std::vector<unsigned char> header;
-    putBytes(header, "GGUF", 4);
-    putU32(header, 3);
-    putU64(header, tensors.size());
-    const std::pair<std::string, std::uint64_t> sizes[] = {
-        {"llama.context_length", 4096},         {"llama.embedding_length", s.embedding},
-        {"llama.block_count", s.layers},        {"llama.feed_forward_length", s.feedForward},
-        {"llama.attention.head_count", s.heads}, {"llama.attention.head_count_kv", s.kvHeads},
+// Gemma 4 E2B's text model as its published configuration gives it.
+struct Gemma4Shape {
+    std::size_t embedding = 1536, layers = 35, heads = 8, kvHeads = 1;
+    std::size_t headDimSliding = 256, headDimGlobal = 512;
+    std::size_t globalEvery = 5;          // layers 4, 9, 14, ... attend to the whole context
+    std::size_t slidingWindow = 512;
+    std::size_t feedForward = 6144;       // twice as wide in the layers that share caches
+    std::size_t perLayerInput = 256;
+    std::size_t sharedKvLayers = 20;      // the last 20 layers read the caches of layers 13 and 14
+    std::size_t vocabulary = 262144;
+    std::size_t context = 131072;
+    float ropeBase = 1000000.0f, ropeBaseSliding = 10000.0f;
+    float globalRotatedFraction = 0.25f;  // proportional rope: a quarter of a global head turns
+    float finalSoftCap = 30.0f;
+};
+
+// Gemma 4's special tokens at their ids, byte tokens, letters, a word-start piece before each letter
+// and every letter pair as merges, then unreachable filler up to the vocabulary's size.
+void addGemma4Vocabulary(RandomGguf& g, std::size_t size) {
+    constexpr std::int32_t kNormal = 1, kUnknown = 2, kControl = 3, kByte = 6;
+    std::vector<std::string> tokens, merges;
+    std::vector<std::int32_t> types;
+    const auto add = [&](std::string text, std::int32_t type) {
+        tokens.push_back(std::move(text));
+        types.push_back(type);
     };
-    putU64(header, 2 + std::size(sizes));
-    putString(header, "general.architecture");
-    putU32(header, 8);
-    putString(header, "llama");
-    putString(header, "general.name");
-    putU32(header, 8);
-    putString(header, mixed ? "random 1B Q4_K/Q6_K" : "random 1B Q8_0");
-    for (const auto& [key, value] : sizes) {
-        putString(header, key);
-        putU32(header, 4);
-        putU32(header, static_cast<std::uint32_t>(value));
+    for (const char* control : {"<pad>", "<eos>", "<bos>", "<unk>", "<mask>", "<|turn>", "<turn|>", "<|channel>",
+                                "<channel|>", "<|think|>"}) {
+        add(control, std::string(control) == "<unk>" ? kUnknown : kControl);
     }
-    std::uint64_t offset = 0;
-    for (const auto& t : tensors) {
-        putString(header, t.name);
-        putU32(header, static_cast<std::uint32_t>(t.dims.size()));
-        for (auto d : t.dims) putU64(header, d);
-        putU32(header, static_cast<std::uint32_t>(t.type));
-        putU64(header, offset);
-        offset += (tensorBytes(t) + 31) / 32 * 32;
+    for (int b = 0; b < 256; ++b) {
+        char text[8];
+        std::snprintf(text, sizeof text, "<0x%02X>", b);
+        add(text, kByte);
     }
-    header.resize((header.size() + 31) / 32 * 32, 0);
+    const std::string space = "\xE2\x96\x81";
+    add(space, kNormal);
+    for (const char* text : {"\n", "\n\n", ".", ",", "!", "?", "'"}) add(text, kNormal);
+    for (char c = 'a'; c <= 'z'; ++c) add(std::string(1, c), kNormal);
+    for (char c = 'A'; c <= 'Z'; ++c) add(std::string(1, c), kNormal);
+    for (char a = 'a'; a <= 'z'; ++a) {
+        merges.push_back(space + " " + a);
+        add(space + a, kNormal);
+        for (char b = 'a'; b <= 'z'; ++b) {
+            merges.push_back(std::string{a, ' ', b});
+            add(std::string{a, b}, kNormal);
+        }
+    }
+    while (tokens.size() < size) add("filler" + std::to_string(tokens.size()), kNormal);
+    g.addString("tokenizer.ggml.model", "gemma4");
+    g.addStringArray("tokenizer.ggml.tokens", tokens);
+    g.addFloat32Array("tokenizer.ggml.scores", std::vector<float>(tokens.size(), 0.0f));
+    g.addInt32Array("tokenizer.ggml.token_type", types);
+    g.addStringArray("tokenizer.ggml.merges", merges);
+    g.addUint32("tokenizer.ggml.bos_token_id", 2);
+    g.addUint32("tokenizer.ggml.eos_token_id", 1);
+    g.addUint32("tokenizer.ggml.unknown_token_id", 3);
+    g.addUint32("tokenizer.ggml.padding_token_id", 0);
+    g.addBool("tokenizer.ggml.add_space_prefix", false);
+    g.addBool("tokenizer.ggml.add_bos_token", true);
+}
 
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        std::perror(path.c_str());
-        std::exit(1);
+void writeGemma4(const std::filesystem::path& path, const Gemma4Shape& s) {
+    const auto u32 = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
+    const std::size_t firstShared = s.layers - s.sharedKvLayers;
+    const auto sliding = [&](std::size_t l) { return (l + 1) % s.globalEvery != 0; };
+    std::vector<bool> pattern;
+    std::vector<std::int32_t> feedForward;
+    for (std::size_t l = 0; l < s.layers; ++l) {
+        pattern.push_back(sliding(l));
+        feedForward.push_back(static_cast<std::int32_t>(l < firstShared ? s.feedForward : 2 * s.feedForward));
     }
-    std::fwrite(header.data(), 1, header.size(), out);
-    Random random;
-    std::vector<unsigned char> data;
-    for (const auto& t : tensors) {
-        fillTensor(t, data, random);
-        data.resize((data.size() + 31) / 32 * 32, 0);
-        std::fwrite(data.data(), 1, data.size(), out);
+    RandomGguf g;
+    const std::string a = "gemma4.";
+    g.addString("general.architecture", "gemma4");
+    g.addString("general.name", "random Gemma 4 E2B shapes Q4_0");
+    g.addUint32("general.file_type", 2);   // mostly Q4_0
+    g.addUint32(a + "context_length", u32(s.context));
+    g.addUint32(a + "embedding_length", u32(s.embedding));
+    g.addUint32(a + "block_count", u32(s.layers));
+    g.addInt32Array(a + "feed_forward_length", feedForward);
+    g.addUint32(a + "attention.head_count", u32(s.heads));
+    g.addUint32(a + "attention.head_count_kv", u32(s.kvHeads));
+    g.addFloat32(a + "rope.freq_base", s.ropeBase);
+    g.addFloat32(a + "rope.freq_base_swa", s.ropeBaseSliding);
+    g.addFloat32(a + "attention.layer_norm_rms_epsilon", 1e-6f);
+    g.addUint32(a + "attention.key_length", u32(s.headDimGlobal));
+    g.addUint32(a + "attention.value_length", u32(s.headDimGlobal));
+    g.addFloat32(a + "final_logit_softcapping", s.finalSoftCap);
+    g.addUint32(a + "attention.sliding_window", u32(s.slidingWindow));
+    g.addUint32(a + "attention.shared_kv_layers", u32(s.sharedKvLayers));
+    g.addUint32(a + "embedding_length_per_layer_input", u32(s.perLayerInput));
+    g.addBoolArray(a + "attention.sliding_window_pattern", pattern);
+    g.addUint32(a + "attention.key_length_swa", u32(s.headDimSliding));
+    g.addUint32(a + "attention.value_length_swa", u32(s.headDimSliding));
+    g.addUint32(a + "rope.dimension_count", u32(s.headDimGlobal));
+    g.addUint32(a + "rope.dimension_count_swa", u32(s.headDimSliding));
+    g.addUint32("general.quantization_version", 2);
+    addGemma4Vocabulary(g, s.vocabulary);
+
+    const std::size_t e = s.embedding, perLayer = s.perLayerInput * s.layers;
+    // Small embeddings: with the tied output, larger ones make a random model repeat its last token.
+    g.addTensor({"token_embd.weight", {e, s.vocabulary}, TensorType::q6_K, {}, 0.25f});
+    g.addTensor({"per_layer_token_embd.weight", {perLayer, s.vocabulary}, TensorType::q6_K, {}, 0.25f});
+    g.addTensor({"per_layer_model_proj.weight", {e, perLayer}, TensorType::bf16, {}});
+    g.addTensor({"per_layer_proj_norm.weight", {s.perLayerInput}, TensorType::f32, {}});
+    g.addTensor({"output_norm.weight", {e}, TensorType::f32, {}});
+    // Only the first pairs of a global head turn; huge factors hold the rest still.
+    const std::size_t pairs = s.headDimGlobal / 2;
+    const auto turning = static_cast<std::size_t>(static_cast<float>(pairs) * s.globalRotatedFraction);
+    std::vector<float> factors(pairs, 1e30f);
+    std::fill(factors.begin(), factors.begin() + static_cast<std::ptrdiff_t>(turning), 1.0f);
+    g.addTensor({"rope_freqs.weight", {pairs}, TensorType::f32, factors});
+
+    for (std::size_t l = 0; l < s.layers; ++l) {
+        const std::string p = "blk." + std::to_string(l) + ".";
+        const std::size_t hd = sliding(l) ? s.headDimSliding : s.headDimGlobal;
+        const std::size_t ff = static_cast<std::size_t>(feedForward[l]);
+        const bool ownCache = l < firstShared;
+        g.addTensor({p + "attn_norm.weight", {e}, TensorType::f32, {}});
+        g.addTensor({p + "attn_q.weight", {e, s.heads * hd}, TensorType::q4_0, {}});
+        if (ownCache) {
+            g.addTensor({p + "attn_k.weight", {e, s.kvHeads * hd}, TensorType::q4_0, {}});
+            g.addTensor({p + "attn_v.weight", {e, s.kvHeads * hd}, TensorType::q4_0, {}});
+        }
+        g.addTensor({p + "attn_output.weight", {s.heads * hd, e}, TensorType::q4_0, {}});
+        g.addTensor({p + "attn_q_norm.weight", {hd}, TensorType::f32, {}});
+        if (ownCache) g.addTensor({p + "attn_k_norm.weight", {hd}, TensorType::f32, {}});
+        g.addTensor({p + "post_attention_norm.weight", {e}, TensorType::f32, {}});
+        g.addTensor({p + "layer_output_scale.weight", {1}, TensorType::f32, {}});
+        g.addTensor({p + "ffn_norm.weight", {e}, TensorType::f32, {}});
+        g.addTensor({p + "ffn_gate.weight", {e, ff}, TensorType::q4_0, {}});
+        g.addTensor({p + "ffn_up.weight", {e, ff}, TensorType::q4_0, {}});
+        g.addTensor({p + "ffn_down.weight", {ff, e}, TensorType::q4_0, {}});
+        g.addTensor({p + "post_ffw_norm.weight", {e}, TensorType::f32, {}});
+        g.addTensor({p + "inp_gate.weight", {e, s.perLayerInput}, TensorType::q4_0, {}});
+        g.addTensor({p + "proj.weight", {s.perLayerInput, e}, TensorType::q4_0, {}});
+        g.addTensor({p + "post_norm.weight", {e}, TensorType::f32, {}});
     }
-    if (std::fclose(out) != 0) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::printf("%s: %.2f GB\n", path.c_str(), static_cast<double>(std::filesystem::file_size(path)) / 1e9);
+    g.write(path);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    const std::string kind = argc > 2 ? argv[2] : "llama";
+    if (argc < 2 || argc > 3 || (kind != "llama" && kind != "gemma4-e2b")) {
+        std::fprintf(stderr, "usage: %s <folder> [llama | gemma4-e2b]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    const Shape shape;
-    writeModel(folder / "random-1b-q8_0.gguf", shape, false);
-    writeModel(folder / "random-1b-q4_k_m.gguf", shape, true);
+    if (kind == "gemma4-e2b") {
+        writeGemma4(folder / "random-gemma4-e2b-q4_0.gguf", Gemma4Shape{});
+    } else {
+        writeLlama(folder / "random-1b-q8_0.gguf", LlamaShape{}, false);
+        writeLlama(folder / "random-1b-q4_k_m.gguf", LlamaShape{}, true);
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 namespace {
 
 using velmora::lm::TensorType;
+using velmora::lm::test::gemma4MiniatureShapes;
 using velmora::lm::test::TinyModelSpec;
 
 struct Named {
@@ -20,21 +21,12 @@ struct Named {
     std::function<void(TinyModelSpec&)> adjust;
 };
 
-// Gemma 4 E2B's quirks in miniature: narrow sliding heads, wide global ones without value weights,
-// per-layer inputs, a shared tail, per-layer widths and output scales, soft-capping.
-void gemma4Shapes(TinyModelSpec& s) {
-    s.layers = 6;
-    s.kvHeads = 1;
-    s.headDim = 16;
-    s.headDimLocal = 8;
-    s.slidingPattern = {true, true, true, false, true, false};
-    s.perLayerEmbedding = 8;
-    s.sharedKvLayers = 2;
-    s.globalValueIsKey = true;
-    s.layerOutputScale = true;
-    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
-    s.finalSoftCap = 2.0f;
-    s.ropeBase = 1000000.0f;
+// Gemma 4 without per-layer inputs or a shared tail: one head size for every layer.
+void gemma4PlainShapes(TinyModelSpec& s) {
+    s.layers = 4;
+    s.headDim = 32;
+    s.headDimLocal = 32;
+    s.slidingPattern = {true, true, false, true};
 }
 
 std::vector<Named> models() {
@@ -45,19 +37,11 @@ std::vector<Named> models() {
         {"qwen3", "qwen3", [](TinyModelSpec& s) { s.headDim = 16; s.ropeBase = 1000000.0f; }},
         {"gemma3", "gemma3", [](TinyModelSpec& s) { s.layers = 7; s.ropeBase = 1000000.0f; }},
         {"phi3", "phi3", [](TinyModelSpec& s) { s.fusedPhi3Weights = false; }},
-        {"gemma4", "gemma4", gemma4Shapes},
-        {"gemma4-own-tokenizer", "gemma4-tokenizer", gemma4Shapes},
-        {"gemma4-plain", "gemma4", [](TinyModelSpec& s) {
-             s.layers = 4;
-             s.headDim = 32;
-             s.headDimLocal = 32;
-             s.slidingPattern = {true, true, false, true};
-         }},
+        {"gemma4", "gemma4", gemma4MiniatureShapes},
+        {"gemma4-own-tokenizer", "gemma4-tokenizer", gemma4MiniatureShapes},
+        {"gemma4-plain", "gemma4", gemma4PlainShapes},
         {"gemma4-q8_0", "gemma4", [](TinyModelSpec& s) {
-             s.layers = 4;
-             s.headDim = 32;
-             s.headDimLocal = 32;
-             s.slidingPattern = {true, true, false, true};
+             gemma4PlainShapes(s);
              s.matrixType = TensorType::q8_0;
          }},
         {"gemma3n", "gemma3n", [](TinyModelSpec& s) {

@@ -26,26 +26,6 @@ TinyModelSpec spec(const char* architecture, auto&& adjust) {
     return s;
 }
 
-// Gemma 4 E2B in miniature: narrow sliding heads and wide global ones in its pattern, per-layer token
-// inputs, a shared tail (one sliding, one global layer), global values that are their keys, per-layer
-// feed-forward widths and output scales, and final soft-capping.
-void gemma4Shapes(TinyModelSpec& s) {
-    s.layers = 6;
-    s.heads = 4;
-    s.kvHeads = 1;
-    s.headDim = 16;
-    s.headDimLocal = 8;
-    s.slidingPattern = {true, true, true, false, true, false};
-    s.perLayerEmbedding = 8;
-    s.sharedKvLayers = 2;
-    s.globalValueIsKey = true;
-    s.layerOutputScale = true;
-    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
-    s.finalSoftCap = 2.0f;
-    s.tiedOutput = true;
-    s.ropeBase = 1000000.0f;
-}
-
 std::vector<FamilyCase> familyCases() {
     auto none = [](TinyModelSpec&) {};
     return {
@@ -62,9 +42,9 @@ std::vector<FamilyCase> familyCases() {
         {"phi3_fused", spec("phi3", [](auto& s) { s.kvHeads = 4; })},
         {"phi3_split_short_factors", spec("phi3", [](auto& s) { s.fusedPhi3Weights = false; s.ropeFreqs = true; }), 32},
         {"phi3_long_factors", spec("phi3", [](auto& s) { s.ropeFreqs = true; s.kvHeads = 4; }), 64},
-        {"gemma4_per_layer_inputs_shared_tail", spec("gemma4", [](auto& s) { gemma4Shapes(s); })},
+        {"gemma4_per_layer_inputs_shared_tail", spec("gemma4", test::gemma4MiniatureShapes)},
         {"gemma4_plain_q8_0", spec("gemma4", [](auto& s) {
-             gemma4Shapes(s);
+             test::gemma4MiniatureShapes(s);
              s.perLayerEmbedding = 0;
              s.sharedKvLayers = 0;
              s.globalValueIsKey = false;
@@ -206,7 +186,7 @@ TEST(TransformerTest, FamilyTraitsComeFromMetadata) {
 }
 
 TEST(TransformerTest, Gemma4LayerShapesComeFromMetadata) {
-    const auto model = test::buildTinyModel(spec("gemma4", [](auto& s) { gemma4Shapes(s); }));
+    const auto model = test::buildTinyModel(spec("gemma4", test::gemma4MiniatureShapes));
     const auto bytes = model.writer.bytes();
     const auto file = GgufFile::parse(bytes);
     const auto config = readModelConfig(file, 64);
@@ -237,7 +217,7 @@ TEST(TransformerTest, Gemma4LayerShapesComeFromMetadata) {
 // Files whose experts this runtime cannot run are refused by name, whether the metadata or only the
 // tensors tell.
 TEST(TransformerTest, MixtureOfExpertsIsRefusedByName) {
-    auto model = test::buildTinyModel(spec("gemma4", [](auto& s) { gemma4Shapes(s); }));
+    auto model = test::buildTinyModel(spec("gemma4", test::gemma4MiniatureShapes));
     model.writer.addF32("blk.0.ffn_gate_inp.weight", {32, 4}, std::vector<float>(128));
     const auto bytes = model.writer.bytes();
     const auto file = GgufFile::parse(bytes);

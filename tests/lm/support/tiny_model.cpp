@@ -177,6 +177,24 @@ void writeMetadata(const TinyModelSpec& s, GgufWriter& w) {
 
 }  // namespace
 
+void gemma4MiniatureShapes(TinyModelSpec& s) {
+    s.architecture = "gemma4";
+    s.layers = 6;
+    s.heads = 4;
+    s.kvHeads = 1;
+    s.headDim = 16;
+    s.headDimLocal = 8;
+    s.slidingPattern = {true, true, true, false, true, false};
+    s.perLayerEmbedding = 8;
+    s.sharedKvLayers = 2;
+    s.globalValueIsKey = true;
+    s.layerOutputScale = true;
+    s.feedForwardPerLayer = {64, 64, 64, 64, 96, 96};
+    s.finalSoftCap = 2.0f;
+    s.tiedOutput = true;
+    s.ropeBase = 1000000.0f;
+}
+
 bool tinyIsSliding(const TinyModelSpec& spec, std::size_t l) {
     const std::string& a = spec.architecture;
     if (a == "gemma2") return l % 2 == 0;

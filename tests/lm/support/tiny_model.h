@@ -51,6 +51,11 @@ struct TinyModel {
 
 TinyModel buildTinyModel(const TinyModelSpec& spec);
 
+// Gemma 4 E2B's quirks in miniature, on a spec of any vocabulary: narrow sliding heads and wide global ones
+// in its pattern, per-layer token inputs, a shared tail (one sliding, one global layer), global values that
+// are their keys, per-layer feed-forward widths and output scales, tied output and final soft-capping.
+void gemma4MiniatureShapes(TinyModelSpec& spec);
+
 // Helpers the reference and the builder agree on.
 bool tinyIsSliding(const TinyModelSpec& spec, std::size_t layer);
 std::size_t tinyHeadDim(const TinyModelSpec& spec, std::size_t layer);
