@@ -80,6 +80,15 @@ TEST(ImagesFacet, MakesStoresAndPublishesOnePictureAtATime) {
         EXPECT_NE(entry.path().extension(), ".png") << entry.path();
     }
 
+    // The encrypted picture counts in the storage report's local data.
+    auto& models = *home.model().models();
+    models.refreshLocalStorageReport();
+    ASSERT_TRUE(waitUntil([&] { return !home.model().isRefreshingLocalStorageReport(); }));
+    const auto owner = home.facet().sessionOwnerKeys().front();
+    EXPECT_GE(models.localStorageReportValue().localDataBytes,
+              home.services().localImageLibraryStore->approximateSizeBytes(owner));
+    EXPECT_GT(home.services().localImageLibraryStore->approximateSizeBytes(owner), 0);
+
     // A fresh load of the library finds the same picture as the newest.
     home.model().setLocalGeneratedImages({});
     home.model().setLastGeneratedLocalImage({});
