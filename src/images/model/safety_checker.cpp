@@ -184,14 +184,16 @@ SafetyVerdict SafetyChecker<T>::check(const std::vector<T>& pixels) const {
         }
         return dot / std::max(std::sqrt(a) * std::sqrt(b), 1e-8);
     };
+    // Scores are rounded to three decimals, as the published checker does before comparing.
+    const auto rounded = [](double x) { return std::round(x * 1000.0) / 1000.0; };
     SafetyVerdict verdict;
     double adjustment = 0;
     for (std::size_t i = 0; i < specialCount_; ++i) {
-        verdict.specialScores.push_back(cosine(special_, i) - double(specialThresholds_[i]));
+        verdict.specialScores.push_back(rounded(cosine(special_, i) - double(specialThresholds_[i])));
         if (verdict.specialScores.back() > 0) adjustment = 0.01;
     }
     for (std::size_t i = 0; i < conceptCount_; ++i) {
-        verdict.conceptScores.push_back(cosine(concepts_, i) - double(conceptThresholds_[i]) + adjustment);
+        verdict.conceptScores.push_back(rounded(cosine(concepts_, i) - double(conceptThresholds_[i]) + adjustment));
         if (verdict.conceptScores.back() > 0) verdict.withheld = true;
     }
     return verdict;
