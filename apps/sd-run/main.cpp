@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
         images::DiffusionTimings timings;
         const auto image = images::DiffusionPipeline(options.model).generate(
             parameters, [](int step, int count) { std::fprintf(stderr, "\rstep %d/%d", step + 1, count); }, {}, &timings);
+        if (image.rgb.empty()) throw images::LocalImageRuntimeError::generationBlocked();
         const auto png = images::encodePNG(image.rgb, image.width, image.height);
         if (!png) throw images::LocalImageRuntimeError::pngEncodingFailed();
         std::ofstream out(options.out, std::ios::binary | std::ios::trunc);
@@ -45,8 +46,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("\nseed %u\ntime %.2f s (load %.2f, text encoder %.2f, denoising %.2f, decoder %.2f)\n",
-                    parameters.seed, seconds, timings.load, timings.textEncoder, timings.denoising, timings.decoder);
+        std::printf("\nseed %u\ntime %.2f s (load %.2f, text encoder %.2f, denoising %.2f, decoder %.2f, safety "
+                    "checker %.2f)\n",
+                    parameters.seed, seconds, timings.load, timings.textEncoder, timings.denoising, timings.decoder,
+                    timings.safetyChecker);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "\nsd-run: " << error.what() << "\n";

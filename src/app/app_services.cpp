@@ -12,8 +12,10 @@ AppServices::AppServices(AppServiceDependencies d)
       guestWorkspaceStore(std::move(d.guestWorkspaceStore)),
       environment(std::move(d.environment)) {
     if (!environment) environment = std::make_shared<LinuxPlatformEnvironment>();
+    const auto runtime = platform::xdg::runtimeFolder();
     generatedImagePreviewFolder = d.generatedImagePreviewFolder.value_or(
-        platform::xdg::applicationCacheFolder() / "TolvaGeneratedImagePreviews");
+        (runtime ? *runtime : platform::xdg::applicationCacheFolder()) / "TolvaGeneratedImagePreviews");
+    openWithDefaultApplication = std::move(d.openWithDefaultApplication);
     apiClient = std::make_shared<account::VelmoraAPIClient>(d.accountBaseURL, tokenStore, std::move(d.apiSession));
     localModelStore = std::make_shared<inference::LocalModelStore>(inference::LocalModelDescriptor::catalog(),
                                                                    defaults, d.modelDirectory);
@@ -42,6 +44,12 @@ AppServices::AppServices(AppServiceDependencies d)
     const auto hub = d.modelHub.value_or(models::ModelHubSettings{});
     modelDownloadService = std::make_shared<models::ModelDownloadService>(hub, d.modelDownloadsRoot);
     modelDiscoveryService = std::make_shared<models::ModelDiscoveryService>(hub);
+    localImageModelStore = std::make_shared<images::LocalImageModelStore>(
+        *defaults, base ? std::optional(*base / "TolvaGemmaLocal") : std::nullopt);
+    localImageDownloadService = std::make_shared<images::LocalImageModelDownloadService>(
+        hub, d.modelDownloadsRoot ? std::optional(*d.modelDownloadsRoot / "images") : std::nullopt);
+    localImageGenerationService = std::make_shared<images::LocalImageGenerationService>();
+    localImageLibraryStore = std::make_shared<images::LocalImageLibraryStore>(d.privateKeyProvider, base);
 }
 
 }  // namespace velmora::app

@@ -14,4 +14,11 @@ QVariant toVariant(const nlohmann::ordered_json& json) {
     return document.array().at(0).toVariant();
 }
 
+nlohmann::ordered_json jsonFromVariant(const QVariant& value) {
+    // Wrapped in a list so scalars convert too.
+    const QJsonDocument document(QJsonArray{QJsonValue::fromVariant(value)});
+    auto parsed = nlohmann::ordered_json::parse(document.toJson(QJsonDocument::Compact).toStdString(), nullptr, false);
+    return parsed.is_array() && !parsed.empty() ? parsed[0] : nlohmann::ordered_json();
+}
+
 }  // namespace velmora::app

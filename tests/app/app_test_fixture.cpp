@@ -66,6 +66,7 @@ AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) con
     d.modelDirectory = folder / "models";
     d.environment = environment;
     d.generatedImagePreviewFolder = folder / "cache" / "previews";
+    d.openWithDefaultApplication = [opened = openedFiles](const std::filesystem::path& path) { opened->push_back(path); };
     d.runtimeAvailable = [] { return false; };
     d.modelDownloadsRoot = folder / "downloads";
     return d;

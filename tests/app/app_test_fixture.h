@@ -50,6 +50,8 @@ struct AppTestHome {
     std::shared_ptr<FakeEnvironment> environment = std::make_shared<FakeEnvironment>();
     std::shared_ptr<FakeAuthenticator> authenticator = std::make_shared<FakeAuthenticator>();
     std::vector<std::string> openedUrls;
+    // Files and folders handed to the desktop's default application.
+    std::shared_ptr<std::vector<std::filesystem::path>> openedFiles = std::make_shared<std::vector<std::filesystem::path>>();
 
     AppServiceDependencies dependencies(const std::string& baseURL = "https://127.0.0.1:9") const;
     // A session token pair valid for an hour, as a sign-in would have stored it.

@@ -58,7 +58,7 @@ TEST(LocalImageModelDownloadService, FetchesEveryFileInstallsAndGenerates) {
     ASSERT_FALSE(fractions.empty());
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
     EXPECT_NEAR(fractions.back(), 1.0, 1e-9);
-    EXPECT_EQ(server.requestsTo(std::string(kPrefix)).size(), LocalImageModelDownloadService::publishedFiles().size());
+    EXPECT_EQ(server.requestsTo(std::string(kPrefix)).size(), LocalImageModelDownloadService::publishedFiles(kSD15).size());
 
     platform::UserDefaults defaults(temp / "defaults.json");
     LocalImageModelStore store(defaults, temp / "support");

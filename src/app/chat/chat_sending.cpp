@@ -321,8 +321,12 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     const auto settings = s.personalizationSettings;
     const auto identity = s.identity;
     const auto source = s.selectedConversationSource;
+    // Built here: they read the published library, which only the main thread may touch.
+    const auto imageDocuments = recentImageDocuments ? recentImageDocuments(content)
+                                                     : std::vector<vault::LocalDataVaultDocument>{};
     auto prepare = [=] {
         chat::TurnContextSources sources;
+        sources.imageDocuments = [&imageDocuments](std::string_view) { return imageDocuments; };
         sources.source = source;
         sources.memoryPolicy = identity.memoryPolicy;
         sources.vault = cache->vault ? &*cache->vault : nullptr;

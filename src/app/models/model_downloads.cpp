@@ -13,7 +13,11 @@ namespace velmora::app {
 
 namespace {
 
-QVariantMap transferVariant(const ModelTransferState& state) {
+const std::string kCleanupFailed = models::ModelDownloadError::cancelledCleanupFailed().what();
+
+}  // namespace
+
+QVariantMap ModelsFacet::transferVariant(const ModelTransferState& state) {
     switch (state.kind) {
         case ModelTransferState::Kind::downloading: return {{"state", "downloading"}, {"progress", state.progress}};
         case ModelTransferState::Kind::failed: return {{"state", "failed"}, {"message", toQString(state.message)}};
@@ -23,10 +27,6 @@ QVariantMap transferVariant(const ModelTransferState& state) {
     }
     return {};
 }
-
-const std::string kCleanupFailed = models::ModelDownloadError::cancelledCleanupFailed().what();
-
-}  // namespace
 
 void ModelsFacet::setTransferState(const std::string& id, ModelTransferState state) {
     transfers_[id] = std::move(state);

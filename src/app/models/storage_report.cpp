@@ -31,6 +31,9 @@ void ModelsFacet::refreshLocalStorageReport() {
     const auto owners = sessionOwnerKeys();
     models::LocalStorageCountRequest request{*services_.localModelStore, services_.localModelStore->activeDescriptor(),
                                              {}, 0, 0, {services_.modelDownloadService->downloadsRoot()}};
+    if (services_.localImageDownloadService) {
+        request.temporaryDownloadFolders.push_back(services_.localImageDownloadService->downloadsRoot());
+    }
     std::optional<std::string> owner;
     if (!owners.empty()) {
         owner = owners.front();
@@ -47,14 +50,17 @@ void ModelsFacet::refreshLocalStorageReport() {
             request.localDataPaths.push_back(services_.localWalletStore->legacyURL(*owner));
         }
     }
+    auto images = services_.localImageLibraryStore;
     refreshDeviceCapability();
     refreshLocalModelStorageBlock();
     model_.setIsRefreshingLocalStorageReport(true);
 
     QPointer<ModelsFacet> self(this);
     auto sessions = services_.localConversationStore;
-    storageRefresh_->schedule([self, generation, request = std::move(request), owner, sessions](std::stop_token stop) mutable {
+    storageRefresh_->schedule([self, generation, request = std::move(request), owner, sessions, images](std::stop_token stop) mutable {
         if (owner && sessions) request.localSessionsBytes = static_cast<std::int64_t>(sessions->storageSizeBytes(*owner, stop));
+        // The owner's encrypted pictures count as local data.
+        if (owner && images) request.extraLocalDataBytes += images->approximateSizeBytes(*owner);
         auto report = models::countLocalStorage(request, stop);
         if (!report) return;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, stop, report = std::move(*report)] {

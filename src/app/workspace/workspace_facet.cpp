@@ -145,6 +145,7 @@ QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUs
     soloThreadId = sources.recentSoloThread ? std::optional(sources.recentSoloThread->thread.id) : std::nullopt;
     model_.setPrivateMemoryAccessNotice(QString());
     loadLocalSessions();
+    if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
     finishWorkspaceLoad(snapshot, true);
 }
 
@@ -161,6 +162,7 @@ void WorkspaceFacet::loadSignedInFallbackState(const records::VelmoraUser& user)
     publishPersonalization(snapshot);
     soloThreadId.reset();
     loadLocalSessions();
+    if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
     finishWorkspaceLoad(snapshot, false);
 }
 

@@ -8,12 +8,13 @@ namespace velmora::images {
 namespace fs = std::filesystem;
 namespace {
 
-// Shares of the whole download, so progress moves with the bytes: the weights are nearly all of it.
-double share(std::string_view file) {
-    if (file.rfind("unet/diffusion", 0) == 0) return 0.74;
-    if (file.rfind("text_encoder/model", 0) == 0) return 0.18;
-    if (file.rfind("vae/diffusion", 0) == 0) return 0.07;
-    return 0.01 / 8;
+// Rough sizes in megabytes, so progress moves with the bytes: the weights are nearly all of it.
+double approximateMegabytes(std::string_view file) {
+    if (file.rfind("unet/diffusion", 0) == 0) return 1720;
+    if (file.rfind("safety_checker/model", 0) == 0) return 608;
+    if (file.rfind("text_encoder/model", 0) == 0) return 246;
+    if (file.rfind("vae/diffusion", 0) == 0) return 167;
+    return 2;
 }
 
 }  // namespace
@@ -25,9 +26,9 @@ LocalImageModelDownloadError LocalImageModelDownloadError::httpFailure(int statu
 // Found in public sources, not checked against the live hub; a 401 or 404 ends in httpFailure.
 const std::vector<ImageModelSource>& imageModelSources() {
     static const std::vector<ImageModelSource> sources{
-        {"coreml-sd-2-1-palettized", "stabilityai/stable-diffusion-2-1-base"},
-        {"coreml-sd-2-palettized", "stabilityai/stable-diffusion-2-base"},
-        {"coreml-sd-1-5-palettized", "stable-diffusion-v1-5/stable-diffusion-v1-5"},
+        {"coreml-sd-2-1-palettized", "stabilityai/stable-diffusion-2-1-base", false},
+        {"coreml-sd-2-palettized", "stabilityai/stable-diffusion-2-base", false},
+        {"coreml-sd-1-5-palettized", "stable-diffusion-v1-5/stable-diffusion-v1-5", true},
     };
     return sources;
 }
@@ -46,6 +47,17 @@ const std::vector<std::string_view>& LocalImageModelDownloadService::publishedFi
         "vae/diffusion_pytorch_model.fp16.safetensors",
         "unet/diffusion_pytorch_model.fp16.safetensors",
     };
+    return files;
+}
+
+std::vector<std::string_view> LocalImageModelDownloadService::publishedFiles(
+    const inference::LocalImageModelDescriptor& descriptor) {
+    std::vector<std::string_view> files = publishedFiles();
+    for (const auto& source : imageModelSources()) {
+        if (source.descriptorID == descriptor.id && source.safetyChecker) {
+            files.insert(files.end(), {"safety_checker/config.json", "safety_checker/model.fp16.safetensors"});
+        }
+    }
     return files;
 }
 
@@ -68,10 +80,13 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
     platform::createPrivateDirectories(root_);
     const fs::path folder = root_ / inference::PrivateInferenceXPCTransport::newRequestID() / descriptor.packageFolderName;
     platform::createPrivateDirectories(folder);
+    const auto files = publishedFiles(descriptor);
+    double total = 0;
+    for (const auto file : files) total += approximateMegabytes(file);
     double done = 0;
     try {
         bool first = true;
-        for (const auto file : publishedFiles()) {
+        for (const auto file : files) {
             const std::string url = fileURL(descriptor, file);
             if (url.empty()) throw models::ModelDownloadError::downloadsUnavailable();
             inference::LocalModelDescriptor part;
@@ -82,7 +97,7 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
             // The whole model must fit; the space is checked once, before the first file.
             part.estimatedStorageGB = first ? descriptor.estimatedStorageGB : 0;
             first = false;
-            const double portion = share(file);
+            const double portion = approximateMegabytes(file) / total;
             fs::path fetched;
             try {
                 fetched = files_.download(part, std::nullopt, [&](double fraction) {

@@ -40,17 +40,8 @@ ClipTextEncoder<T>::ClipTextEncoder(const ClipTextConfig& config, const Safetens
     tokenEmbedding_ = nn::tensor<T>(file, root + "embeddings.token_embedding.weight", {std::int64_t(config.vocabulary), d});
     positionEmbedding_ = nn::tensor<T>(file, root + "embeddings.position_embedding.weight", {std::int64_t(config.positions), d});
     for (std::size_t i = 0; i < config.layers; ++i) {
-        const std::string p = root + "encoder.layers." + std::to_string(i) + ".";
-        Layer layer;
-        layer.norm1.load(file, p + "layer_norm1", config.hiddenSize, 1, config.layerNormEps);
-        layer.norm2.load(file, p + "layer_norm2", config.hiddenSize, 1, config.layerNormEps);
-        layer.q.load(file, p + "self_attn.q_proj", config.hiddenSize, config.hiddenSize);
-        layer.k.load(file, p + "self_attn.k_proj", config.hiddenSize, config.hiddenSize);
-        layer.v.load(file, p + "self_attn.v_proj", config.hiddenSize, config.hiddenSize);
-        layer.out.load(file, p + "self_attn.out_proj", config.hiddenSize, config.hiddenSize);
-        layer.fc1.load(file, p + "mlp.fc1", config.hiddenSize, config.intermediateSize);
-        layer.fc2.load(file, p + "mlp.fc2", config.intermediateSize, config.hiddenSize);
-        layers_.push_back(std::move(layer));
+        layers_.emplace_back().load(file, root + "encoder.layers." + std::to_string(i) + ".", config.hiddenSize,
+                                    config.intermediateSize, config.layerNormEps);
     }
     finalNorm_.load(file, root + "final_layer_norm", config.hiddenSize, 1, config.layerNormEps);
 }
@@ -69,15 +60,7 @@ std::vector<T> ClipTextEncoder<T>::encode(std::span<const std::int32_t> ids) con
                                      "text encoder's vocabulary.");
         for (std::size_t c = 0; c < d; ++c) x[t * d + c] = tokenEmbedding_[id * d + c] + positionEmbedding_[t * d + c];
     }
-    for (const Layer& layer : layers_) {
-        const auto h = layer.norm1.layerNorm(x, n);
-        nn::add(x, layer.out(nn::attention(layer.q(h, n), layer.k(h, n), layer.v(h, n), n, n, config_.heads,
-                                           d / config_.heads, true),
-                             n));
-        auto m = layer.fc1(layer.norm2.layerNorm(x, n), n);
-        for (auto& v : m) v = config_.quickGelu ? nn::quickGelu(v) : nn::gelu(v);
-        nn::add(x, layer.fc2(m, n));
-    }
+    for (const auto& layer : layers_) layer.forward(x, n, config_.heads, true, config_.quickGelu);
     return finalNorm_.layerNorm(x, n);
 }
 

@@ -269,10 +269,34 @@ void add(std::vector<T>& x, const std::vector<T>& y) {
     for (std::size_t i = 0; i < x.size(); ++i) x[i] += y[i];
 }
 
+template <class T>
+void ClipLayer<T>::load(const SafetensorsFile& file, const std::string& p, std::size_t hidden, std::size_t intermediate,
+                        double eps) {
+    norm1.load(file, p + "layer_norm1", hidden, 1, eps);
+    norm2.load(file, p + "layer_norm2", hidden, 1, eps);
+    q.load(file, p + "self_attn.q_proj", hidden, hidden);
+    k.load(file, p + "self_attn.k_proj", hidden, hidden);
+    v.load(file, p + "self_attn.v_proj", hidden, hidden);
+    out.load(file, p + "self_attn.out_proj", hidden, hidden);
+    fc1.load(file, p + "mlp.fc1", hidden, intermediate);
+    fc2.load(file, p + "mlp.fc2", intermediate, hidden);
+}
+
+template <class T>
+void ClipLayer<T>::forward(std::vector<T>& x, std::size_t n, std::size_t heads, bool causal, bool quickGeluMlp) const {
+    const std::size_t d = q.in;
+    const auto h = norm1.layerNorm(x, n);
+    add(x, out(attention(q(h, n), k(h, n), v(h, n), n, n, heads, d / heads, causal), n));
+    auto m = fc1(norm2.layerNorm(x, n), n);
+    for (auto& value : m) value = quickGeluMlp ? quickGelu(value) : gelu(value);
+    add(x, fc2(m, n));
+}
+
 #define VELMORA_NN_INSTANTIATE(T)                                                                                  \
     template struct Linear<T>;                                                                                     \
     template struct Conv2d<T>;                                                                                     \
     template struct Norm<T>;                                                                                       \
+    template struct ClipLayer<T>;                                                                                  \
     template std::vector<T> attention<T>(const std::vector<T>&, const std::vector<T>&, const std::vector<T>&,      \
                                          std::size_t, std::size_t, std::size_t, std::size_t, bool);                \
     template void silu<T>(std::vector<T>&);                                                                        \

@@ -1,6 +1,8 @@
 #include "images/random_model_writer.h"
 
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -19,9 +21,16 @@ void writeText(const fs::path& path, const std::string& text) {
 
 // Norm scales near one, biases and other weights small, so activations stay in range through
 // every layer of an untrained network.
-void writeWeights(const fs::path& path, const SafetensorsFile& recorder, std::mt19937& random, bool half) {
+void writeWeights(const fs::path& path, const SafetensorsFile& recorder, std::mt19937& random, bool half,
+                  const std::map<std::string, float>& constants = {}) {
     SafetensorsWriter writer;
     for (const auto& [name, shape] : recorder.recorded()) {
+        if (const auto constant = constants.find(name); constant != constants.end()) {
+            writer.addGenerated(name, shape, [value = constant->second](std::span<float> values) {
+                std::fill(values.begin(), values.end(), value);
+            });
+            continue;
+        }
         std::size_t fanIn = 1;
         for (std::size_t i = 1; i < shape.size(); ++i) fanIn *= std::size_t(shape[i]);
         const bool isNorm = name.find("norm") != std::string::npos && shape.size() == 1;
@@ -60,6 +69,17 @@ RandomModelSpec RandomModelSpec::tiny(bool secondGeneration) {
     spec.vae.blockOutChannels = {8, 8};
     spec.vae.layersPerBlock = 1;
     spec.vae.groups = 4;
+    if (!secondGeneration) {
+        SafetyCheckerConfig checker;
+        checker.hiddenSize = 16;
+        checker.intermediateSize = 32;
+        checker.heads = 2;
+        checker.layers = 2;
+        checker.imageSize = 28;
+        checker.patchSize = 14;
+        checker.projectionDim = 8;
+        spec.safetyChecker = checker;
+    }
     return spec;
 }
 
@@ -130,6 +150,23 @@ void writeRandomModel(const fs::path& folder, const RandomModelSpec& spec) {
         const auto recorder = SafetensorsFile::recorder();
         VaeDecoder<float> vae(spec.vae, recorder);
         writeWeights(folder / "vae" / ("diffusion_pytorch_model" + suffix), recorder, random, spec.halfPrecision);
+    }
+    if (const auto& checker = spec.safetyChecker) {
+        writeText(folder / "safety_checker" / "config.json",
+                  nlohmann::json{{"projection_dim", checker->projectionDim},
+                                 {"vision_config",
+                                  {{"hidden_size", checker->hiddenSize},
+                                   {"intermediate_size", checker->intermediateSize},
+                                   {"num_attention_heads", checker->heads},
+                                   {"num_hidden_layers", checker->layers},
+                                   {"image_size", checker->imageSize},
+                                   {"patch_size", checker->patchSize},
+                                   {"hidden_act", checker->quickGelu ? "quick_gelu" : "gelu"}}}}
+                      .dump());
+        const auto recorder = SafetensorsFile::recorder();
+        SafetyChecker<float> network(*checker, recorder);
+        writeWeights(folder / "safety_checker" / ("model" + suffix), recorder, random, spec.halfPrecision,
+                     {{"concept_embeds_weights", spec.safetyThreshold}, {"special_care_embeds_weights", spec.safetyThreshold}});
     }
 }
 

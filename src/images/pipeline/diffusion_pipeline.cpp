@@ -11,6 +11,7 @@
 #include "images/dpm_solver_scheduler.h"
 #include "images/image_pipeline_error.h"
 #include "images/model_folder_layout.h"
+#include "images/safety_checker.h"
 #include "images/unet.h"
 #include "images/vae_decoder.h"
 #include "model_json.h"
@@ -159,7 +160,20 @@ DiffusionImage DiffusionPipeline::generate(const DiffusionParameters& parameters
         pixels = decoder.decode(latents, h, w);
     }
     time.decoder += secondsSince(started);
-    return {toRGB8(pixels, h, w), w, h};
+    DiffusionImage image{toRGB8(pixels, h, w), w, h};
+    pixels = {};
+    // Safety checking is on whenever the model publishes a checker: a half-present one is an error,
+    // not a reason to skip it.
+    if (layout::hasSafetyChecker(folder_)) {
+        started = Clock::now();
+        const auto config = SafetyCheckerConfig::fromJSON(readModelFile(folder_, layout::kSafetyCheckerConfig));
+        const auto weights = openWeights(folder_, "safety_checker");
+        const SafetyChecker<float> checker(config, weights);
+        const auto verdict = checker.check(SafetyChecker<float>::preprocess(image.rgb, w, h, config.imageSize));
+        time.safetyChecker += secondsSince(started);
+        if (verdict.withheld) image.rgb.clear();
+    }
+    return image;
 }
 
 }  // namespace velmora::images

@@ -27,6 +27,7 @@ class ModelsFacet;
 class PeopleFacet;
 class WalletFacet;
 class MessagesFacet;
+class ImagesFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -163,6 +164,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(velmora::app::WalletFacet* wallet READ wallet CONSTANT)
     Q_MOC_INCLUDE("app/messages/messages_facet.h")
     Q_PROPERTY(velmora::app::MessagesFacet* messagesCompanion READ messagesCompanion CONSTANT)
+    Q_MOC_INCLUDE("app/images/images_facet.h")
+    Q_PROPERTY(velmora::app::ImagesFacet* images READ images CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -191,6 +194,7 @@ public:
     PeopleFacet* people() const { return people_; }
     WalletFacet* wallet() const { return wallet_; }
     MessagesFacet* messagesCompanion() const { return messagesCompanion_; }
+    ImagesFacet* images() const { return images_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -401,6 +405,7 @@ private:
     PeopleFacet* people_ = nullptr;
     WalletFacet* wallet_ = nullptr;
     MessagesFacet* messagesCompanion_ = nullptr;
+    ImagesFacet* images_ = nullptr;
     QString draft_;
 };
 

@@ -8,6 +8,10 @@
 #include "account/velmora_api_client.h"
 #include "assistant/identity_settings.h"
 #include "assistant/personalization_settings.h"
+#include "images/local_image_generation_service.h"
+#include "images/local_image_library_store.h"
+#include "images/local_image_model_download_service.h"
+#include "images/local_image_model_store.h"
 #include "inference/device_capability.h"
 #include "inference/local_gemma_bridge_service.h"
 #include "inference/local_model_benchmark.h"
@@ -49,9 +53,12 @@ struct AppServiceDependencies {
     std::shared_ptr<storage::ProtectedLocalKeyProviding> privateKeyProvider;
     // None: the models' default folder (tests only set it).
     std::optional<std::filesystem::path> modelDirectory;
-    // Where decrypted image previews are written; emptied at every start. None: the
-    // application's own cache folder (never the shared /tmp).
+    // Where decrypted image previews are written; emptied at every start. None: a private
+    // folder in the user's runtime folder (memory-backed), else in the application's cache
+    // folder (never the shared /tmp).
     std::optional<std::filesystem::path> generatedImagePreviewFolder;
+    // Opens a file or folder with the desktop's default application; empty uses xdg-open.
+    std::function<void(const std::filesystem::path&)> openWithDefaultApplication;
     // How this machine's memory, storage, temperature and power are read.
     std::shared_ptr<PlatformEnvironment> environment;
     // Whether the inference service can run here; empty asks whether its program is installed.
@@ -65,7 +72,8 @@ struct AppServiceDependencies {
 
 // The controller's service graph, created once in a fixed order: account client, model
 // store, runtime settings, on-device bridge and transport, personalization and identity
-// settings, vault, saved people, world model, model-hub token, benchmarks, model downloads and discovery.
+// settings, vault, saved people, world model, model-hub token, benchmarks, model downloads and
+// discovery, then the image model store, image download, image generation and image library.
 class AppServices final {
 public:
     explicit AppServices(AppServiceDependencies dependencies);
@@ -95,6 +103,11 @@ public:
     std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> readWalletBalances;
     std::shared_ptr<PlatformEnvironment> environment;
     std::filesystem::path generatedImagePreviewFolder;
+    std::function<void(const std::filesystem::path&)> openWithDefaultApplication;
+    std::shared_ptr<images::LocalImageModelStore> localImageModelStore;
+    std::shared_ptr<images::LocalImageModelDownloadService> localImageDownloadService;
+    std::shared_ptr<images::LocalImageGenerationService> localImageGenerationService;
+    std::shared_ptr<images::LocalImageLibraryStore> localImageLibraryStore;
 };
 
 }  // namespace velmora::app

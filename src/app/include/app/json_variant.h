@@ -9,6 +9,8 @@ namespace velmora::app {
 
 // A record's JSON as the QVariant map or list QML reads.
 QVariant toVariant(const nlohmann::ordered_json& json);
+// The reverse, for records that come back from QML; null when the value is not JSON.
+nlohmann::ordered_json jsonFromVariant(const QVariant& value);
 
 inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
 // None becomes a null QString, which QML and the controller read as "absent".

@@ -28,13 +28,9 @@ public:
     const ClipTextConfig& config() const { return config_; }
 
 private:
-    struct Layer {
-        nn::Norm<T> norm1, norm2;
-        nn::Linear<T> q, k, v, out, fc1, fc2;
-    };
     ClipTextConfig config_;
     std::vector<T> tokenEmbedding_, positionEmbedding_;
-    std::vector<Layer> layers_;
+    std::vector<nn::ClipLayer<T>> layers_;
     nn::Norm<T> finalNorm_;
 };
 

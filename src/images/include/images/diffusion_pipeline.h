@@ -17,18 +17,19 @@ struct DiffusionParameters {
 };
 
 struct DiffusionImage {
-    std::vector<std::uint8_t> rgb;  // interleaved, 8 bits per channel
+    std::vector<std::uint8_t> rgb;  // interleaved, 8 bits per channel; empty when the safety checker withheld it
     std::size_t width = 0, height = 0;
 };
 
 // Times of one run's stages, in seconds, for the benchmark and sd-run.
 struct DiffusionTimings {
-    double load = 0, textEncoder = 0, denoising = 0, decoder = 0;
+    double load = 0, textEncoder = 0, denoising = 0, decoder = 0, safetyChecker = 0;
 };
 
 // Stable Diffusion 1.x/2.x over a model folder in the diffusers layout: the text encoder runs on the
 // prompt and the negative prompt, the UNet denoises seeded latents with classifier-free guidance under
-// the DPM-Solver++ scheduler, and the VAE decodes them. Each component is memory-mapped, converted and
+// the DPM-Solver++ scheduler, and the VAE decodes them; the model's safety checker, when it has one,
+// looks at the picture last. Each component is memory-mapped, converted and
 // freed in turn, so only one is held at a time; nothing stays loaded after generate() returns.
 class DiffusionPipeline final {
 public:

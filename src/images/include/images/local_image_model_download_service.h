@@ -27,6 +27,7 @@ private:
 struct ImageModelSource {
     std::string_view descriptorID;
     std::string_view repository;
+    bool safetyChecker = false;  // the repository publishes a safety_checker folder
 };
 const std::vector<ImageModelSource>& imageModelSources();
 
@@ -42,8 +43,10 @@ public:
     explicit LocalImageModelDownloadService(models::ModelHubSettings settings = {},
                                             std::optional<std::filesystem::path> downloadsRoot = std::nullopt);
 
-    // The files fetched, as paths inside the model folder.
+    // The files every model publishes, as paths inside the model folder.
     static const std::vector<std::string_view>& publishedFiles();
+    // Those files and, where the model publishes one, its safety checker.
+    static std::vector<std::string_view> publishedFiles(const inference::LocalImageModelDescriptor& descriptor);
     std::string fileURL(const inference::LocalImageModelDescriptor& descriptor, std::string_view file) const;
 
     // Throws LocalImageModelDownloadError::httpFailure for a status outside 200 to 299 (nothing is

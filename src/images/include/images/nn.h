@@ -55,6 +55,17 @@ struct Norm {
     std::vector<T> layerNorm(const std::vector<T>& x, std::size_t tokens) const;
 };
 
+// One pre-norm CLIP transformer layer (text and vision towers): self-attention, then a GELU MLP,
+// each added back to x [tokens, hidden].
+template <class T>
+struct ClipLayer {
+    Norm<T> norm1, norm2;
+    Linear<T> q, k, v, out, fc1, fc2;
+    void load(const SafetensorsFile& file, const std::string& prefix, std::size_t hidden, std::size_t intermediate,
+              double eps);
+    void forward(std::vector<T>& x, std::size_t tokens, std::size_t heads, bool causal, bool quickGeluMlp) const;
+};
+
 // Multi-head attention of q [tq, heads*d] over k, v [tk, heads*d]; causal masks future keys.
 template <class T>
 std::vector<T> attention(const std::vector<T>& q, const std::vector<T>& k, const std::vector<T>& v, std::size_t tq,

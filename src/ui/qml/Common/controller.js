@@ -6,7 +6,7 @@
 function facetsOf(appModel) {
     if (!appModel)
         return []
-    return [appModel.chat, appModel.models, appModel.workspace, appModel.account, appModel].filter(function (f) {
+    return [appModel.chat, appModel.models, appModel.images, appModel.workspace, appModel.account, appModel].filter(function (f) {
         return f !== undefined && f !== null
     })
 }

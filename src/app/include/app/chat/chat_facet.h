@@ -126,8 +126,13 @@ public:
     // Where people context comes from: the people facet's saved people.
     void setPeopleContextSource(std::shared_ptr<const chat::PeopleContextSource> source);
     std::shared_ptr<const chat::PeopleContextSource> peopleContextSource() const { return people_; }
-    // Runs an image request typed in chat; until image generation exists, a clear refusal.
+    // Runs an image request typed in chat; the image facet answers it (a clear refusal without one).
     std::function<QCoro::Task<>(std::string content, bool clearsDraftOnStart)> sendLocalImageRequest;
+    // The owner's recent pictures as context documents for a message; none without the image facet.
+    std::function<std::vector<vault::LocalDataVaultDocument>(std::string_view content)> recentImageDocuments;
+    // Used by the image facet when it answers a picture request.
+    std::string ensureActiveLocalSessionID();
+    void setRecoveryState(std::optional<chat::LocalRecoveryState> state);
 
 signals:
     void chatStateChanged();
@@ -152,7 +157,6 @@ private:
     void startAbandon();
     void start(QCoro::Task<> task);
 
-    std::string ensureActiveLocalSessionID();
     std::vector<records::ChatBubble> activeLocalPromptHistory(const std::vector<records::ChatBubble>& bubbles,
                                                               const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
     std::optional<std::string> activeLocalSessionRecap(const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
@@ -164,7 +168,6 @@ private:
     void recordBenchmarkFailure(const std::string& message);
     void syncAssistantMode(records::AssistantMode mode);
     bool serverRetryWouldPass(const std::string& content) const;
-    void setRecoveryState(std::optional<chat::LocalRecoveryState> state);
     void setActiveLens(std::optional<chat::LocalPlaygroundReplyLens> lens);
     void setActiveStarter(std::optional<chat::LocalPlaygroundStarter> starter);
     void clearTransientReplyState();

@@ -98,6 +98,8 @@ public:
     void cancelLocalModelDownload(const inference::LocalModelDescriptor& descriptor);
     QCoro::Task<> retryLocalModelDownload(inference::LocalModelDescriptor descriptor);
     ModelTransferState transferState(const inference::LocalModelDescriptor& descriptor) const;
+    // The published form of a download state; image models use it too.
+    static QVariantMap transferVariant(const ModelTransferState& state);
     std::vector<inference::LocalModelDescriptor> managedModelDownloads() const;
     void deleteLocalModel(const inference::LocalModelDescriptor& descriptor);
     Q_INVOKABLE void clearTemporaryModelDownloads();

@@ -47,6 +47,8 @@ struct WorkspaceHooks {
     // The wallet facet's list: loaded with the account's workspace, forgotten by resets.
     std::function<void()> loadLocalWallets;
     std::function<void()> dropLocalWallets;
+    // The owner's generated pictures, loaded with the account's workspace.
+    std::function<void()> loadLocalGeneratedImages;
     // Recounts the local storage report after a change of stored files.
     std::function<void()> refreshLocalStorageReport;
 };

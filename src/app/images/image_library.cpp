@@ -1,0 +1,195 @@
+#include "platform/atomic_file.h"
+#include "app/images/images_facet.h"
+
+#include <QProcess>
+#include <QTimer>
+#include <QUuid>
+
+#include "app/app_model.h"
+#include "app/app_services.h"
+#include "app/chat/chat_facet.h"
+#include "app/json_variant.h"
+#include "app/workspace/workspace_facet.h"
+
+namespace velmora::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string pngName(const std::string& id) { return id.ends_with(".png") ? id : id + ".png"; }
+
+std::optional<records::LocalGeneratedImage> imageFromVariant(const QVariant& value) {
+    const auto json = jsonFromVariant(value);
+    if (!json.is_object()) return std::nullopt;
+    try {
+        return records::LocalGeneratedImage::fromJSON(json);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::string ImagesFacet::localGeneratedImageFileName(const QDateTime& createdAt) {
+    const auto uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(8);
+    return ("tolva-image-" + createdAt.toString(QStringLiteral("yyyyMMdd-HHmmss")) + "-" + uuid + ".png").toStdString();
+}
+
+fs::path ImagesFacet::localImageOutputDirectoryURL() const { return services_.localImageLibraryStore->outputDirectory(); }
+
+fs::path ImagesFacet::ensureLocalImageOutputDirectory() const {
+    const auto folder = localImageOutputDirectoryURL();
+    platform::createPrivateDirectories(folder);
+    return folder;
+}
+
+void ImagesFacet::openWithDefaultApplication(const fs::path& path) {
+    if (services_.openWithDefaultApplication) {
+        services_.openWithDefaultApplication(path);
+        return;
+    }
+    // The path is one argument of its own: nothing in it is read by a shell.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QString::fromStdString(path.string())});
+}
+
+void ImagesFacet::openGeneratedLocalImagesFolder() {
+    try {
+        openWithDefaultApplication(ensureLocalImageOutputDirectory());
+    } catch (const std::exception& error) {
+        model_.setLocalImageGenerationMessage(QString::fromUtf8(error.what()));
+    }
+}
+
+std::vector<records::LocalGeneratedImage> ImagesFacet::localGeneratedImagesValue() const {
+    std::vector<records::LocalGeneratedImage> list;
+    for (const auto& item : model_.localGeneratedImages()) {
+        if (auto image = imageFromVariant(item)) list.push_back(std::move(*image));
+    }
+    return list;
+}
+
+std::optional<records::LocalGeneratedImage> ImagesFacet::lastGeneratedLocalImageValue() const {
+    if (!model_.lastGeneratedLocalImage().isValid()) return std::nullopt;
+    return imageFromVariant(model_.lastGeneratedLocalImage());
+}
+
+void ImagesFacet::publishLibrary(const std::vector<records::LocalGeneratedImage>& list,
+                                 const std::optional<std::string>& lastID) {
+    QVariantList published;
+    for (const auto& image : list) published.push_back(toVariant(image.toJSON()));
+    model_.setLocalGeneratedImages(published);
+    QVariant last;
+    for (const auto& image : list) {
+        if (!lastID || image.id == *lastID) {
+            last = toVariant(image.toJSON());
+            break;
+        }
+    }
+    model_.setLastGeneratedLocalImage(last);
+}
+
+void ImagesFacet::loadLocalGeneratedImages() {
+    std::vector<records::LocalGeneratedImage> list;
+    try {
+        list = services_.localImageLibraryStore->load(ownerKey());
+    } catch (const std::exception&) {
+        workspace_.surfacePrivateMemoryAccessFailure(true);
+        return;
+    }
+    publishLibrary(list, std::nullopt);
+}
+
+std::optional<std::string> ImagesFacet::generatedLocalImageData(const records::LocalGeneratedImage& image) {
+    try {
+        return services_.localImageLibraryStore->imageData(image, ownerKey());
+    } catch (const std::exception&) {
+        model_.setLocalImageGenerationMessage(
+            toQString("Tolva could not unlock " + pngName(image.id) + ". The protected file was left untouched."));
+        workspace_.surfacePrivateMemoryAccessFailure(false);
+        return std::nullopt;
+    }
+}
+
+QByteArray ImagesFacet::generatedLocalImageData(const QVariant& value) {
+    const auto image = imageFromVariant(value);
+    if (!image) return {};
+    const auto bytes = generatedLocalImageData(*image);
+    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+}
+
+void ImagesFacet::openGeneratedLocalImage(const records::LocalGeneratedImage& image) {
+    const auto bytes = generatedLocalImageData(image);
+    if (!bytes) return;
+    const auto& folder = previewFolder_;
+    const auto name = "tolva-preview-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".png";
+    const auto url = folder / name;
+    try {
+        // A folder only this user can enter, a file only this user can read.
+        platform::createPrivateDirectories(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        platform::writeFileAtomically(url, *bytes);
+    } catch (const std::exception& error) {
+        model_.setLocalImageGenerationMessage(
+            QStringLiteral("Tolva could not make the short-lived preview: ") + QString::fromUtf8(error.what()));
+        return;
+    }
+    previews_.insert(url);
+    openWithDefaultApplication(url);
+    QTimer::singleShot(previewLifetime, this, [this, url] {
+        std::error_code ignored;
+        fs::remove(url, ignored);
+        previews_.erase(url);
+    });
+}
+
+void ImagesFacet::openGeneratedLocalImage(const QVariant& value) {
+    if (const auto image = imageFromVariant(value)) openGeneratedLocalImage(*image);
+}
+
+void ImagesFacet::clearGeneratedImagePreviews() {
+    std::error_code ignored;
+    for (const auto& url : previews_) fs::remove(url, ignored);
+    previews_.clear();
+    fs::remove_all(previewFolder_, ignored);
+}
+
+void ImagesFacet::deleteGeneratedLocalImage(const records::LocalGeneratedImage& image) {
+    std::vector<records::LocalGeneratedImage> updated;
+    try {
+        updated = services_.localImageLibraryStore->deleteImage(image.id, ownerKey());
+    } catch (const std::exception& error) {
+        model_.setLocalImageGenerationMessage(
+            toQString("Tolva could not delete " + pngName(image.id) + ": " + error.what()));
+        return;
+    }
+    const auto last = lastGeneratedLocalImageValue();
+    if (last && last->id == image.id) {
+        // The newest remaining picture replaces a deleted last one.
+        publishLibrary(updated, std::nullopt);
+    } else {
+        const auto kept = model_.lastGeneratedLocalImage();
+        publishLibrary(updated, std::nullopt);
+        model_.setLastGeneratedLocalImage(kept);
+    }
+
+    auto bubbles = chat_.messagesValue();
+    bool changed = false;
+    for (auto& bubble : bubbles) {
+        if (!bubble.localImages) continue;
+        const auto before = bubble.localImages->size();
+        std::erase_if(*bubble.localImages, [&](const auto& i) { return i.id == image.id; });
+        if (bubble.localImages->size() != before) changed = true;
+        if (bubble.localImages->empty()) bubble.localImages.reset();
+    }
+    if (changed) workspace_.publishMessages(std::move(bubbles));
+    chat_.saveActiveLocalSessionIfNeeded();
+    model_.setLocalImageGenerationMessage(toQString("Deleted " + pngName(image.id) + " from this device."));
+    models_.refreshLocalStorageReport();
+}
+
+void ImagesFacet::deleteGeneratedLocalImage(const QVariant& value) {
+    if (const auto image = imageFromVariant(value)) deleteGeneratedLocalImage(*image);
+}
+
+}  // namespace velmora::app

@@ -1,0 +1,105 @@
+#pragma once
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "images/local_image_model_store.h"
+#include "records/local_generated_image.h"
+#include "vault/local_data_vault_document.h"
+
+#include "app/models/models_facet.h"
+
+namespace velmora::app {
+
+class AppModel;
+class AppServices;
+class ChatFacet;
+class WorkspaceFacet;
+
+// Local image generation: the image model (status, activation, download and install), making
+// one picture at a time on a worker, the owner's encrypted picture library, short-lived
+// decrypted previews and pictures asked for in chat. Reached from QML as appModel.images.
+class ImagesFacet final : public QObject {
+    Q_OBJECT
+
+public:
+    ImagesFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat,
+                ModelsFacet& models);
+    ~ImagesFacet() override;
+
+    // Model status, activation and download.
+    Q_INVOKABLE void refreshLocalImageModelStatus();
+    void activateLocalImageModel(const inference::LocalImageModelDescriptor& descriptor);
+    QCoro::Task<> downloadLocalImageModel(inference::LocalImageModelDescriptor descriptor);
+    ModelTransferState imageTransferState(const inference::LocalImageModelDescriptor& descriptor) const;
+    const images::LocalImageModelStatus& localImageModelStatusValue() const { return status_; }
+    Q_INVOKABLE void activateImageModel(const QString& id);
+    Q_INVOKABLE void downloadImageModel(const QString& id);
+    Q_INVOKABLE QVariantMap imageTransferState(const QString& id) const;
+    Q_INVOKABLE QVariantList imageModelCatalog() const;
+
+    // Generation and the library.
+    QCoro::Task<> generateLocalImage(QString prompt, QString negativePrompt);
+    Q_INVOKABLE void generate(const QString& prompt, const QString& negativePrompt) {
+        start(generateLocalImage(prompt, negativePrompt));
+    }
+    std::filesystem::path localImageOutputDirectoryURL() const;
+    std::filesystem::path ensureLocalImageOutputDirectory() const;
+    Q_INVOKABLE void openGeneratedLocalImagesFolder();
+    std::optional<std::string> generatedLocalImageData(const records::LocalGeneratedImage& image);
+    void openGeneratedLocalImage(const records::LocalGeneratedImage& image);
+    void deleteGeneratedLocalImage(const records::LocalGeneratedImage& image);
+    Q_INVOKABLE QByteArray generatedLocalImageData(const QVariant& image);
+    Q_INVOKABLE void openGeneratedLocalImage(const QVariant& image);
+    Q_INVOKABLE void deleteGeneratedLocalImage(const QVariant& image);
+    Q_INVOKABLE void clearGeneratedImagePreviews();
+    Q_INVOKABLE void loadLocalGeneratedImages();
+    std::vector<records::LocalGeneratedImage> localGeneratedImagesValue() const;
+    std::optional<records::LocalGeneratedImage> lastGeneratedLocalImageValue() const;
+    static std::string localGeneratedImageFileName(const QDateTime& createdAt);
+
+    // Pictures asked for in chat and the library as turn context.
+    QCoro::Task<> sendLocalImageRequest(std::string content, bool clearsDraftOnStart);
+    std::vector<vault::LocalDataVaultDocument> recentGeneratedImageDocuments(std::string_view text) const;
+
+    // How long a decrypted preview lives (tests shorten it).
+    std::chrono::milliseconds previewLifetime{std::chrono::seconds(120)};
+    const std::set<std::filesystem::path>& temporaryGeneratedImagePreviewURLs() const { return previews_; }
+
+private:
+    void start(QCoro::Task<> task);
+    void publishStatus(images::LocalImageModelStatus status);
+    void publishDeviceCapability();
+    void setTransferState(const std::string& id, ModelTransferState state);
+    void publishLibrary(const std::vector<records::LocalGeneratedImage>& images,
+                        const std::optional<std::string>& lastID);
+    void openWithDefaultApplication(const std::filesystem::path& path);
+    std::optional<std::string> ownerKey() const;
+
+    AppModel& model_;
+    AppServices& services_;
+    WorkspaceFacet& workspace_;
+    ChatFacet& chat_;
+    ModelsFacet& models_;
+    images::LocalImageModelStatus status_;
+    std::map<std::string, ModelTransferState> transfers_;
+    std::set<std::filesystem::path> previews_;
+    // A copy: the destructor runs after the controller has released its services.
+    std::filesystem::path previewFolder_;
+    // Stops the picture being made when the workspace locks, signs out or the program quits.
+    std::stop_source generationStop_;
+};
+
+}  // namespace velmora::app
