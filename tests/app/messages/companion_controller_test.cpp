@@ -48,6 +48,13 @@ struct Companion {
     }
     MessagesCompanionController& operator*() { return *controller; }
     MessagesCompanionController* operator->() { return controller.get(); }
+    // An analysis may finish before its call returns, so its busy state is watched, not polled.
+    std::shared_ptr<bool> watchAnalyzing() {
+        auto seen = std::make_shared<bool>(false);
+        QObject::connect(controller.get(), &MessagesCompanionController::isAnalyzingChanged, controller.get(),
+                         [seen, c = controller.get()] { *seen = *seen || c->isAnalyzing(); });
+        return seen;
+    }
     void connectAndWait() {
         controller->connect();
         ASSERT_TRUE(processEventsUntil([&] {
@@ -202,9 +209,10 @@ TEST(MessagesCompanion, SingleAnalysisPublishesDraftAndSuggestsARoleUnlessChosen
     Companion c;
     c.source->conversations = {conversation(7, "Juno", 30, 1)};
     c.connectAndWait();
+    const auto wasAnalyzing = c.watchAnalyzing();
     c->analyzeSelectedConversation({});
-    EXPECT_TRUE(c->isAnalyzing());
     ASSERT_TRUE(processEventsUntil([&] { return !c->isAnalyzing(); }));
+    EXPECT_TRUE(*wasAnalyzing);
     ASSERT_TRUE(c->draft().has_value());
     EXPECT_EQ(c->selectedInsightIDs().size(), c->draft()->insights.size());
     EXPECT_EQ(c.source->lastLimit(), 25000);
@@ -269,9 +277,10 @@ TEST(MessagesCompanion, BatchAnalysesTheNewest24AndBuildsThePeopleMap) {
     c.source->messages[100] = {};  // eligible, but nothing readable: skipped
     c.connectAndWait();
 
+    const auto wasAnalyzing = c.watchAnalyzing();
     c->analyzeAllConversations({}, {}, {});
-    EXPECT_TRUE(c->isAnalyzing());
     ASSERT_TRUE(processEventsUntil([&] { return !c->isAnalyzing(); }));
+    EXPECT_TRUE(*wasAnalyzing);
     EXPECT_EQ(c.source->messageReads, 24);
     EXPECT_EQ(c.source->lastLimit(), 12000);
     EXPECT_EQ(c->batchDrafts().size(), 23u);
