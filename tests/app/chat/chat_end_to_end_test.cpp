@@ -32,11 +32,8 @@ protected:
         platform::createPrivateDirectories(c.home.folder / "run");
         std::filesystem::create_directories(c.modelFile().parent_path());
         lm::test::writeChatModel(c.modelFile(), lm::test::chatModelSpec("gemma", true));
+        c.serviceProgram = VELMORA_SERVICE_PROGRAM;
         c.open(false);
-        inference::PrivateInferenceTransportOptions options;
-        options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
-        c.services().inferenceTransport = std::make_shared<inference::PrivateInferenceXPCTransport>(
-            c.services().localModelStore, c.services().localRuntimeSettingsStore, options);
     }
 
     void longReplies() {
@@ -123,7 +120,7 @@ TEST_F(ChatEndToEnd, AServiceKilledMidTurnLeavesARecoveryStateAndTheNextTurnWork
     c.model().setDraft("Keep talking for a while.");
     auto turn = c.chat().sendCurrentDraft();
     ASSERT_TRUE(waitUntil([&] { return c.model().localReplyHasOutput(); }));
-    const auto pid = c.services().inferenceTransport->servicePid();
+    const auto pid = c.services().localGemmaService->runtimeDriver()->servicePid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
     runTask(std::move(turn));
