@@ -391,7 +391,8 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                 self->updateMessage(replyID, parts.answer, parts.thinking, true);
             });
         };
-        const auto history = historyEntries(promptHistory);
+        const auto history =
+            historyEntries(chat::fittedLocalRuntimeHistory(promptHistory, prepared.input.systemPrompt, content, promptModel));
         const auto systemPrompt = prepared.input.systemPrompt;
         const auto extra = prepared.input.turnContext;
         auto run = [=] {
