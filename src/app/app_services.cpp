@@ -20,12 +20,13 @@ AppServices::AppServices(AppServiceDependencies d)
     localModelStore = std::make_shared<inference::LocalModelStore>(inference::LocalModelDescriptor::catalog(),
                                                                    defaults, d.modelDirectory);
     localRuntimeSettingsStore = std::make_shared<inference::LocalRuntimeSettingsStore>(defaults);
-    inferenceTransport =
-        std::make_shared<inference::PrivateInferenceXPCTransport>(localModelStore, localRuntimeSettingsStore);
-    auto transport = inferenceTransport;
-    auto runtimeCheck = d.runtimeAvailable;
-    if (!runtimeCheck) runtimeCheck = [transport] { return transport->runtimeAvailable(); };
-    localGemmaService = std::make_shared<inference::LocalGemmaBridgeService>(*localModelStore, std::move(runtimeCheck));
+    std::shared_ptr<inference::PrivateInferenceXPCTransport> transport;
+    if (d.inferenceTransportOptions) {
+        transport = std::make_shared<inference::PrivateInferenceXPCTransport>(localModelStore, localRuntimeSettingsStore,
+                                                                              std::move(*d.inferenceTransportOptions));
+    }
+    localGemmaService = std::make_shared<inference::LocalGemmaBridgeService>(localModelStore, localRuntimeSettingsStore,
+                                                                             std::move(transport));
     personalizationSettingsStore = std::make_shared<assistant::PersonalizationSettingsStore>(*defaults);
     assistantIdentitySettingsStore = std::make_shared<assistant::AssistantIdentitySettingsStore>(*defaults);
     const auto& base = d.privateStoreDirectory;

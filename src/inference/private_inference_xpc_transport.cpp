@@ -177,6 +177,10 @@ std::string PrivateInferenceXPCTransport::encodedRequest(const PrivateInferenceI
 
 PrivateInferenceIPCReply PrivateInferenceXPCTransport::decodedReply(const std::optional<std::string>& data,
                                                                     const std::optional<PrivateInferenceError>& error) {
+    if (error && error->domain() == runtimeErrorDomain() && error->code() == kContextWindowExceededCode) {
+        // Retrying the same turn would fail the same way; the user is told what helps.
+        throw LocalGemmaDriverError::unsupportedModel(std::string(driver_messages::kContextWindowExceeded));
+    }
     if (error) throw LocalGemmaDriverError::runtimeUnavailable(std::string(driver_messages::kUnavailable));
     if (!data || data->size() > kChannelPayloadLimitBytes) throw LocalGemmaDriverError::responseMissing();
     return decodeReply(*data);

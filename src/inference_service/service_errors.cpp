@@ -49,6 +49,7 @@ std::int64_t codeFor(const std::exception_ptr& failure) {
         try {
             std::rethrow_exception(e.cause());
         } catch (const lm::LmError& cause) {
+            if (cause.kind() == lm::ErrorKind::contextWindowExceeded) return inference::kContextWindowExceededCode;
             if (cause.family() != lm::ErrorFamily::engine) return codeForFamily(cause.family());
             switch (e.step()) {
                 case RuntimeSetupError::Step::engineSettings: return 4211;
@@ -62,6 +63,8 @@ std::int64_t codeFor(const std::exception_ptr& failure) {
     } catch (const lm::LmError& e) {
         // A cancellation reported by the runtime is a cancellation, not a runtime fault.
         if (e.kind() == lm::ErrorKind::cancelled) return 4290;
+        // The one runtime failure the app can tell the user how to mend.
+        if (e.kind() == lm::ErrorKind::contextWindowExceeded) return inference::kContextWindowExceededCode;
         return codeForFamily(e.family());
     } catch (...) {
         return 4290;

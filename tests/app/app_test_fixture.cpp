@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <algorithm>
+#include <fstream>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -67,9 +68,25 @@ AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) con
     d.environment = environment;
     d.generatedImagePreviewFolder = folder / "cache" / "previews";
     d.openWithDefaultApplication = [opened = openedFiles](const std::filesystem::path& path) { opened->push_back(path); };
-    d.runtimeAvailable = [] { return false; };
+    d.inferenceTransportOptions = serviceAt(folder / "no-inference-service");
     d.modelDownloadsRoot = folder / "downloads";
     return d;
+}
+
+inference::PrivateInferenceTransportOptions AppTestHome::serviceAt(const std::filesystem::path& program) {
+    inference::PrivateInferenceTransportOptions options;
+    options.serviceExecutable = program;
+    return options;
+}
+
+std::filesystem::path AppTestHome::stubService() const {
+    const auto program = folder / "stub-service" / "private-tolva-inference-service";
+    if (!std::filesystem::exists(program)) {
+        std::filesystem::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\nexit 1\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    }
+    return program;
 }
 
 std::unique_ptr<Workspace> AppTestHome::makeWorkspace(const std::string& baseURL) {

@@ -53,7 +53,13 @@ struct AppTestHome {
     // Files and folders handed to the desktop's default application.
     std::shared_ptr<std::vector<std::filesystem::path>> openedFiles = std::make_shared<std::vector<std::filesystem::path>>();
 
+    // The inference service reads as missing unless the test picks one with serviceAt.
     AppServiceDependencies dependencies(const std::string& baseURL = "https://127.0.0.1:9") const;
+    // Transport options starting the given program (a missing one reads as no runtime).
+    static inference::PrivateInferenceTransportOptions serviceAt(const std::filesystem::path& program);
+    // A program that is present but exits at once: the runtime reads as available, and every
+    // request fails as the service being unreachable, without starting a real one.
+    std::filesystem::path stubService() const;
     // A session token pair valid for an hour, as a sign-in would have stored it.
     void storeTokens() const;
     bool hasTokens() const;

@@ -57,27 +57,38 @@ TEST(InferenceServiceExecutable, KnowsTheRunningProgramsFolder) {
     EXPECT_TRUE(fs::exists(*folder / "inference_tests"));
 }
 
-TEST(LocalGemmaBridgeService, NeedsBothTheServiceAndTheActiveModelsFile) {
+TEST(LocalGemmaBridgeService, AsksItsTransportAndTheActiveModelsFile) {
     test::TempFolder folder;
     auto defaults = std::make_shared<platform::UserDefaults>(folder / "defaults.json");
-    LocalModelStore store(LocalModelDescriptor::catalog(), defaults, folder / "app");
-    bool serviceInstalled = false;
-    LocalGemmaBridgeService bridge(store, [&] { return serviceInstalled; });
+    auto store = std::make_shared<LocalModelStore>(LocalModelDescriptor::catalog(), defaults, folder / "app");
+    auto settings = std::make_shared<LocalRuntimeSettingsStore>(defaults);
+    const fs::path program = folder / "service" / std::string(kInferenceServiceProgramName);
+    PrivateInferenceTransportOptions options;
+    options.serviceExecutable = program;
+    auto transport = std::make_shared<PrivateInferenceXPCTransport>(store, settings, options);
+    const LocalGemmaBridgeService bridge(store, settings, transport);
+    EXPECT_EQ(bridge.runtimeDriver(), transport) << "callers reach the transport it was given";
 
     const fs::path modelFile = folder / "app" / "Models" / "qwen3-0.6b" / LocalModelDescriptor::qwen3_0_6B().fileName;
     fs::create_directories(modelFile.parent_path());
     std::ofstream(modelFile) << "weights";
+    EXPECT_FALSE(bridge.runtimeAvailable());
     EXPECT_FALSE(bridge.isAvailable()) << "model present, service missing";
-    serviceInstalled = true;
-    EXPECT_TRUE(bridge.runtimeAvailable());
+    writeProgram(program, fs::perms::owner_all);
+    EXPECT_TRUE(bridge.runtimeAvailable()) << "asked anew on every read";
     EXPECT_TRUE(bridge.isAvailable());
+    fs::permissions(program, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_FALSE(bridge.runtimeAvailable()) << "a program that cannot be run does not count";
+    fs::permissions(program, fs::perms::owner_all);
 
     fs::remove(modelFile);
-    EXPECT_EQ(store.activeDescriptor(), LocalModelDescriptor::recommended());
+    EXPECT_EQ(store->activeDescriptor(), LocalModelDescriptor::recommended());
     EXPECT_FALSE(bridge.isAvailable()) << "falls back to the recommended model, which is not installed";
 
-    LocalGemmaBridgeService installedCheck(store);
-    EXPECT_EQ(installedCheck.runtimeAvailable(), privateInferenceServiceExecutable().has_value());
+    // Without a transport it makes its own, for the program installed beside this one.
+    const LocalGemmaBridgeService own(store, settings);
+    ASSERT_TRUE(own.runtimeDriver());
+    EXPECT_EQ(own.runtimeAvailable(), privateInferenceServiceExecutable().has_value());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 
+#include "inference/channel/private_inference_channel.h"
 #include "inference/local_gemma_driver_error.h"
 #include "platform/user_defaults.h"
 #include "test_support/temp_folder.h"
@@ -153,6 +154,12 @@ TEST(PrivateInferenceTransport, RequestAndReplyBoundsOnTheApplicationSide) {
         return driverFailure([&] { PrivateInferenceXPCTransport::decodedReply(data, error); });
     };
     EXPECT_EQ(kindOf(std::nullopt, PrivateInferenceError("d", 4290, "service text"))->kind,
+              LocalGemmaDriverError::Kind::runtimeUnavailable);
+    // Only the runtime domain's context-window code has its own sentence.
+    const auto overflow = kindOf(std::nullopt, PrivateInferenceError(runtimeErrorDomain(), 4260, "service text"));
+    EXPECT_EQ(overflow->kind, LocalGemmaDriverError::Kind::unsupportedModel);
+    EXPECT_EQ(overflow->message, driver_messages::kContextWindowExceeded);
+    EXPECT_EQ(kindOf(std::nullopt, PrivateInferenceError(serviceErrorDomain(), 4260, "service text"))->kind,
               LocalGemmaDriverError::Kind::runtimeUnavailable);
     EXPECT_EQ(kindOf(std::nullopt, std::nullopt)->message, "Tolva's on-device brain returned an empty response.");
     EXPECT_EQ(kindOf(std::string(524289, ' '), std::nullopt)->kind, LocalGemmaDriverError::Kind::responseMissing);

@@ -215,7 +215,8 @@ TEST_F(RuntimeTest, RejectedSendsLeaveTheConversationUsable) {
     const auto e = engine(40);
     auto conversation = Conversation::create(e, settings(0.0f));
     const std::string longText(200, 'x');
-    EXPECT_LM_ERROR(conversation->send(Message::fromText(Role::user, longText), {}, 4), conversation, outOfRange);
+    EXPECT_LM_ERROR(conversation->send(Message::fromText(Role::user, longText), {}, 4), conversation,
+                    contextWindowExceeded);
     EXPECT_LM_ERROR(conversation->send(Message::fromContents(Role::user, {{Content::Kind::imageFile, "/x.png"},
                                                                           {Content::Kind::text, "what is this"}}),
                                        {}, 4),

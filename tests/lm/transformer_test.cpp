@@ -230,7 +230,7 @@ TEST(TransformerTest, MixtureOfExpertsIsRefusedByName) {
     }
 }
 
-TEST(TransformerTest, ContextOverflowAndBadTokensAreOutOfRange) {
+TEST(TransformerTest, BadTokensAreOutOfRangeAndAFullCacheExceedsTheWindow) {
     const auto model = test::buildTinyModel({});
     const auto bytes = model.writer.bytes();
     const auto file = GgufFile::parse(bytes);
@@ -247,7 +247,12 @@ TEST(TransformerTest, ContextOverflowAndBadTokensAreOutOfRange) {
     }
     transformer.forward(1, cache, activations);
     transformer.forward(2, cache, activations);
-    EXPECT_THROW(transformer.forward(3, cache, activations), LmError);
+    try {
+        transformer.forward(3, cache, activations);
+        ADD_FAILURE() << "a full cache";
+    } catch (const LmError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::contextWindowExceeded);
+    }
     cache.truncate(1);   // a shorter prefix can be extended again
     EXPECT_NO_THROW(transformer.forward(3, cache, activations));
     cache.truncate(0);

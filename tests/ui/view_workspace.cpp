@@ -21,7 +21,8 @@ ViewWorkspace::ViewWorkspace() {
     d.privateKeyProvider = keys;
     d.modelDirectory = folder / "models";
     d.environment = std::make_shared<QuietEnvironment>();
-    d.runtimeAvailable = [] { return false; };
+    d.inferenceTransportOptions.emplace();
+    d.inferenceTransportOptions->serviceExecutable = folder / "no-inference-service";  // no runtime here
     workspace = std::make_unique<app::Workspace>(
         std::move(d), app::Workspace::Desktop{std::make_shared<AcceptingAuthenticator>(),
                                               [this](const std::string& url) { openedUrls.push_back(url); }});

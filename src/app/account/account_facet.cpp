@@ -159,7 +159,7 @@ void AccountFacet::handleVerificationFailure(const std::exception_ptr& failure) 
 }
 
 void AccountFacet::abandonInferenceConnection() {
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
     QThreadPool::globalInstance()->start([transport] { transport->abandonConnection(); });
 }
 

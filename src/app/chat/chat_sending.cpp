@@ -166,7 +166,7 @@ QCoro::Task<> ChatFacet::stopCurrentGeneration() {
 }
 
 void ChatFacet::startAbandon() {
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
     auto previous = pendingAbandon_;
     // Chained after any earlier abandon, so they finish in the order they were asked for.
     pendingAbandon_ = QtConcurrent::run([transport, previous]() mutable {
@@ -383,7 +383,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     try {
         if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
         co_await settleAbandon();
-        auto transport = services_.inferenceTransport;
+        auto transport = services_.localGemmaService->runtimeDriver();
         auto onUpdate = [self, turn, replyID, firstOutput, startTime](const std::string& raw) {
             auto text = chat::text::replacingInvalidUTF8(raw);
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, turn, replyID, firstOutput, startTime,
@@ -395,7 +395,8 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                 self->updateMessage(replyID, parts.answer, parts.thinking, true);
             });
         };
-        const auto history = historyEntries(promptHistory);
+        const auto history =
+            historyEntries(chat::fittedLocalRuntimeHistory(promptHistory, prepared.input.systemPrompt, content, promptModel));
         const auto systemPrompt = prepared.input.systemPrompt;
         const auto extra = prepared.input.turnContext;
         auto run = [=] {

@@ -11,7 +11,7 @@
 #include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
 #include "assistant/text.h"
-#include "worldmodel/consolidation_scheduling.h"
+#include "app/workspace/world_model_consolidation.h"
 #include "worldmodel/personal_world_model_adapter.h"
 
 namespace velmora::app {
@@ -343,14 +343,8 @@ void ChatFacet::refreshWorldModelAfterSave(const std::string& ownerKey) {
         return;
     }
     workspace_.publishWorldModel(std::move(refreshed));
-    // Consolidation is debounced: a burst of saves asks for one run, 1.5 s after the last.
-    consolidationOwner_ = ownerKey;
-    if (!consolidationTimer_) {
-        consolidationTimer_ = new QTimer(this);
-        consolidationTimer_->setSingleShot(true);
-        connect(consolidationTimer_, &QTimer::timeout, this, [this] { emit consolidationRequested(); });
-    }
-    consolidationTimer_->start(static_cast<int>(worldmodel::consolidation_scheduling::kDebounceNanoseconds / 1'000'000));
+    // Debounced: a burst of saves asks for one run, 1.5 s after the last.
+    workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::substantialPrivateConversation);
 }
 
 }  // namespace velmora::app

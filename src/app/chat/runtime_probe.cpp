@@ -70,7 +70,7 @@ QCoro::Task<> ChatFacet::runDebugRuntimeProbeIfNeeded(std::map<std::string, std:
     if (!isOn(lookup(environment, "TOLVA_RUNTIME_PROBE"))) co_return;
     const auto line = [&out](const std::string& text) { out << kPrefix << text << '\n' << std::flush; };
     auto& store = *services_.localModelStore;
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
 
     line("Starting local runtime probe");
     line(std::string("Runtime available: ") + boolText(services_.localGemmaService->runtimeAvailable()));

@@ -71,6 +71,23 @@ LocalRuntimePromptInput localRuntimePromptInput(const assistant::AssistantTurnCo
             std::nullopt};
 }
 
+std::vector<records::ChatBubble> fittedLocalRuntimeHistory(const std::vector<records::ChatBubble>& history,
+                                                           std::string_view systemPrompt, std::string_view content,
+                                                           const LocalRuntimePromptModel& model) {
+    const auto budget = LocalRuntimePromptBudget::make(
+        inference::LocalModelDescriptor::encodedContextWindow(model.descriptor.fileName), model.contextWindowTokens);
+    std::int64_t room = budget.characters - count(systemPrompt) - count(content);
+    std::vector<records::ChatBubble> kept;
+    for (auto it = history.rbegin(); it != history.rend() && kept.size() < kHistoryMessagesSent; ++it) {
+        if (it->role == BubbleRole::system) continue;
+        room -= count(it->text) + kHistoryMessageOverheadCharacters;
+        if (room < 0) break;
+        kept.push_back(*it);
+    }
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
 std::string localSystemPrompt(std::string_view base, const std::optional<LocalPlaygroundReplyLens>& lens) {
     if (!lens) return std::string(base);
     return "One-turn local reply lens (" + lens->title + "): " + lens->instruction +

@@ -98,7 +98,7 @@ QCoro::Task<> ModelsFacet::benchmarkActiveLocalModel() {
     QPointer<ModelsFacet> self(this);
     try {
         if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
-        auto transport = services_.inferenceTransport;
+        auto transport = services_.localGemmaService->runtimeDriver();
         auto onUpdate = [self, firstOutput, start](const std::string& text) {
             const bool visible = !assistant::text::isBlank(text);
             const double at = secondsSince(start);
@@ -140,7 +140,7 @@ QCoro::Task<> ModelsFacet::benchmarkActiveLocalModel() {
     }
     if (!self) co_return;
     // The check's connection is not kept: the next chat turn starts fresh.
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
     auto drop = runOnWorker([transport] { transport->abandonConnection(); });
     co_await drop;
     if (!self) co_return;

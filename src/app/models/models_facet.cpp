@@ -115,7 +115,7 @@ void ModelsFacet::refreshDeviceCapability() {
 
 // Off the main thread and not awaited: the next request opens a new connection.
 void ModelsFacet::abandonConnection() {
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
     QThreadPool::globalInstance()->start([transport] { transport->abandonConnection(); });
 }
 

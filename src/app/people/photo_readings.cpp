@@ -83,7 +83,7 @@ QCoro::Task<> PeopleFacet::analyzeRelationshipPhoto(std::string personID, std::s
 
     QPointer<PeopleFacet> self(this);
     const quint64 generation = privateGeneration_;
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
     std::optional<inference::LocalVisionReply> reply;
     QString failure;
     try {

@@ -8,6 +8,7 @@
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
+#include "app/workspace/world_model_consolidation.h"
 
 namespace velmora::app {
 
@@ -26,7 +27,8 @@ bool hasConversation(const std::vector<records::ChatBubble>& messages) {
 }  // namespace
 
 WorkspaceFacet::WorkspaceFacet(AppModel& model, AppServices& services)
-    : QObject(&model), model_(model), services_(services) {}
+    : QObject(&model), model_(model), services_(services),
+      worldModelConsolidation_(new WorldModelConsolidation(model, services, *this)) {}
 
 void WorkspaceFacet::bootstrap(bool allowsPrivateWorkspace) { bootstrapIfNeeded(allowsPrivateWorkspace); }
 

@@ -64,7 +64,7 @@ void WorkspaceFacet::lockPrivateWorkspace() {
     emit privateStateDropped();
 
     // A request in flight ends as a cancellation; the lock does not wait for it.
-    auto transport = services_.inferenceTransport;
+    auto transport = services_.localGemmaService->runtimeDriver();
     QThreadPool::globalInstance()->start([transport] { transport->abandonConnection(); });
 }
 

@@ -82,7 +82,8 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     const std::size_t first = cache.length(), n = tokens.size(), e = config_.embedding;
     if (n == 0) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "No tokens to run.");
     if (first + n > cache.capacity()) {
-        throw LmError(ErrorFamily::conversation, ErrorKind::outOfRange, "The conversation is longer than the context window.");
+        throw LmError(ErrorFamily::conversation, ErrorKind::contextWindowExceeded,
+                      "The conversation is longer than the context window.");
     }
     a.reserveBatch(n);
     a.batch = n;

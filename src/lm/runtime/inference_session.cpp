@@ -33,7 +33,7 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
                                             const std::function<void(std::string_view)>& onChunk) {
     if (prompt.empty()) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "The prompt is empty.");
     if (prompt.size() >= cache_.capacity()) {
-        throw LmError(ErrorFamily::conversation, ErrorKind::outOfRange,
+        throw LmError(ErrorFamily::conversation, ErrorKind::contextWindowExceeded,
                       "The prompt has " + std::to_string(prompt.size()) + " tokens, more than the context window of " +
                           std::to_string(cache_.capacity()) + " tokens allows.");
     }

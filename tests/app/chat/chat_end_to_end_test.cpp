@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "chat_test_fixture.h"
+#include "inference/local_gemma_driver_error.h"
 #include "inference/private_inference_xpc_transport.h"
 #include "platform/atomic_file.h"
 #include "storage/local_conversation_store.h"
@@ -32,11 +33,8 @@ protected:
         platform::createPrivateDirectories(c.home.folder / "run");
         std::filesystem::create_directories(c.modelFile().parent_path());
         lm::test::writeChatModel(c.modelFile(), lm::test::chatModelSpec("gemma", true));
+        c.serviceProgram = VELMORA_SERVICE_PROGRAM;
         c.open(false);
-        inference::PrivateInferenceTransportOptions options;
-        options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
-        c.services().inferenceTransport = std::make_shared<inference::PrivateInferenceXPCTransport>(
-            c.services().localModelStore, c.services().localRuntimeSettingsStore, options);
     }
 
     void longReplies() {
@@ -123,7 +121,7 @@ TEST_F(ChatEndToEnd, AServiceKilledMidTurnLeavesARecoveryStateAndTheNextTurnWork
     c.model().setDraft("Keep talking for a while.");
     auto turn = c.chat().sendCurrentDraft();
     ASSERT_TRUE(waitUntil([&] { return c.model().localReplyHasOutput(); }));
-    const auto pid = c.services().inferenceTransport->servicePid();
+    const auto pid = c.services().localGemmaService->runtimeDriver()->servicePid();
     ASSERT_GT(pid, 0);
     ::kill(pid, SIGKILL);
     runTask(std::move(turn));
@@ -144,6 +142,38 @@ TEST_F(ChatEndToEnd, AServiceKilledMidTurnLeavesARecoveryStateAndTheNextTurnWork
     runTask(c.chat().sendCurrentDraft());
     EXPECT_FALSE(c.chat().localRecoveryStateValue()) << c.chat().localRecoveryStateValue()->detail.value_or("");
     EXPECT_EQ(c.chat().messagesValue().back().role, BubbleRole::assistant);
+}
+
+TEST_F(ChatEndToEnd, AMessageBeyondTheContextWindowSaysSoAndKeepsTheMessage) {
+    inference::LocalRuntimeSettings small;
+    small.backendPreference = inference::LocalRuntimeBackendPreference::cpuOnly;
+    small.contextWindowTokens = 2048;
+    c.services().localRuntimeSettingsStore->save(small, inference::LocalModelDescriptor::gemma3270M().id);
+    // The message itself is sent whole; with the test model's vocabulary it alone fills the window.
+    std::string longMessage;
+    while (longMessage.size() < 9000) longMessage += "Quiet rivers bend past hollow stones at dusk. ";
+    longMessage.pop_back();
+    c.model().setDraft(QString::fromStdString(longMessage));
+    runTask(c.chat().sendCurrentDraft());
+
+    const auto recovery = c.chat().localRecoveryStateValue();
+    ASSERT_TRUE(recovery);
+    EXPECT_EQ(recovery->detail.value_or(""), inference::driver_messages::kContextWindowExceeded) << recovery->message;
+    EXPECT_EQ(c.chat().lastUserMessageText().toStdString(), longMessage);
+    EXPECT_EQ(c.chat().messagesValue().back().role, BubbleRole::user) << "no empty reply bubble is left";
+    const auto record =
+        c.services().localModelBenchmarkStore->loadAll().at(inference::LocalModelDescriptor::gemma3270M().id);
+    EXPECT_EQ(record.lastError, std::string(inference::driver_messages::kContextWindowExceeded));
+
+    // What the sentence advises works: a fresh thread at the usual window answers, and the
+    // service stayed usable.
+    inference::LocalRuntimeSettings usual;
+    usual.backendPreference = inference::LocalRuntimeBackendPreference::cpuOnly;
+    c.services().localRuntimeSettingsStore->save(usual, inference::LocalModelDescriptor::gemma3270M().id);
+    runTask(c.chat().startFreshConversation());
+    c.model().setDraft("Hello again.");
+    runTask(c.chat().sendCurrentDraft());
+    EXPECT_FALSE(c.chat().localRecoveryStateValue()) << c.chat().localRecoveryStateValue()->detail.value_or("");
 }
 
 TEST_F(ChatEndToEnd, TheRuntimeProbeRunsScriptedTurnsThroughTheRealService) {

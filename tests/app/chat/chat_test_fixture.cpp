@@ -57,7 +57,11 @@ void ChatHome::open(bool signedIn, bool runtimeAvailable) {
     });
     if (signedIn) home.storeTokens();
     auto deps = home.dependencies(server->baseURL());
-    deps.runtimeAvailable = [runtimeAvailable] { return runtimeAvailable; };
+    if (serviceProgram) {
+        deps.inferenceTransportOptions = AppTestHome::serviceAt(*serviceProgram);
+    } else if (runtimeAvailable) {
+        deps.inferenceTransportOptions = AppTestHome::serviceAt(home.stubService());
+    }
     workspace = std::make_unique<Workspace>(deps, Workspace::Desktop{home.authenticator, [](const std::string&) {}});
     runTask(facet().bootstrapIfNeeded(true));
     if (signedIn) facet().soloThreadId = "solo-1";

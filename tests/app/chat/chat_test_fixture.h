@@ -20,6 +20,9 @@ struct ChatHome {
     std::unique_ptr<Workspace> workspace;
     // Answers the test gives before the usual ones (set before open).
     std::function<std::optional<velmora::test::Reply>(const velmora::test::RecordedRequest&)> routes;
+    // The inference service program (set before open); none: a stub when the runtime is to be
+    // available, else a missing program.
+    std::optional<std::filesystem::path> serviceProgram;
 
     std::filesystem::path modelFile() const;
     // Opens the guest workspace, or the account's when signedIn (with the solo thread "solo-1").

@@ -39,6 +39,45 @@ TEST(RuntimePrompt, BudgetsFollowTheContextWindow) {
     }
 }
 
+// The whole request (system prompt, earlier messages, the user's message) stays in the window.
+TEST(RuntimePrompt, HistorySentBesideThePromptFitsWhatTheWindowLeaves) {
+    inference::LocalModelDescriptor descriptor;
+    descriptor.fileName = "tiny.gguf";  // no window in the name: 4096 tokens at most
+    const auto u = [](std::size_t n, char c = 'u') { return bubble(BubbleRole::user, std::string(n, c)); };
+    const auto a = [](std::size_t n, char c = 'a') { return bubble(BubbleRole::assistant, std::string(n, c)); };
+    const std::vector<ChatBubble> ten = {u(10, '0'), a(10, '1'), u(10, '2'), a(10, '3'), u(10, '4'),
+                                         a(10, '5'), u(10, '6'), a(10, '7'), u(10, '8'), a(10, '9')};
+    const struct {
+        const char* name;
+        std::int64_t window;
+        std::vector<ChatBubble> history;
+        std::size_t systemPrompt, content;
+        std::vector<std::string> expected;  // the texts kept, oldest first
+    } cases[] = {
+        {"everything fits", 4096, {u(100), a(200)}, 1000, 50, {std::string(100, 'u'), std::string(200, 'a')}},
+        {"system messages skipped, the last eight sent", 4096,
+         {bubble(BubbleRole::system, "greeting"), ten[0], ten[1], ten[2], ten[3], ten[4], ten[5], ten[6], ten[7], ten[8],
+          ten[9]},
+         100, 10,
+         {ten[2].text, ten[3].text, ten[4].text, ten[5].text, ten[6].text, ten[7].text, ten[8].text, ten[9].text}},
+        // 5120 characters: 5120 - 4000 - 100 = 1020 left; 500 + 12 and 400 + 12 fit, 300 + 12 no longer does.
+        {"newest first until the room is gone", 4096, {u(300), a(400), u(500)}, 4000, 100,
+         {std::string(400, 'a'), std::string(500, 'u')}},
+        {"a newest message too long keeps nothing older", 4096, {u(10), a(2000)}, 4000, 100, {}},
+        {"a full prompt leaves no room", 4096, {u(10)}, 5100, 20, {}},
+        {"exactly full", 4096, {u(88)}, 5000, 20, {std::string(88, 'u')}},
+        // A smaller window: 2560 characters.
+        {"the window's own size", 2048, {u(300), a(400)}, 2000, 100, {std::string(400, 'a')}},
+    };
+    for (const auto& c : cases) {
+        const LocalRuntimePromptModel model{descriptor, c.window, 16};
+        const auto kept = fittedLocalRuntimeHistory(c.history, std::string(c.systemPrompt, 's'), std::string(c.content, 'c'), model);
+        std::vector<std::string> texts;
+        for (const auto& b : kept) texts.push_back(b.text);
+        EXPECT_EQ(texts, c.expected) << c.name;
+    }
+}
+
 TEST(RuntimePrompt, RecentHistoryIsQuotedAndBounded) {
     EXPECT_EQ(recentLocalRuntimeContext({bubble(BubbleRole::user, "hi")}, 100), "");
     EXPECT_EQ(recentLocalRuntimeContext({}, 600), "");

@@ -111,11 +111,7 @@ TEST_F(ModelSettings, BenchmarkRunsAreRecordedAndDriveTheAdvice) {
     auto& models = h.models();
     models.activateLocalModel(LocalModelDescriptor::qwen3_0_6B());
     const auto id = LocalModelDescriptor::qwen3_0_6B().id;
-    // No service program here: the check fails, and the failure is recorded and shown.
-    inference::PrivateInferenceTransportOptions options;
-    options.serviceExecutable = h.home.folder / "missing-service";
-    h.services().inferenceTransport = std::make_shared<inference::PrivateInferenceXPCTransport>(
-        h.services().localModelStore, h.services().localRuntimeSettingsStore, options);
+    // The stub service exits at once: the check fails, and the failure is recorded and shown.
     runTask(models.benchmarkActiveLocalModel());
     EXPECT_FALSE(h.model().isBenchmarkingLocalModel());
     const auto records = h.services().localModelBenchmarkStore->loadAll();

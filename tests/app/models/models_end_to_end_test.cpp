@@ -36,11 +36,7 @@ protected:
                 file.contentType = "application/octet-stream";
                 return file;
             },
-            true);
-        inference::PrivateInferenceTransportOptions options;
-        options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
-        h.services().inferenceTransport = std::make_shared<inference::PrivateInferenceXPCTransport>(
-            h.services().localModelStore, h.services().localRuntimeSettingsStore, options);
+            true, [](AppServiceDependencies& d) { d.inferenceTransportOptions = AppTestHome::serviceAt(VELMORA_SERVICE_PROGRAM); });
     }
 
     ModelsHome h;

@@ -17,7 +17,7 @@ void ModelsHome::open(velmora::test::LocalHTTPSServer::Handler handler, bool run
     settings.connectTimeout = std::chrono::milliseconds(10'000);
     settings.idleTimeout = std::chrono::seconds(20);
     deps.modelHub = settings;
-    deps.runtimeAvailable = [runtimeAvailable] { return runtimeAvailable; };
+    if (runtimeAvailable) deps.inferenceTransportOptions = AppTestHome::serviceAt(home.stubService());
     if (adjust) adjust(deps);
     workspace = std::make_unique<Workspace>(deps, Workspace::Desktop{home.authenticator, [](const std::string&) {}});
     auto environment = home.environment;

@@ -16,11 +16,8 @@ protected:
     PhotoReadings() : runtime("XDG_RUNTIME_DIR", (c.home.folder / "run").c_str()),
                       cache("XDG_CACHE_HOME", (c.home.folder / "cache").c_str()) {
         platform::createPrivateDirectories(c.home.folder / "run");
+        c.serviceProgram = VELMORA_SERVICE_PROGRAM;
         open();
-        inference::PrivateInferenceTransportOptions options;
-        options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
-        c.services().inferenceTransport = std::make_shared<inference::PrivateInferenceXPCTransport>(
-            c.services().localModelStore, c.services().localRuntimeSettingsStore, options);
 
         const fs::path pictures = c.home.folder / "Pictures";
         fs::create_directories(pictures);

@@ -61,8 +61,9 @@ struct AppServiceDependencies {
     std::function<void(const std::filesystem::path&)> openWithDefaultApplication;
     // How this machine's memory, storage, temperature and power are read.
     std::shared_ptr<PlatformEnvironment> environment;
-    // Whether the inference service can run here; empty asks whether its program is installed.
-    inference::LocalGemmaBridgeService::RuntimeCheck runtimeAvailable;
+    // How the inference transport starts the service; none: the program installed beside the
+    // application (tests point it at the built service, or at a missing one).
+    std::optional<inference::PrivateInferenceTransportOptions> inferenceTransportOptions;
     // The model hub and where downloads are written; none: the real hub and the cache folder.
     std::optional<models::ModelHubSettings> modelHub;
     std::optional<std::filesystem::path> modelDownloadsRoot;
@@ -71,7 +72,7 @@ struct AppServiceDependencies {
 };
 
 // The controller's service graph, created once in a fixed order: account client, model
-// store, runtime settings, on-device bridge and transport, personalization and identity
+// store, runtime settings, on-device bridge with its transport, personalization and identity
 // settings, vault, saved people, world model, model-hub token, benchmarks, model downloads and
 // discovery, then the image model store, image download, image generation and image library.
 class AppServices final {
@@ -86,7 +87,7 @@ public:
     std::shared_ptr<account::VelmoraAPIClient> apiClient;
     std::shared_ptr<inference::LocalModelStore> localModelStore;
     std::shared_ptr<inference::LocalRuntimeSettingsStore> localRuntimeSettingsStore;
-    std::shared_ptr<inference::PrivateInferenceXPCTransport> inferenceTransport;
+    // Owns the inference transport (its runtimeDriver); the controller reaches the service only through it.
     std::shared_ptr<inference::LocalGemmaBridgeService> localGemmaService;
     std::shared_ptr<assistant::PersonalizationSettingsStore> personalizationSettingsStore;
     std::shared_ptr<assistant::AssistantIdentitySettingsStore> assistantIdentitySettingsStore;

@@ -36,6 +36,9 @@ inline constexpr std::string_view kReflectionUnavailable =
 inline constexpr std::string_view kVisionModelMissing =
     "Download a local vision model in Models before asking Tolva to look at a photo.";
 inline constexpr std::string_view kContextTooLarge = "This private context is too large for the bounded on-device inference channel.";
+inline constexpr std::string_view kContextWindowExceeded =
+    "This conversation is too long for the local model\xE2\x80\x99s context window. Your message is safe on this device. "
+    "Start a fresh private thread, or allow a larger context window in Models; nothing was sent to the cloud.";
 inline constexpr std::string_view kBoundedImageOnly = "Tolva can only inspect a bounded local image file.";
 inline constexpr std::string_view kImageTooLarge = "That selected image is too large for the bounded private vision channel.";
 // "Download <model> from Models before enabling private local replies."

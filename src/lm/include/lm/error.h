@@ -13,7 +13,8 @@ enum class ErrorKind {
     notFound,            // a file or tensor that is not there
     unsupported,         // a model family, tensor type, backend or content the runtime does not run
     malformed,           // a file that breaks its format (truncated, out of bounds, wrong types)
-    outOfRange,          // a prompt beyond the context window, a token id beyond the vocabulary
+    outOfRange,          // a token id beyond the vocabulary, a text too long to tokenize
+    contextWindowExceeded,  // the prompt, or the conversation with it, does not fit the context window
     resourceExhausted,   // memory could not be had
     cancelled,           // the caller cancelled
     internal,            // everything else

@@ -34,7 +34,7 @@ public:
     // Runs the prompt, then samples until an end-of-generation token, maxOutputTokens or a full
     // context window. onChunk (may be empty) gets each piece of new text. Cancellation is checked before
     // every token: LmError(conversation, cancelled). A prompt that leaves no room for a reply:
-    // LmError(conversation, outOfRange).
+    // LmError(conversation, contextWindowExceeded).
     GenerationResult generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer, Sampler& sampler,
                               std::int64_t maxOutputTokens, const std::atomic<bool>& cancelled,
                               const std::function<void(std::string_view)>& onChunk);

@@ -111,7 +111,7 @@ public:
     ~Conversation();
 
     // One-shot: the whole reply. Both sends keep the turn (the KV cache is reused by the next send).
-    // Prompt beyond the context window: LmError(conversation, outOfRange); image contents:
+    // Prompt beyond the context window: LmError(conversation, contextWindowExceeded); image contents:
     // LmError(message, unsupported); cancelled: LmError(conversation, cancelled).
     Message send(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens);
     // onChunk gets only the text new since the previous chunk, never a split UTF-8 character.

@@ -53,7 +53,8 @@ public:
     std::size_t threads() const { return pool_->size(); }
 
     // Runs one token at the cache's next position and returns the logits of the token after it.
-    // Throws LmError(conversation, outOfRange) for a token beyond the vocabulary or a full cache.
+    // Throws LmError(conversation, outOfRange) for a token beyond the vocabulary and
+    // LmError(conversation, contextWindowExceeded) for a full cache.
     std::span<const float> forward(std::int32_t token, KvCache& cache, Activations& activations) const;
     // Runs several tokens at once (a prompt chunk: every product is matrix by matrix) and returns the
     // logits after the last of them (after each of them with activations.everyLogit, row by row).

@@ -136,9 +136,6 @@ public:
 
 signals:
     void chatStateChanged();
-    // A saved private conversation asks the world model to consolidate, 1.5 s after the
-    // last save of a burst.
-    void consolidationRequested();
 
 private:
     struct ContextCache;
@@ -196,8 +193,6 @@ private:
     bool hasRunDebugRuntimeProbe_ = false;
     // Each private turn's number; updates of an earlier turn are dropped.
     quint64 turnGeneration_ = 0;
-    QTimer* consolidationTimer_ = nullptr;
-    std::optional<std::string> consolidationOwner_;
 };
 
 }  // namespace velmora::app

@@ -46,6 +46,16 @@ LocalRuntimePromptInput localRuntimePromptInput(const assistant::AssistantTurnCo
                                                 const LocalRuntimePromptModel& model,
                                                 const std::optional<std::string>& localRecap);
 
+// The earlier messages sent beside the fitted prompt (at most the transport's last eight that
+// are not system messages), newest first kept: the system prompt, these messages and the user's
+// message together stay within the window's characters. The first message that does not fit
+// ends the list, so what is sent is always the most recent stretch of the conversation.
+std::vector<records::ChatBubble> fittedLocalRuntimeHistory(const std::vector<records::ChatBubble>& history,
+                                                           std::string_view systemPrompt, std::string_view content,
+                                                           const LocalRuntimePromptModel& model);
+inline constexpr std::int64_t kHistoryMessageOverheadCharacters = 12;  // the turn markers around each message
+inline constexpr std::size_t kHistoryMessagesSent = 8;
+
 bool shouldUseCompactLocalRuntimePrompt(const inference::LocalModelDescriptor& descriptor, double memoryGB);
 
 std::string compactGemma4RuntimePrompt(const assistant::AssistantTurnContext& context,

@@ -12,6 +12,7 @@
 namespace velmora::app {
 
 class AppServices;
+class WorldModelConsolidation;
 
 // Start-up and session restore, the guest and account workspaces, the lock and the unlock
 // reload, and the background-work gate.
@@ -56,6 +57,8 @@ public:
     bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
     const PrivateWorkspace& privateState() const { return state_; }
     WorkspaceHooks& hooks() { return hooks_; }
+    // Every caller that adds evidence schedules its consolidation here.
+    WorldModelConsolidation& worldModelConsolidation() { return *worldModelConsolidation_; }
 
     std::optional<std::string> guestWorkspaceOwnerKey;
     std::vector<std::string> claimedGuestOwnerKeys;
@@ -93,6 +96,7 @@ private:
     AppModel& model_;
     AppServices& services_;
     WorkspaceHooks hooks_;
+    WorldModelConsolidation* worldModelConsolidation_ = nullptr;
     PrivateWorkspace state_;
     // What publishMessages last handed the model, one value per bubble of state_.messages.
     QVariantList publishedMessages_;

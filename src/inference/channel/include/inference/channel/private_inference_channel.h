@@ -33,5 +33,7 @@ std::string bridgeErrorDomain();    // ".litertlm-mac", code 2101
 
 inline constexpr std::int64_t kServiceErrorCode = 4101;
 inline constexpr std::int64_t kBridgeErrorCode = 2101;
+// The runtime domain's code for a prompt that does not fit the model's context window.
+inline constexpr std::int64_t kContextWindowExceededCode = 4260;
 
 }  // namespace velmora::inference
