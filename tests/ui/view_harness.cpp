@@ -155,7 +155,7 @@ void ViewHarness::settle(int rounds) {
             if (inMotion(qobject_cast<QQuickItem*>(root.get()))) return true;
         return false;
     };
-    if (moving()) QTest::qWaitFor([&] { return !moving(); }, 5000);
+    if (moving() && !QTest::qWaitFor([&] { return !moving(); }, 5000)) ADD_FAILURE() << "a motion did not come to rest";
 }
 
 QObject* findNamed(QObject* root, const QString& objectName) {
