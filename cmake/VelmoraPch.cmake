@@ -7,7 +7,8 @@
 #   velmora_use_pch(<target>)                         the shared headers (tests: plus GoogleTest)
 #   velmora_use_pch(<target> HEADERS <QtCore> ...)    a header of its own with these added
 #   velmora_use_pch_in(<dir>)                         every library under <dir> that has none yet
-# Targets that use Qt build with Qt's own code-generation flags, so they get a header of their own.
+# Targets that use Qt build with Qt's own code-generation flags, so they get a header of their own;
+# so do targets compiled with a pkg-config package's flags.
 option(VELMORA_PCH "Precompile the heavy headers (Qt targets get their own; off until measured)" OFF)
 
 set(VELMORA_PCH_COMMON <algorithm> <filesystem> <functional> <map> <memory> <optional> <string>
@@ -93,6 +94,32 @@ function(_velmora_links_qt target out)
   set(${out} OFF PARENT_SCOPE)
 endfunction()
 
+# Sets <out> to ON when <target> compiles with a pkg-config package's flags (its own links, or
+# links passed on publicly): they may carry macros, such as _LARGEFILE64_SOURCE, that void a shared
+# header.
+function(_velmora_compiles_with_pkgconfig target out)
+  get_target_property(pending ${target} LINK_LIBRARIES)
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending item)
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "^PkgConfig::")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${item})
+      get_target_property(libs ${item} INTERFACE_LINK_LIBRARIES)
+      if(libs)
+        list(APPEND pending ${libs})
+      endif()
+    endif()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
+endfunction()
+
 function(velmora_use_pch target)
   cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
   if(NOT VELMORA_PCH)
@@ -106,7 +133,8 @@ function(velmora_use_pch target)
   endif()
   _velmora_pch_skip_special_sources(${target})
   _velmora_links_qt(${target} qt)
-  if(ARG_HEADERS OR qt OR (type STREQUAL "EXECUTABLE" AND NOT test))
+  _velmora_compiles_with_pkgconfig(${target} pkgconfig)
+  if(ARG_HEADERS OR qt OR pkgconfig OR (type STREQUAL "EXECUTABLE" AND NOT test))
     if(test)
       _velmora_pch_cxx(headers ${VELMORA_PCH_TESTS} ${ARG_HEADERS})
     else()
@@ -122,13 +150,14 @@ function(velmora_use_pch target)
   endif()
 endfunction()
 
+# Object libraries are left out: CMake 3.25 hands their precompiled header to linkers as an object.
 function(velmora_use_pch_in dir)
   get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
     get_target_property(type ${target} TYPE)
     get_target_property(own ${target} PRECOMPILE_HEADERS)
     get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
-    if(type MATCHES "^(STATIC|SHARED|OBJECT)_LIBRARY$" AND NOT own AND NOT reused)
+    if(type MATCHES "^(STATIC|SHARED)_LIBRARY$" AND NOT own AND NOT reused)
       velmora_use_pch(${target})
     endif()
   endforeach()
