@@ -9,7 +9,7 @@
 #   velmora_use_pch_in(<dir>)                         every library under <dir> that has none yet
 # Targets that use Qt build with Qt's own code-generation flags, so they get a header of their own;
 # so do targets compiled with a pkg-config package's flags.
-option(VELMORA_PCH "Precompile the heavy headers (Qt targets get their own; off until measured)" OFF)
+option(VELMORA_PCH "Precompile the heavy headers (Qt targets get their own; off: it saved no CPU time in the sanitizer build)" OFF)
 
 set(VELMORA_PCH_COMMON <algorithm> <filesystem> <functional> <map> <memory> <optional> <string>
     <string_view> <vector> <nlohmann/json.hpp>)
