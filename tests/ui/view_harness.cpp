@@ -155,18 +155,29 @@ void ViewHarness::settle(int rounds) {
             if (inMotion(qobject_cast<QQuickItem*>(root.get()))) return true;
         return false;
     };
-    if (moving() && !QTest::qWaitFor([&] { return !moving(); }, 5000)) ADD_FAILURE() << "a motion did not come to rest";
+    if (!moving()) return;
+    if (!QTest::qWaitFor([&] { return !moving(); }, 5000)) ADD_FAILURE() << "a motion did not come to rest";
+    // Layouts take the motion's last value at their next polish.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
 }
 
 QObject* findNamed(QObject* root, const QString& objectName) {
     if (!root) return nullptr;
     if (root->objectName() == objectName) return root;
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+    auto* item = qobject_cast<QQuickItem*>(root);
+    if (item) {
         for (QQuickItem* child : item->childItems()) {
             if (QObject* found = findNamed(child, objectName)) return found;
         }
     }
+    // An item is usually also its visual parent's QObject child: walking it twice would make the
+    // search exponential in the depth of the scene.
     for (QObject* child : root->children()) {
+        const auto* childItem = qobject_cast<QQuickItem*>(child);
+        if (item && childItem && childItem->parentItem() == item) continue;
         if (QObject* found = findNamed(child, objectName)) return found;
     }
     return nullptr;
