@@ -171,18 +171,10 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
             self->setTransferState(id, ModelTransferState::downloading(fraction));
         });
     };
-    std::filesystem::path folder;
     try {
         auto work = runOnWorker([downloads, descriptor, progress] { return downloads->download(descriptor, progress); });
-        folder = co_await work;
-    } catch (const std::exception& error) {
+        const std::filesystem::path folder = co_await work;
         if (!self) co_return;
-        setTransferState(id, ModelTransferState::failed(error.what()));
-        model_.setLocalImageGenerationMessage(toQString(std::string(error.what())));
-        co_return;
-    }
-    if (!self) co_return;
-    try {
         // Moving the folder into place can cross disks; it stays off the main thread.
         auto install = runOnWorker([store, folder, descriptor] { store->installDownloadedModelPackage(folder, descriptor); });
         co_await install;
