@@ -53,13 +53,13 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
     std::copy_n(a.x.data(), n * e, a.streams.data());
     for (std::size_t s = 1; s < count; ++s) {
         multiply({{&weights_.altupProjections[s - 1], a.streams.data() + s * n * e, e}}, a.x, e, a);
-        for (std::size_t t = 0; t < n; ++t) rescale(stream(a.streams, s, t), magnitude(stream(a.streams, 0, t)));
+        eachToken(n, [&](std::size_t t) { rescale(stream(a.streams, s, t), magnitude(stream(a.streams, 0, t))); });
     }
 
     const float average = 1.0f / std::sqrt(2.0f);
     for (std::size_t l = 0; l < c.layers; ++l) {
         const LayerWeights& layer = weights_.layers[l];
-        for (std::size_t t = 0; t < n; ++t) {
+        eachToken(n, [&](std::size_t t) {
             const auto weights = mix(layer.altupPredict, routerWeights(layer, stream(a.streams, active, t).data(), e, count,
                                                                         c.normEpsilon), count * count);
             for (std::size_t j = 0; j < count; ++j) {
@@ -71,7 +71,7 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
                     for (std::size_t i = 0; i < e; ++i) out[i] += w * from[i];
                 }
             }
-        }
+        });
         const float* predicted = a.predictions.data() + active * n * e;
 
         normalise(layer.attentionNorm, predicted, a);
@@ -79,29 +79,29 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
         const std::size_t rank = layer.laurelLeft.rows;
         multiply({{&layer.laurelLeft, a.laurelRank.data(), rank}}, a.normed, e, a);
         multiply({{&layer.laurelRight, a.laurel.data(), e}}, a.laurelRank, rank, a);
-        for (std::size_t t = 0; t < n; ++t) {
+        eachToken(n, [&](std::size_t t) {
             const std::span<float> low(a.laurel.data() + t * e, e);
             rmsNorm(low, layer.laurelPostNorm, c.normEpsilon);
             addInPlace(low, std::span<const float>(a.normed.data() + t * e, e));
-        }
+        });
 
         attention(l, first, cache, a);
-        for (std::size_t t = 0; t < n; ++t) {
+        eachToken(n, [&](std::size_t t) {
             const std::span<float> x(a.x.data() + t * e, e), attended(a.projected.data() + t * e, e);
             rmsNorm(attended, layer.postAttentionNorm, c.normEpsilon);
             for (std::size_t i = 0; i < e; ++i) x[i] = (attended[i] + predicted[t * e + i] + a.laurel[t * e + i]) * average;
-        }
+        });
         normalise(layer.feedForwardNorm, a.x.data(), a);
         feedForward(l, a);
-        for (std::size_t t = 0; t < n; ++t) {
+        eachToken(n, [&](std::size_t t) {
             const std::span<float> x(a.x.data() + t * e, e), branch(a.projected.data() + t * e, e);
             rmsNorm(branch, layer.postFeedForwardNorm, c.normEpsilon);
             addInPlace(x, branch);
-        }
+        });
 
         // Correct every stream by the block's innovation, then feed the active one's scaled correction
         // through the per-layer input into the other streams.
-        for (std::size_t t = 0; t < n; ++t) {
+        eachToken(n, [&](std::size_t t) {
             const float* out = a.x.data() + t * e;
             const auto weights = mix(layer.altupCorrect, routerWeights(layer, out, e, count, c.normEpsilon), count);
             const float* predictedActive = stream(a.predictions, active, t).data();
@@ -113,13 +113,13 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
             const std::span<float> scaled(a.normed.data() + t * e, e);
             const float* corrected = stream(a.streams, active, t).data();
             for (std::size_t i = 0; i < e; ++i) scaled[i] = corrected[i] * layer.altupCorrectScale[i];
-        }
+        });
         perLayerBranch(l, a.normed.data(), a);
         for (std::size_t s = 0; s < count; ++s) {
             if (s == active) continue;
-            for (std::size_t t = 0; t < n; ++t) {
+            eachToken(n, [&](std::size_t t) {
                 addInPlace(stream(a.streams, s, t), std::span<const float>(a.projected.data() + t * e, e));
-            }
+            });
         }
     }
 
@@ -128,7 +128,7 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
         multiply({{&weights_.altupUnembedProjections[s - 1], a.predictions.data() + s * n * e, e}},
                  a.streams.data() + other * n * e, e, a);
     }
-    for (std::size_t t = 0; t < n; ++t) {
+    eachToken(n, [&](std::size_t t) {
         const float target = magnitude(stream(a.streams, active, t));
         const std::span<float> x(a.x.data() + t * e, e);
         std::copy_n(stream(a.streams, active, t).data(), e, x.data());
@@ -138,7 +138,7 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
             addInPlace(x, folded);
         }
         scaleInPlace(x, 1.0f / static_cast<float>(count));
-    }
+    });
 }
 
 }  // namespace velmora::lm

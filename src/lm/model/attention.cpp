@@ -53,14 +53,14 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
 
     const bool sliding = s.sliding && c.slidingWindow > 0;
     const Rope& rope = sliding ? localRope_ : globalRope_;
-    for (std::size_t t = 0; t < n; ++t) {
+    eachToken(n, [&](std::size_t t) {
         const std::span<float> q(a.query.data() + t * qWidth, qWidth);
         const RopeAngles& angles = sliding ? a.ropeLocal[t] : a.ropeGlobal[t];
         addBias(q, layer.queryBias);
         normaliseHeads(q, layer.queryNorm, s.headDim, c.normEpsilon);
         for (std::size_t h = 0; h < s.heads; ++h) applyRope(rope, angles, q.subspan(h * s.headDim, s.headDim));
         scaleInPlace(q, c.attentionScale);
-        if (!ownCache) continue;
+        if (!ownCache) return;
 
         const std::span<float> k(a.key.data() + t * kWidth, kWidth);
         const std::span<float> v(a.value.data() + t * vWidth, vWidth);
@@ -74,7 +74,7 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
         for (std::size_t h = 0; h < s.kvHeads; ++h) applyRope(rope, angles, k.subspan(h * s.headDim, s.headDim));
         std::copy(k.begin(), k.end(), cache.key(l, firstPosition + t));
         std::copy(v.begin(), v.end(), cache.value(l, firstPosition + t));
-    }
+    });
 
     const AttentionProblem problem{a.query.data(), qWidth, n, firstPosition,
                                    cache.key(l, 0), cache.keyStride(l), cache.value(l, 0), cache.valueStride(l),

@@ -14,8 +14,9 @@ void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, Activatio
     const float projectionScale = 1.0f / std::sqrt(static_cast<float>(c.embedding));
     const float embeddingScale = std::sqrt(static_cast<float>(width));
     const float average = 1.0f / std::sqrt(2.0f);
-    std::vector<float> row(all);
-    for (std::size_t t = 0; t < n; ++t) {
+    eachToken(n, [&](std::size_t t) {
+        thread_local std::vector<float> row;
+        row.resize(all);
         kernels().row(weights_.perLayerTokenEmbedding, static_cast<std::size_t>(tokens[t]), row.data());
         float* inputs = a.perLayerInputs.data() + t * all;
         for (std::size_t l = 0; l < c.layers; ++l) {
@@ -24,22 +25,22 @@ void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, Activatio
             rmsNorm(slice, weights_.perLayerProjectionNorm, c.normEpsilon);
             for (std::size_t i = 0; i < width; ++i) slice[i] = (slice[i] + row[l * width + i] * embeddingScale) * average;
         }
-    }
+    });
 }
 
 void Transformer::perLayerBranch(std::size_t l, const float* input, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
     const std::size_t width = config_.perLayerEmbedding, e = config_.embedding, all = width * config_.layers;
     multiply({{&layer.perLayerGate, a.perLayerGate.data(), width}}, input, e, a);
-    for (std::size_t t = 0; t < a.batch; ++t) {
+    eachToken(a.batch, [&](std::size_t t) {
         float* gate = a.perLayerGate.data() + t * width;
         const float* own = a.perLayerInputs.data() + t * all + l * width;
         for (std::size_t i = 0; i < width; ++i) gate[i] = geluTanh(gate[i]) * own[i];
-    }
+    });
     multiply({{&layer.perLayerProjection, a.projected.data(), e}}, a.perLayerGate, width, a);
-    for (std::size_t t = 0; t < a.batch; ++t) {
+    eachToken(a.batch, [&](std::size_t t) {
         rmsNorm(std::span(a.projected.data() + t * e, e), layer.perLayerPostNorm, config_.normEpsilon);
-    }
+    });
 }
 
 }  // namespace velmora::lm

@@ -50,7 +50,12 @@ Transformer::Transformer(const GgufFile& file, std::int64_t contextTokens, std::
       // Frequency factors and YaRN stretch the global layers' long range; sliding layers never reach it.
       localRope_{config_.ropeLayout, config_.ropeDimsLocal, config_.ropeBaseLocal, config_.ropeFreqScaleLocal,
                  config_.ropeMagnitude, config_.slidingWindow > 0 ? std::span<const float>{} : weights_.ropeFactors, {}},
-      pool_(std::make_unique<ThreadPool>(threads)) {}
+      pool_(std::make_unique<ThreadPool>(threads)) {
+    for (std::size_t l = 0; l < config_.layers; ++l) {
+        const LayerShape& s = config_.shape(l);
+        if (!s.attends() || s.kvSource == l) lastCacheWriter_ = l;   // convolutions keep state too
+    }
+}
 
 Transformer::~Transformer() = default;
 
@@ -65,10 +70,10 @@ void Transformer::multiply(std::initializer_list<MatrixProductJob> jobs, const f
 
 void Transformer::normalise(const std::vector<float>& weight, const float* input, Activations& a) const {
     const std::size_t e = config_.embedding;
-    for (std::size_t t = 0; t < a.batch; ++t) {
+    eachToken(a.batch, [&](std::size_t t) {
         std::copy_n(input + t * e, e, a.normed.data() + t * e);
         rmsNorm(std::span(a.normed.data() + t * e, e), weight, config_.normEpsilon);
-    }
+    });
 }
 
 std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
@@ -88,30 +93,54 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     a.reserveBatch(n);
     a.batch = n;
     const Kernels& k = kernels();
-    for (std::size_t t = 0; t < n; ++t) {
+    eachToken(n, [&](std::size_t t) {
         const std::span<float> x(a.x.data() + t * e, e);
         k.row(weights_.tokenEmbedding, static_cast<std::size_t>(tokens[t]), x.data());
         if (config_.scaleEmbeddings) scaleInPlace(x, std::sqrt(static_cast<float>(e)));
         ropeAngles(globalRope_, first + t, a.ropeGlobal[t]);
         if (config_.slidingWindow > 0) ropeAngles(localRope_, first + t, a.ropeLocal[t]);
-    }
+    });
     if (config_.perLayerEmbedding > 0) perLayerInputs(tokens, a);
-
-    if (config_.altupStreams > 0) {
-        altUpLayers(first, cache, a);
-    } else {
-        for (std::size_t l = 0; l < config_.layers; ++l) block(l, first, cache, a);
-    }
-    cache.append(n);
 
     // Usually only the last token's logits are wanted.
     const std::size_t vocabulary = config_.vocabulary, rows = a.everyLogit ? n : 1;
+    if (config_.altupStreams > 0) {
+        altUpLayers(first, cache, a);
+    } else {
+        // Layers after the last one that writes the cache (Gemma 4's shared tail) only lead to the
+        // logits, so the other tokens stop before them.
+        const std::size_t tail = lastCacheWriter_ + 1;
+        for (std::size_t l = 0; l < tail; ++l) block(l, first, cache, a);
+        if (tail < config_.layers && rows < n) keepLastTokens(rows, a);
+        for (std::size_t l = tail; l < config_.layers; ++l) block(l, first + n - a.batch, cache, a);
+    }
+    cache.append(n);
+
+    const std::size_t from = a.batch - rows;
     a.logits.resize(rows * vocabulary);
-    for (std::size_t t = n - rows; t < n; ++t) rmsNorm(std::span(a.x.data() + t * e, e), weights_.outputNorm, config_.normEpsilon);
+    eachToken(rows, [&](std::size_t r) {
+        rmsNorm(std::span(a.x.data() + (from + r) * e, e), weights_.outputNorm, config_.normEpsilon);
+    });
     const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary};
-    multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + (n - rows) * e, e, rows, a.scratch);
+    multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + from * e, e, rows, a.scratch);
     if (config_.finalSoftCap > 0.0f) softCap(a.logits, config_.finalSoftCap);
     return a.logits;
+}
+
+// Moves the batch's last `kept` tokens (their residual, rotations and per-layer inputs) to its front
+// and runs on with them alone.
+void Transformer::keepLastTokens(std::size_t kept, Activations& a) const {
+    const std::size_t e = config_.embedding, dropped = a.batch - kept;
+    const std::size_t perLayer = config_.perLayerEmbedding * config_.layers;
+    for (std::size_t t = 0; t < kept; ++t) {
+        std::copy_n(a.x.data() + (dropped + t) * e, e, a.x.data() + t * e);
+        a.ropeGlobal[t] = a.ropeGlobal[dropped + t];
+        a.ropeLocal[t] = a.ropeLocal[dropped + t];
+        if (perLayer > 0) {
+            std::copy_n(a.perLayerInputs.data() + (dropped + t) * perLayer, perLayer, a.perLayerInputs.data() + t * perLayer);
+        }
+    }
+    a.batch = kept;
 }
 
 // A pre-norm residual block: x += attention(norm(x)) (or a convolution); x += feedForward(norm(x)), with
@@ -121,11 +150,11 @@ void Transformer::block(std::size_t l, std::size_t first, KvCache& cache, Activa
     const LayerWeights& layer = weights_.layers[l];
     const std::size_t n = a.batch, e = config_.embedding;
     const auto addBranch = [&](const std::vector<float>& postNorm) {
-        for (std::size_t t = 0; t < n; ++t) {
+        eachToken(n, [&](std::size_t t) {
             const std::span<float> branch(a.projected.data() + t * e, e);
             if (!postNorm.empty()) rmsNorm(branch, postNorm, config_.normEpsilon);
             addInPlace(std::span(a.x.data() + t * e, e), branch);
-        }
+        });
     };
     normalise(layer.attentionNorm, a.x.data(), a);
     if (config_.shape(l).attends()) attention(l, first, cache, a);
@@ -138,7 +167,9 @@ void Transformer::block(std::size_t l, std::size_t first, KvCache& cache, Activa
         perLayerBranch(l, a.x.data(), a);
         addBranch({});
     }
-    if (layer.outputScale != 1.0f) scaleInPlace(std::span(a.x.data(), n * e), layer.outputScale);
+    if (layer.outputScale != 1.0f) {
+        eachToken(n, [&](std::size_t t) { scaleInPlace(std::span(a.x.data() + t * e, e), layer.outputScale); });
+    }
 }
 
 // Gated feed-forward: down(act(gate(x)) * up(x)). Gemma 3n's early layers first keep only the gate
@@ -154,15 +185,13 @@ void Transformer::feedForward(std::size_t l, Activations& a) const {
         up.data += n * up.rowBytes;
     }
     multiply({{&gate, a.gate.data(), n}, {&up, a.up.data(), n}}, a.normed, config_.embedding, a);
-    if (l < config_.sparseLayers) {
-        for (std::size_t t = 0; t < a.batch; ++t) sparsify(std::span(a.gate.data() + t * n, n), config_.sparsityMultiplier);
-    }
     const bool gelu = config_.activation == FeedForwardActivation::geluTanh;
-    for (std::size_t t = 0; t < a.batch; ++t) {
+    eachToken(a.batch, [&](std::size_t t) {
         float* g = a.gate.data() + t * n;
         const float* u = a.up.data() + t * n;
+        if (l < config_.sparseLayers) sparsify(std::span(g, n), config_.sparsityMultiplier);
         for (std::size_t i = 0; i < n; ++i) g[i] = (gelu ? geluTanh(g[i]) : silu(g[i])) * u[i];
-    }
+    });
     multiply({{&layer.down, a.projected.data(), config_.embedding}}, a.gate, n, a);
 }
 

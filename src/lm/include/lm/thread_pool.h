@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace velmora::lm {
@@ -24,7 +25,8 @@ public:
     // have finished. Tasks must not throw. Calls from several threads take turns.
     template <class Task>
     void parallelFor(std::size_t count, Task&& task) {
-        run(count, [](void* context, std::size_t i) { (*static_cast<Task*>(context))(i); }, &task);
+        using Body = std::remove_reference_t<Task>;
+        run(count, [](void* context, std::size_t i) { (*static_cast<Body*>(context))(i); }, &task);
     }
 
     static std::size_t defaultThreads();

@@ -74,7 +74,15 @@ private:
     // gemma3n: the blocks over parallel residual streams, leaving the merged result in x.
     void altUpLayers(std::size_t firstPosition, KvCache& cache, Activations& a) const;
 
+    void keepLastTokens(std::size_t kept, Activations& a) const;
     void normalise(const std::vector<float>& weight, const float* input, Activations& a) const;
+    // Runs task(t) for every token of a batch: a prompt chunk's element-wise steps spread over the
+    // pool like its products; one token stays on the calling thread.
+    template <class Task>
+    void eachToken(std::size_t tokens, Task&& task) const {
+        if (tokens == 1) task(std::size_t{0});
+        else pool_->parallelFor(tokens, task);
+    }
     void multiply(std::initializer_list<MatrixProductJob> jobs, const float* input, std::size_t inputWidth,
                   Activations& a) const;
     void multiply(std::initializer_list<MatrixProductJob> jobs, const std::vector<float>& input, std::size_t inputWidth,
@@ -87,6 +95,7 @@ private:
     Rope globalRope_;
     Rope localRope_;   // sliding-window layers
     std::unique_ptr<ThreadPool> pool_;
+    std::size_t lastCacheWriter_ = 0;
 };
 
 }  // namespace velmora::lm
