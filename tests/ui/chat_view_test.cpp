@@ -131,7 +131,11 @@ TEST_F(ChatViewStates, ConversationWithALongReplyAndDetails) {
     harness.settle();
     EXPECT_FALSE(reveal->property("motionRunning").toBool());
     EXPECT_TRUE(isShown(chat, "chatToolsPanel"));
-    EXPECT_EQ(reveal->height(), qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsPanel"))->height());
+    // The panel's own content can still be laying out when the motion ends; the reveal follows it.
+    auto* panel = qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsPanel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reveal->height() == panel->height(); }, 5000))
+        << reveal->height() << " against " << panel->height();
     EXPECT_TRUE(textOf(chat, "timelineStamp").startsWith("DEC 13"));
     click(qobject_cast<QQuickItem*>(findNamed(chat, "utility.details")));
     harness.settle();

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QMutex>
 #include <QQmlComponent>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -157,10 +159,12 @@ void ViewHarness::settle(int rounds) {
     };
     if (!moving()) return;
     if (!QTest::qWaitFor([&] { return !moving(); }, 5000)) ADD_FAILURE() << "a motion did not come to rest";
-    // Layouts take the motion's last value at their next polish.
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(5);
+    // Layouts take the motion's last value at their next polish, which may ask for another.
+    for (const auto& window : windows_)
+        if (!QQuickTest::qWaitForPolish(window.get(), 5000)) ADD_FAILURE() << "a layout did not settle";
+    for (const auto& root : roots_) {
+        const auto* item = qobject_cast<QQuickItem*>(root.get());
+        if (item && item->window() && !QQuickTest::qWaitForPolish(item->window(), 5000)) ADD_FAILURE() << "a layout did not settle";
     }
 }
 
