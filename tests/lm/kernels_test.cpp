@@ -219,6 +219,31 @@ TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
     }
 }
 
+// Both activations against the double-precision formulas, from deep in either tail through zero,
+// over lengths that leave a partial vector.
+TEST(KernelsTest, GatedActivationsMatchTheFormulas) {
+    auto tables = simdTables();
+    tables.push_back(&referenceKernels());
+    std::vector<float> values;
+    for (float x = -120.0f; x <= 120.0f; x += 0.37f) values.push_back(x);
+    for (float x : {0.0f, -0.0f, 1e-30f, -1e-30f, 3.0e4f, -3.0e4f}) values.push_back(x);
+    for (const bool gelu : {false, true}) {
+        for (const Kernels* table : tables) {
+            for (std::size_t n : {values.size(), std::size_t{13}}) {
+                std::vector<float> gate(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n)), up(n);
+                for (std::size_t i = 0; i < n; ++i) up[i] = 0.5f + static_cast<float>(i % 5);
+                table->gatedActivation(gate.data(), up.data(), n, gelu);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double x = values[i];
+                    const double z = gelu ? 2.0 * std::sqrt(2.0 / M_PI) * (x + 0.044715 * x * x * x) : x;
+                    const double exact = x / (1.0 + std::exp(-z)) * up[i];
+                    EXPECT_NEAR(gate[i], exact, 2e-5 * std::fabs(exact) + 1e-7 * std::fabs(x * up[i])) << table->name << (gelu ? " gelu " : " silu ") << x;
+                }
+            }
+        }
+    }
+}
+
 TEST(ThreadPoolTest, RunsEveryTaskOnceForAnySizeAndFromSeveralCallers) {
     ThreadPool pool(4);
     EXPECT_EQ(pool.size(), 4u);

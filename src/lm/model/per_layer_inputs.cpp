@@ -35,7 +35,7 @@ void Transformer::perLayerBranch(std::size_t l, const float* input, Activations&
     eachToken(a.batch, [&](std::size_t t) {
         float* gate = a.perLayerGate.data() + t * width;
         const float* own = a.perLayerInputs.data() + t * all + l * width;
-        for (std::size_t i = 0; i < width; ++i) gate[i] = geluTanh(gate[i]) * own[i];
+        kernels().gatedActivation(gate, own, width, true);
     });
     multiply({{&layer.perLayerProjection, a.projected.data(), e}}, a.perLayerGate, width, a);
     eachToken(a.batch, [&](std::size_t t) {

@@ -190,7 +190,7 @@ void Transformer::feedForward(std::size_t l, Activations& a) const {
         float* g = a.gate.data() + t * n;
         const float* u = a.up.data() + t * n;
         if (l < config_.sparseLayers) sparsify(std::span(g, n), config_.sparsityMultiplier);
-        for (std::size_t i = 0; i < n; ++i) g[i] = (gelu ? geluTanh(g[i]) : silu(g[i])) * u[i];
+        kernels().gatedActivation(g, u, n, gelu);
     });
     multiply({{&layer.down, a.projected.data(), config_.embedding}}, a.gate, n, a);
 }

@@ -12,6 +12,7 @@
 #endif
 
 #include "ops/block_decoders.h"
+#include "lm/ops.h"
 #include "ops/kernel_support.h"
 
 namespace velmora::lm {
@@ -122,6 +123,10 @@ void floatRowDot(const std::byte* row, const std::byte* activations, std::size_t
     }
 }
 
+void scalarGatedActivation(float* gate, const float* up, std::size_t n, bool gelu) {
+    for (std::size_t i = 0; i < n; ++i) gate[i] = (gelu ? geluTanh(gate[i]) : silu(gate[i])) * up[i];
+}
+
 void referenceMatVec(const WeightMatrix& w, const float* x, float* y);
 
 constexpr Kernels kReference{
@@ -131,6 +136,7 @@ constexpr Kernels kReference{
     scalarDots,
     scalarWeightedSum,
     detail::portableTileProduct,
+    scalarGatedActivation,
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1
