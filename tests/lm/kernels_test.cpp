@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -219,14 +220,28 @@ TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
     }
 }
 
-// Both activations against the double-precision formulas, from deep in either tail through zero,
-// over lengths that leave a partial vector.
-TEST(KernelsTest, GatedActivationsMatchTheFormulas) {
+// The softmax weights and both activations against the double-precision formulas, from deep in
+// either tail through zero, over lengths that leave a partial vector.
+TEST(KernelsTest, ExponentialsAndGatedActivationsMatchTheFormulas) {
     auto tables = simdTables();
     tables.push_back(&referenceKernels());
     std::vector<float> values;
     for (float x = -120.0f; x <= 120.0f; x += 0.37f) values.push_back(x);
     for (float x : {0.0f, -0.0f, 1e-30f, -1e-30f, 3.0e4f, -3.0e4f}) values.push_back(x);
+    for (const Kernels* table : tables) {
+        for (std::size_t n : {values.size(), std::size_t{13}}) {
+            std::vector<float> x(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n));
+            const float shift = *std::max_element(x.begin(), x.end());
+            const float sum = table->expSum(x.data(), n, shift);
+            double exactSum = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const double exact = std::exp(static_cast<double>(values[i]) - shift);
+                exactSum += exact;
+                EXPECT_NEAR(x[i], exact, 1e-6 * exact + 1e-30) << table->name << " e^" << values[i] - shift;
+            }
+            EXPECT_NEAR(sum, exactSum, 1e-6 * exactSum) << table->name;
+        }
+    }
     for (const bool gelu : {false, true}) {
         for (const Kernels* table : tables) {
             for (std::size_t n : {values.size(), std::size_t{13}}) {

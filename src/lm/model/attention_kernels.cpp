@@ -88,8 +88,7 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
                     const float blockMax = *std::max_element(scores, scores + count);
                     const float newMax = std::max(maximum[row], blockMax);
                     const float rescale = std::exp(maximum[row] - newMax);   // 0 on the first block
-                    float blockSum = 0.0f;
-                    for (std::size_t i = 0; i < count; ++i) blockSum += (scores[i] = std::exp(scores[i] - newMax));
+                    const float blockSum = kernels.expSum(scores, count, newMax);
                     maximum[row] = newMax;
                     total[row] = total[row] * rescale + blockSum;
                     kernels.weightedSum(scores, p.values + first * p.valueStride + kvHead * p.valueDim, p.valueStride, count,

@@ -123,6 +123,12 @@ void floatRowDot(const std::byte* row, const std::byte* activations, std::size_t
     }
 }
 
+float scalarExpSum(float* x, std::size_t n, float shift) {
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) sum += (x[i] = std::exp(x[i] - shift));
+    return sum;
+}
+
 void scalarGatedActivation(float* gate, const float* up, std::size_t n, bool gelu) {
     for (std::size_t i = 0; i < n; ++i) gate[i] = (gelu ? geluTanh(gate[i]) : silu(gate[i])) * up[i];
 }
@@ -136,6 +142,7 @@ constexpr Kernels kReference{
     scalarDots,
     scalarWeightedSum,
     detail::portableTileProduct,
+    scalarExpSum,
     scalarGatedActivation,
     {
         floatRowDot<TensorType::f32>,                             // 0

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "ops/block_decoders.h"
 #include "ops/kernel_support.h"
@@ -36,6 +37,37 @@ void decodeSmallRow(const std::byte* row, std::size_t columns, const RowWriter& 
     }
 }
 
+// Q8_0 and Q4_0, the most common prompt weights, straight to bytes: no per-value detour through ints.
+void decodeEightRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
+    for (std::size_t b = 0; b < columns / 32; ++b) {
+        const std::byte* block = row + b * 34;
+        std::uint16_t bits;
+        std::memcpy(&bits, block, 2);
+        const float d = halfToFloat(bits);
+        std::memcpy(out.values + 32 * b, block + 2, 32);
+        std::fill_n(out.scales + 8 * b, 8, d);
+        std::fill_n(out.offsets + 2 * b, 2, 0.0f);
+    }
+}
+
+void decodeFourRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
+    for (std::size_t b = 0; b < columns / 32; ++b) {
+        const std::byte* block = row + b * 18;
+        std::uint16_t bits;
+        std::memcpy(&bits, block, 2);
+        const float d = halfToFloat(bits);
+        std::uint8_t packed[16];
+        std::memcpy(packed, block + 2, 16);
+        std::int8_t* v = out.values + 32 * b;
+        for (int j = 0; j < 16; ++j) {
+            v[j] = static_cast<std::int8_t>((packed[j] & 0x0f) - 8);
+            v[j + 16] = static_cast<std::int8_t>((packed[j] >> 4) - 8);
+        }
+        std::fill_n(out.scales + 8 * b, 8, d);
+        std::fill_n(out.offsets + 2 * b, 2, 0.0f);
+    }
+}
+
 template <TensorType type, std::size_t blockBytes>
 void decodeSuperRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
     SuperBlock s;
@@ -64,20 +96,24 @@ bool decodesToBytes(TensorType type) {
 void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes, std::size_t count, std::size_t columns,
                 DecodedRowsBuffer& out) {
     const std::size_t rows = padded(count, kTileRows);
-    out.values.assign(rows * columns, 0);
-    out.scales.assign(rows * columns / 4, 0.0f);
-    out.offsets.assign(rows * columns / 16, 0.0f);
+    // Every value of the real rows is written below; only the padding rows are cleared.
+    out.values.resize(rows * columns);
+    out.scales.resize(rows * columns / 4);
+    out.offsets.resize(rows * columns / 16);
     out.unsignedOffsets.resize(rows * columns / 16);
+    std::fill(out.values.begin() + static_cast<std::ptrdiff_t>(count * columns), out.values.end(), std::int8_t{0});
+    std::fill(out.scales.begin() + static_cast<std::ptrdiff_t>(count * columns / 4), out.scales.end(), 0.0f);
+    std::fill(out.offsets.begin() + static_cast<std::ptrdiff_t>(count * columns / 16), out.offsets.end(), 0.0f);
     for (std::size_t r = 0; r < count; ++r) {
         const std::byte* row = firstRow + r * rowBytes;
         const RowWriter writer{out.values.data() + r * columns, out.scales.data() + r * columns / 4,
                                out.offsets.data() + r * columns / 16};
         switch (type) {
-            case TensorType::q4_0: decodeSmallRow<TensorType::q4_0, 18>(row, columns, writer); break;
+            case TensorType::q4_0: decodeFourRow(row, columns, writer); break;
             case TensorType::q4_1: decodeSmallRow<TensorType::q4_1, 20>(row, columns, writer); break;
             case TensorType::q5_0: decodeSmallRow<TensorType::q5_0, 22>(row, columns, writer); break;
             case TensorType::q5_1: decodeSmallRow<TensorType::q5_1, 24>(row, columns, writer); break;
-            case TensorType::q8_0: decodeSmallRow<TensorType::q8_0, 34>(row, columns, writer); break;
+            case TensorType::q8_0: decodeEightRow(row, columns, writer); break;
             case TensorType::q4_K: decodeSuperRow<TensorType::q4_K, 144>(row, columns, writer); break;
             case TensorType::q5_K: decodeSuperRow<TensorType::q5_K, 176>(row, columns, writer); break;
             case TensorType::q6_K: decodeSuperRow<TensorType::q6_K, 210>(row, columns, writer); break;

@@ -67,6 +67,8 @@ struct Kernels {
                         std::size_t n, float* out);
     // Prompt chunks over integer weights: decoded rows times byte-quantised tokens (see tile_product.h).
     TileProduct tileProduct;
+    // x[i] = e^(x[i] - shift) over n values; returns their sum (a softmax block's weights).
+    float (*expSum)(float* x, std::size_t n, float shift);
     // gate[i] = act(gate[i]) * up[i] over n values, act GELU (tanh form) or SiLU: the gated feed-forward.
     void (*gatedActivation)(float* gate, const float* up, std::size_t n, bool gelu);
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
