@@ -38,33 +38,31 @@ void decodeSmallRow(const std::byte* row, std::size_t columns, const RowWriter& 
 }
 
 // Q8_0 and Q4_0, the most common prompt weights, straight to bytes: no per-value detour through ints.
+// Both start a block with its half-precision scale, which its 32 values share without an offset.
+void putBlockScale(const std::byte* block, std::size_t b, const RowWriter& out) {
+    std::uint16_t bits;
+    std::memcpy(&bits, block, 2);
+    std::fill_n(out.scales + 8 * b, 8, halfToFloat(bits));
+    std::fill_n(out.offsets + 2 * b, 2, 0.0f);
+}
+
 void decodeEightRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
     for (std::size_t b = 0; b < columns / 32; ++b) {
-        const std::byte* block = row + b * 34;
-        std::uint16_t bits;
-        std::memcpy(&bits, block, 2);
-        const float d = halfToFloat(bits);
-        std::memcpy(out.values + 32 * b, block + 2, 32);
-        std::fill_n(out.scales + 8 * b, 8, d);
-        std::fill_n(out.offsets + 2 * b, 2, 0.0f);
+        putBlockScale(row + b * 34, b, out);
+        std::memcpy(out.values + 32 * b, row + b * 34 + 2, 32);
     }
 }
 
 void decodeFourRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
     for (std::size_t b = 0; b < columns / 32; ++b) {
-        const std::byte* block = row + b * 18;
-        std::uint16_t bits;
-        std::memcpy(&bits, block, 2);
-        const float d = halfToFloat(bits);
+        putBlockScale(row + b * 18, b, out);
         std::uint8_t packed[16];
-        std::memcpy(packed, block + 2, 16);
+        std::memcpy(packed, row + b * 18 + 2, 16);
         std::int8_t* v = out.values + 32 * b;
         for (int j = 0; j < 16; ++j) {
             v[j] = static_cast<std::int8_t>((packed[j] & 0x0f) - 8);
             v[j + 16] = static_cast<std::int8_t>((packed[j] >> 4) - 8);
         }
-        std::fill_n(out.scales + 8 * b, 8, d);
-        std::fill_n(out.offsets + 2 * b, 2, 0.0f);
     }
 }
 
