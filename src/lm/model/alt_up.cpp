@@ -42,10 +42,12 @@ void rescale(std::span<float> x, float target) {
 // Gemma 3n keeps several residual streams. Each block predicts every stream from all of them, runs on
 // the active one (with a low-rank residual beside attention), corrects every stream by how far the
 // block's output landed from the prediction, and adds the per-layer token input to the other streams.
-// At the end the streams are brought back to the active one's length and averaged.
-void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a) const {
+// At the end the streams are brought back to the active one's length and averaged. As in the plain
+// stack, only the `kept` last tokens run the layers after the last one that writes the cache.
+void Transformer::altUpLayers(std::size_t first, std::size_t kept, KvCache& cache, Activations& a) const {
     const ModelConfig& c = config_;
-    const std::size_t n = a.batch, e = c.embedding, count = c.altupStreams, active = c.altupActive;
+    const std::size_t e = c.embedding, count = c.altupStreams, active = c.altupActive;
+    std::size_t n = a.batch;
     const auto stream = [&](std::vector<float>& buffer, std::size_t s, std::size_t t) {
         return std::span(buffer.data() + (s * n + t) * e, e);
     };
@@ -59,6 +61,18 @@ void Transformer::altUpLayers(std::size_t first, KvCache& cache, Activations& a)
     const float average = 1.0f / std::sqrt(2.0f);
     for (std::size_t l = 0; l < c.layers; ++l) {
         const LayerWeights& layer = weights_.layers[l];
+        if (l == lastCacheWriter_ + 1 && kept < n) {
+            // Streams are stored stream by stream, so every one moves to the front of its new place.
+            const std::size_t dropped = n - kept;
+            for (std::size_t s = 0; s < count; ++s) {
+                for (std::size_t t = 0; t < kept; ++t) {
+                    std::copy_n(a.streams.data() + (s * n + dropped + t) * e, e, a.streams.data() + (s * kept + t) * e);
+                }
+            }
+            keepLastTokens(kept, a);
+            first += dropped;
+            n = kept;
+        }
         eachToken(n, [&](std::size_t t) {
             const auto weights = mix(layer.altupPredict, routerWeights(layer, stream(a.streams, active, t).data(), e, count,
                                                                         c.normEpsilon), count * count);

@@ -104,11 +104,11 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
 
     // Usually only the last token's logits are wanted.
     const std::size_t vocabulary = config_.vocabulary, rows = a.everyLogit ? n : 1;
+    // Layers after the last one that writes the cache (the shared tails of Gemma 3n and 4) only lead
+    // to the logits, so the other tokens stop before them.
     if (config_.altupStreams > 0) {
-        altUpLayers(first, cache, a);
+        altUpLayers(first, rows, cache, a);
     } else {
-        // Layers after the last one that writes the cache (Gemma 4's shared tail) only lead to the
-        // logits, so the other tokens stop before them.
         const std::size_t tail = lastCacheWriter_ + 1;
         for (std::size_t l = 0; l < tail; ++l) block(l, first, cache, a);
         if (tail < config_.layers && rows < n) keepLastTokens(rows, a);

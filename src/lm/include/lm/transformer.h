@@ -72,7 +72,7 @@ private:
     // projected = postNorm(projection(gelu(gate(input)) * the layer's token input)).
     void perLayerBranch(std::size_t layer, const float* input, Activations& a) const;
     // gemma3n: the blocks over parallel residual streams, leaving the merged result in x.
-    void altUpLayers(std::size_t firstPosition, KvCache& cache, Activations& a) const;
+    void altUpLayers(std::size_t firstPosition, std::size_t kept, KvCache& cache, Activations& a) const;
 
     void keepLastTokens(std::size_t kept, Activations& a) const;
     void normalise(const std::vector<float>& weight, const float* input, Activations& a) const;
