@@ -1,7 +1,3 @@
-# velmora_add_test(<name> SOURCES ... LIBS ... [SHARDS <n>])
-# One GoogleTest executable per module. CTest runs it as <n> processes (default one), each taking
-# every n-th test: a process per test case would pay the program's start-up, and under the
-# sanitizers that cost more than the tests themselves. Run one case with --gtest_filter.
 # Test sources whose file-local helpers share names with another's in the same batch, or that
 # include a header with a member Qt's `signals` keyword would replace after a Qt header.
 set(VELMORA_COMPILED_ALONE
@@ -45,6 +41,10 @@ set(VELMORA_COMPILED_ALONE
   tests/worldmodel/proposal_generator_test.cpp
 )
 
+# velmora_add_test(<name> SOURCES ... LIBS ... [SHARDS <n>])
+# One GoogleTest executable per module. CTest runs it as <n> processes (default one), each taking
+# every n-th test: a process per test case would pay the program's start-up, and under the
+# sanitizers that cost more than the tests themselves. Run one case with --gtest_filter.
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SHARDS)

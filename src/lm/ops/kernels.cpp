@@ -11,8 +11,8 @@
 #include <cpuid.h>
 #endif
 
-#include "ops/block_decoders.h"
 #include "lm/ops.h"
+#include "ops/block_decoders.h"
 #include "ops/kernel_support.h"
 
 namespace velmora::lm {
@@ -123,16 +123,6 @@ void floatRowDot(const std::byte* row, const std::byte* activations, std::size_t
     }
 }
 
-float scalarExpSum(float* x, std::size_t n, float shift) {
-    float sum = 0.0f;
-    for (std::size_t i = 0; i < n; ++i) sum += (x[i] = std::exp(x[i] - shift));
-    return sum;
-}
-
-void scalarGatedActivation(float* gate, const float* up, std::size_t n, bool gelu) {
-    for (std::size_t i = 0; i < n; ++i) gate[i] = (gelu ? geluTanh(gate[i]) : silu(gate[i])) * up[i];
-}
-
 void referenceMatVec(const WeightMatrix& w, const float* x, float* y);
 
 constexpr Kernels kReference{
@@ -142,8 +132,8 @@ constexpr Kernels kReference{
     scalarDots,
     scalarWeightedSum,
     detail::portableTileProduct,
-    scalarExpSum,
-    scalarGatedActivation,
+    expShiftedSum,
+    applyGatedActivation,
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1

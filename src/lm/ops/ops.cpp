@@ -42,6 +42,16 @@ float geluTanh(float x) {
     return 0.5f * x * (1.0f + std::tanh(k * (x + 0.044715f * x * x * x)));
 }
 
+float expShiftedSum(float* x, std::size_t n, float shift) {
+    float sum = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) sum += (x[i] = std::exp(x[i] - shift));
+    return sum;
+}
+
+void applyGatedActivation(float* gate, const float* up, std::size_t n, bool gelu) {
+    for (std::size_t i = 0; i < n; ++i) gate[i] = (gelu ? geluTanh(gate[i]) : silu(gate[i])) * up[i];
+}
+
 void addInPlace(std::span<float> x, std::span<const float> y) {
     for (std::size_t i = 0; i < x.size(); ++i) x[i] += y[i];
 }

@@ -12,6 +12,9 @@ void softmax(std::span<float> x);
 void softCap(std::span<float> x, float cap);   // tanh(x / cap) * cap
 float silu(float x);
 float geluTanh(float x);
+// The plain loops behind the kernel tables' versions (see Kernels::expSum and ::gatedActivation).
+float expShiftedSum(float* x, std::size_t n, float shift);
+void applyGatedActivation(float* gate, const float* up, std::size_t n, bool gelu);
 void addInPlace(std::span<float> x, std::span<const float> y);
 void scaleInPlace(std::span<float> x, float factor);
 // Keeps what lies above mean + multiplier * standard deviation (sample), shifted down by that cut.
