@@ -97,7 +97,7 @@ struct TileCase {
 };
 
 // Every table's tiles against the exact product of the decoded weights with unquantised activations:
-// an activation rounded to its block's step d = max|x| / 127 (blocks of kActivationBlock) is off by at most d / 2, so a product is off
+// an activation rounded to its token's step d = max|x| / kActivationLevels is off by at most d / 2, so a product is off
 // by at most the sum of |w| d / 2 over the row (plus 1e-5 of the sum of |w x| for float rounding). Row
 // and token counts off the tile sizes, and rows of 32 values past a multiple of 64, are covered.
 TEST(TileProductTest, EveryTableStaysWithinHalfAStepOfTheExactProduct) {
@@ -105,7 +105,7 @@ TEST(TileProductTest, EveryTableStaysWithinHalfAStepOfTheExactProduct) {
     for (TensorType type : kIntegerTypes) {
         const std::size_t superBlock = tensorTypeTraits(static_cast<std::uint32_t>(type))->blockValues;
         for (std::size_t columns : {superBlock == 256 ? std::size_t{256} : std::size_t{96}, std::size_t{768}}) {
-            for (const TileCase c : {TileCase{1, 1}, TileCase{5, 3}, TileCase{16, 4}, TileCase{7, 17}}) {
+            for (const TileCase c : {TileCase{1, 1}, TileCase{5, 3}, TileCase{16, 4}, TileCase{7, 17}, TileCase{37, 7}}) {
                 std::vector<float> weights;
                 const auto data = randomMatrix(type, columns, c.rows, 0.05f, random, weights);
                 const auto x = randomActivations(c.tokens, columns, random);
@@ -120,16 +120,16 @@ TEST(TileProductTest, EveryTableStaysWithinHalfAStepOfTheExactProduct) {
                     table->tileProduct(rows.view, tokens.view, out.data(), stride);
                     for (std::size_t t = 0; t < c.tokens; ++t) {
                         EXPECT_EQ(out[t * stride + c.rows], -7.0f) << "wrote past the rows";
+                        double largest = 0.0;
+                        for (std::size_t i = 0; i < columns; ++i) largest = std::max(largest, std::fabs(double{x[t * columns + i]}));
+                        const double step = largest / kActivationLevels;
                         for (std::size_t r = 0; r < c.rows; ++r) {
                             double exact = 0.0, bound = 0.0, magnitude = 0.0;
                             for (std::size_t i = 0; i < columns; ++i) {
                                 const double w = weights[r * columns + i], v = x[t * columns + i];
                                 exact += w * v;
                                 magnitude += std::fabs(w * v);
-                                float largest = 0.0f;
-                                const std::size_t first = i / kActivationBlock * kActivationBlock;
-                                for (std::size_t j = first; j < first + kActivationBlock; ++j) largest = std::max(largest, std::fabs(x[t * columns + j]));
-                                bound += std::fabs(w) * largest / 127.0 / 2.0;
+                                bound += std::fabs(w) * step / 2.0;
                             }
                             ASSERT_NEAR(out[t * stride + r], exact, bound + 1e-5 * magnitude + 1e-6)
                                 << table->name << " " << name(type) << " columns " << columns << " row " << r << " of " << c.rows

@@ -18,7 +18,7 @@ std::size_t rowsPerTask(std::size_t rowsLeft, std::size_t threads, std::size_t t
 }
 
 // Rows a tile task decodes: they stay in the core's second-level cache while every token of the chunk meets them.
-constexpr std::size_t kTileTaskRows = 16;
+constexpr std::size_t kTileTaskRows = kTileRows;
 
 // Each pool thread keeps its decoded rows from task to task.
 DecodedRowsBuffer& decodedRows() {

@@ -15,16 +15,18 @@ using namespace detail;
 
 std::size_t padded(std::size_t n, std::size_t tile) { return (n + tile - 1) / tile * tile; }
 
-// One decoded row: values, a scale per four values and an offset per sixteen.
+// One row's values as they decode, with a scale per scaleBlock values and an offset per sixteen;
+// interleaved into its group afterwards.
 struct RowWriter {
     std::int8_t* values;
     float* scales;
     float* offsets;
-    // Values [first, first + count) share `scale` and, per 16, `offset`.
+    std::size_t scaleBlock;
+    // Values [first, first + count) share `scale` and `offset` (count a multiple of the scale block).
     void put(std::size_t first, const int* q, std::size_t count, float scale, float offset) const {
         for (std::size_t i = 0; i < count; ++i) values[first + i] = static_cast<std::int8_t>(q[i]);
-        for (std::size_t i = first / 4; i < (first + count) / 4; ++i) scales[i] = scale;
-        for (std::size_t i = first / 16; i < (first + count) / 16; ++i) offsets[i] = offset;
+        std::fill(scales + first / scaleBlock, scales + (first + count) / scaleBlock, scale);
+        std::fill(offsets + first / 16, offsets + (first + count) / 16, offset);
     }
 };
 
@@ -39,23 +41,22 @@ void decodeSmallRow(const std::byte* row, std::size_t columns, const RowWriter& 
 
 // Q8_0 and Q4_0, the most common prompt weights, straight to bytes: no per-value detour through ints.
 // Both start a block with its half-precision scale, which its 32 values share without an offset.
-void putBlockScale(const std::byte* block, std::size_t b, const RowWriter& out) {
+float blockScale(const std::byte* block) {
     std::uint16_t bits;
     std::memcpy(&bits, block, 2);
-    std::fill_n(out.scales + 8 * b, 8, halfToFloat(bits));
-    std::fill_n(out.offsets + 2 * b, 2, 0.0f);
+    return halfToFloat(bits);
 }
 
 void decodeEightRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
     for (std::size_t b = 0; b < columns / 32; ++b) {
-        putBlockScale(row + b * 34, b, out);
+        out.scales[b] = blockScale(row + b * 34);
         std::memcpy(out.values + 32 * b, row + b * 34 + 2, 32);
     }
 }
 
 void decodeFourRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
     for (std::size_t b = 0; b < columns / 32; ++b) {
-        putBlockScale(row + b * 18, b, out);
+        out.scales[b] = blockScale(row + b * 18);
         std::uint8_t packed[16];
         std::memcpy(packed, row + b * 18 + 2, 16);
         std::int8_t* v = out.values + 32 * b;
@@ -79,6 +80,26 @@ void decodeSuperRow(const std::byte* row, std::size_t columns, const RowWriter& 
     }
 }
 
+bool withOffsets(TensorType type) {
+    return type == TensorType::q4_1 || type == TensorType::q5_1 || type == TensorType::q4_K || type == TensorType::q5_K;
+}
+
+// Row r of the rows buffer from the decoded row (zeros for a padding row).
+void interleave(std::size_t r, const DecodedRowsBuffer& row, DecodedRowsBuffer& out, bool padding) {
+    const std::size_t n = out.view.columns, block = out.view.scaleBlock;
+    const std::size_t group = r / kGroupRows, lane = r % kGroupRows;
+    std::int16_t* values = out.values.data() + group * n * kGroupRows + 2 * lane;
+    for (std::size_t p = 0; p < n / 2; ++p) {
+        values[p * 2 * kGroupRows] = padding ? 0 : row.row[2 * p];
+        values[p * 2 * kGroupRows + 1] = padding ? 0 : row.row[2 * p + 1];
+    }
+    float* scales = out.scales.data() + group * (n / block) * kGroupRows + lane;
+    for (std::size_t b = 0; b < n / block; ++b) scales[b * kGroupRows] = padding ? 0.0f : row.rowScales[b];
+    if (!out.view.hasOffsets) return;
+    float* offsets = out.offsets.data() + group * (n / 16) * kGroupRows + lane;
+    for (std::size_t s = 0; s < n / 16; ++s) offsets[s * kGroupRows] = padding ? 0.0f : row.rowOffsets[s];
+}
+
 }  // namespace
 
 bool decodesToBytes(TensorType type) {
@@ -94,18 +115,19 @@ bool decodesToBytes(TensorType type) {
 void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes, std::size_t count, std::size_t columns,
                 DecodedRowsBuffer& out) {
     const std::size_t rows = padded(count, kTileRows);
-    // Every value of the real rows is written below; only the padding rows are cleared.
+    const std::size_t block = type == TensorType::q6_K ? 16 : 32;
+    const bool offsets = withOffsets(type);
+    // Every value is written below, the padding rows' as zeros.
     out.values.resize(rows * columns);
-    out.scales.resize(rows * columns / 4);
-    out.offsets.resize(rows * columns / 16);
-    out.unsignedOffsets.resize(rows * columns / 16);
-    std::fill(out.values.begin() + static_cast<std::ptrdiff_t>(count * columns), out.values.end(), std::int8_t{0});
-    std::fill(out.scales.begin() + static_cast<std::ptrdiff_t>(count * columns / 4), out.scales.end(), 0.0f);
-    std::fill(out.offsets.begin() + static_cast<std::ptrdiff_t>(count * columns / 16), out.offsets.end(), 0.0f);
+    out.scales.resize(rows * columns / block);
+    out.offsets.resize(offsets ? rows * columns / 16 : 0);
+    out.row.resize(columns);
+    out.rowScales.resize(columns / block);
+    out.rowOffsets.assign(columns / 16, 0.0f);
+    out.view = {count, columns, block, offsets, out.values.data(), out.scales.data(), out.offsets.data()};
+    const RowWriter writer{out.row.data(), out.rowScales.data(), out.rowOffsets.data(), block};
     for (std::size_t r = 0; r < count; ++r) {
         const std::byte* row = firstRow + r * rowBytes;
-        const RowWriter writer{out.values.data() + r * columns, out.scales.data() + r * columns / 4,
-                               out.offsets.data() + r * columns / 16};
         switch (type) {
             case TensorType::q4_0: decodeFourRow(row, columns, writer); break;
             case TensorType::q4_1: decodeSmallRow<TensorType::q4_1, 20>(row, columns, writer); break;
@@ -117,63 +139,62 @@ void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes
             case TensorType::q6_K: decodeSuperRow<TensorType::q6_K, 210>(row, columns, writer); break;
             default: break;
         }
+        interleave(r, out, out, false);
     }
-    for (std::size_t g = 0; g < rows * columns / 16; ++g) out.unsignedOffsets[g] = out.offsets[g] - 128.0f * out.scales[4 * g];
-    out.view = {count, columns, out.values.data(), out.scales.data(), out.offsets.data(), out.unsignedOffsets.data()};
+    for (std::size_t r = count; r < rows; ++r) interleave(r, out, out, true);
 }
 
 void reserveTokens(QuantisedTokensBuffer& buffer, std::size_t tokens, std::size_t columns) {
     const std::size_t rows = padded(tokens, kTileTokens);
     // Padding tokens stay zero; the real ones are overwritten.
     buffer.values.assign(rows * columns, 0);
-    buffer.scales.assign(rows * columns / 4, 0.0f);
+    buffer.scales.assign(rows, 0.0f);
     buffer.sums.assign(rows * columns / 16, 0.0f);
     buffer.view = {tokens, columns, buffer.values.data(), buffer.scales.data(), buffer.sums.data()};
 }
 
-// Symmetric rounding to the nearest of 255 levels spanning each block's largest magnitude. The tiles
-// take a scale per four values whatever the block, so small blocks cost nothing there and follow the
-// activations' spread closely.
+// Symmetric rounding to the nearest of 65535 levels spanning the token's largest magnitude: fine enough
+// that one scale serves the whole token, which the tiles apply once at the end.
 void quantizeToken(const float* x, std::size_t t, QuantisedTokensBuffer& buffer) {
     const std::size_t n = buffer.view.columns;
-    std::int8_t* q = buffer.values.data() + t * n;
-    float* scales = buffer.scales.data() + t * n / 4;
+    std::int16_t* q = buffer.values.data() + t * n;
+    float largest = 0.0f;
+    for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(x[i]));
+    const float d = largest / kActivationLevels;
+    const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
+    for (std::size_t i = 0; i < n; ++i) q[i] = static_cast<std::int16_t>(std::lrintf(x[i] * inverse));
+    buffer.scales[t] = d;
     float* sums = buffer.sums.data() + t * n / 16;
-    for (std::size_t b = 0; b < n / kActivationBlock; ++b) {
-        const std::size_t first = b * kActivationBlock, end = first + kActivationBlock;
-        float largest = 0.0f;
-        for (std::size_t i = first; i < end; ++i) largest = std::max(largest, std::fabs(x[i]));
-        const float d = largest / 127.0f;
-        const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
-        for (std::size_t i = first; i < end; ++i) q[i] = static_cast<std::int8_t>(std::lrintf(x[i] * inverse));
-        for (std::size_t l = first / 4; l < end / 4; ++l) scales[l] = d;
-    }
     for (std::size_t g = 0; g < n / 16; ++g) {
         float sum = 0.0f;
-        for (std::size_t l = 4 * g; l < 4 * g + 4; ++l) {
-            sum += scales[l] * static_cast<float>(q[4 * l] + q[4 * l + 1] + q[4 * l + 2] + q[4 * l + 3]);
-        }
+        for (std::size_t i = 16 * g; i < 16 * g + 16; ++i) sum += x[i];
         sums[g] = sum;
     }
 }
 
 namespace detail {
 
-// The plain loops every variant is tested against: per four values an exact integer sum, scaled by
-// both sides' scales.
+// The plain loops every variant is tested against: per scale block an exact integer sum, scaled by
+// the row's scale; then the token's scale, and the offsets times the token's sums.
 void portableTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride) {
-    const std::size_t n = w.columns;
+    const std::size_t n = w.columns, block = w.scaleBlock;
     for (std::size_t t = 0; t < x.tokens; ++t) {
-        const std::int8_t* q = x.values + t * n;
+        const std::int16_t* q = x.values + t * n;
         for (std::size_t r = 0; r < w.rows; ++r) {
-            const std::int8_t* v = w.values + r * n;
+            const std::size_t group = r / kGroupRows, lane = r % kGroupRows;
+            const std::int16_t* v = w.values + group * n * kGroupRows + 2 * lane;
+            const float* scales = w.scales + group * (n / block) * kGroupRows + lane;
             float sum = 0.0f;
-            for (std::size_t l = 0; l < n / 4; ++l) {
-                int lane = 0;
-                for (std::size_t i = 4 * l; i < 4 * l + 4; ++i) lane += v[i] * q[i];
-                sum += w.scales[r * n / 4 + l] * x.scales[t * n / 4 + l] * static_cast<float>(lane);
+            for (std::size_t b = 0; b < n / block; ++b) {
+                std::int32_t products = 0;
+                for (std::size_t i = b * block; i < (b + 1) * block; ++i) products += v[i / 2 * 2 * kGroupRows + i % 2] * q[i];
+                sum += scales[b * kGroupRows] * static_cast<float>(products);
             }
-            for (std::size_t g = 0; g < n / 16; ++g) sum += w.offsets[r * n / 16 + g] * x.sums[t * n / 16 + g];
+            sum *= x.scales[t];
+            if (w.hasOffsets) {
+                const float* offsets = w.offsets + group * (n / 16) * kGroupRows + lane;
+                for (std::size_t g = 0; g < n / 16; ++g) sum += offsets[g * kGroupRows] * x.sums[t * n / 16 + g];
+            }
             out[t * outStride + r] = sum;
         }
     }

@@ -7,30 +7,34 @@
 
 namespace velmora::lm {
 
-// Prompt chunks multiply integer weights by activations quantised to bytes, so the CPU's integer
-// multiply-add does the work. Weight rows of every integer format are decoded once per chunk to one
-// layout: w[i] = scale[i / 4] * v[i] + offset[i / 16]. Activations of each token are quantised per 32
-// values: x[i] ~= d * q[i].
+// Prompt chunks multiply integer weights by activations quantised to 16 bits, so the CPU's integer
+// multiply-add does the work at full width. Weight rows of every integer format are decoded once per
+// chunk to one layout: w[i] = scale[i / scaleBlock] * v[i] + offset[i / 16]. Rows lie in groups of
+// kGroupRows, interleaved so that one vector holds a pair of columns of every row of a group.
 struct DecodedRows {
     std::size_t rows = 0;   // stored up to a multiple of kTileRows (padding rows are zero)
     std::size_t columns = 0;
-    const std::int8_t* values = nullptr;    // rows x columns
-    const float* scales = nullptr;          // rows x columns / 4
-    const float* offsets = nullptr;         // rows x columns / 16
-    // offset - 128 * scale per 16 values, for kernels that multiply v + 128 as unsigned bytes.
-    const float* unsignedOffsets = nullptr;
+    std::size_t scaleBlock = 32;   // values per scale: 16 or 32
+    bool hasOffsets = false;       // false: every offset is zero
+    // Per group, per pair of columns p: each row's v[2p] and v[2p + 1].
+    const std::int16_t* values = nullptr;
+    // Per group, per block of scaleBlock columns: each row's scale.
+    const float* scales = nullptr;
+    // Per group, per 16 columns: each row's offset.
+    const float* offsets = nullptr;
 };
 
+// Each token's activations share one scale: x[i] ~= scale * q[i], |q[i]| <= kActivationLevels.
 struct QuantisedTokens {
     std::size_t tokens = 0;   // stored up to a multiple of kTileTokens (padding tokens are zero)
     std::size_t columns = 0;
-    const std::int8_t* values = nullptr;   // tokens x columns
-    const float* scales = nullptr;         // tokens x columns / 4: d of the value's block
-    const float* sums = nullptr;           // tokens x columns / 16: the sum of d * q over those 16 values
+    const std::int16_t* values = nullptr;   // tokens x columns
+    const float* scales = nullptr;          // a scale per token
+    const float* sums = nullptr;            // tokens x columns / 16: the sum of x over those 16 values
 };
 
-constexpr std::size_t kTileRows = 4, kTileTokens = 4;
-constexpr std::size_t kActivationBlock = 4;
+constexpr std::size_t kGroupRows = 16, kTileRows = 32, kTileTokens = 6;
+constexpr float kActivationLevels = 32767.0f;
 
 // out[t * outStride + r] = row r of w times token t, for every row and token.
 using TileProduct = void (*)(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride);
@@ -40,12 +44,14 @@ bool decodesToBytes(TensorType type);
 
 // Owns the buffers of DecodedRows and QuantisedTokens; reused from chunk to chunk.
 struct DecodedRowsBuffer {
-    std::vector<std::int8_t> values;
-    std::vector<float> scales, offsets, unsignedOffsets;
+    std::vector<std::int16_t> values;
+    std::vector<float> scales, offsets;
+    std::vector<std::int8_t> row;   // one row's values before interleaving
+    std::vector<float> rowScales, rowOffsets;
     DecodedRows view;
 };
 struct QuantisedTokensBuffer {
-    std::vector<std::int8_t> values;
+    std::vector<std::int16_t> values;
     std::vector<float> scales, sums;
     QuantisedTokens view;
 };
