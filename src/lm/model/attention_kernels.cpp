@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -11,8 +12,8 @@ namespace velmora::lm {
 
 namespace {
 
-// Keys of one block (and their values) fit the first-level cache with room for the query rows.
-constexpr std::size_t kKeyBlock = 64, kQueryTile = 16;
+// Tokens of a tile: with the group's heads, rows enough that each block of keys is worth its copy.
+constexpr std::size_t kQueryTile = 16;
 
 struct Span {
     std::size_t first, end;   // positions [first, end)
@@ -52,57 +53,70 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
     });
 }
 
+namespace {
+
+// A task's copies: its queries gathered into rows, the block's keys as columns, the running sums.
+struct TileScratch {
+    std::vector<float> queries, keys, scores, maximum, total, out;
+    std::vector<std::uint32_t> first, end;
+};
+
+}  // namespace
+
 void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p) {
     const std::size_t group = p.heads / p.kvHeads;
     const std::size_t tiles = (p.tokens + kQueryTile - 1) / kQueryTile;
     // A task is one key/value head and one tile of tokens: every query head of the group meets each
-    // block of keys while it is in cache.
+    // block of keys while it is in cache. Row (t - t0) * group + g is token t's head g of the group.
     pool.parallelFor(p.kvHeads * tiles, [&](std::size_t task) {
         const std::size_t kvHead = task % p.kvHeads, t0 = task / p.kvHeads * kQueryTile;
         const std::size_t t1 = std::min(t0 + kQueryTile, p.tokens);
         const std::size_t rows = (t1 - t0) * group;
-        thread_local std::vector<float> state, sums;
-        state.assign(rows * 2, 0.0f);   // running maximum and sum of each query row
-        sums.resize(kKeyBlock + p.valueDim);
-        float* maximum = state.data();
-        float* total = state.data() + rows;
-        std::fill(maximum, maximum + rows, -std::numeric_limits<float>::infinity());
-        const auto outOf = [&](std::size_t t, std::size_t h) { return p.out + t * p.outStride + h * p.valueDim; };
+        const std::size_t padded = (rows + kAttentionRowStep - 1) / kAttentionRowStep * kAttentionRowStep;
+        thread_local TileScratch s;
+        s.queries.assign(padded * p.headDim, 0.0f);
+        s.keys.resize(p.headDim * kAttentionKeys);
+        s.scores.resize(padded * kAttentionKeys);
+        s.maximum.assign(padded, -std::numeric_limits<float>::infinity());
+        s.total.assign(padded, 0.0f);
+        s.out.assign(padded * p.valueDim, 0.0f);
+        s.first.assign(padded, 0);
+        s.end.assign(padded, 0);
         for (std::size_t t = t0; t < t1; ++t) {
-            for (std::size_t h = kvHead * group; h < (kvHead + 1) * group; ++h) std::fill_n(outOf(t, h), p.valueDim, 0.0f);
-        }
-        const std::size_t from = spanOf(p, t0).first, to = spanOf(p, t1 - 1).end;
-        float* scores = sums.data();
-        float* block = sums.data() + kKeyBlock;
-        for (std::size_t k0 = from / kKeyBlock * kKeyBlock; k0 < to; k0 += kKeyBlock) {
-            for (std::size_t t = t0; t < t1; ++t) {
-                const Span s = spanOf(p, t);
-                const std::size_t first = std::max(k0, s.first), end = std::min(k0 + kKeyBlock, s.end);
-                if (first >= end) continue;
-                const std::size_t count = end - first;
-                for (std::size_t h = kvHead * group; h < (kvHead + 1) * group; ++h) {
-                    const std::size_t row = (t - t0) * group + h - kvHead * group;
-                    kernels.dots(p.queries + t * p.queryStride + h * p.headDim, p.keys + first * p.keyStride + kvHead * p.headDim,
-                                 p.keyStride, count, p.headDim, scores);
-                    if (p.softCap > 0.0f) softCap(std::span(scores, count), p.softCap);
-                    const float blockMax = *std::max_element(scores, scores + count);
-                    const float newMax = std::max(maximum[row], blockMax);
-                    const float rescale = std::exp(maximum[row] - newMax);   // 0 on the first block
-                    const float blockSum = kernels.expSum(scores, count, newMax);
-                    maximum[row] = newMax;
-                    total[row] = total[row] * rescale + blockSum;
-                    kernels.weightedSum(scores, p.values + first * p.valueStride + kvHead * p.valueDim, p.valueStride, count,
-                                        p.valueDim, block);
-                    float* out = outOf(t, h);
-                    for (std::size_t i = 0; i < p.valueDim; ++i) out[i] = out[i] * rescale + block[i];
-                }
+            for (std::size_t g = 0; g < group; ++g) {
+                const float* query = p.queries + t * p.queryStride + (kvHead * group + g) * p.headDim;
+                std::copy_n(query, p.headDim, s.queries.data() + ((t - t0) * group + g) * p.headDim);
             }
         }
+        AttentionBlock block{s.queries.data(), s.keys.data(), nullptr, p.valueStride, padded, p.headDim, p.valueDim,
+                             s.first.data(), s.end.data(), p.softCap, s.scores.data(), s.maximum.data(),
+                             s.total.data(), s.out.data()};
+        const std::size_t from = spanOf(p, t0).first, to = spanOf(p, t1 - 1).end;
+        for (std::size_t k0 = from / kAttentionKeys * kAttentionKeys; k0 < to; k0 += kAttentionKeys) {
+            const std::size_t count = std::min(kAttentionKeys, to - k0);
+            for (std::size_t j = 0; j < count; ++j) {
+                const float* key = p.keys + (k0 + j) * p.keyStride + kvHead * p.headDim;
+                for (std::size_t d = 0; d < p.headDim; ++d) s.keys[d * kAttentionKeys + j] = key[d];
+            }
+            for (std::size_t d = 0; d < p.headDim; ++d) {
+                std::fill_n(s.keys.data() + d * kAttentionKeys + count, kAttentionKeys - count, 0.0f);
+            }
+            for (std::size_t t = t0; t < t1; ++t) {
+                const Span span = spanOf(p, t);
+                const std::size_t first = std::max(k0, span.first), end = std::min(k0 + kAttentionKeys, span.end);
+                std::fill_n(s.first.data() + (t - t0) * group, group, static_cast<std::uint32_t>(first < end ? first - k0 : 0));
+                std::fill_n(s.end.data() + (t - t0) * group, group, static_cast<std::uint32_t>(first < end ? end - k0 : 0));
+            }
+            block.values = p.values + k0 * p.valueStride + kvHead * p.valueDim;
+            kernels.attendBlock(block);
+        }
         for (std::size_t t = t0; t < t1; ++t) {
-            for (std::size_t h = kvHead * group; h < (kvHead + 1) * group; ++h) {
-                const float inverse = 1.0f / total[(t - t0) * group + h - kvHead * group];
-                float* out = outOf(t, h);
-                for (std::size_t i = 0; i < p.valueDim; ++i) out[i] *= inverse;
+            for (std::size_t g = 0; g < group; ++g) {
+                const std::size_t row = (t - t0) * group + g;
+                const float inverse = 1.0f / s.total[row];
+                const float* sums = s.out.data() + row * p.valueDim;
+                float* out = p.out + t * p.outStride + (kvHead * group + g) * p.valueDim;
+                for (std::size_t i = 0; i < p.valueDim; ++i) out[i] = sums[i] * inverse;
             }
         }
     });

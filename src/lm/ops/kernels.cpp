@@ -134,6 +134,7 @@ constexpr Kernels kReference{
     detail::portableTileProduct,
     expShiftedSum,
     applyGatedActivation,
+    detail::portableAttendBlock,
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lm/attention_block.h"
 #include "lm/tensor_type.h"
 #include "lm/tile_product.h"
 
@@ -65,12 +66,14 @@ struct Kernels {
     // out = sum of weights[s] * (rows + s * rowStride) over `count` rows of n values (attention output).
     void (*weightedSum)(const float* weights, const float* rows, std::size_t rowStride, std::size_t count,
                         std::size_t n, float* out);
-    // Prompt chunks over integer weights: decoded rows times byte-quantised tokens (see tile_product.h).
+    // Prompt chunks over integer weights: decoded rows times 16-bit tokens (see tile_product.h).
     TileProduct tileProduct;
     // x[i] = e^(x[i] - shift) over n values; returns their sum (a softmax block's weights).
     float (*expSum)(float* x, std::size_t n, float shift);
     // gate[i] = act(gate[i]) * up[i] over n values, act GELU (tanh form) or SiLU: the gated feed-forward.
     void (*gatedActivation)(float* gate, const float* up, std::size_t n, bool gelu);
+    // Prompt attention: one block of keys against a tile of queries (see attention_block.h).
+    void (*attendBlock)(const AttentionBlock& block);
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
 };
 

@@ -1,0 +1,34 @@
+#include <algorithm>
+#include <cmath>
+
+#include "lm/ops.h"
+#include "ops/kernel_support.h"
+
+namespace velmora::lm::detail {
+
+// The plain loops every variant is tested against, a row at a time.
+void portableAttendBlock(const AttentionBlock& b) {
+    for (std::size_t i = 0; i < b.rows; ++i) {
+        const std::size_t first = b.first[i], end = b.end[i];
+        if (first >= end) continue;
+        float* scores = b.scores + i * kAttentionKeys;
+        const float* query = b.queries + i * b.headDim;
+        for (std::size_t j = first; j < end; ++j) {
+            float sum = 0.0f;
+            for (std::size_t d = 0; d < b.headDim; ++d) sum += query[d] * b.keys[d * kAttentionKeys + j];
+            scores[j] = b.softCap > 0.0f ? std::tanh(sum / b.softCap) * b.softCap : sum;
+        }
+        const float largest = std::max(b.maximum[i], *std::max_element(scores + first, scores + end));
+        const float rescale = std::exp(b.maximum[i] - largest);   // 0 on a row's first block
+        b.total[i] = b.total[i] * rescale + expShiftedSum(scores + first, end - first, largest);
+        b.maximum[i] = largest;
+        float* out = b.out + i * b.valueDim;
+        for (std::size_t v = 0; v < b.valueDim; ++v) out[v] *= rescale;
+        for (std::size_t j = first; j < end; ++j) {
+            const float* value = b.values + j * b.valueStride;
+            for (std::size_t v = 0; v < b.valueDim; ++v) out[v] += scores[j] * value[v];
+        }
+    }
+}
+
+}  // namespace velmora::lm::detail
