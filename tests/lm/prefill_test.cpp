@@ -142,6 +142,25 @@ TEST(TileProductTest, EveryTableStaysWithinHalfAStepOfTheExactProduct) {
     }
 }
 
+// Every table lays out a group's rows alike: pair p of row r at (p * kGroupRows + r) * 2.
+TEST(TileProductTest, EveryTableInterleavesRowsAlike) {
+    std::mt19937 random(29);
+    for (std::size_t columns : {32u, 96u, 2048u}) {
+        std::vector<std::int8_t> rows(kGroupRows * columns);
+        for (auto& v : rows) v = static_cast<std::int8_t>(random() & 0xff);
+        for (const Kernels* table : everyTable()) {
+            std::vector<std::int16_t> out(rows.size(), 999);
+            table->interleaveRows(rows.data(), columns, out.data());
+            for (std::size_t r = 0; r < kGroupRows; ++r) {
+                for (std::size_t i = 0; i < columns; ++i) {
+                    ASSERT_EQ(out[(i / 2 * kGroupRows + r) * 2 + i % 2], rows[r * columns + i])
+                        << table->name << " columns " << columns << " row " << r << " column " << i;
+                }
+            }
+        }
+    }
+}
+
 // The same tiles on every table agree to float rounding: they add the same integers.
 TEST(TileProductTest, SimdTablesMatchThePortableOne) {
     std::mt19937 random(23);

@@ -132,6 +132,7 @@ constexpr Kernels kReference{
     scalarDots,
     scalarWeightedSum,
     detail::portableTileProduct,
+    detail::portableInterleaveRows,
     expShiftedSum,
     applyGatedActivation,
     detail::portableAttendBlock,

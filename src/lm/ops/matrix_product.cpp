@@ -33,7 +33,7 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     if (jobs.empty() || tokens == 0) return;
     const std::size_t columns = jobs.front().weights->columns;
     const auto tiled = [&](const MatrixProductJob& job) {
-        return scratch.quantisedPrefill && tokens >= kTileMinTokens && decodesToBytes(job.weights->type);
+        return scratch.quantisedPrefill && tokens >= kTileMinTokens && tilesRead(job.weights->type);
     };
 
     // Quantise the input once per format the jobs read; any weight type of a format writes it alike.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "lm/kernels.h"
 #include "ops/block_decoders.h"
 #include "ops/kernel_support.h"
 
@@ -16,7 +17,7 @@ using namespace detail;
 std::size_t padded(std::size_t n, std::size_t tile) { return (n + tile - 1) / tile * tile; }
 
 // One row's values as they decode, with a scale per scaleBlock values and an offset per sixteen;
-// interleaved into its group afterwards.
+// its group is interleaved once all its rows are in.
 struct RowWriter {
     std::int8_t* values;
     float* scales;
@@ -84,25 +85,25 @@ bool withOffsets(TensorType type) {
     return type == TensorType::q4_1 || type == TensorType::q5_1 || type == TensorType::q4_K || type == TensorType::q5_K;
 }
 
-// Row r of the rows buffer from the decoded row (zeros for a padding row).
-void interleave(std::size_t r, const DecodedRowsBuffer& row, DecodedRowsBuffer& out, bool padding) {
-    const std::size_t n = out.view.columns, block = out.view.scaleBlock;
-    const std::size_t group = r / kGroupRows, lane = r % kGroupRows;
-    std::int16_t* values = out.values.data() + group * n * kGroupRows + 2 * lane;
-    for (std::size_t p = 0; p < n / 2; ++p) {
-        values[p * 2 * kGroupRows] = padding ? 0 : row.row[2 * p];
-        values[p * 2 * kGroupRows + 1] = padding ? 0 : row.row[2 * p + 1];
+// Group g of the rows buffer from its rows as decoded.
+void interleave(std::size_t g, DecodedRowsBuffer& out) {
+    const std::size_t n = out.view.columns, blocks = n / out.view.scaleBlock;
+    // The same layout whichever table runs; the active one is the fastest.
+    kernels().interleaveRows(out.group.data(), n, out.values.data() + g * n * kGroupRows);
+    float* scales = out.scales.data() + g * blocks * kGroupRows;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        for (std::size_t lane = 0; lane < kGroupRows; ++lane) scales[b * kGroupRows + lane] = out.groupScales[lane * blocks + b];
     }
-    float* scales = out.scales.data() + group * (n / block) * kGroupRows + lane;
-    for (std::size_t b = 0; b < n / block; ++b) scales[b * kGroupRows] = padding ? 0.0f : row.rowScales[b];
     if (!out.view.hasOffsets) return;
-    float* offsets = out.offsets.data() + group * (n / 16) * kGroupRows + lane;
-    for (std::size_t s = 0; s < n / 16; ++s) offsets[s * kGroupRows] = padding ? 0.0f : row.rowOffsets[s];
+    float* offsets = out.offsets.data() + g * (n / 16) * kGroupRows;
+    for (std::size_t s = 0; s < n / 16; ++s) {
+        for (std::size_t lane = 0; lane < kGroupRows; ++lane) offsets[s * kGroupRows + lane] = out.groupOffsets[lane * (n / 16) + s];
+    }
 }
 
 }  // namespace
 
-bool decodesToBytes(TensorType type) {
+bool tilesRead(TensorType type) {
     switch (type) {
         case TensorType::q4_0: case TensorType::q4_1: case TensorType::q5_0: case TensorType::q5_1:
         case TensorType::q8_0: case TensorType::q4_K: case TensorType::q5_K: case TensorType::q6_K:
@@ -117,31 +118,37 @@ void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes
     const std::size_t rows = padded(count, kTileRows);
     const std::size_t block = type == TensorType::q6_K ? 16 : 32;
     const bool offsets = withOffsets(type);
-    // Every value is written below, the padding rows' as zeros.
     out.values.resize(rows * columns);
     out.scales.resize(rows * columns / block);
     out.offsets.resize(offsets ? rows * columns / 16 : 0);
-    out.row.resize(columns);
-    out.rowScales.resize(columns / block);
-    out.rowOffsets.assign(columns / 16, 0.0f);
+    out.group.resize(kGroupRows * columns);
+    out.groupScales.resize(kGroupRows * columns / block);
+    out.groupOffsets.resize(kGroupRows * columns / 16);
     out.view = {count, columns, block, offsets, out.values.data(), out.scales.data(), out.offsets.data()};
-    const RowWriter writer{out.row.data(), out.rowScales.data(), out.rowOffsets.data(), block};
-    for (std::size_t r = 0; r < count; ++r) {
-        const std::byte* row = firstRow + r * rowBytes;
-        switch (type) {
-            case TensorType::q4_0: decodeFourRow(row, columns, writer); break;
-            case TensorType::q4_1: decodeSmallRow<TensorType::q4_1, 20>(row, columns, writer); break;
-            case TensorType::q5_0: decodeSmallRow<TensorType::q5_0, 22>(row, columns, writer); break;
-            case TensorType::q5_1: decodeSmallRow<TensorType::q5_1, 24>(row, columns, writer); break;
-            case TensorType::q8_0: decodeEightRow(row, columns, writer); break;
-            case TensorType::q4_K: decodeSuperRow<TensorType::q4_K, 144>(row, columns, writer); break;
-            case TensorType::q5_K: decodeSuperRow<TensorType::q5_K, 176>(row, columns, writer); break;
-            case TensorType::q6_K: decodeSuperRow<TensorType::q6_K, 210>(row, columns, writer); break;
-            default: break;
+    for (std::size_t g = 0; g < rows / kGroupRows; ++g) {
+        const std::size_t real = std::min(kGroupRows, count - std::min(count, g * kGroupRows));
+        // Rows past `count` pad the group with zeros.
+        std::fill(out.group.begin() + static_cast<std::ptrdiff_t>(real * columns), out.group.end(), std::int8_t{0});
+        std::fill(out.groupScales.begin() + static_cast<std::ptrdiff_t>(real * columns / block), out.groupScales.end(), 0.0f);
+        std::fill(out.groupOffsets.begin() + static_cast<std::ptrdiff_t>(real * columns / 16), out.groupOffsets.end(), 0.0f);
+        for (std::size_t lane = 0; lane < real; ++lane) {
+            const std::byte* row = firstRow + (g * kGroupRows + lane) * rowBytes;
+            const RowWriter writer{out.group.data() + lane * columns, out.groupScales.data() + lane * columns / block,
+                                   out.groupOffsets.data() + lane * columns / 16, block};
+            switch (type) {
+                case TensorType::q4_0: decodeFourRow(row, columns, writer); break;
+                case TensorType::q4_1: decodeSmallRow<TensorType::q4_1, 20>(row, columns, writer); break;
+                case TensorType::q5_0: decodeSmallRow<TensorType::q5_0, 22>(row, columns, writer); break;
+                case TensorType::q5_1: decodeSmallRow<TensorType::q5_1, 24>(row, columns, writer); break;
+                case TensorType::q8_0: decodeEightRow(row, columns, writer); break;
+                case TensorType::q4_K: decodeSuperRow<TensorType::q4_K, 144>(row, columns, writer); break;
+                case TensorType::q5_K: decodeSuperRow<TensorType::q5_K, 176>(row, columns, writer); break;
+                case TensorType::q6_K: decodeSuperRow<TensorType::q6_K, 210>(row, columns, writer); break;
+                default: break;
+            }
         }
-        interleave(r, out, out, false);
+        interleave(g, out);
     }
-    for (std::size_t r = count; r < rows; ++r) interleave(r, out, out, true);
 }
 
 void reserveTokens(QuantisedTokensBuffer& buffer, std::size_t tokens, std::size_t columns) {
@@ -173,6 +180,16 @@ void quantizeToken(const float* x, std::size_t t, QuantisedTokensBuffer& buffer)
 }
 
 namespace detail {
+
+// A pair of columns of all the rows at a time, so the writes run in order.
+void portableInterleaveRows(const std::int8_t* rows, std::size_t columns, std::int16_t* out) {
+    for (std::size_t p = 0; p < columns / 2; ++p) {
+        for (std::size_t lane = 0; lane < kGroupRows; ++lane) {
+            out[(p * kGroupRows + lane) * 2] = rows[lane * columns + 2 * p];
+            out[(p * kGroupRows + lane) * 2 + 1] = rows[lane * columns + 2 * p + 1];
+        }
+    }
+}
 
 // The plain loops every variant is tested against: per scale block an exact integer sum, scaled by
 // the row's scale; then the token's scale, and the offsets times the token's sums.

@@ -68,6 +68,8 @@ struct Kernels {
                         std::size_t n, float* out);
     // Prompt chunks over integer weights: decoded rows times 16-bit tokens (see tile_product.h).
     TileProduct tileProduct;
+    // The kGroupRows rows of `columns` values at `rows` (one after another) in a group's layout (see tile_product.h).
+    void (*interleaveRows)(const std::int8_t* rows, std::size_t columns, std::int16_t* out);
     // x[i] = e^(x[i] - shift) over n values; returns their sum (a softmax block's weights).
     float (*expSum)(float* x, std::size_t n, float shift);
     // gate[i] = act(gate[i]) * up[i] over n values, act GELU (tanh form) or SiLU: the gated feed-forward.

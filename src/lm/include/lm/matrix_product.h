@@ -20,8 +20,8 @@ struct MatrixProductJob {
 // Buffers reused by every product of a forward pass: the activations in the weights' formats, and
 // the list of tasks handed to the threads.
 struct MatrixProductScratch {
-    // Batches of at least kTileMinTokens over integer weights multiply byte-quantised activations
-    // (tile_product.h); false keeps them on the row dots decode uses, whose activations are finer.
+    // Batches of at least kTileMinTokens over integer weights multiply 16-bit activations in tiles
+    // (tile_product.h); false keeps them on the row dots decode uses, so they match a token's products.
     bool quantisedPrefill = true;
     std::vector<std::byte> activations[4];   // by ActivationFormat; f32 is read in place
     QuantisedTokensBuffer tokens;

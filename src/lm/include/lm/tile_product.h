@@ -40,14 +40,14 @@ constexpr float kActivationLevels = 32767.0f;
 using TileProduct = void (*)(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride);
 
 // True for the formats decodeRows reads (the 4- to 8-bit block formats).
-bool decodesToBytes(TensorType type);
+bool tilesRead(TensorType type);
 
 // Owns the buffers of DecodedRows and QuantisedTokens; reused from chunk to chunk.
 struct DecodedRowsBuffer {
     std::vector<std::int16_t> values;
     std::vector<float> scales, offsets;
-    std::vector<std::int8_t> row;   // one row's values before interleaving
-    std::vector<float> rowScales, rowOffsets;
+    std::vector<std::int8_t> group;   // a group's rows before interleaving
+    std::vector<float> groupScales, groupOffsets;
     DecodedRows view;
 };
 struct QuantisedTokensBuffer {
@@ -56,7 +56,7 @@ struct QuantisedTokensBuffer {
     QuantisedTokens view;
 };
 
-// Rows [firstRow, firstRow + count) of a matrix of a decodesToBytes type (columns a multiple of 32).
+// Rows [firstRow, firstRow + count) of a matrix of a tilesRead type (columns a multiple of 32).
 void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes, std::size_t count, std::size_t columns,
                 DecodedRowsBuffer& out);
 
