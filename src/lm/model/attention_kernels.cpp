@@ -55,10 +55,10 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
 
 namespace {
 
-// A task's copies: its queries gathered into rows, the block's keys as columns, the running sums.
+// A task's copies: its queries gathered as columns, and the running sums.
 struct TileScratch {
-    std::vector<float> queries, keys, scores, maximum, total, out;
-    std::vector<std::uint32_t> first, end;
+    std::vector<float> queries, weights, rescale, maximum, total, out;
+    std::vector<std::int32_t> first, end;
 };
 
 }  // namespace
@@ -74,9 +74,9 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
         const std::size_t rows = (t1 - t0) * group;
         const std::size_t padded = (rows + kAttentionRowStep - 1) / kAttentionRowStep * kAttentionRowStep;
         thread_local TileScratch s;
-        s.queries.assign(padded * p.headDim, 0.0f);
-        s.keys.resize(p.headDim * kAttentionKeys);
-        s.scores.resize(padded * kAttentionKeys);
+        s.queries.assign(p.headDim * padded, 0.0f);
+        s.weights.resize(kAttentionKeys * padded);
+        s.rescale.resize(padded);
         s.maximum.assign(padded, -std::numeric_limits<float>::infinity());
         s.total.assign(padded, 0.0f);
         s.out.assign(padded * p.valueDim, 0.0f);
@@ -85,28 +85,22 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
         for (std::size_t t = t0; t < t1; ++t) {
             for (std::size_t g = 0; g < group; ++g) {
                 const float* query = p.queries + t * p.queryStride + (kvHead * group + g) * p.headDim;
-                std::copy_n(query, p.headDim, s.queries.data() + ((t - t0) * group + g) * p.headDim);
+                const std::size_t row = (t - t0) * group + g;
+                for (std::size_t d = 0; d < p.headDim; ++d) s.queries[d * padded + row] = query[d];
             }
         }
-        AttentionBlock block{s.queries.data(), s.keys.data(), nullptr, p.valueStride, padded, p.headDim, p.valueDim,
-                             s.first.data(), s.end.data(), p.softCap, s.scores.data(), s.maximum.data(),
-                             s.total.data(), s.out.data()};
+        AttentionBlock block{s.queries.data(), nullptr, p.keyStride, nullptr, p.valueStride, padded, p.headDim, p.valueDim,
+                             s.first.data(), s.end.data(), p.softCap, s.weights.data(), s.rescale.data(),
+                             s.maximum.data(), s.total.data(), s.out.data()};
         const std::size_t from = spanOf(p, t0).first, to = spanOf(p, t1 - 1).end;
         for (std::size_t k0 = from / kAttentionKeys * kAttentionKeys; k0 < to; k0 += kAttentionKeys) {
-            const std::size_t count = std::min(kAttentionKeys, to - k0);
-            for (std::size_t j = 0; j < count; ++j) {
-                const float* key = p.keys + (k0 + j) * p.keyStride + kvHead * p.headDim;
-                for (std::size_t d = 0; d < p.headDim; ++d) s.keys[d * kAttentionKeys + j] = key[d];
-            }
-            for (std::size_t d = 0; d < p.headDim; ++d) {
-                std::fill_n(s.keys.data() + d * kAttentionKeys + count, kAttentionKeys - count, 0.0f);
-            }
             for (std::size_t t = t0; t < t1; ++t) {
                 const Span span = spanOf(p, t);
                 const std::size_t first = std::max(k0, span.first), end = std::min(k0 + kAttentionKeys, span.end);
-                std::fill_n(s.first.data() + (t - t0) * group, group, static_cast<std::uint32_t>(first < end ? first - k0 : 0));
-                std::fill_n(s.end.data() + (t - t0) * group, group, static_cast<std::uint32_t>(first < end ? end - k0 : 0));
+                std::fill_n(s.first.data() + (t - t0) * group, group, static_cast<std::int32_t>(first < end ? first - k0 : 0));
+                std::fill_n(s.end.data() + (t - t0) * group, group, static_cast<std::int32_t>(first < end ? end - k0 : 0));
             }
+            block.keys = p.keys + k0 * p.keyStride + kvHead * p.headDim;
             block.values = p.values + k0 * p.valueStride + kvHead * p.valueDim;
             kernels.attendBlock(block);
         }

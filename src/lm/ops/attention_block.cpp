@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "lm/ops.h"
 #include "ops/kernel_support.h"
@@ -9,17 +10,17 @@ namespace velmora::lm::detail {
 // The plain loops every variant is tested against, a row at a time.
 void portableAttendBlock(const AttentionBlock& b) {
     for (std::size_t i = 0; i < b.rows; ++i) {
-        const std::size_t first = b.first[i], end = b.end[i];
+        const auto first = static_cast<std::size_t>(b.first[i]), end = static_cast<std::size_t>(b.end[i]);
         if (first >= end) continue;
-        float* scores = b.scores + i * kAttentionKeys;
-        const float* query = b.queries + i * b.headDim;
+        float scores[kAttentionKeys];
         for (std::size_t j = first; j < end; ++j) {
+            const float* key = b.keys + j * b.keyStride;
             float sum = 0.0f;
-            for (std::size_t d = 0; d < b.headDim; ++d) sum += query[d] * b.keys[d * kAttentionKeys + j];
+            for (std::size_t d = 0; d < b.headDim; ++d) sum += b.queries[d * b.rows + i] * key[d];
             scores[j] = b.softCap > 0.0f ? std::tanh(sum / b.softCap) * b.softCap : sum;
         }
         const float largest = std::max(b.maximum[i], *std::max_element(scores + first, scores + end));
-        const float rescale = std::exp(b.maximum[i] - largest);   // 0 on a row's first block
+        const float rescale = std::exp(b.maximum[i] - largest);   // 0 on a row's first keys
         b.total[i] = b.total[i] * rescale + expShiftedSum(scores + first, end - first, largest);
         b.maximum[i] = largest;
         float* out = b.out + i * b.valueDim;

@@ -5,21 +5,24 @@
 namespace velmora::lm {
 
 // Keys a tile of prompt queries meets at a time, and the multiple its query rows are padded to.
-constexpr std::size_t kAttentionKeys = 64, kAttentionRowStep = 4;
+constexpr std::size_t kAttentionKeys = 64, kAttentionRowStep = 16;
 
 // One block of keys against a tile of query rows, with a running softmax: each row's scores over
 // the keys it sees are folded into its maximum, its sum of weights and its weighted sum of values.
+// Rows lie side by side, so each step of the softmax covers several rows at once.
 struct AttentionBlock {
-    const float* queries;   // rows x headDim, already scaled
-    const float* keys;      // headDim x kAttentionKeys: the block's keys as columns, zero past the last
+    const float* queries;   // headDim x rows: the rows' queries as columns, already scaled
+    const float* keys;      // key j: headDim values at keys + j * keyStride
+    std::size_t keyStride;
     const float* values;    // key j: valueDim values at values + j * valueStride
     std::size_t valueStride;
     std::size_t rows;       // a multiple of kAttentionRowStep
     std::size_t headDim, valueDim;
-    const std::uint32_t* first;   // per row, the keys it sees: [first, end); empty for none
-    const std::uint32_t* end;
+    const std::int32_t* first;   // per row, the keys it sees: [first, end); empty for none
+    const std::int32_t* end;
     float softCap;          // scores become tanh(s / cap) * cap; 0: none
-    float* scores;          // rows x kAttentionKeys, scratch
+    float* weights;         // kAttentionKeys x rows, scratch: scores, then weights
+    float* rescale;         // per row, scratch
     float* maximum;         // per row: the largest score so far (-infinity before any)
     float* total;           // per row: the sum of e^(score - maximum) so far
     float* out;             // rows x valueDim: the weighted sum of values so far
