@@ -161,6 +161,26 @@ TEST(TileProductTest, EveryTableInterleavesRowsAlike) {
     }
 }
 
+// Every table quantises a token to the same values and scale, and sums it alike; a token of zeros
+// gets a zero scale.
+TEST(TileProductTest, EveryTableQuantisesATokenAlike) {
+    std::mt19937 random(37);
+    const std::size_t columns = 96;
+    std::vector<float> token = randomActivations(1, columns, random);
+    for (const std::vector<float>& x : {token, std::vector<float>(columns, 0.0f)}) {
+        std::vector<std::int16_t> expected(columns);
+        std::vector<float> expectedSums(columns / 16);
+        const float d = referenceKernels().quantizeToken(x.data(), columns, expected.data(), expectedSums.data());
+        for (const Kernels* table : everyTable()) {
+            std::vector<std::int16_t> q(columns);
+            std::vector<float> sums(columns / 16);
+            EXPECT_EQ(table->quantizeToken(x.data(), columns, q.data(), sums.data()), d) << table->name;
+            EXPECT_EQ(q, expected) << table->name;
+            for (std::size_t g = 0; g < sums.size(); ++g) EXPECT_NEAR(sums[g], expectedSums[g], 1e-5) << table->name << " " << g;
+        }
+    }
+}
+
 // The same tiles on every table agree to float rounding: they add the same integers.
 TEST(TileProductTest, SimdTablesMatchThePortableOne) {
     std::mt19937 random(23);
@@ -311,7 +331,7 @@ TEST(QuantisedPrefillTest, AgreesWithTheFloatPathOverThousandsOfPositions) {
         }
         const double top1 = static_cast<double>(agreed) / static_cast<double>(positions);
         const double meanKl = divergence / static_cast<double>(positions);
-        std::printf("[ %s ] %zu positions: top-1 agreement %.4f, mean KL %.6f (logit spread %.2f)\n", table->name,
+        std::printf("[ %s ] %zu positions: top-1 agreement %.4f, mean KL %.2e (logit spread %.2f)\n", table->name,
                     positions, top1, meanKl, spread / static_cast<double>(positions));
         EXPECT_GE(top1, 0.99) << table->name;
         EXPECT_LE(meanKl, 0.002) << table->name;

@@ -132,6 +132,7 @@ constexpr Kernels kReference{
     scalarDots,
     scalarWeightedSum,
     detail::portableTileProduct,
+    detail::portableQuantizeToken,
     detail::portableInterleaveRows,
     expShiftedSum,
     applyGatedActivation,

@@ -160,26 +160,28 @@ void reserveTokens(QuantisedTokensBuffer& buffer, std::size_t tokens, std::size_
     buffer.view = {tokens, columns, buffer.values.data(), buffer.scales.data(), buffer.sums.data()};
 }
 
-// Symmetric rounding to the nearest of 65535 levels spanning the token's largest magnitude: fine enough
-// that one scale serves the whole token, which the tiles apply once at the end.
 void quantizeToken(const float* x, std::size_t t, QuantisedTokensBuffer& buffer) {
     const std::size_t n = buffer.view.columns;
-    std::int16_t* q = buffer.values.data() + t * n;
+    buffer.scales[t] = kernels().quantizeToken(x, n, buffer.values.data() + t * n, buffer.sums.data() + t * n / 16);
+}
+
+namespace detail {
+
+// Symmetric rounding to the nearest of 65535 levels spanning the token's largest magnitude: fine enough
+// that one scale serves the whole token, which the tiles apply once at the end.
+float portableQuantizeToken(const float* x, std::size_t n, std::int16_t* q, float* sums) {
     float largest = 0.0f;
     for (std::size_t i = 0; i < n; ++i) largest = std::max(largest, std::fabs(x[i]));
     const float d = largest / kActivationLevels;
     const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
     for (std::size_t i = 0; i < n; ++i) q[i] = static_cast<std::int16_t>(std::lrintf(x[i] * inverse));
-    buffer.scales[t] = d;
-    float* sums = buffer.sums.data() + t * n / 16;
     for (std::size_t g = 0; g < n / 16; ++g) {
         float sum = 0.0f;
         for (std::size_t i = 16 * g; i < 16 * g + 16; ++i) sum += x[i];
         sums[g] = sum;
     }
+    return d;
 }
-
-namespace detail {
 
 // A pair of columns of all the rows at a time, so the writes run in order.
 void portableInterleaveRows(const std::int8_t* rows, std::size_t columns, std::int16_t* out) {

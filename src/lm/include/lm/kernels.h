@@ -68,6 +68,9 @@ struct Kernels {
                         std::size_t n, float* out);
     // Prompt chunks over integer weights: decoded rows times 16-bit tokens (see tile_product.h).
     TileProduct tileProduct;
+    // One token for the tiles: q = x / d rounded (d = max|x| / kActivationLevels, returned), and the sum
+    // of each 16 values of x (n a multiple of 32).
+    float (*quantizeToken)(const float* x, std::size_t n, std::int16_t* q, float* sums);
     // The kGroupRows rows of `columns` values at `rows` (one after another) in a group's layout (see tile_product.h).
     void (*interleaveRows)(const std::int8_t* rows, std::size_t columns, std::int16_t* out);
     // x[i] = e^(x[i] - shift) over n values; returns their sum (a softmax block's weights).
