@@ -68,15 +68,54 @@ void decodeFourRow(const std::byte* row, std::size_t columns, const RowWriter& o
     }
 }
 
-template <TensorType type, std::size_t blockBytes>
-void decodeSuperRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
-    SuperBlock s;
+// Q4_K and Q5_K straight to bytes: eight groups of 32 with a 6-bit scale and minimum each; every 32
+// bytes of low bits hold 64 values, low nibbles first. Q5_K adds a fifth bit per value from qh.
+template <bool fiveBits>
+void decodeKRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
+    constexpr std::size_t kBlockBytes = fiveBits ? 176 : 144;
     for (std::size_t b = 0; b < columns / 256; ++b) {
-        decodeSuperBlock<type>(row + b * blockBytes, s);
-        const auto size = static_cast<std::size_t>(s.groupSize);
-        for (std::size_t g = 0; g < 256 / size; ++g) {
-            out.put(256 * b + g * size, s.q + g * size, size, s.d * static_cast<float>(s.scale[g]),
-                    -s.dmin * static_cast<float>(s.minimum[g]));
+        const std::byte* block = row + b * kBlockBytes;
+        const float d = half(block), dmin = half(block + 2);
+        for (int j = 0; j < 8; ++j) {
+            int scale = 0, minimum = 0;
+            scaleAndMin(j, block + 4, scale, minimum);
+            out.scales[8 * b + static_cast<std::size_t>(j)] = d * static_cast<float>(scale);
+            std::fill_n(out.offsets + 16 * b + 2 * static_cast<std::size_t>(j), 2, -dmin * static_cast<float>(minimum));
+        }
+        std::uint8_t qs[128], qh[32] = {};
+        std::memcpy(qs, block + (fiveBits ? 48 : 16), 128);
+        if (fiveBits) std::memcpy(qh, block + 16, 32);
+        std::int8_t* v = out.values + 256 * b;
+        for (int chunk = 0; chunk < 4; ++chunk) {
+            for (int l = 0; l < 32; ++l) {
+                const std::uint8_t q = qs[32 * chunk + l];
+                v[64 * chunk + l] = static_cast<std::int8_t>((q & 0x0f) | (((qh[l] >> (2 * chunk)) & 1) << 4));
+                v[64 * chunk + 32 + l] = static_cast<std::int8_t>((q >> 4) | (((qh[l] >> (2 * chunk + 1)) & 1) << 4));
+            }
+        }
+    }
+}
+
+// Q6_K straight to bytes: sixteen groups of 16 with a signed 8-bit scale each; low nibbles in ql,
+// two high bits per value in qh, values centred on 32.
+void decodeSixRow(const std::byte* row, std::size_t columns, const RowWriter& out) {
+    for (std::size_t b = 0; b < columns / 256; ++b) {
+        const std::byte* block = row + b * 210;
+        const float d = half(block + 208);
+        for (std::size_t g = 0; g < 16; ++g) out.scales[16 * b + g] = d * static_cast<float>(static_cast<std::int8_t>(u8(block + 192, g)));
+        std::uint8_t ql[128], qh[64];
+        std::memcpy(ql, block, 128);
+        std::memcpy(qh, block + 128, 64);
+        std::int8_t* v = out.values + 256 * b;
+        for (int h = 0; h < 2; ++h) {
+            for (int l = 0; l < 32; ++l) {
+                const std::uint8_t low = ql[64 * h + l], lowNext = ql[64 * h + l + 32], high = qh[32 * h + l];
+                std::int8_t* q = v + 128 * h;
+                q[l] = static_cast<std::int8_t>(((low & 0x0f) | ((high & 3) << 4)) - 32);
+                q[l + 32] = static_cast<std::int8_t>(((lowNext & 0x0f) | (((high >> 2) & 3) << 4)) - 32);
+                q[l + 64] = static_cast<std::int8_t>(((low >> 4) | (((high >> 4) & 3) << 4)) - 32);
+                q[l + 96] = static_cast<std::int8_t>(((lowNext >> 4) | (((high >> 6) & 3) << 4)) - 32);
+            }
         }
     }
 }
@@ -141,9 +180,9 @@ void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes
                 case TensorType::q5_0: decodeSmallRow<TensorType::q5_0, 22>(row, columns, writer); break;
                 case TensorType::q5_1: decodeSmallRow<TensorType::q5_1, 24>(row, columns, writer); break;
                 case TensorType::q8_0: decodeEightRow(row, columns, writer); break;
-                case TensorType::q4_K: decodeSuperRow<TensorType::q4_K, 144>(row, columns, writer); break;
-                case TensorType::q5_K: decodeSuperRow<TensorType::q5_K, 176>(row, columns, writer); break;
-                case TensorType::q6_K: decodeSuperRow<TensorType::q6_K, 210>(row, columns, writer); break;
+                case TensorType::q4_K: decodeKRow<false>(row, columns, writer); break;
+                case TensorType::q5_K: decodeKRow<true>(row, columns, writer); break;
+                case TensorType::q6_K: decodeSixRow(row, columns, writer); break;
                 default: break;
             }
         }
