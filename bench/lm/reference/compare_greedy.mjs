@@ -19,6 +19,9 @@ const prompts = [
     "Привет, мир",
     "🙂 emoji 🚀 and more",
     "two lines\n\nand the third\n",
+    // Long enough for the prompt path (tiles and tiled attention), short enough that its ids and the
+    // greedy tokens fit the reference's context below.
+    "a longer prompt, so that the whole chunk goes through the prompt path: the user asks the model",
 ];
 const maxTokens = 16;
 const [lmRun, ...modelPaths] = process.argv.slice(2);
