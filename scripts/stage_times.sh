@@ -1,6 +1,9 @@
 # Sourced by the CI scripts. `stage NAME COMMAND...` runs COMMAND and prints its wall time and
-# the CPU time (user + sys) of every process it started; `stage_summary` prints them all again.
+# the CPU time (user + sys) of every process it started; `stage_summary` prints them all again,
+# with the total, and warns when the total passes VELMORA_CPU_WARN_MINUTES (default 90): CI may run
+# on a two-core machine with 90 minutes for the whole run.
 _stage_lines=()
+_stage_total=0
 
 # Sets _stage_cpu to the CPU seconds of all finished children so far. `times` must run in this
 # shell: inside $(...) it would report the subshell's own, empty, children.
@@ -22,11 +25,15 @@ stage() {
     'BEGIN { printf "%-10s wall %6.2f min   cpu %6.2f min%s", n, (w1 - w0) / 60, (c1 - c0) / 60, rc ? "   FAILED" : "" }')"
   echo "stage: $line"
   _stage_lines+=("$line")
+  _stage_total="$(awk -v t="$_stage_total" -v c0="$cpu0" -v c1="$_stage_cpu" 'BEGIN { printf "%.2f", t + c1 - c0 }')"
   return "$rc"
 }
 
 stage_summary() {
   ((${#_stage_lines[@]})) || return 0
-  echo "stage times (cpu = user + sys of every process the stage started):"
+  echo "stage times (cpu = user + sys of every process the stage started; $(nproc) cores,$(uptime | sed 's/.*,\( *load\)/\1/')):"
   printf '  %s\n' "${_stage_lines[@]}"
+  awk -v t="$_stage_total" -v w="${VELMORA_CPU_WARN_MINUTES:-90}" 'BEGIN {
+    printf "total cpu %.2f min\n", t / 60
+    if (t / 60 > w) printf "WARNING: total cpu %.2f min passes %d min: on a two-core machine this run nears CI'"'"'s 90-minute limit\n", t / 60, w }'
 }
