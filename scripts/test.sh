@@ -2,7 +2,8 @@
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
-# Both build the benchmarks too (without running them), so they keep compiling.
+# The plain build also builds the benchmarks (without running them), so they keep compiling; the
+# sanitizer build leaves them out: their figures mean nothing there.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
@@ -10,7 +11,7 @@ source "$root/scripts/stage_times.sh"
 
 dir="$root/build"; args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
-  dir="$root/build-asan"; args+=(-DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  dir="$root/build-asan"; args+=(-DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF)
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 if [[ -n "${CI:-}" ]]; then args+=(-DVELMORA_WERROR=ON); fi
