@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ui/engine.h"
+#include "view_workspace.h"
 
 namespace {
 
@@ -82,14 +83,11 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     velmora::ui::prepareEngine(engine);
 
-    QQmlComponent fake(&engine, QUrl::fromLocalFile(QStringLiteral(VELMORA_UI_TEST_FIXTURES "/FakeChatController.qml")));
-    std::unique_ptr<QObject> controller(fake.create());
-    if (!controller) {
-        std::fprintf(stderr, "%s\n", qPrintable(fake.errorString()));
-        return 1;
-    }
+    velmora::ui::test::ViewWorkspace home;
+    auto& controller = home.model();
+    controller.setPhase(velmora::app::AppModel::Phase::localOnly);
     QVariantList messages = conversation(1000);
-    controller->setProperty("messages", messages);
+    controller.setMessages(messages);
 
     QQmlComponent chatComponent(&engine, QUrl(QStringLiteral("qrc:/Velmora/Ui/qml/Chat/ChatView.qml")));
     QQuickWindow window;
@@ -97,7 +95,7 @@ int main(int argc, char** argv) {
     QElapsedTimer open;
     open.start();
     std::unique_ptr<QObject> object(
-        chatComponent.createWithInitialProperties({{"appModel", QVariant::fromValue(controller.get())}}));
+        chatComponent.createWithInitialProperties({{"appModel", QVariant::fromValue(&controller)}}));
     auto* chat = qobject_cast<QQuickItem*>(object.get());
     if (!chat) {
         std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
@@ -128,7 +126,7 @@ int main(int argc, char** argv) {
     }
 
     messages.push_back(bubble(100000, "assistant", QString()));
-    frameAfter(window, [&] { controller->setProperty("messages", messages); });
+    frameAfter(window, [&] { controller.setMessages(messages); });
     static const char* const kTokens[] = {"You ", "did ", "**well** ", "today. ", "Here ", "is ", "why:\n\n- ",
                                           "you ", "kept ", "going\n", "- and ", "rested\n\n", "## Next\n", "Tomorrow ",
                                           "try ", "`one` ", "thing. "};
@@ -139,7 +137,7 @@ int main(int argc, char** argv) {
     for (int token = 0; token < 2000; ++token) {
         reply += QString::fromUtf8(kTokens[token % std::size(kTokens)]);
         messages.back() = bubble(100000, "assistant", reply);
-        frames.push_back(frameAfter(window, [&] { controller->setProperty("messages", messages); }));
+        frames.push_back(frameAfter(window, [&] { controller.setMessages(messages); }));
         for (auto& [id, w] : watched) {
             if (w.item) {
                 w.inView = inView(timeline, w.item);

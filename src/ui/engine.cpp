@@ -5,6 +5,7 @@
 
 #include "ui/symbol_table.h"
 
+Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Velmora_UiPlugin)
 
 namespace velmora::ui {

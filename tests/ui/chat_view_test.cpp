@@ -1,15 +1,19 @@
-// The chat screen offscreen over a stand-in controller: each main state is found by object
-// name and saved as a screenshot under <build>/screenshots; keyboard sending; and the screen
-// inside the signed-in shell over the real controller.
+// The chat screen offscreen over the real controller with a model whose file is present (the
+// inference service is a stub): each main state is found by object name and saved as a
+// screenshot under <build>/screenshots; presses change the controller's state; keyboard sending;
+// and the screen inside the signed-in shell.
 #include <QPointer>
 #include <QQmlComponent>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "view_harness.h"
 #include "view_workspace.h"
+#include "app/chat/chat_facet.h"
+#include "app/models/models_facet.h"
 
 namespace velmora::ui::test {
 namespace {
@@ -39,43 +43,26 @@ class ChatViewStates : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.takeWarnings();
-        QQmlComponent component(&harness.engine(),
-                                QUrl::fromLocalFile(QStringLiteral(VELMORA_UI_TEST_FIXTURES "/FakeChatController.qml")));
-        controller.reset(component.create());
-        ASSERT_NE(controller, nullptr) << component.errorString().toStdString();
-        facet = controller->property("chat").value<QObject*>();
+        home.installModel(inference::LocalModelDescriptor::gemma3270M());
+        home.installModel(inference::LocalModelDescriptor::qwen3_0_6B(), false);
+        home.model().setPhase(app::AppModel::Phase::localOnly);
+        home.markActiveModelVerified();
     }
     void TearDown() override {
         harness.closeAll();
         EXPECT_EQ(harness.takeWarnings(), QStringList());
     }
     QQuickItem* showChat(int width = 1000, int height = 760) {
-        return harness.show("Chat/ChatView.qml", {{"appModel", QVariant::fromValue(controller.get())}}, width, height);
+        return harness.show("Chat/ChatView.qml", {{"appModel", QVariant::fromValue(&model())}}, width, height);
     }
-    QVariantList calls() const { return controller->property("calls").toList(); }
-    QStringList callNames() const {
-        QStringList names;
-        for (const QVariant& c : calls()) names << c.toList().value(0).toString();
-        return names;
-    }
+    app::AppModel& model() { return home.model(); }
+    app::ChatFacet& chatFacet() { return *home.model().chat(); }
 
     ViewHarness& harness = ViewHarness::shared();
-    std::unique_ptr<QObject> controller;
-    QObject* facet = nullptr;
+    ViewWorkspace home{true};
 };
 
-QVariantList starterRows() {
-    return {QVariantMap{{"id", "honest-read"}, {"title", "Honest read"}, {"prompt", "Give me an honest read on this, warm but direct."}, {"systemImageName", "sparkles"}},
-            QVariantMap{{"id", "make-it-a-quest"}, {"title", "Make it a quest"}, {"prompt", "Quest"}, {"systemImageName", "map"}}};
-}
-QVariantList lensRows() {
-    return {QVariantMap{{"id", "tender"}, {"title", "Tender"}, {"instruction", "warm"}, {"systemImageName", "heart"}, {"suppressesLocalThreadContext", false}, {"activeHintDetail", "Warm, steady read for the next reply."}},
-            QVariantMap{{"id", "clean-slate"}, {"title", "Clean Slate"}, {"instruction", "fresh"}, {"systemImageName", "eraser"}, {"suppressesLocalThreadContext", true}, {"activeHintDetail", "Next reply ignores prior local thread memory."}}};
-}
-
 TEST_F(ChatViewStates, EmptyWithStartersAndLenses) {
-    facet->setProperty("localPlaygroundStarters", starterRows());
-    facet->setProperty("localReplyLenses", lensRows());
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(isShown(chat, "chatTimeline"));
@@ -89,10 +76,13 @@ TEST_F(ChatViewStates, EmptyWithStartersAndLenses) {
     harness.screenshot(chat->window(), "chat-empty-starters");
 
     click(qobject_cast<QQuickItem*>(findNamed(chat, "starter.honest-read")));
-    EXPECT_EQ(callNames().last(), "applyLocalPlaygroundStarter");
-    controller->setProperty("draft", "Give me an honest read on this, warm but direct.");
-    controller->setProperty("activeLocalPlaygroundStarter", starterRows().first());
-    controller->setProperty("activeLocalReplyLens", lensRows().last());
+    EXPECT_EQ(model().draft(), "Give me an honest read on this, warm but direct.");
+    EXPECT_EQ(model().activeLocalPlaygroundStarter().toMap().value("id"), "honest-read");
+    harness.settle();
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "composerToolsToggle")));
+    harness.settle();
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "lens.clean-slate")));
+    EXPECT_EQ(model().activeLocalReplyLens().toMap().value("id"), "clean-slate");
     harness.settle();
     EXPECT_FALSE(isShown(chat, "starterStrip"));
     EXPECT_EQ(textOf(chat, "starterDraftHint.title"), "Starter loaded: Honest read");
@@ -100,14 +90,14 @@ TEST_F(ChatViewStates, EmptyWithStartersAndLenses) {
     EXPECT_EQ(textOf(chat, "replyLensHint.detail"), "Next reply ignores prior local thread memory.");
     EXPECT_EQ(textOf(chat, "activeToolLabel"), "Clean Slate");  // the lens wins over the starter
     click(qobject_cast<QQuickItem*>(findNamed(chat, "starterDraftHint.clear")));
-    EXPECT_EQ(controller->property("draft").toString(), "");
+    EXPECT_EQ(model().draft(), "");
 }
 
 TEST_F(ChatViewStates, ConversationWithALongReplyAndDetails) {
     const QVariantMap pack{{"summary", "Used your recent notes."}, {"privacyNote", "Stayed on this device."},
                            {"intentTitle", "Reflect"}, {"depthTitle", "Deep"}, {"signalCount", 3}, {"vaultDocumentCount", 2},
                            {"items", QVariantList{QVariantMap{{"id", "i1"}, {"kind", "vaultDocument"}, {"title", "Notes"}, {"preview", "Tuesday call"}, {"destination", "models"}}}}};
-    controller->setProperty("messages", QVariantList{
+    model().setMessages(QVariantList{
         bubble("s", "system", "Tolva keeps this thread **on this device**."),
         bubble("u1", "user", "How did my week go?"),
         bubble("a1", "assistant", kLongReply, {{"contextPack", pack}, {"timestamp", "2024-12-13T16:05:00Z"}}),
@@ -147,12 +137,11 @@ TEST_F(ChatViewStates, ConversationWithALongReplyAndDetails) {
 }
 
 TEST_F(ChatViewStates, StreamingShowsTheWritingStatusAndStop) {
-    controller->setProperty("messages", QVariantList{bubble("u1", "user", "Tell me something kind."),
+    model().setMessages(QVariantList{bubble("u1", "user", "Tell me something kind."),
                                                      bubble("a1", "assistant", "", {{"modelThinking", "Thinking about warmth."}})});
-    controller->setProperty("isSendingMessage", true);
-    controller->setProperty("localReplyStartedAt", QDateTime::currentDateTime().addSecs(-25));
-    controller->setProperty("activeThinkingSummary", "Reading the thread locally.");
-    facet->setProperty("canSendMessages", false);
+    model().setIsSendingMessage(true);
+    model().setLocalReplyStartedAt(QDateTime::currentDateTime().addSecs(-25));
+    model().setActiveThinkingSummary("Reading the thread locally.");
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     harness.settle();
@@ -163,15 +152,16 @@ TEST_F(ChatViewStates, StreamingShowsTheWritingStatusAndStop) {
     EXPECT_TRUE(isShown(chat, "stopLocalReply"));
     EXPECT_FALSE(isShown(chat, "disabledStateCard"));
 
-    controller->setProperty("localReplyHasOutput", true);
-    controller->setProperty("messages", QVariantList{bubble("u1", "user", "Tell me something kind."),
+    model().setLocalReplyHasOutput(true);
+    model().setMessages(QVariantList{bubble("u1", "user", "Tell me something kind."),
                                                      bubble("a1", "assistant", "You showed up **today**, and")});
     harness.settle();
     EXPECT_TRUE(isShown(chat, "assistantMessageContent"));
     EXPECT_EQ(textOf(chat, "writingTitle"), QString::fromUtf8("Tolva is writing\u2026"));
     harness.screenshot(chat->window(), "chat-streaming");
+    // Nothing runs in the service here, so stopping ends the turn the test made up.
     click(qobject_cast<QQuickItem*>(findNamed(chat, "stopLocalReply")));
-    EXPECT_EQ(callNames().last(), "stop");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().isSendingMessage(); }, 5000));
 }
 
 // The bubbles the timeline has made, by message id.
@@ -189,7 +179,7 @@ TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
     for (int i = 0; i < 60; ++i)
         messages.push_back(bubble(QString::number(i), i % 2 ? "assistant" : "user",
                                   QStringLiteral("Message %1, a line or two of ordinary words.").arg(i)));
-    controller->setProperty("messages", messages);
+    model().setMessages(messages);
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     harness.settle(10);
@@ -210,7 +200,7 @@ TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
         return count;
     };
     messages.push_back(bubble("reply", "assistant", QString()));
-    controller->setProperty("messages", messages);
+    model().setMessages(messages);
     // A short way to the end is eased; settling waits for the motion to end.
     EXPECT_TRUE(QTest::qWaitFor([&] { return timeline->property("motionRunning").toBool(); }, 2000));
     harness.settle(10);
@@ -223,7 +213,7 @@ TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
     for (int token = 0; token < 16; ++token) {
         reply += QStringLiteral("word%1 ").arg(token) + (token % 4 == 3 ? "\n\n" : "");
         messages.back() = bubble("reply", "assistant", reply);
-        controller->setProperty("messages", messages);
+        model().setMessages(messages);
         harness.settle(1);
     }
     harness.settle(10);
@@ -232,33 +222,33 @@ TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
 }
 
 TEST_F(ChatViewStates, DisabledCardLeadsToModels) {
-    controller->setProperty("localModelStatus", QVariantMap{{"kind", "notInstalled"}, {"modelID", "gemma3n-e2b"}});
-    facet->setProperty("canSendMessages", false);
+    std::filesystem::remove_all(home.folder / "models");
+    model().models()->refreshLocalModelStatus();
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(isShown(chat, "disabledStateCard"));
-    EXPECT_EQ(textOf(chat, "disabledSendMessage"), "Download a local model to chat privately.");
+    EXPECT_EQ(textOf(chat, "disabledSendMessage"), chatFacet().disabledSendMessage());
     EXPECT_EQ(textOf(chat, "modelSwitcherSubtitle"), "Open Models");
     EXPECT_FALSE(qobject_cast<QQuickItem*>(findNamed(chat, "sendMessage"))->isEnabled());
     harness.screenshot(chat->window(), "chat-disabled");
     click(qobject_cast<QQuickItem*>(findNamed(chat, "viewModels")));
-    EXPECT_EQ(controller->property("selectedTab").toInt(), 3);
+    EXPECT_EQ(model().selectedTab(), app::AppModel::SignedInTab::models);
 
     // On the server reply path the card names the reason only.
-    controller->setProperty("selectedConversationSource", "VELMORA");
-    controller->setProperty("selectedVelmoraReplyPath", 1);
+    model().setSelectedConversationSource("VELMORA");
+    model().setSelectedVelmoraReplyPath(app::AppModel::VelmoraReplyPath::velmoraTolva);
     harness.settle();
     EXPECT_FALSE(isShown(chat, "viewModels"));
     EXPECT_EQ(textOf(chat, "modelSwitcherTitle"), "Remote Tolva");
 }
 
 TEST_F(ChatViewStates, RecoveryCardOffersTheWaysOut) {
-    controller->setProperty("messages", QVariantList{bubble("u1", "user", "Hello?"), bubble("a1", "assistant", "Partial")});
-    controller->setProperty("localRecoveryState", QVariantMap{{"message", "Tolva stopped before finishing this reply."},
-                                                              {"detail", "runtime error 7"}, {"canRetryWithVelmora", false}});
-    controller->setProperty("assistantWarning", "Local generation failed: out of memory.");
-    controller->setProperty("shouldOfferSaferRuntimePreset", true);
-    controller->setProperty("deviceCapabilitySnapshot", QVariantMap{{"memoryGB", 8.0}, {"availableStorageGB", 50.0}});
+    model().setMessages({bubble("u1", "user", "Hello?"), bubble("a1", "assistant", "Partial")});
+    chatFacet().setRecoveryState(app::chat::LocalRecoveryState{"Tolva stopped before finishing this reply.", "runtime error 7", false});
+    model().setAssistantWarning("Local generation failed: out of memory.");
+    // Settings that match no preset: the card offers safer ones.
+    model().models()->setRuntimeValue("contextWindowTokens", 1536);
+    ASSERT_TRUE(model().models()->shouldOfferSaferRuntimePreset());
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_TRUE(isShown(chat, "recoveryCard"));
@@ -272,39 +262,57 @@ TEST_F(ChatViewStates, RecoveryCardOffersTheWaysOut) {
     EXPECT_FALSE(isShown(chat, "recovery.velmora"));
     EXPECT_FALSE(isShown(chat, "checkCard"));
     harness.screenshot(chat->window(), "chat-recovery");
-    click(qobject_cast<QQuickItem*>(findNamed(chat, "recovery.safer")));
-    EXPECT_EQ(calls().last().toList(), (QVariantList{"applyRuntimePreset", "safe16e"}));
-    click(qobject_cast<QQuickItem*>(findNamed(chat, "recovery.private")));
-    EXPECT_EQ(callNames().last(), "retryPrivate");
     // The warning the card already tells is not offered as a status pill.
     click(qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsToggle")));
     harness.settle();
     EXPECT_FALSE(isShown(chat, "utility.status"));
+
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "recovery.safer")));
+    EXPECT_FALSE(model().models()->shouldOfferSaferRuntimePreset());
+    EXPECT_NE(model().models()->runtimePresetHeadline(), "Custom tuning active");
 }
 
-TEST_F(ChatViewStates, ModelSwitcherOpenListsInstalledModels) {
-    controller->setProperty("installedSelectableLocalModels",
-                            QVariantList{QVariantMap{{"id", "gemma3n-e2b"}, {"displayName", "Gemma 3n E2B"}, {"runtimeSupport", "experimentalOnMac"}},
-                                         QVariantMap{{"id", "qwen3-1.7b"}, {"displayName", "Qwen3 1.7B"}, {"runtimeSupport", "experimentalOnIOS"}}});
+TEST_F(ChatViewStates, RecoveryCardSwitchesToTheFallbackModel) {
+    model().setMessages({bubble("u1", "user", "Hello?"), bubble("a1", "assistant", "Partial")});
+    chatFacet().setRecoveryState(app::chat::LocalRecoveryState{"Tolva stopped before finishing this reply.", std::nullopt, false});
+    const QVariant fallback = model().models()->recommendedFallbackLocalModelValue();
+    ASSERT_TRUE(fallback.isValid());
+    QQuickItem* chat = showChat();
+    ASSERT_NE(chat, nullptr);
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "moreRecoveryOptions.toggle")));
+    harness.settle();
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "recovery.fallback")));
+    EXPECT_EQ(model().models()->activeLocalModelID(), fallback.toMap().value("id").toString());
+}
+
+TEST_F(ChatViewStates, ModelSwitcherActivatesTheModelPicked) {
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     EXPECT_EQ(textOf(chat, "modelSwitcherTitle"), "Private Tolva");
     EXPECT_EQ(textOf(chat, "modelSwitcherSubtitle"), QString::fromUtf8("Basic check passed \u00B7 on this device"));
     click(qobject_cast<QQuickItem*>(findNamed(chat, "modelSwitcher")));
     harness.settle(10);
-    auto* active = qobject_cast<QQuickItem*>(findNamed(chat->window()->contentItem(), "modelRow.gemma3n-e2b"));
-    auto* other = qobject_cast<QQuickItem*>(findNamed(chat->window()->contentItem(), "modelRow.qwen3-1.7b"));
+    const QString activeID = QString::fromStdString(inference::LocalModelDescriptor::gemma3270M().id);
+    const QString otherID = QString::fromStdString(inference::LocalModelDescriptor::qwen3_0_6B().id);
+    auto* active = qobject_cast<QQuickItem*>(findNamed(chat->window()->contentItem(), "modelRow." + activeID));
+    auto* other = qobject_cast<QQuickItem*>(findNamed(chat->window()->contentItem(), "modelRow." + otherID));
     ASSERT_NE(active, nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(active->isEnabled());
     EXPECT_TRUE(other->isEnabled());
     harness.screenshot(chat->window(), "chat-model-switcher-open");
     click(other);
-    EXPECT_EQ(callNames().last(), "activateLocalModel");
+    EXPECT_EQ(model().models()->activeLocalModelID(), otherID);
 }
 
 TEST_F(ChatViewStates, ReturnSendsShiftReturnAddsALineAndComposingCommits) {
-    controller->setProperty("draft", "Hello");
+    const auto userMessages = [&] {
+        int count = 0;
+        for (const QVariant& m : model().messages()) count += m.toMap().value("role") == "user";
+        return count;
+    };
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !model().isSendingMessage(); }, 15000); };
+    model().setDraft("Hello");
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
     auto* input = qobject_cast<QQuickItem*>(findNamed(chat, "composerInput"));
@@ -312,25 +320,31 @@ TEST_F(ChatViewStates, ReturnSendsShiftReturnAddsALineAndComposingCommits) {
     input->forceActiveFocus();
     QTest::keyClick(chat->window(), Qt::Key_Return, Qt::ShiftModifier);
     QTest::keyClick(chat->window(), Qt::Key_Return, Qt::AltModifier);
-    EXPECT_FALSE(callNames().contains("send"));
-    EXPECT_EQ(controller->property("draft").toString().count('\n'), 2);
+    EXPECT_EQ(userMessages(), 0);
+    EXPECT_EQ(model().draft().count('\n'), 2);
     QTest::keyClick(chat->window(), Qt::Key_Return);
-    EXPECT_EQ(callNames().count("send"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userMessages() == 1; }, 5000));
+    ASSERT_TRUE(settled());
+
+    model().setDraft("Again");
     QTest::keyClick(chat->window(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_EQ(callNames().count("send"), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userMessages() == 2; }, 5000));
+    ASSERT_TRUE(settled());
 
     // A blank draft is not sent from the keyboard.
-    controller->setProperty("draft", "  ");
+    model().setDraft("  ");
     QTest::keyClick(chat->window(), Qt::Key_Return);
-    EXPECT_EQ(callNames().count("send"), 2);
+    QTest::qWait(50);
+    EXPECT_EQ(userMessages(), 2);
 
     // Return while an input method is composing commits the text and does not send.
-    controller->setProperty("draft", "");
+    model().setDraft("");
     QInputMethodEvent preedit(QStringLiteral("nihon"), {});
     QCoreApplication::sendEvent(input, &preedit);
     ASSERT_TRUE(input->property("inputMethodComposing").toBool());
     QTest::keyClick(chat->window(), Qt::Key_Return);
-    EXPECT_EQ(callNames().count("send"), 2);
+    QTest::qWait(50);
+    EXPECT_EQ(userMessages(), 2);
 }
 
 TEST(ChatViewInShell, TheSignedInShellShowsTheChatOverTheController) {

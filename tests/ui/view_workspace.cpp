@@ -1,5 +1,13 @@
 #include "view_workspace.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_services.h"
+#include "app/models/models_facet.h"
+#include "inference/local_model_benchmark.h"
+#include "inference/local_model_store.h"
+
 #include "storage/keychain_token_store.h"
 #include "storage/local_conversation_store.h"
 #include "storage/local_guest_workspace_store.h"
@@ -7,7 +15,7 @@
 
 namespace velmora::ui::test {
 
-ViewWorkspace::ViewWorkspace() {
+ViewWorkspace::ViewWorkspace(bool runtimeAvailable) {
     app::AppServiceDependencies d;
     d.defaults = defaults;
     d.keychain = keychain;
@@ -23,9 +31,36 @@ ViewWorkspace::ViewWorkspace() {
     d.environment = std::make_shared<QuietEnvironment>();
     d.inferenceTransportOptions.emplace();
     d.inferenceTransportOptions->serviceExecutable = folder / "no-inference-service";  // no runtime here
+    if (runtimeAvailable) {
+        const auto program = folder / "stub-service" / "private-tolva-inference-service";
+        std::filesystem::create_directories(program.parent_path());
+        std::ofstream(program) << "#!/bin/sh\nexit 1\n";
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        d.inferenceTransportOptions->serviceExecutable = program;
+    }
     workspace = std::make_unique<app::Workspace>(
         std::move(d), app::Workspace::Desktop{std::make_shared<AcceptingAuthenticator>(),
                                               [this](const std::string& url) { openedUrls.push_back(url); }});
+}
+
+void ViewWorkspace::installModel(const inference::LocalModelDescriptor& descriptor, bool makeActive) {
+    const auto file = folder / "models" / "Models" / descriptor.id / descriptor.fileName;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "GGUF";
+    if (makeActive) defaults->set(inference::LocalModelStore::activeModelIDKey(), descriptor.id);
+    model().models()->refreshLocalModelStatus();
+}
+
+void ViewWorkspace::markActiveModelVerified() {
+    auto& services = model().services();
+    auto records = services.localModelBenchmarkStore->loadAll();
+    const auto id = model().models()->activeLocalModelID().toStdString();
+    auto& record = records[id];
+    record.modelID = id;
+    record.recordPassedCheck("CPU", model().models()->localRuntimeSettingsValue().summary(), 0.4, 1.2,
+                             inference::referenceDate(std::chrono::system_clock::now()));
+    services.localModelBenchmarkStore->saveAll(records);
+    model().models()->refreshLocalModelStatus();
 }
 
 QVariantMap ViewWorkspace::objects() const {

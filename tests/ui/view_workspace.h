@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/local_app_session.h"
+#include "inference/local_model_descriptor.h"
 #include "platform/in_memory_keychain.h"
 #include "test_support/temp_folder.h"
 
@@ -37,8 +38,14 @@ struct ViewWorkspace {
     std::vector<std::string> openedUrls;
     std::unique_ptr<app::Workspace> workspace;
 
-    ViewWorkspace();
+    // With the runtime available the service program is a stub that starts and exits, so a
+    // model whose file is present counts as ready; replies fail when they reach it.
+    explicit ViewWorkspace(bool runtimeAvailable = false);
     app::AppModel& model() const { return workspace->appModel(); }
+    // Puts a file where the model store looks for this model; makes it the active one.
+    void installModel(const inference::LocalModelDescriptor& descriptor, bool makeActive = true);
+    // Records a passed quick reply check for the active model under the settings in force.
+    void markActiveModelVerified();
     app::AppLock& lock() const { return workspace->appLock(); }
     app::MacAppUpdateController& updater() const { return workspace->appUpdater(); }
     QVariantMap objects() const;  // appModel, appLock, appUpdater for a view's properties

@@ -32,12 +32,6 @@ using chat_detail::toJson;
 
 namespace {
 
-QStringList toStringList(const std::vector<std::string>& items) {
-    QStringList list;
-    for (const auto& item : items) list.push_back(QString::fromStdString(item));
-    return list;
-}
-
 QVariantMap lensVariant(const chat::LocalPlaygroundReplyLens& lens) {
     return {{"id", toQString(lens.id)},
             {"title", toQString(lens.title)},
@@ -88,7 +82,9 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
                         &AppModel::peopleConversationNameChanged, &AppModel::messagesChanged,
                         &AppModel::assistantIdentitySettingsChanged, &AppModel::activeLocalSessionIDChanged,
                         &AppModel::localSessionsChanged, &AppModel::activeThinkingHighlightsChanged,
-                        &AppModel::privateMemoryAccessNoticeChanged, &AppModel::localRuntimeSettingsChanged}) {
+                        &AppModel::privateMemoryAccessNoticeChanged, &AppModel::localRuntimeSettingsChanged,
+                        &AppModel::localDataVaultChanged, &AppModel::activeLocalReplyLensChanged,
+                        &AppModel::activeLocalPlaygroundStarterChanged}) {
         connect(&model_, signal, this, &ChatFacet::chatStateChanged);
     }
     // The next turn indexes the vault and world model again after either changed.
@@ -179,8 +175,8 @@ QString ChatFacet::activeThreadLaneSystemImage() const { return toQString(chat::
 QString ChatFacet::localTolvaAvailabilityLabel() const { return toQString(chat::localTolvaAvailabilityLabel(state())); }
 QString ChatFacet::composerPlaceholder() const { return toQString(chat::composerPlaceholder(state())); }
 QString ChatFacet::roomEngineSummary() const { return toQString(chat::roomEngineSummary(state())); }
-QStringList ChatFacet::roomIdentityHighlights() const { return toStringList(chat::roomIdentityHighlights(state())); }
-QStringList ChatFacet::thinkingStatusHighlights() const { return toStringList(chat::thinkingStatusHighlights(state())); }
+QStringList ChatFacet::roomIdentityHighlights() const { return toQStringList(chat::roomIdentityHighlights(state())); }
+QStringList ChatFacet::thinkingStatusHighlights() const { return toQStringList(chat::thinkingStatusHighlights(state())); }
 
 namespace {
 // Starters and lenses are offered only on the local reply path while a turn can start.

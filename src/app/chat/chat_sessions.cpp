@@ -4,6 +4,7 @@
 #include "assistant/text.h"
 #include "app/chat/runtime_prompt.h"
 #include "app/app_model.h"
+#include "app/models/models_facet.h"
 #include "app/app_services.h"
 #include "app/chat/chat_facet.h"
 #include "app/chat/chat_room_status.h"
@@ -228,7 +229,9 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
         if (descriptor.id != session.modelID) continue;
         if (services_.localModelStore->installedModelURL(descriptor)) {
             services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), descriptor.id);
-            model_.setLocalModelStatus(AppModel::modelStatusVariant(modelStatus()));
+            // The session's model brings its own context window and preset.
+            model_.models()->loadRuntimeSettings(descriptor);
+            model_.models()->refreshLocalModelStatus();
         }
         break;
     }

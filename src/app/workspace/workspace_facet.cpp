@@ -28,7 +28,10 @@ bool hasConversation(const std::vector<records::ChatBubble>& messages) {
 
 WorkspaceFacet::WorkspaceFacet(AppModel& model, AppServices& services)
     : QObject(&model), model_(model), services_(services),
-      worldModelConsolidation_(new WorldModelConsolidation(model, services, *this)) {}
+      worldModelConsolidation_(new WorldModelConsolidation(model, services, *this)) {
+    connect(&model_, &AppModel::localDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
+    connect(&model_, &AppModel::isSyncingLocalDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
+}
 
 void WorkspaceFacet::bootstrap(bool allowsPrivateWorkspace) { bootstrapIfNeeded(allowsPrivateWorkspace); }
 

@@ -5,16 +5,6 @@
 
 namespace velmora::app {
 
-namespace {
-
-QStringList toStringList(const std::vector<std::string>& texts) {
-    QStringList list;
-    for (const auto& text : texts) list.append(QString::fromStdString(text));
-    return list;
-}
-
-}  // namespace
-
 void WorkspaceFacet::publishPersonalization(std::optional<assistant::PersonalizationSnapshot> snapshot) {
     state_.personalization = std::move(snapshot);
     if (!state_.personalization) {
@@ -27,10 +17,10 @@ void WorkspaceFacet::publishPersonalization(std::optional<assistant::Personaliza
         {QStringLiteral("displayName"), QString::fromStdString(s.user.displayName())},
         {QStringLiteral("headline"), QString::fromStdString(s.headline)},
         {QStringLiteral("totalTraitCount"), s.totalTraitCount},
-        {QStringLiteral("connectedSources"), toStringList(s.connectedSources)},
-        {QStringLiteral("traitHighlights"), toStringList(s.traitHighlights)},
-        {QStringLiteral("lifeThreads"), toStringList(s.lifeThreads)},
-        {QStringLiteral("memoryHighlights"), toStringList(s.memoryHighlights)},
+        {QStringLiteral("connectedSources"), toQStringList(s.connectedSources)},
+        {QStringLiteral("traitHighlights"), toQStringList(s.traitHighlights)},
+        {QStringLiteral("lifeThreads"), toQStringList(s.lifeThreads)},
+        {QStringLiteral("memoryHighlights"), toQStringList(s.memoryHighlights)},
         {QStringLiteral("hasChatGPTConnection"), s.hasChatGPTConnection},
     });
 }

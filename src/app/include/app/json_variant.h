@@ -1,4 +1,6 @@
 #pragma once
+#include <QStringList>
+#include <vector>
 #include <QString>
 #include <QVariant>
 #include <nlohmann/json.hpp>
@@ -16,6 +18,12 @@ inline QString toQString(const std::string& text) { return QString::fromStdStrin
 // None becomes a null QString, which QML and the controller read as "absent".
 inline QString toQString(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text) : QString();
+}
+inline QStringList toQStringList(const std::vector<std::string>& texts) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(texts.size()));
+    for (const auto& text : texts) list.push_back(QString::fromStdString(text));
+    return list;
 }
 inline std::optional<std::string> toOptional(const QString& text) {
     if (text.isNull()) return std::nullopt;

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.App
 import Velmora.Ui
 
 // The command menus of the main window: the application's own (update check, quit) and
 // "Tolva" (open the pet or the main window). The tray offers the same commands.
 MenuBar {
     id: menus
-    property QtObject appUpdater: null
+    property MacAppUpdateController appUpdater: null
     signal openWindowRequested(string identifier)
     signal quitRequested()
 

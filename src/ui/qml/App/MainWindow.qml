@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.App
 import Velmora.Ui
 
 // The main window "main": the root view, or the safe-start view without a workspace, with
 // the application's command menus.
 ApplicationWindow {
     id: window
-    property QtObject appModel: null
-    property QtObject appLock: null
-    property QtObject appUpdater: null
+    property AppModel appModel: null
+    property AppLock appLock: null
+    property MacAppUpdateController appUpdater: null
     property string accountServerHost: ""
     property QtObject passwordPrompt: null
     readonly property bool safeStart: appModel === null

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Window
+import Velmora.App
 import Velmora.Ui
 
 // The pet window "tolvaPet": a small frameless panel floating over other windows; the
 // locked card while the app lock is closed, the safe-start view without a workspace.
 Window {
     id: window
-    property QtObject appModel: null
-    property QtObject appLock: null
+    property AppModel appModel: null
+    property AppLock appLock: null
     // False while the application is in the background with the lock on.
     property bool privateContentVisible: true
     readonly property bool safeStart: appModel === null

@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The top of the chat: the model switcher, the lane summary and the two toggles, with the
 // chat tools panel under them on demand.
 ColumnLayout {
     id: header
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
 
     objectName: "chatHeader"
@@ -54,7 +54,7 @@ ColumnLayout {
                         color: Theme.withOpacity(Theme.accentSoft, 0.42)
                         Symbol {
                             anchors.centerIn: parent
-                            name: Controller.value(header.appModel, "activeThreadLaneSystemImage", "lock.fill")
+                            name: header.appModel.chat.activeThreadLaneSystemImage
                             tint: Theme.accent
                             size: 11
                         }
@@ -65,7 +65,7 @@ ColumnLayout {
                         Text {
                             id: laneTitle
                             objectName: "activeThreadLaneTitle"
-                            text: Controller.value(header.appModel, "activeThreadLaneTitle", "")
+                            text: header.appModel.chat.activeThreadLaneTitle
                             textFormat: Text.PlainText
                             font: Theme.rounded(11, Font.Bold)
                             color: Theme.ink
@@ -74,7 +74,7 @@ ColumnLayout {
                         }
                         Text {
                             objectName: "activeThreadLaneSubtitle"
-                            text: Controller.value(header.appModel, "activeThreadLaneSubtitle", "")
+                            text: header.appModel.chat.activeThreadLaneSubtitle
                             textFormat: Text.PlainText
                             font: Theme.rounded(10, Font.DemiBold)
                             color: Theme.mutedInk

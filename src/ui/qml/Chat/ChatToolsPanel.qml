@@ -1,16 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The panel under the header: thread switcher, identity chips, time of the latest message,
 // utility pills, the last import message, the memory mirror, presets and the warning.
 SurfaceCard {
     id: panel
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
-    readonly property var memoryState: Controller.value(appModel, "activeLocalThreadMemoryState", null)
+    readonly property var memoryState: appModel.chat.activeLocalThreadMemoryState
 
     objectName: "chatToolsPanel"
     radius: 22
@@ -36,7 +36,7 @@ SurfaceCard {
             horizontalSpacing: 8
             verticalSpacing: 8
             Repeater {
-                model: Controller.value(panel.appModel, "roomIdentityHighlights", [])
+                model: panel.appModel.chat.roomIdentityHighlights
                 CapsuleButton {
                     required property string modelData
                     text: modelData

@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The conversation screen: header, timeline and composer. It owns only view state; what it
 // shows comes from the controller and what it offers are the controller's operations.
 Item {
     id: chat
-    required property QtObject appModel
+    required property AppModel appModel
     property bool showsContextRail: false
     property bool hasContextRailToggle: true
     signal toggleContextRail()
@@ -27,19 +27,19 @@ Item {
     readonly property bool modelInstalled: status.isInstalled ?? (modelReady || status.kind === "installedButRuntimeUnavailable")
     readonly property bool localReplyPath: !ViewRules.isLane(appModel.selectedConversationSource, "velmora")
                                            || appModel.selectedVelmoraReplyPath === 0
-    readonly property bool hasVerifiedLocalReply: Controller.value(appModel, "hasVerifiedLocalReply", false) === true
+    readonly property bool hasVerifiedLocalReply: appModel.models.hasVerifiedLocalReply
     readonly property bool hasRecovery: appModel.localRecoveryState !== undefined && appModel.localRecoveryState !== null
     readonly property string matchingPreset: ChatRules.matchingPreset(appModel.localRuntimeSettings, status.modelID ?? "",
                                                                        appModel.deviceCapabilitySnapshot)
     readonly property string modelSwitcherTitle: ChatRules.modelSwitcherTitle(!localReplyPath)
     readonly property string modelSwitcherSubtitle: ChatRules.modelSwitcherSubtitle(
         !localReplyPath, status.kind ?? "", modelInstalled, hasVerifiedLocalReply,
-        Controller.value(appModel, "installedSelectableLocalModels", []).length > 0)
+        appModel.models.installedSelectableLocalModels.length > 0)
     readonly property string visibleAssistantWarning: ChatRules.visibleAssistantWarning(appModel.assistantWarning, hasRecovery)
     // Read by the tools panel only; not worked out on every streamed token while it is closed.
     readonly property bool hasAssistantReplyDetails: showsChatTools && ChatRules.hasAssistantReplyDetails(appModel.messages)
-    readonly property bool hasComposerTools: Controller.value(appModel, "localPlaygroundStarters", []).length > 0
-                                             || Controller.value(appModel, "localReplyLenses", []).length > 0
+    readonly property bool hasComposerTools: appModel.chat.localPlaygroundStarters.length > 0
+                                             || appModel.chat.localReplyLenses.length > 0
                                              || (localReplyPath && (!!appModel.activeLocalPlaygroundStarter || !!appModel.activeLocalReplyLens))
     readonly property string timelineStamp: showsChatTools ? ChatRules.timelineStamp(appModel.messages) : ""
     readonly property bool showsPeopleIntro: ChatRules.showsPeopleIntro(
@@ -54,16 +54,16 @@ Item {
         if (appModel.draft === text)
             return
         appModel.draft = text
-        Controller.invoke(appModel, "reconcileLocalPlaygroundStarterDraft")
+        appModel.chat.reconcileLocalPlaygroundStarterDraft()
     }
     function sendComposerDraftFromKeyboard() {
-        if (ChatRules.sendsFromKeyboard(Controller.value(appModel, "canSendMessages", false) === true,
+        if (ChatRules.sendsFromKeyboard(appModel.chat.canSendMessages,
                                         appModel.isSendingMessage, appModel.draft))
-            Controller.invoke(appModel, "send")
+            appModel.chat.send()
     }
     function openPrivateThread() {
-        Controller.invoke(appModel, "openLocalThread", "PRIVATE_TOLVA")
-        Controller.invoke(appModel, "abandonInferenceConnection")
+        appModel.chat.openLocalThread("PRIVATE_TOLVA")
+        appModel.chat.abandonInferenceConnection()
     }
     function openSourceLink(link) {
         const tab = ChatRules.tabForLink(link)
@@ -124,7 +124,7 @@ Item {
                 maxBubbleWidth: ChatRules.maxBubbleWidth(timeline.width)
                 residentTitle: ChatRules.residentTitle(chat.appModel.assistantIdentitySettings)
                 thinkingSummary: chat.appModel.activeThinkingSummary
-                thinkingHighlights: Controller.value(chat.appModel, "thinkingStatusHighlights", [])
+                thinkingHighlights: chat.appModel.chat.thinkingStatusHighlights
                 showsAssistantDetails: chat.showsAssistantDetails
                 onTapSourceLink: link => chat.openSourceLink(link)
             }
@@ -208,7 +208,7 @@ Item {
                 color: Theme.ink
             }
             Text {
-                text: Controller.value(chat.appModel, "localChatGPTScanMessage", "") || qsTr("Chat-export import opens from Your story.")
+                text: chat.appModel.localChatGPTScanMessage || qsTr("Chat-export import opens from Your story.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Theme.uiSmall

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // Before the active model has answered once: a tiny on-device check of a reply.
 Rectangle {
     id: card
-    required property QtObject appModel
+    required property AppModel appModel
     readonly property bool checking: appModel.isBenchmarkingLocalModel
 
     objectName: "checkCard"
@@ -46,7 +46,7 @@ Rectangle {
             Button {
                 objectName: "stopCheck"
                 text: qsTr("Stop")
-                onClicked: Controller.invoke(card.appModel, "stop")
+                onClicked: card.appModel.chat.stop()
             }
         }
         CapsuleButton {
@@ -59,7 +59,7 @@ Rectangle {
             strokeColor: "transparent"
             cornerRadius: 8
             horizontalPadding: 12
-            onClicked: Controller.invoke(card.appModel, "benchmarkActiveLocalModel")
+            onClicked: card.appModel.models.benchmark()
         }
     }
 }

@@ -1,19 +1,19 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The block under the timeline where the user writes and sends: the People draft banner, the
 // disabled and recovery cards, the private lane's status, the composer tools and the input.
 Rectangle {
     id: composer
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat  // the chat screen, for its view state and focus
 
     readonly property var chatFacet: appModel.chat
     readonly property bool sending: appModel.isSendingMessage
-    readonly property bool canSend: Controller.value(appModel, "canSendMessages", false) === true
+    readonly property bool canSend: appModel.chat.canSendMessages
     readonly property bool benchmarking: appModel.isBenchmarkingLocalModel
     readonly property bool localPath: chat.localReplyPath
     readonly property bool privateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
@@ -90,8 +90,8 @@ Rectangle {
             }
             RowLayout {
                 readonly property var label: ChatRules.activeToolLabel(
-                    Controller.value(composer.appModel, "activeLocalReplyLensState", composer.localPath ? composer.appModel.activeLocalReplyLens : null),
-                    Controller.value(composer.appModel, "activeLocalPlaygroundStarterDraftState", composer.localPath ? composer.appModel.activeLocalPlaygroundStarter : null))
+                    composer.appModel.chat.activeLocalReplyLensState,
+                    composer.appModel.chat.activeLocalPlaygroundStarterDraftState)
                 visible: label.title !== undefined
                 spacing: 5
                 Symbol { name: parent.label.systemImageName ?? ""; tint: Theme.accent; size: 12 }
@@ -123,7 +123,7 @@ Rectangle {
                 id: input
                 peopleDraft: composer.hasPeopleDraft
                 text: composer.appModel.draft
-                placeholderText: composer.hasPeopleDraft ? "" : Controller.value(composer.appModel, "composerPlaceholder", "")
+                placeholderText: composer.hasPeopleDraft ? "" : composer.appModel.chat.composerPlaceholder
                 enabled: ChatRules.inputEnabled(composer.sending, composer.canSend, composer.hasPeopleDraft, composer.privateLane)
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignBottom
@@ -137,7 +137,7 @@ Rectangle {
                 implicitWidth: 54
                 implicitHeight: 54
                 Layout.alignment: Qt.AlignBottom
-                onClicked: Controller.invoke(composer.appModel, "stop")
+                onClicked: composer.appModel.chat.stop()
                 background: Rectangle {
                     radius: 27
                     color: Theme.assistantBubble
@@ -155,7 +155,7 @@ Rectangle {
                 implicitWidth: 86
                 implicitHeight: 46
                 Layout.alignment: Qt.AlignBottom
-                onClicked: Controller.invoke(composer.appModel, "send")
+                onClicked: composer.appModel.chat.send()
                 background: Rectangle {
                     radius: 14
                     color: composer.canSend ? Theme.userBubble : Qt.rgba(0.56, 0.56, 0.58, 0.35)

@@ -1,17 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The composer tools: hints for the loaded starter and the armed lens, and the two strips.
 ColumnLayout {
     id: tools
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
     readonly property bool sending: appModel.isSendingMessage
-    readonly property var starters: Controller.value(appModel, "localPlaygroundStarters", [])
-    readonly property var lenses: Controller.value(appModel, "localReplyLenses", [])
+    readonly property var starters: appModel.chat.localPlaygroundStarters
+    readonly property var lenses: appModel.chat.localReplyLenses
     readonly property var starter: chat.localReplyPath ? appModel.activeLocalPlaygroundStarter : null
     readonly property var lens: chat.localReplyPath ? appModel.activeLocalReplyLens : null
 
@@ -61,7 +61,7 @@ ColumnLayout {
                 maximumLineCount: 2
                 enabled: !tools.sending
                 onClicked: {
-                    Controller.invoke(tools.appModel, "applyLocalPlaygroundStarter", modelData.id)
+                    tools.appModel.chat.applyLocalPlaygroundStarter(modelData.id)
                     tools.chat.focusComposer()
                 }
             }
@@ -87,7 +87,7 @@ ColumnLayout {
                 horizontalPadding: 11
                 maximumLineCount: 2
                 enabled: !tools.sending
-                onClicked: Controller.invoke(tools.appModel, "applyLocalReplyLens", modelData.id)
+                onClicked: tools.appModel.chat.applyLocalReplyLens(modelData.id)
             }
         }
     }

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // Why a message cannot be sent now; on the private path, the way to the Models page.
 Rectangle {
     id: card
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
 
     objectName: "disabledStateCard"
@@ -34,7 +34,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 objectName: "disabledSendMessage"
-                text: Controller.value(card.appModel, "disabledSendMessage", "")
+                text: card.appModel.chat.disabledSendMessage
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 font: Theme.uiSmall

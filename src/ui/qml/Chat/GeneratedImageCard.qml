@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // A generated image inside a message: the protected image, its prompt and caption, and the
 // short-lived preview button.
 Rectangle {
     id: card
-    property QtObject appModel
+    property AppModel appModel
     property var image: ({})
 
     objectName: "generatedImageCard"
@@ -68,7 +68,7 @@ Rectangle {
             textColor: Theme.accent
             fillColor: Qt.rgba(1, 1, 1, 0.82)
             verticalPadding: 7
-            onClicked: Controller.invoke(card.appModel, "openGeneratedLocalImage", card.image)
+            onClicked: card.appModel.images.openGeneratedLocalImage(card.image)
         }
     }
 }

@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The pills at the top of the chat tools: the lane, the lane switch, the chat-export finder
 // and the toggles of the runtime presets, the status and the reply details.
 FlowLayout {
     id: bar
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
     readonly property bool signedIn: appModel.phase === 3
     readonly property bool privateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
@@ -23,8 +23,8 @@ FlowLayout {
         enabled: true
         hoverEnabled: false
         focusPolicy: Qt.NoFocus
-        symbol: Controller.value(bar.appModel, "activeThreadLaneSystemImage", "lock.fill")
-        text: Controller.value(bar.appModel, "activeThreadLaneTitle", "")
+        symbol: bar.appModel.chat.activeThreadLaneSystemImage
+        text: bar.appModel.chat.activeThreadLaneTitle
     }
     CapsuleButton {
         objectName: "utility.laneSwitch"
@@ -36,7 +36,7 @@ FlowLayout {
         onClicked: {
             bar.chat.clearComposerFocus()
             if (bar.privateLane)
-                Controller.invoke(bar.appModel, "selectVelmoraTolvaThread")
+                bar.appModel.chat.selectVelmoraTolvaThread()
             else
                 bar.chat.openPrivateThread()
         }
@@ -47,7 +47,7 @@ FlowLayout {
         enabled: !bar.importing
         busy: bar.importing
         symbol: "doc.text.magnifyingglass"
-        text: ChatRules.chatExportTitle(Controller.value(bar.appModel, "hasLocalChatGPTUpload", false) === true)
+        text: ChatRules.chatExportTitle(bar.appModel.chat.hasLocalChatGPTUpload)
         onClicked: {
             bar.chat.clearComposerFocus()
             bar.chat.showsLocalChatGPTFinder = true

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The thread memory of the active private conversation: a carried recap or a forget point.
 SurfaceCard {
     id: mirror
-    required property QtObject appModel
+    required property AppModel appModel
     property var memory: ({})
 
     objectName: "memoryMirror"
@@ -49,7 +49,7 @@ SurfaceCard {
         fillColor: Qt.rgba(1, 1, 1, 0.82)
         verticalPadding: 7
         maximumLineCount: 2
-        onClicked: Controller.invoke(mirror.appModel, "clearActiveLocalThreadMemory")
+        onClicked: mirror.appModel.chat.clearActiveLocalThreadMemory()
     }
     Text {
         objectName: "memoryPreview"

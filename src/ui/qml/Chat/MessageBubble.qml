@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // One message of the timeline: a system card, a thinking placeholder, a user bubble or an
 // assistant row, chosen by its role and content.
 Item {
     id: bubble
-    property QtObject appModel
+    property AppModel appModel
     property var message: ({})
     property string presentation: "system"
     property string modelThinking

@@ -2,16 +2,16 @@ import QtQuick
 import QtQml.Models
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The pill at the head of the chat: which assistant answers and how the local model stands;
 // its menu picks among the installed local models and leads to the Models page.
 AbstractButton {
     id: switcher
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
-    readonly property var models: Controller.value(appModel, "installedSelectableLocalModels", [])
+    readonly property var models: appModel.models.installedSelectableLocalModels
     readonly property bool busy: appModel.isSendingMessage || appModel.isBenchmarkingLocalModel
 
     objectName: "modelSwitcher"
@@ -114,7 +114,7 @@ AbstractButton {
                 text: modelData.displayName ?? ""
                 onTriggered: {
                     switcher.chat.clearComposerFocus()
-                    Controller.invoke(switcher.appModel, "activateLocalModel", modelData)
+                    switcher.appModel.models.activate(modelData.id)
                 }
                 contentItem: RowLayout {
                     spacing: 10

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // Tells that the draft came from People and stays in Private Tolva.
 Rectangle {
     id: banner
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
     readonly property bool sending: appModel.isSendingMessage
 
@@ -49,7 +49,7 @@ Rectangle {
             visible: !ViewRules.isLane(banner.appModel.selectedConversationSource, "privateTolva")
             enabled: !banner.sending
             text: qsTr("Return to private chat")
-            onClicked: Controller.invoke(banner.appModel, "startPrivateTolvaThread")
+            onClicked: banner.appModel.chat.startPrivateThread()
         }
         AbstractButton {
             objectName: "clearPeopleDraft"
@@ -59,7 +59,7 @@ Rectangle {
             implicitHeight: 18
             onClicked: {
                 banner.appModel.draft = ""
-                Controller.invoke(banner.appModel, "reconcileLocalPlaygroundStarterDraft")
+                banner.appModel.chat.reconcileLocalPlaygroundStarterDraft()
             }
             contentItem: Symbol { name: "xmark.circle.fill"; tint: Theme.mutedInk; size: 16 }
         }

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // A generated image that is stored only encrypted: decrypted into memory when it comes on
 // screen, dropped when it leaves; a lock placeholder until then or when it cannot be opened.
 Rectangle {
     id: view
-    property QtObject appModel
+    property AppModel appModel
     property var image: ({})
     property bool didAttemptUnlock: false
     readonly property string imageID: image ? (image.id ?? "") : ""
@@ -23,7 +23,7 @@ Rectangle {
         Qt.callLater(function () {
             if (requested !== view.imageID || !view.visible)
                 return
-            const bytes = Controller.invoke(view.appModel, "generatedLocalImageData", view.image)
+            const bytes = view.appModel.images.generatedLocalImageData(view.image)
             pixels.bytes = bytes === undefined || bytes === null ? new ArrayBuffer(0) : bytes
             view.didAttemptUnlock = true
         })

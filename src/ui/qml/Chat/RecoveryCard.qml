@@ -1,24 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // After a failed or stopped private reply: what happened and the ways out.
 Rectangle {
     id: card
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
     property var recovery: ({})
 
     readonly property bool busy: appModel.isSendingMessage || appModel.isBenchmarkingLocalModel
     readonly property bool privateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
-    readonly property var fallbackModel: Controller.value(appModel, "recommendedFallbackLocalModel", null)
+    readonly property var fallbackModel: appModel.models.recommendedFallbackLocalModel
     readonly property var options: ChatRules.recoveryOptions(
         recovery.canRetryWithVelmora === true,
-        Controller.value(appModel, "shouldOfferSaferRuntimePreset", false) === true,
+        appModel.models.shouldOfferSaferRuntimePreset,
         fallbackModel !== null && fallbackModel !== undefined,
-        Controller.value(appModel, "canResendLastUserMessage", false) === true)
+        appModel.chat.canResendLastUserMessage)
 
     objectName: "recoveryCard"
     implicitHeight: column.implicitHeight + 28
@@ -30,17 +30,17 @@ Rectangle {
         if (option !== "private" && option !== "lighter")
             chat.clearComposerFocus()
         switch (option) {
-        case "private": Controller.invoke(appModel, "retryPrivate"); break
+        case "private": appModel.chat.retryPrivate(); break
         case "lighter": chat.selectTab(3); break
-        case "fresh": Controller.invoke(appModel, "reset"); break
-        case "velmora": Controller.invoke(appModel, "retryWithVelmora"); break
+        case "fresh": appModel.chat.reset(); break
+        case "velmora": appModel.chat.retryWithVelmora(); break
         case "safer":
-            Controller.invoke(appModel, "applyRuntimePreset", ChatRules.saferPreset(
+            appModel.models.applyPreset(ChatRules.saferPreset(
                 Number(appModel.deviceCapabilitySnapshot.memoryGB ?? 0),
-                Controller.value(appModel, "recommendedRuntimePreset", "balanced")))
+                appModel.models.recommendedRuntimePreset))
             break
-        case "fallback": Controller.invoke(appModel, "activateLocalModel", fallbackModel); break
-        case "resend": Controller.invoke(appModel, "resend"); break
+        case "fallback": appModel.models.activate(fallbackModel.id); break
+        case "resend": appModel.chat.resend(); break
         case "models": chat.selectTab(3); break
         }
     }
@@ -49,7 +49,7 @@ Rectangle {
             fresh: qsTr("Start a fresh conversation"),
             velmora: qsTr("Use Velmora"),
             safer: "Safer settings",
-            fallback: Controller.value(appModel, "recommendedFallbackButtonTitle", "Switch model"),
+            fallback: appModel.models.recommendedFallbackButtonTitle,
             resend: qsTr("Send my last message again"),
             models: qsTr("More models")
         })[option]

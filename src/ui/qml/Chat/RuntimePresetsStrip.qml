@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The four runtime presets of the active model as chips; the one the settings match is marked.
 SurfaceCard {
     id: strip
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
 
     objectName: "runtimePresetsStrip"
@@ -33,13 +33,13 @@ SurfaceCard {
                 maximumLineCount: 2
                 // A preset applied during the reply check would be recorded as checked.
                 enabled: !strip.appModel.isBenchmarkingLocalModel
-                onClicked: Controller.invoke(strip.appModel, "applyRuntimePreset", modelData)
+                onClicked: strip.appModel.models.applyPreset(modelData)
             }
         }
     }
     Text {
         objectName: "runtimePresetSupportText"
-        text: Controller.value(strip.appModel, "runtimePresetSupportText", "")
+        text: strip.appModel.models.runtimePresetSupportText
         visible: text.length > 0
         textFormat: Text.PlainText
         wrapMode: Text.Wrap

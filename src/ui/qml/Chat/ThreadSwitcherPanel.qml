@@ -1,16 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // Which lane answers: the synced server thread (signed in only) or the private thread.
 SurfaceCard {
     id: panel
-    required property QtObject appModel
+    required property AppModel appModel
     required property Item chat
     readonly property bool signedIn: appModel.phase === 3
-    readonly property bool hasSoloThread: Controller.value(appModel, "hasSoloThread", false) === true
+    readonly property bool hasSoloThread: appModel.chat.hasSoloThread
     readonly property bool velmoraLane: ViewRules.isLane(appModel.selectedConversationSource, "velmora")
 
     objectName: "threadSwitcher"
@@ -40,14 +40,14 @@ SurfaceCard {
             available: panel.hasSoloThread
             onClicked: {
                 panel.chat.clearComposerFocus()
-                Controller.invoke(panel.appModel, "selectVelmoraTolvaThread")
+                panel.appModel.chat.selectVelmoraTolvaThread()
             }
         }
         ThreadLaneButton {
             objectName: "lane.private"
             enabled: !panel.appModel.isSendingMessage
             title: "Private Tolva"
-            subtitle: Controller.value(panel.appModel, "localTolvaAvailabilityLabel", "")
+            subtitle: panel.appModel.chat.localTolvaAvailabilityLabel
             symbol: "lock.fill"
             active: ViewRules.isLane(panel.appModel.selectedConversationSource, "privateTolva")
             available: panel.chat.modelReady

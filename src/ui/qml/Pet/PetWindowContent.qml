@@ -1,14 +1,14 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The desktop pet: the sprite, the lane's status, Tolva's latest line and a small composer
 // that sends into the active conversation without opening the main window.
 Item {
     id: pet
-    required property QtObject appModel
+    required property AppModel appModel
     // Hides the speech card while the app is locked or in the background.
     property bool privateContentVisible: true
     property bool reduceMotion: false
@@ -20,9 +20,9 @@ Item {
     property string previousDraft: ""
 
     readonly property bool isSending: appModel.isSendingMessage === true
-    readonly property string laneTitle: Controller.value(appModel, "activeThreadLaneTitle", "")
-    readonly property string laneSubtitle: Controller.value(appModel, "activeThreadLaneSubtitle", "")
-    readonly property bool canSend: Controller.value(appModel, "canSendMessages", false) === true && !isSending
+    readonly property string laneTitle: appModel.chat.activeThreadLaneTitle
+    readonly property string laneSubtitle: appModel.chat.activeThreadLaneSubtitle
+    readonly property bool canSend: appModel.chat.canSendMessages && !isSending
     readonly property bool onPrivateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
 
     objectName: "tolvaPetWindow"
@@ -39,12 +39,12 @@ Item {
         if (text.length === 0 || !canSend)
             return
         draft = ""
-        Controller.invoke(appModel, "sendPetMessage", text)
+        appModel.chat.sendPet(text)
     }
 
     function usePrivateTolva() {
-        Controller.invoke(appModel, "openLocalThread", "PRIVATE_TOLVA")
-        Controller.invoke(appModel, "abandonInferenceConnection")
+        appModel.chat.openLocalThread("PRIVATE_TOLVA")
+        appModel.chat.abandonInferenceConnection()
     }
 
     Timer {

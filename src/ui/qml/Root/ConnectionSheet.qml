@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The sheet that connects an account from the private workspace.
 Popup {
     id: sheet
-    required property QtObject appModel
+    required property AppModel appModel
     readonly property bool codeInFlight: appModel.isSendingCode === true || appModel.isVerifyingCode === true
 
     objectName: "connectionSheet"

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The application-wide error, shown until the user dismisses it.
 Dialog {
     id: alert
-    required property QtObject appModel
+    required property AppModel appModel
 
     objectName: "errorAlert"
     parent: Overlay.overlay

@@ -1,15 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The content of every main window: the screen of the controller's phase, the app-lock
 // gate in place of the workspace while it is locked, the connection sheet and the error alert.
 Item {
     id: root
-    required property QtObject appModel
-    required property QtObject appLock
-    required property QtObject appUpdater
+    required property AppModel appModel
+    required property AppLock appLock
+    required property MacAppUpdateController appUpdater
     property string accountServerHost: ""
     property QtObject passwordPrompt: null
 

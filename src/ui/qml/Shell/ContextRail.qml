@@ -1,21 +1,21 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // Beside the conversation: the lane, live context, the vault, Tolva's read and the thread's
 // memory. It only shows what the controller already computes.
 ScrollView {
     id: rail
-    required property QtObject appModel
+    required property AppModel appModel
 
     readonly property string source: appModel.selectedConversationSource ?? "PRIVATE_TOLVA"
-    readonly property var vaultSources: Controller.value(appModel, "localDataVaultSources", [])
-    readonly property var readSource: Controller.value(appModel, "localTolvaReadSource", null)
+    readonly property var vaultSources: appModel.chat.localDataVaultSources
+    readonly property var readSource: appModel.chat.localTolvaReadSource
     readonly property var traits: readSource ? (readSource.interpretedTraits ?? []) : []
-    readonly property var memoryState: Controller.value(appModel, "activeLocalThreadMemoryState", null)
-    readonly property var signalTitles: Controller.invoke(appModel, "activeSignals", source) ?? []
+    readonly property var memoryState: appModel.chat.activeLocalThreadMemoryState
+    readonly property var signalTitles: appModel.chat.activeSignals(source) ?? []
 
     objectName: "contextRail"
     contentWidth: availableWidth
@@ -52,7 +52,7 @@ ScrollView {
                         color: Theme.accent
                         Symbol {
                             anchors.centerIn: parent
-                            name: Controller.value(rail.appModel, "activeThreadLaneSystemImage", "lock.fill")
+                            name: rail.appModel.chat.activeThreadLaneSystemImage
                             tint: Theme.white
                             size: 16
                         }
@@ -62,7 +62,7 @@ ScrollView {
                         Layout.fillWidth: true
                         Text {
                             objectName: "railLaneTitle"
-                            text: Controller.value(rail.appModel, "activeThreadLaneTitle", "")
+                            text: rail.appModel.chat.activeThreadLaneTitle
                             textFormat: Text.PlainText
                             font: Theme.rounded(16, Font.Bold)
                             color: Theme.ink
@@ -70,7 +70,7 @@ ScrollView {
                             wrapMode: Text.Wrap
                         }
                         Text {
-                            text: Controller.value(rail.appModel, "activeThreadLaneSubtitle", "")
+                            text: rail.appModel.chat.activeThreadLaneSubtitle
                             textFormat: Text.PlainText
                             font: Theme.rounded(11, Font.DemiBold)
                             color: Theme.mutedInk
@@ -105,11 +105,11 @@ ScrollView {
                 MiniStat {
                     objectName: "statModel"
                     label: "Model"
-                    value: Controller.value(rail.appModel, "activeLocalModelDescriptor", ({})).compactDisplayName ?? ""
+                    value: rail.appModel.models.activeLocalModelDescriptor.compactDisplayName ?? ""
                 }
                 MiniStat {
                     label: "Tuning"
-                    value: Controller.value(rail.appModel, "localRuntimeSettingsSummary", "")
+                    value: rail.appModel.models.localRuntimeSettingsSummary
                 }
                 MiniStat {
                     objectName: "statMemory"
@@ -118,11 +118,11 @@ ScrollView {
                 }
                 MiniStat {
                     label: "Hardware"
-                    value: Controller.value(rail.appModel, "deviceCapabilityLabel", "")
+                    value: rail.appModel.models.deviceCapabilityLabel
                 }
             }
             Text {
-                text: Controller.value(rail.appModel, "localRetrievalSummary", "")
+                text: rail.appModel.chat.localRetrievalSummary
                 visible: text.length > 0
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.Medium)
@@ -135,7 +135,7 @@ ScrollView {
                 verticalSpacing: 6
                 Layout.fillWidth: true
                 Repeater {
-                    model: ViewRules.firstItems(Controller.value(rail.appModel, "localRetrievalHighlights", []), 5)
+                    model: ViewRules.firstItems(rail.appModel.chat.localRetrievalHighlights, 5)
                     ContextPill {
                         required property var modelData
                         text: modelData
@@ -149,7 +149,7 @@ ScrollView {
             title: "Vault"
             symbol: "externaldrive.fill"
             Text {
-                text: Controller.value(rail.appModel, "localDataVaultSummary", "")
+                text: rail.appModel.workspace.localDataVaultSummary
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.DemiBold)
                 color: Theme.ink
@@ -157,7 +157,7 @@ ScrollView {
                 Layout.fillWidth: true
             }
             Text {
-                text: (Controller.value(rail.appModel, "localDataVaultSyncLabel", "")) + " • " + (Controller.value(rail.appModel, "localDataVaultStorageLabel", ""))
+                text: (rail.appModel.workspace.localDataVaultSyncLabel) + " • " + (rail.appModel.workspace.localDataVaultStorageLabel)
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Medium)
                 color: Theme.mutedInk

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The page of the selected tab; People, Wallet and the story need a signed-in account.
 Item {
     id: pane
-    required property QtObject appModel
+    required property AppModel appModel
     property bool showsChatContext: false
     signal toggleContextRail()
 

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The privacy status card above the foot of the sidebar.
 Rectangle {
     id: card
-    required property QtObject appModel
+    required property AppModel appModel
 
     objectName: "privacyStatus"
     implicitHeight: row.implicitHeight + 22
@@ -49,7 +49,7 @@ Rectangle {
             }
             Text {
                 objectName: "privacySubtitle"
-                text: ViewRules.privacySubtitle(Controller.value(card.appModel, "hasVerifiedLocalReply", false) === true,
+                text: ViewRules.privacySubtitle(card.appModel.models.hasVerifiedLocalReply,
                                                 (card.appModel.localModelStatus.kind ?? "") === "ready")
                 textFormat: Text.PlainText
                 font: Theme.rounded(9, Font.DemiBold)

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The shell's leading column: brand, navigation, threads or the tab's story, the privacy
 // card, the offer to connect an account and the update card.
 ColumnLayout {
     id: sidebar
-    required property QtObject appModel
-    required property QtObject appUpdater
+    required property AppModel appModel
+    required property MacAppUpdateController appUpdater
 
     readonly property var tabNames: ["chat", "connections", "wallet", "models", "profile"]
     readonly property string tab: tabNames[appModel.selectedTab] ?? "chat"

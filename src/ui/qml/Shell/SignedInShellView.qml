@@ -1,15 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The window whenever a private workspace is open: the sidebar, a hairline and the page of
 // the selected tab; beside the chat, the context rail when it is open.
 Item {
     id: shell
-    required property QtObject appModel
-    required property QtObject appUpdater
+    required property AppModel appModel
+    required property MacAppUpdateController appUpdater
     property bool showsChatContext: false
 
     readonly property bool signedIn: appModel.phase === 3
@@ -23,7 +23,7 @@ Item {
         showsChatContext = !showsChatContext
     }
 
-    Component.onCompleted: Controller.invoke(appModel, "refreshLocalStorageReport")
+    Component.onCompleted: appModel.models.refreshLocalStorageReport()
 
     CanvasBackground {
         anchors.fill: parent

@@ -1,13 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
-import "../Common/controller.js" as Controller
 
 // The chat tab's threads: the lanes, then up to seven saved private conversations.
 ColumnLayout {
     id: list
-    required property QtObject appModel
+    required property AppModel appModel
     readonly property bool signedIn: appModel.phase === 3
     readonly property bool sending: appModel.isSendingMessage === true
     readonly property var sessions: appModel.localSessions ?? []
@@ -37,7 +37,7 @@ ColumnLayout {
             opacity: enabled ? 1 : 0.5
             implicitWidth: 24
             implicitHeight: 24
-            onClicked: Controller.invoke(list.appModel, "startFreshConversation")
+            onClicked: list.appModel.chat.startFresh()
             background: Rectangle {
                 radius: 12
                 color: Qt.rgba(1, 1, 1, 0.76)
@@ -62,22 +62,22 @@ ColumnLayout {
             visible: list.signedIn
             enabled: !list.sending
             title: "Tolva"
-            subtitle: Controller.value(list.appModel, "hasSoloThread", false) === true ? "Synced Velmora solo thread" : "Needs a Velmora solo thread"
+            subtitle: list.appModel.chat.hasSoloThread ? "Synced Velmora solo thread" : "Needs a Velmora solo thread"
             symbol: "heart.text.square.fill"
             active: ViewRules.isLane(list.appModel.selectedConversationSource, "velmora") && list.appModel.selectedVelmoraReplyPath === 1  // velmoraTolva
-            onClicked: Controller.invoke(list.appModel, "selectVelmoraTolvaThread")
+            onClicked: list.appModel.chat.selectVelmoraTolvaThread()
             Layout.fillWidth: true
         }
         LaneRow {
             objectName: "local.thread.private"
             enabled: !list.sending
             title: "Private Tolva"
-            subtitle: Controller.value(list.appModel, "localTolvaAvailabilityLabel", "")
+            subtitle: list.appModel.chat.localTolvaAvailabilityLabel
             symbol: "lock.fill"
             active: ViewRules.isLane(list.appModel.selectedConversationSource, "privateTolva")
             onClicked: {
-                Controller.invoke(list.appModel, "openLocalThread", "PRIVATE_TOLVA")
-                Controller.invoke(list.appModel, "abandonInferenceConnection")
+                list.appModel.chat.openLocalThread("PRIVATE_TOLVA")
+                list.appModel.chat.abandonInferenceConnection()
             }
             Layout.fillWidth: true
         }
@@ -114,7 +114,7 @@ ColumnLayout {
                 required property var modelData
                 session: modelData
                 active: (list.appModel.activeLocalSessionID ?? "") !== "" && list.appModel.activeLocalSessionID === modelData.id
-                onClicked: Controller.invoke(list.appModel, "selectLocalSession", modelData.id)
+                onClicked: list.appModel.chat.selectLocalSession(modelData.id)
                 Layout.fillWidth: true
             }
         }

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The landing screen without a workspace: the brand panel with what stays private, the
 // update card at its foot, and the sign-in side.
 Item {
     id: view
-    required property QtObject appModel
-    required property QtObject appUpdater
+    required property AppModel appModel
+    required property MacAppUpdateController appUpdater
     property string accountServerHost: ""
 
     objectName: "desktopSignedOutView"

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Velmora.App
 import Velmora.Ui
 
 // The small update card: the installed version and the result of the last release check.
 Rectangle {
     id: card
-    required property QtObject appUpdater
+    required property MacAppUpdateController appUpdater
     readonly property var availability: appUpdater.availability
     readonly property string state_: availability.state ?? "checking"
 

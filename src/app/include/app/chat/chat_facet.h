@@ -50,6 +50,14 @@ class ChatFacet final : public QObject {
     Q_PROPERTY(QVariantList localPlaygroundStarters READ localPlaygroundStarters NOTIFY chatStateChanged)
     Q_PROPERTY(QVariantList localReplyLenses READ localReplyLenses NOTIFY chatStateChanged)
     Q_PROPERTY(QVariant activeLocalThreadMemoryState READ activeLocalThreadMemoryState NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariant activeLocalReplyLensState READ activeLocalReplyLensState NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariant activeLocalPlaygroundStarterDraftState READ activeLocalPlaygroundStarterDraftState NOTIFY chatStateChanged)
+    Q_PROPERTY(bool hasSoloThread READ hasSoloThread NOTIFY chatStateChanged)
+    Q_PROPERTY(bool hasLocalChatGPTUpload READ hasLocalChatGPTUpload NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariantList localDataVaultSources READ localDataVaultSources NOTIFY chatStateChanged)
+    Q_PROPERTY(QVariant localTolvaReadSource READ localTolvaReadSource NOTIFY chatStateChanged)
+    Q_PROPERTY(QString localRetrievalSummary READ localRetrievalSummary NOTIFY chatStateChanged)
+    Q_PROPERTY(QStringList localRetrievalHighlights READ localRetrievalHighlights NOTIFY chatStateChanged)
 
 public:
     ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
@@ -76,6 +84,18 @@ public:
     QVariantList localPlaygroundStarters() const;
     QVariantList localReplyLenses() const;
     QVariant activeLocalThreadMemoryState() const;
+
+    // What the context rail and the composer read (chat_context.cpp).
+    QVariant activeLocalReplyLensState() const;
+    QVariant activeLocalPlaygroundStarterDraftState() const;
+    bool hasSoloThread() const;
+    bool hasLocalChatGPTUpload() const;
+    QVariantList localDataVaultSources() const;
+    QVariant localTolvaReadSource() const;
+    QString localRetrievalSummary() const;
+    QStringList localRetrievalHighlights() const;
+    // The titles of the context signals a lane draws on ("PRIVATE_TOLVA", "VELMORA", ...).
+    Q_INVOKABLE QStringList activeSignals(const QString& source) const;
     std::optional<chat::LocalRecoveryState> localRecoveryStateValue() const { return recoveryState_; }
     std::optional<chat::LocalPlaygroundReplyLens> activeLocalReplyLensValue() const { return activeLens_; }
 
@@ -103,6 +123,9 @@ public:
     void persistActiveLocalSessionSelection(const std::optional<std::string>& id);
     Q_INVOKABLE void reconcileVelmoraReplyPath();
     QCoro::Task<> startPrivateTolvaThread();
+    Q_INVOKABLE void startPrivateThread() { start(startPrivateTolvaThread()); }
+    // Drops the service connection so the next private turn starts on a fresh one.
+    Q_INVOKABLE void abandonInferenceConnection() { startAbandon(); }
     Q_INVOKABLE void openLocalThread(const QString& source);
     Q_INVOKABLE void selectVelmoraTolvaThread();
     Q_INVOKABLE void selectLocalSession(const QString& sessionID);

@@ -63,6 +63,7 @@ class ModelsFacet final : public QObject {
     Q_PROPERTY(int approvedOfficialModelCount READ approvedOfficialModelCount NOTIFY modelStateChanged)
     Q_PROPERTY(QVariantList managedModelDownloads READ managedModelDownloadsList NOTIFY modelStateChanged)
     Q_PROPERTY(QString activeLocalModelID READ activeLocalModelID NOTIFY modelStateChanged)
+    Q_PROPERTY(QVariantMap activeLocalModelDescriptor READ activeLocalModelDescriptorValue NOTIFY modelStateChanged)
     Q_PROPERTY(QString recommendedRuntimePreset READ recommendedRuntimePresetName NOTIFY modelStateChanged)
     Q_PROPERTY(QVariantMap runtimeLimits READ runtimeLimits NOTIFY modelStateChanged)
     Q_PROPERTY(QString localRuntimeSettingsSummary READ localRuntimeSettingsSummary NOTIFY modelStateChanged)
@@ -110,6 +111,7 @@ public:
 
     // Activation and runtime settings.
     inference::LocalModelDescriptor activeLocalModelDescriptor() const;
+    QVariantMap activeLocalModelDescriptorValue() const { return descriptorVariant(activeLocalModelDescriptor()); }
     inference::LocalRuntimeSettings localRuntimeSettingsValue() const;
     inference::DeviceCapabilitySnapshot deviceCapability() const;
     void refreshLocalModelStatus();

@@ -18,6 +18,9 @@ class WorldModelConsolidation;
 // reload, and the background-work gate.
 class WorkspaceFacet final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString localDataVaultSummary READ localDataVaultSummary NOTIFY vaultTextsChanged)
+    Q_PROPERTY(QString localDataVaultSyncLabel READ localDataVaultSyncLabel NOTIFY vaultTextsChanged)
+    Q_PROPERTY(QString localDataVaultStorageLabel READ localDataVaultStorageLabel NOTIFY vaultTextsChanged)
 
 public:
     WorkspaceFacet(AppModel& model, AppServices& services);
@@ -53,6 +56,11 @@ public:
     // The account's owner keys, then the guest keys it claimed; the first is the primary key.
     std::vector<std::string> sessionOwnerKeys() const;
 
+    // The vault as the views describe it (vault_texts.cpp).
+    QString localDataVaultSummary() const;
+    QString localDataVaultSyncLabel() const;
+    QString localDataVaultStorageLabel() const;
+
     bool hasBootstrapped() const { return hasBootstrapped_; }
     bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
     const PrivateWorkspace& privateState() const { return state_; }
@@ -70,6 +78,7 @@ public:
         "unreadable private data was left untouched.";
 
 signals:
+    void vaultTextsChanged();
     // The lock dropped the decrypted state; facets drop their own copies.
     void privateStateDropped();
     // Automatic background work was switched off; a running consolidation stops.

@@ -1,0 +1,164 @@
+// Each control of the shell, the chat tools and the pet window, pressed as a user would over the
+// real controller: the press must change the controller's state, not only what is shown.
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/chat/chat_facet.h"
+#include "app/models/models_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "vault/local_data_vault.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+using Phase = app::AppModel::Phase;
+using Tab = app::AppModel::SignedInTab;
+
+QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+
+class ShellControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.takeWarnings();
+        home.installModel(inference::LocalModelDescriptor::gemma3270M());
+        home.model().setPhase(Phase::localOnly);
+    }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+    QQuickItem* showRoot(int width = 1180, int height = 780) {
+        QVariantMap properties = home.objects();
+        properties.insert("accountServerHost", "api.velmora.app");
+        return harness.show("Root/RootView.qml", properties, width, height);
+    }
+    app::AppModel& model() { return home.model(); }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home{true};
+};
+
+TEST_F(ShellControls, NewChatStartsAFreshConversation) {
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    model().setDraft("half a thought");
+    model().setSelectedTab(Tab::models);
+    harness.settle();
+    model().setSelectedTab(Tab::chat);
+    click(item(root, "local.thread.new"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model().draft().isEmpty(); }, 5000));
+    EXPECT_EQ(model().selectedTab(), Tab::chat);
+}
+
+TEST_F(ShellControls, CheckPrivateChatStartsTheReplyCheck) {
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    ASSERT_TRUE(isShown(root, "checkCard"));
+    bool started = false;
+    QObject::connect(&model(), &app::AppModel::isBenchmarkingLocalModelChanged, root,
+                     [&] { started = started || model().isBenchmarkingLocalModel(); });
+    click(item(root, "checkPrivateChat"));
+    EXPECT_TRUE(started);
+    // The stub service cannot answer: the check ends and is recorded as failed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().isBenchmarkingLocalModel(); }, 15000));
+    EXPECT_FALSE(model().modelBenchmarks().isEmpty());
+}
+
+TEST_F(ShellControls, PresetChipsApplyTheirPreset) {
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    click(item(root, "chatToolsToggle"));
+    harness.settle();
+    click(item(root, "utility.runtime"));
+    harness.settle();
+    for (const QString preset : {"fast", "depth", "balanced"}) {
+        auto* chip = item(root, "preset." + preset);
+        ASSERT_NE(chip, nullptr) << preset.toStdString();
+        click(chip);
+        harness.settle();
+        EXPECT_TRUE(chip->property("selected").toBool()) << preset.toStdString();
+        EXPECT_TRUE(model().models()->runtimePresetHeadline().endsWith(" active")) << preset.toStdString();
+    }
+    EXPECT_FALSE(item(root, "preset.fast")->property("selected").toBool());
+}
+
+TEST_F(ShellControls, ThreadListKnowsTheSoloThread) {
+    model().setPhase(Phase::signedIn);
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    const auto subtitle = [&] { return findNamed(root, "local.thread.velmora")->property("subtitle").toString(); };
+    EXPECT_EQ(subtitle(), "Needs a Velmora solo thread");
+    model().workspace()->soloThreadId = "solo-1";
+    emit model().chat()->chatStateChanged();
+    harness.settle();
+    EXPECT_EQ(subtitle(), "Synced Velmora solo thread");
+}
+
+vault::LocalDataVault sampleVault() {
+    vault::LocalDataVault vault;
+    vault.ownerKey = "guest";
+    vault.syncedAt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()) -
+                     std::chrono::minutes(5);
+    vault::LocalDataVaultSourceBackup read;
+    read.id = "local-tolva-read";
+    read.kind = vault::LocalDataVaultSourceKind::tolvaRead;
+    read.title = "Tolva's read";
+    read.summary = "Steady, curious, keeps promises.";
+    read.recordCount = 3;
+    read.documentCount = 2;
+    read.interpretedTraits = std::vector<vault::LocalTolvaTrait>{{"t1", "Curious", 0.83, "Asks follow-up questions.", {}}};
+    vault::LocalDataVaultSourceBackup chats;
+    chats.id = "local-chatgpt";
+    chats.kind = vault::LocalDataVaultSourceKind::localChatGPT;
+    chats.title = "ChatGPT export";
+    chats.summary = "120 conversations.";
+    chats.recordCount = 120;
+    chats.documentCount = 40;
+    vault.sources = {read, chats};
+    return vault;
+}
+
+TEST_F(ShellControls, ContextRailShowsTheVaultTheModelAndTheSignals) {
+    home.workspace->appModel().workspace()->publishVault(sampleVault());
+    QQuickItem* root = showRoot(1600, 1000);
+    ASSERT_NE(root, nullptr);
+    click(item(root, "local.chat.context-toggle"));
+    harness.settle();
+    ASSERT_TRUE(isShown(root, "contextRail"));
+    const QStringList texts = visibleTexts(item(root, "contextRail"));
+    EXPECT_TRUE(texts.contains("2 sources \u2022 42 queryable docs \u2022 123 backed-up records")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Gemma 3 270M") || texts.join("|").contains("270M")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("ChatGPT export"));
+    EXPECT_TRUE(texts.contains("Curious"));
+    EXPECT_FALSE(texts.contains(QString::fromUtf8(" \u2022 ")));
+    EXPECT_FALSE(model().chat()->localRetrievalSummary().isEmpty());
+    EXPECT_TRUE(texts.contains(model().chat()->localRetrievalSummary()));
+    EXPECT_FALSE(isShown(root, "railVaultEmpty"));
+    harness.screenshot(root->window(), "context-rail-with-vault");
+}
+
+TEST_F(ShellControls, PetReturnSendsTheTextInsteadOfLosingIt) {
+    QVariantMap properties = home.objects();
+    properties.remove("appUpdater");
+    QQuickWindow* pet = harness.showWindow("App/PetWindow.qml", properties);
+    ASSERT_NE(pet, nullptr);
+    auto* field = item(pet->contentItem(), "petComposerField");
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    QTest::keyClicks(pet, "hello pet");
+    QTest::keyClick(pet, Qt::Key_Return);
+    const auto sent = [&] {
+        for (const QVariant& m : model().messages())
+            if (m.toMap().value("role") == "user" && m.toMap().value("text") == "hello pet") return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(sent, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().isSendingMessage(); }, 15000));
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
