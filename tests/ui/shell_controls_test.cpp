@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app/chat/chat_facet.h"
 #include "app/models/models_facet.h"
 #include "app/workspace/workspace_facet.h"
@@ -24,7 +26,7 @@ protected:
     void SetUp() override {
         harness.takeWarnings();
         home.installModel(inference::LocalModelDescriptor::gemma3270M());
-        home.model().setPhase(Phase::localOnly);
+        home.model().workspace()->loadLocalOnlyWorkspace(true);
     }
     void TearDown() override {
         harness.closeAll();
@@ -71,11 +73,14 @@ TEST_F(ShellControls, CheckPrivateChatStartsTheReplyCheck) {
 TEST_F(ShellControls, PresetChipsApplyTheirPreset) {
     QQuickItem* root = showRoot();
     ASSERT_NE(root, nullptr);
+    ASSERT_NE(item(root, "chatToolsToggle"), nullptr);
     click(item(root, "chatToolsToggle"));
     harness.settle();
+    ASSERT_NE(item(root, "utility.runtime"), nullptr);
     click(item(root, "utility.runtime"));
     harness.settle();
-    for (const QString preset : {"fast", "depth", "balanced"}) {
+    harness.screenshot(root->window(), "runtime-presets");
+    for (const QString preset : {"fast", "deeperReplies", "balanced"}) {
         auto* chip = item(root, "preset." + preset);
         ASSERT_NE(chip, nullptr) << preset.toStdString();
         click(chip);
@@ -149,7 +154,7 @@ TEST_F(ShellControls, PetReturnSendsTheTextInsteadOfLosingIt) {
     auto* field = item(pet->contentItem(), "petComposerField");
     ASSERT_NE(field, nullptr);
     field->forceActiveFocus();
-    QTest::keyClicks(pet, "hello pet");
+    for (const char key : std::string("hello pet")) QTest::keyClick(pet, key);
     QTest::keyClick(pet, Qt::Key_Return);
     const auto sent = [&] {
         for (const QVariant& m : model().messages())

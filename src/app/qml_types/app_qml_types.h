@@ -1,5 +1,5 @@
 #pragma once
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 #include "app/account/account_facet.h"
 #include "app/app_model.h"

@@ -223,7 +223,7 @@ ScrollView {
 
         RailSection {
             objectName: "railThreadMemory"
-            visible: rail.memoryState !== null
+            visible: !!rail.memoryState
             title: rail.memoryState ? (rail.memoryState.title ?? "") : ""
             symbol: rail.memoryState ? (rail.memoryState.systemImageName ?? "") : ""
             Text {
