@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "app/json_variant.h"
+#include "app/models/models_facet.h"
 #include "chat_test_fixture.h"
 
 namespace velmora::app::test {
@@ -147,6 +148,33 @@ TEST(ChatSessions, ASessionSavedOnTheVelmoraLaneIsFoundThereAfterAReload) {
     EXPECT_EQ(c.model().activeLocalSessionID(), saved);
     ASSERT_EQ(c.chat().localSessionsValue().size(), 1u);
     EXPECT_EQ(c.chat().localSessionsValue().front().messages.back().text, "a thought on the velmora lane");
+}
+
+// A saved thread opens with its own model and that model's runtime settings, not the ones of the
+// model that was active when it was chosen.
+TEST(ChatSessions, ChoosingASessionLoadsItsModelsRuntimeSettings) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    auto& models = *c.model().models();
+    models.setRuntimeValue("contextWindowTokens", 1536);
+    c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "hello")});
+    c.chat().saveActiveLocalSessionIfNeeded();
+    const auto saved = c.model().activeLocalSessionID();
+    ASSERT_FALSE(saved.isEmpty()) << c.model().errorMessage().toStdString();
+
+    const auto& other = inference::LocalModelDescriptor::qwen3_0_6B();
+    const auto otherFile = c.modelFile().parent_path().parent_path() / other.id / other.fileName;
+    std::filesystem::create_directories(otherFile.parent_path());
+    std::ofstream(otherFile) << "not a model";
+    models.activate(QString::fromStdString(other.id));
+    ASSERT_EQ(models.activeLocalModelID().toStdString(), other.id);
+    ASSERT_NE(models.localRuntimeSettingsValue().contextWindowTokens, 1536);
+
+    c.chat().selectLocalSession(saved);
+    EXPECT_EQ(models.activeLocalModelID().toStdString(), inference::LocalModelDescriptor::gemma3270M().id);
+    EXPECT_EQ(models.localRuntimeSettingsValue().contextWindowTokens, 1536);
+    EXPECT_EQ(c.model().localRuntimeSettings().value("contextWindowTokens").toInt(), 1536);
 }
 
 // A streamed token changes one bubble; the others are handed to the view as the very values
