@@ -1,5 +1,7 @@
 #include "view_rules.h"
 
+#include "ui/linux_wording.h"
+
 #include <QHash>
 #include <QTextBoundaryFinder>
 
@@ -85,8 +87,8 @@ bool ViewRules::isLane(const QString& conversationSource, const QString& lane) {
 
 QString ViewRules::laneDescription(const QString& conversationSource) {
     if (isLane(conversationSource, QStringLiteral("velmora"))) {
-        return QStringLiteral("Tolva is your remote, synced Velmora conversation. It uses cloud Velmora continuity; "
-                              "local-only vault sources and private chat turns stay on this Mac.");
+        return linuxWording(QStringLiteral("Tolva is your remote, synced Velmora conversation. It uses cloud Velmora "
+                                           "continuity; local-only vault sources and private chat turns stay on this Mac."));
     }
     if (isLane(conversationSource, QStringLiteral("chatGPT"))) {
         return QStringLiteral(

@@ -1,5 +1,7 @@
 #include "ui/chat/chat_rules.h"
 
+#include "ui/linux_wording.h"
+
 #include <nlohmann/json.hpp>
 
 #include "inference/device_capability.h"
@@ -127,7 +129,7 @@ QString modelSwitcherTitle(bool serverReplyPath) {
 QString modelSwitcherSubtitle(bool serverReplyPath, const QString& statusKind, bool isInstalled,
                               bool hasVerifiedLocalReply, bool hasInstalledSelectableModels) {
     if (serverReplyPath) return QStringLiteral("Your Velmora conversation");
-    if (statusKind == "installedButRuntimeUnavailable") return QStringLiteral("Mac runtime needed");
+    if (statusKind == "installedButRuntimeUnavailable") return linuxWording(QStringLiteral("Mac runtime needed"));
     if (statusKind == "unsupported") return QStringLiteral("Not supported here");
     if (isInstalled && hasVerifiedLocalReply) return QStringLiteral("Basic check passed \u00B7 on this device");
     if (isInstalled) return QStringLiteral("Installed \u00B7 check a first reply");
@@ -199,7 +201,7 @@ QString modelMenuCaption(bool isActive, const QString& matching, bool ready, con
         return ready ? QStringLiteral("Active now") : QStringLiteral("Installed");
     }
     if (runtimeSupport == "experimentalOnIOS") return QStringLiteral("Experimental option");
-    if (runtimeSupport == "experimentalOnMac") return QStringLiteral("Mac test option");
+    if (runtimeSupport == "experimentalOnMac") return linuxWording(QStringLiteral("Mac test option"));
     if (runtimeSupport == "supportedOnIOS") return QStringLiteral("Official iPhone model");
     return QStringLiteral("Stored locally");
 }

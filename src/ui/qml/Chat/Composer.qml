@@ -123,7 +123,7 @@ Rectangle {
                 id: input
                 peopleDraft: composer.hasPeopleDraft
                 text: composer.appModel.draft
-                placeholderText: composer.hasPeopleDraft ? "" : composer.appModel.chat.composerPlaceholder
+                placeholderText: composer.hasPeopleDraft ? "" : LinuxWording.text(composer.appModel.chat.composerPlaceholder)
                 enabled: ChatRules.inputEnabled(composer.sending, composer.canSend, composer.hasPeopleDraft, composer.privateLane)
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignBottom

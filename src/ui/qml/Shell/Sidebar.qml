@@ -80,7 +80,7 @@ ColumnLayout {
                 { tab: "profile", title: "Your story", subtitle: "Local context", symbol: "heart.text.square.fill", always: false },
                 { tab: "connections", title: "People", subtitle: "Optional context", symbol: "point.3.connected.trianglepath.dotted", always: false },
                 { tab: "wallet", title: "Wallet", subtitle: "Private value", symbol: "creditcard.fill", always: false },
-                { tab: "models", title: "Models", subtitle: "Runs on this Mac", symbol: "square.stack.3d.up.fill", always: true }
+                { tab: "models", title: "Models", subtitle: LinuxWording.text("Runs on this Mac"), symbol: "square.stack.3d.up.fill", always: true }
             ]
             NavButton {
                 required property var modelData

@@ -48,7 +48,7 @@ Item {
                         Layout.fillWidth: true
                     }
                     Text {
-                        text: "Velmora context, local chats, model files, and continuity in one Mac room."
+                        text: LinuxWording.text("Velmora context, local chats, model files, and continuity in one Mac room.")
                         textFormat: Text.PlainText
                         font: Theme.rounded(15, Font.Medium)
                         color: Theme.mutedInk
@@ -68,12 +68,12 @@ Item {
                     }
                     PromiseRow {
                         title: "Local workspace"
-                        detail: "Chats, vaults, and model files stay on this Mac"
+                        detail: LinuxWording.text("Chats, vaults, and model files stay on this Mac")
                         symbol: "lock.laptopcomputer"
                     }
                     PromiseRow {
-                        title: "Mac runtime"
-                        detail: "Desktop shell is ready; local inference waits on a Mac LiteRT backend"
+                        title: LinuxWording.text("Mac runtime")
+                        detail: LinuxWording.text("Desktop shell is ready; local inference waits on a Mac LiteRT backend")
                         symbol: "cpu"
                     }
                 }
