@@ -32,8 +32,9 @@ public:
 class FakeAuthenticator final : public storage::LocalDeviceAuthenticating {
 public:
     bool accepts = true;
+    bool available = true;  // whether this machine can ask for the owner at all
     int calls = 0;
-    bool canAuthenticate() override { return true; }
+    bool canAuthenticate() override { return available; }
     bool authenticate(std::string_view) override {
         ++calls;
         if (!accepts) throw storage::LocalDeviceAuthenticationError("Authentication was cancelled.");

@@ -32,9 +32,40 @@ AccountFacet::AccountFacet(AppModel& model, AppServices& services, WorkspaceFace
                         &AppModel::lastSentPhoneNumberChanged, &AppModel::authModeChanged,
                         &AppModel::signupDisplayNameChanged, &AppModel::signupBirthdayMonthChanged,
                         &AppModel::signupBirthdayDayChanged, &AppModel::signupBirthdayYearChanged,
-                        &AppModel::isSendingCodeChanged, &AppModel::isVerifyingCodeChanged}) {
+                        &AppModel::isSendingCodeChanged, &AppModel::isVerifyingCodeChanged,
+                        &AppModel::authStageChanged, &AppModel::authNoticeToneChanged}) {
         connect(&model_, signal, this, &AccountFacet::formChanged);
     }
+    connect(this, &AccountFacet::formChanged, this, &AccountFacet::resendCountdownChanged);
+    // Ticks only while a countdown runs, so the label counts down once a second.
+    resendTick_.setInterval(std::chrono::seconds(1));
+    connect(&resendTick_, &QTimer::timeout, this, [this] {
+        if (resendSecondsRemaining() == 0) resendTick_.stop();
+        emit resendCountdownChanged();
+    });
+}
+
+bool AccountFacet::noticeIsWarning() const {
+    const QVariant tone = model_.authNoticeTone();
+    return tone.isValid() && tone.value<AppModel::AuthNoticeTone>() == AppModel::AuthNoticeTone::warning;
+}
+
+int AccountFacet::resendSecondsRemaining() const {
+    const qint64 left = resendAllowedAt_.remainingTime();
+    return left <= 0 ? 0 : static_cast<int>((left + 999) / 1000);
+}
+
+bool AccountFacet::canResendCode() const {
+    return model_.authStage() == AppModel::AuthStage::verify && canSendCode() && resendSecondsRemaining() == 0;
+}
+
+QString AccountFacet::accountServerLabel() const {
+    return account_form::accountServerLabel(QString::fromStdString(services_.apiClient->baseURL()));
+}
+
+void AccountFacet::resendCode() {
+    if (!canResendCode()) return;
+    sendCodeAsync();
 }
 
 QString AccountFacet::normalizedPhone() const { return account_form::normalizedPhoneNumber(model_.phoneNumber()); }
@@ -127,6 +158,8 @@ QCoro::Task<> AccountFacet::sendCodeAsync() {
         model_.setIsSendingCode(false);
         co_return;
     }
+    resendAllowedAt_ = QDeadlineTimer(resendInterval_);
+    if (resendSecondsRemaining() > 0) resendTick_.start();
     model_.setLastSentPhoneNumber(phone);
     model_.setVerificationCode(QString(""));
     model_.setAuthStage(AppModel::AuthStage::verify);

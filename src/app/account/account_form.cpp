@@ -1,6 +1,7 @@
 #include "app/account/account_form.h"
 
 #include <QChar>
+#include <QUrl>
 
 #include "app/text_helpers.h"
 
@@ -75,6 +76,11 @@ QString signupProfileValidationMessage(bool createAccount, const QString& displa
     if (!birthday) return QString::fromUtf8(kInvalidBirthdayMessage);
     if (!isAtLeast18(*birthday, today)) return QString::fromUtf8(kUnderAgeMessage);
     return {};
+}
+
+QString accountServerLabel(const QString& baseURL) {
+    const QString host = QUrl(baseURL).host();
+    return host.isEmpty() ? baseURL : host;
 }
 
 bool isRecoverableVerificationCodeFailure(const QString& message) {

@@ -114,4 +114,52 @@ QString AppLock::setRequiresDeviceAuthentication(bool required) {
     return {};
 }
 
+bool AppLock::canChangeWorkspaceLock() const {
+    if (isChangingWorkspaceLock_) return false;
+    return requiresDeviceAuthentication() || authenticator_->canAuthenticate();
+}
+
+void AppLock::setChangingWorkspaceLock(bool changing) {
+    isChangingWorkspaceLock_ = changing;
+    emit lockChanged();
+}
+
+bool AppLock::storeWorkspaceLockSetting(bool enabled) {
+    const QString failure = setRequiresDeviceAuthentication(enabled);
+    if (failure.isEmpty()) return true;
+    model_.setErrorMessage(failure);
+    return false;
+}
+
+void AppLock::setWorkspaceLockEnabled(bool enabled) { changeWorkspaceLock(enabled); }
+
+QCoro::Task<> AppLock::changeWorkspaceLock(bool enabled) {
+    if (isChangingWorkspaceLock_ || !canChangeWorkspaceLock()) co_return;
+    if (enabled == requiresDeviceAuthentication()) co_return;
+    if (!enabled) {
+        // Whoever sits at an open session must not switch the lock off for good without the
+        // password. Without a way to ask (no PAM service), the lock could never have been opened.
+        if (authenticator_->canAuthenticate()) {
+            setChangingWorkspaceLock(true);
+            model_.workspace()->lockPrivateWorkspace();
+            controller_.setUnlocked(false);
+            emit lockChanged();
+            co_await unlock();
+            if (!isUnlocked()) {
+                setChangingWorkspaceLock(false);
+                co_return;
+            }
+        }
+        storeWorkspaceLockSetting(false);
+        setChangingWorkspaceLock(false);
+        co_return;
+    }
+    // The setting is stored first, so a crash while asking still starts locked next time.
+    if (!storeWorkspaceLockSetting(true)) co_return;
+    model_.workspace()->lockPrivateWorkspace();
+    setChangingWorkspaceLock(true);
+    co_await unlock();
+    setChangingWorkspaceLock(false);
+}
+
 }  // namespace velmora::app

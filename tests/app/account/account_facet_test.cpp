@@ -65,6 +65,7 @@ TEST(AccountFacet, SendingACodeMovesToVerify) {
     EXPECT_EQ(f.model.authStage(), AppModel::AuthStage::verify);
     EXPECT_EQ(f.model.lastSentPhoneNumber(), "+15551234567");
     EXPECT_EQ(f.model.authStatusMessage(), "Code sent to +1 (555) 123-4567.");
+    EXPECT_FALSE(f.account.noticeIsWarning());
     EXPECT_TRUE(f.model.errorMessage().isNull());
     EXPECT_FALSE(f.model.isSendingCode());
     const auto sent = f.server.server->requestsTo("/user/signup");
@@ -126,6 +127,7 @@ TEST(AccountFacet, VerificationFailures) {
         EXPECT_FALSE(f.home.hasTokens());
         if (c.warning) {
             EXPECT_EQ(f.model.authStatusMessage(), account_form::kExpiredCodeMessage);
+            EXPECT_TRUE(f.account.noticeIsWarning());
             EXPECT_TRUE(f.model.verificationCode().isEmpty());
             EXPECT_TRUE(f.model.errorMessage().isNull());
         } else {
@@ -174,6 +176,40 @@ TEST(AccountFacet, ModeSwitchResetsTheStepButKeepsWhatWasTyped) {
     f.account.normalizeSignupBirthdayFields();
     EXPECT_EQ(f.model.signupBirthdayMonth(), "12");
     EXPECT_EQ(f.model.signupBirthdayYear(), "1999");
+}
+
+TEST(AccountFacet, ResendWaitsOutItsIntervalWithACountdown) {
+    SignInFixture f;
+    f.account.setResendInterval(std::chrono::milliseconds(2500));
+    f.model.setPhoneNumber("5551234567");
+    EXPECT_FALSE(f.account.canResendCode());  // nothing sent yet: "Send code" is the way
+    runTask(f.account.sendCodeAsync());
+    ASSERT_EQ(f.model.authStage(), AppModel::AuthStage::verify);
+    EXPECT_EQ(f.account.resendSecondsRemaining(), 3);
+    EXPECT_FALSE(f.account.canResendCode());
+
+    // Pressed early, nothing goes to the server.
+    f.account.resendCode();
+    EXPECT_EQ(f.server.count("/user/signup"), 1);
+
+    int ticks = 0;
+    QObject::connect(&f.account, &AccountFacet::resendCountdownChanged, [&] { ++ticks; });
+    ASSERT_TRUE(waitUntil([&] { return f.account.canResendCode(); }));
+    EXPECT_EQ(f.account.resendSecondsRemaining(), 0);
+    EXPECT_GE(ticks, 2);  // the label was told to count down
+
+    f.model.setVerificationCode("12");
+    f.account.resendCode();
+    ASSERT_TRUE(waitUntil([&] { return f.server.count("/user/signup") == 2 && !f.model.isSendingCode(); }));
+    EXPECT_TRUE(f.model.verificationCode().isEmpty());
+    EXPECT_FALSE(f.account.canResendCode());  // a fresh interval
+}
+
+TEST(AccountFacet, ServerChipNamesTheHost) {
+    SignInFixture f;
+    EXPECT_EQ(f.account.accountServerLabel(), "127.0.0.1");
+    EXPECT_EQ(account_form::accountServerLabel("https://api.velmora.test:8443/v1"), "api.velmora.test");
+    EXPECT_EQ(account_form::accountServerLabel("velmora"), "velmora");
 }
 
 }  // namespace

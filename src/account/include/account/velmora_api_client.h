@@ -23,6 +23,8 @@ public:
     // Throws AccountServerAddressError unless baseURL is an absolute https address.
     VelmoraAPIClient(std::string_view baseURL, std::shared_ptr<storage::TokenStore> tokenStore,
                      std::shared_ptr<const AccountHTTPSession> session);
+    // The account server's address as configured.
+    const std::string& baseURL() const { return baseURL_; }
 
     // Session tokens. Refreshes are shared: callers that find the pair due while another
     // caller refreshes wait for that refresh instead of spending the refresh token again.

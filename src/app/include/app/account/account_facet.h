@@ -1,7 +1,10 @@
 #pragma once
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -22,6 +25,13 @@ class AccountFacet final : public QObject {
     Q_PROPERTY(QString signupProfileValidationMessage READ signupProfileValidationMessage NOTIFY formChanged)
     // Set only by the user's own tick in the form; the policies are never accepted for them.
     Q_PROPERTY(bool policiesAccepted READ policiesAccepted WRITE setPoliciesAccepted NOTIFY formChanged)
+    // Whole seconds until "Resend code" may ask for another code; 0 when it may.
+    Q_PROPERTY(int resendSecondsRemaining READ resendSecondsRemaining NOTIFY resendCountdownChanged)
+    Q_PROPERTY(bool canResendCode READ canResendCode NOTIFY resendCountdownChanged)
+    // The notice row's tone is a warning (not success, nor none).
+    Q_PROPERTY(bool noticeIsWarning READ noticeIsWarning NOTIFY formChanged)
+    // What the form's header chip names: the account server's host.
+    Q_PROPERTY(QString accountServerLabel READ accountServerLabel CONSTANT)
 
 public:
     AccountFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
@@ -32,8 +42,16 @@ public:
     QString signupProfileValidationMessage() const;
     bool policiesAccepted() const { return policiesAccepted_; }
     void setPoliciesAccepted(bool accepted);
+    bool noticeIsWarning() const;
+    int resendSecondsRemaining() const;
+    bool canResendCode() const;
+    QString accountServerLabel() const;
+    // How long a sent code stands before another may be asked for.
+    void setResendInterval(std::chrono::milliseconds interval) { resendInterval_ = interval; }
 
     Q_INVOKABLE void sendCode();
+    // Asks for a fresh code to the same number, once the interval since the last one passed.
+    Q_INVOKABLE void resendCode();
     Q_INVOKABLE void verifyCode();
     Q_INVOKABLE void setAuthMode(velmora::app::AppModel::AuthMode mode);
     Q_INVOKABLE void normalizeSignupBirthdayFields();
@@ -50,6 +68,7 @@ public:
 
 signals:
     void formChanged();
+    void resendCountdownChanged();
 
 private:
     QString normalizedPhone() const;
@@ -61,6 +80,9 @@ private:
     AppServices& services_;
     WorkspaceFacet& workspace_;
     bool policiesAccepted_ = false;
+    std::chrono::milliseconds resendInterval_ = std::chrono::seconds(30);
+    QDeadlineTimer resendAllowedAt_{0};
+    QTimer resendTick_;
 };
 
 }  // namespace velmora::app

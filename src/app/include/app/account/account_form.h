@@ -27,6 +27,9 @@ QString signupBirthdayISOString(const QDate& birthday);
 QString signupProfileValidationMessage(bool createAccount, const QString& displayName, const QString& month,
                                        const QString& day, const QString& year, const QDate& today);
 
+// The account server's host name, or the whole address when it has none.
+QString accountServerLabel(const QString& baseURL);
+
 // The server's answer says the code was wrong or too old, so a new code helps.
 bool isRecoverableVerificationCodeFailure(const QString& message);
 

@@ -23,6 +23,10 @@ class AppLock final : public QObject {
     Q_PROPERTY(bool isRequestingUnlock READ isRequestingUnlock NOTIFY lockChanged)
     Q_PROPERTY(bool requiresDeviceAuthentication READ requiresDeviceAuthentication NOTIFY lockChanged)
     Q_PROPERTY(QString lastErrorMessage READ lastErrorMessage NOTIFY lockChanged)
+    // The guest workspace's lock switch: whether it may be flipped now, and whether a change
+    // (locking, then asking for the password) is under way.
+    Q_PROPERTY(bool canChangeWorkspaceLock READ canChangeWorkspaceLock NOTIFY lockChanged)
+    Q_PROPERTY(bool isChangingWorkspaceLock READ isChangingWorkspaceLock NOTIFY lockChanged)
 
 public:
     // Qt::ApplicationState's values.
@@ -37,6 +41,10 @@ public:
     // Read afresh at every decision. A stored setting that cannot be read counts as on.
     bool requiresDeviceAuthentication() const;
     QString lastErrorMessage() const { return lastErrorMessage_; }
+    bool isChangingWorkspaceLock() const { return isChangingWorkspaceLock_; }
+    // Off while a change runs; a lock that is off can be turned on only where the device
+    // owner can be asked for, and one that is on can always be turned off.
+    bool canChangeWorkspaceLock() const;
 
     Q_INVOKABLE void applicationStateChanged(int state);
     // One unlock attempt at a time; further calls while one runs return at once.
@@ -44,6 +52,11 @@ public:
     QCoro::Task<> unlock();
     // The profile page's switch. Returns the failure's sentence, or an empty text.
     Q_INVOKABLE QString setRequiresDeviceAuthentication(bool required);
+    // The guest workspace's switch. On: stores the setting, locks the workspace at once and
+    // asks for the password; success reloads it. Off: the owner confirms first (the gate asks
+    // for the password), then the setting is stored. A second change while one runs is ignored.
+    Q_INVOKABLE void setWorkspaceLockEnabled(bool enabled);
+    QCoro::Task<> changeWorkspaceLock(bool enabled);
 
     // Whether the stored setting exists but does not read as a setting.
     static bool storedSettingIsUnreadable(const platform::UserDefaults& defaults);
@@ -53,6 +66,9 @@ signals:
 
 private:
     void handlePhaseChanged();
+    void setChangingWorkspaceLock(bool changing);
+    // Stores the setting; a failure goes to the controller's error alert.
+    bool storeWorkspaceLockSetting(bool enabled);
 
     std::shared_ptr<storage::LocalDeviceAuthenticating> authenticator_;
     std::shared_ptr<platform::UserDefaults> defaults_;
@@ -60,6 +76,7 @@ private:
     AppModel& model_;
     int applicationState_ = active;
     bool isRequestingUnlock_ = false;
+    bool isChangingWorkspaceLock_ = false;
     // The setting could not be read nor repaired: the lock stays on for this run.
     bool forcedOn_ = false;
     QString lastErrorMessage_;

@@ -1,0 +1,114 @@
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/workspace/workspace_facet.h"
+#include "app_test_fixture.h"
+#include "storage/local_app_lock.h"
+
+namespace velmora::app::test {
+namespace {
+
+struct LockSwitch {
+    AppTestHome home;
+    std::unique_ptr<Workspace> workspace;
+    AppModel* model = nullptr;
+    AppLock* lock = nullptr;
+
+    explicit LockSwitch(bool storedOn = false) {
+        if (storedOn) {
+            home.defaults->setData(storage::LocalAppLockController::settingsKey(),
+                                   R"({"requiresDeviceAuthentication":true})");
+        }
+        workspace = home.makeWorkspace();
+        model = &workspace->appModel();
+        lock = &workspace->appLock();
+        runTask(model->workspace()->bootstrapIfNeeded(lock->isUnlocked()));
+        settle();
+        home.authenticator->calls = 0;
+    }
+    bool settle() const {
+        return QTest::qWaitFor([&] { return !lock->isChangingWorkspaceLock() && !lock->isRequestingUnlock(); },
+                               10'000);
+    }
+    bool workspaceLoaded() const { return model->personalization().isValid(); }
+    bool storedOn() const {
+        return storage::LocalAppLockController::loadSettings(*home.defaults).requiresDeviceAuthentication;
+    }
+};
+
+TEST(WorkspaceLockSwitch, TurningOnLocksAtOnceThenAsksAndReloads) {
+    LockSwitch s;
+    ASSERT_TRUE(s.workspaceLoaded());
+    s.lock->setWorkspaceLockEnabled(true);
+    // Stored, locked and the decrypted workspace dropped before the password is asked for.
+    EXPECT_TRUE(s.storedOn());
+    EXPECT_FALSE(s.lock->isUnlocked());
+    EXPECT_FALSE(s.workspaceLoaded());
+    EXPECT_TRUE(s.lock->isChangingWorkspaceLock());
+    EXPECT_FALSE(s.lock->canChangeWorkspaceLock());
+
+    // A second flip while the prompt is open is ignored.
+    s.lock->setWorkspaceLockEnabled(false);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.home.authenticator->calls, 1);
+    EXPECT_TRUE(s.storedOn());
+    EXPECT_TRUE(s.lock->isUnlocked());
+    EXPECT_TRUE(s.workspaceLoaded());
+    EXPECT_TRUE(s.lock->canChangeWorkspaceLock());
+}
+
+TEST(WorkspaceLockSwitch, CancellingThePromptLeavesTheWorkspaceLocked) {
+    LockSwitch s;
+    s.home.authenticator->accepts = false;
+    s.lock->setWorkspaceLockEnabled(true);
+    ASSERT_TRUE(s.settle());
+    EXPECT_TRUE(s.storedOn());
+    EXPECT_FALSE(s.lock->isUnlocked());
+    EXPECT_FALSE(s.workspaceLoaded());
+    EXPECT_EQ(s.lock->lastErrorMessage(), "Authentication was cancelled.");
+    EXPECT_TRUE(s.lock->canChangeWorkspaceLock());
+}
+
+TEST(WorkspaceLockSwitch, TurningOffAsksForTheOwnerFirst) {
+    LockSwitch s(true);
+    ASSERT_TRUE(s.lock->isUnlocked());
+    ASSERT_TRUE(s.workspaceLoaded());
+
+    s.home.authenticator->accepts = false;
+    s.lock->setWorkspaceLockEnabled(false);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.home.authenticator->calls, 1);
+    EXPECT_TRUE(s.storedOn());
+    EXPECT_FALSE(s.lock->isUnlocked());
+
+    s.home.authenticator->accepts = true;
+    s.lock->setWorkspaceLockEnabled(false);
+    ASSERT_TRUE(s.settle());
+    EXPECT_EQ(s.home.authenticator->calls, 2);
+    EXPECT_FALSE(s.storedOn());
+    EXPECT_TRUE(s.lock->isUnlocked());
+    EXPECT_TRUE(s.workspaceLoaded());
+}
+
+TEST(WorkspaceLockSwitch, WithoutAWayToAskTheLockCanOnlyBeTurnedOff) {
+    {
+        LockSwitch s;
+        s.home.authenticator->available = false;
+        EXPECT_FALSE(s.lock->canChangeWorkspaceLock());
+        s.lock->setWorkspaceLockEnabled(true);
+        EXPECT_FALSE(s.storedOn());
+        EXPECT_TRUE(s.workspaceLoaded());
+    }
+    {
+        LockSwitch s(true);
+        s.home.authenticator->available = false;
+        EXPECT_TRUE(s.lock->canChangeWorkspaceLock());
+        s.lock->setWorkspaceLockEnabled(false);
+        ASSERT_TRUE(s.settle());
+        EXPECT_FALSE(s.storedOn());
+        EXPECT_EQ(s.home.authenticator->calls, 0);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::app::test
