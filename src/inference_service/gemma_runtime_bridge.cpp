@@ -49,6 +49,11 @@ bool isCancellation(const lm::LmError& e) { return e.kind() == lm::ErrorKind::ca
 
 }  // namespace
 
+GemmaRuntimeBridge::GemmaRuntimeBridge(RuntimeBridgeParameters parameters) : parameters_(std::move(parameters)) {
+    if (!parameters_.retainedRuntime) return;
+    if (auto identity = modelFileIdentity(parameters_.modelDescriptor)) retainedKey_ = retainedRuntimeKey(*identity, engineSettings());
+}
+
 std::shared_ptr<GemmaRuntimeBridge> GemmaRuntimeBridge::create(RuntimeBridgeParameters parameters) {
     return std::make_shared<GemmaRuntimeBridge>(std::move(parameters));
 }
@@ -140,12 +145,22 @@ std::shared_ptr<lm::Conversation> GemmaRuntimeBridge::preparedConversation(const
         std::lock_guard lock(mutex_);
         if (conversation_) return conversation_;
     }
-    auto engine = atStep(Step::engineSettings, [&] { return lm::Engine::create(engineSettings()); });
-    atStep(Step::engine, [&] { engine->initialize(); });
+    std::shared_ptr<lm::Engine> engine;
+    std::unique_ptr<lm::InferenceSession> cache;
+    if (retainedKey_) {
+        if (auto held = parameters_.retainedRuntime->take(*retainedKey_, parameters_.owner)) {
+            engine = std::move(held->engine);
+            cache = std::move(held->cache);
+        }
+    }
+    if (!engine) {
+        engine = atStep(Step::engineSettings, [&] { return lm::Engine::create(engineSettings()); });
+        atStep(Step::engine, [&] { engine->initialize(); });
+    }
     if (stop.stop_requested()) throw GenerationCancelled();
     const auto settings = conversationSettings();
     std::shared_ptr<lm::Conversation> conversation =
-        atStep(Step::conversation, [&] { return lm::Conversation::create(engine, settings); });
+        atStep(Step::conversation, [&] { return lm::Conversation::create(engine, settings, std::move(cache)); });
     if (stop.stop_requested()) throw GenerationCancelled();
     std::lock_guard lock(mutex_);
     engine_ = std::move(engine);
@@ -246,6 +261,21 @@ void GemmaRuntimeBridge::dropConversationAndEngine() {
     std::lock_guard lock(mutex_);
     conversation_.reset();
     engine_.reset();
+}
+
+void GemmaRuntimeBridge::handOverConversationAndEngine() {
+    std::shared_ptr<lm::Engine> engine;
+    std::shared_ptr<lm::Conversation> conversation;
+    {
+        std::lock_guard lock(mutex_);
+        engine = std::move(engine_);
+        conversation = std::move(conversation_);
+    }
+    if (!retainedKey_ || !engine || !conversation) return;
+    // None while a send still runs: that generation keeps what it uses and frees it when it ends.
+    auto cache = conversation->releaseCache();
+    if (!cache) return;
+    parameters_.retainedRuntime->keep(*retainedKey_, parameters_.owner, {std::move(engine), std::move(cache)});
 }
 
 }  // namespace velmora::inference_service

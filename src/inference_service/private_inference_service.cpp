@@ -19,7 +19,7 @@ void PrivateInferenceService::serve(UniqueFd connection, ServiceEnvironment envi
 }
 
 PrivateInferenceService::PrivateInferenceService(UniqueFd connection, ServiceEnvironment environment)
-    : connection_(std::move(connection)), environment_(std::move(environment)) {}
+    : connection_(std::move(connection)), environment_(std::move(environment)), owner_(RetainedRuntime::newOwner()) {}
 
 PrivateInferenceService::~PrivateInferenceService() = default;
 
@@ -141,7 +141,7 @@ void PrivateInferenceService::completeTextRequest(std::uint64_t serial, const Pr
         }
     }
     // A request that was cancelled or replaced meanwhile must not release its successor.
-    if (activeSerial_ == serial) clearActiveRequest();
+    if (activeSerial_ == serial) clearActiveRequest(!failure && result);
 }
 
 void PrivateInferenceService::analyzeImage(std::string requestData, UniqueFd modelFile, UniqueFd imageFile, DataReply reply) {
@@ -163,7 +163,7 @@ void PrivateInferenceService::analyzeImage(std::string requestData, UniqueFd mod
             std::string encoded = encodeReply({request.requestID, result.text, request.modelDisplayName,
                                                result.backendLabel, result.warning});
             if (encoded.size() > kChannelPayloadLimitBytes) throw serviceError(kResultBudgetExceeded);
-            self->clearActiveRequest();
+            self->clearActiveRequest(true);
             reply(std::move(encoded), std::nullopt);
         } catch (...) {
             self->clearActiveRequest();
@@ -185,6 +185,7 @@ void PrivateInferenceService::cancel(std::string requestID, Acknowledgement ack)
 void PrivateInferenceService::reset(Acknowledgement ack) {
     queue_.async([self = shared_from_this(), ack = std::move(ack)] {
         self->clearActiveRequest();
+        if (self->environment_.retainedRuntime) self->environment_.retainedRuntime->dropOwner(self->owner_);
         ack();
     });
 }
@@ -194,7 +195,11 @@ void PrivateInferenceService::connectionInvalidated() {
         std::lock_guard lock(cancelMutex_);
         if (cancellableBridge_) cancellableBridge_->cancelActiveGeneration();
     }
-    queue_.async([self = shared_from_this()] { self->clearActiveRequest(); });
+    // A lock or the application's abandon ends the connection: nothing of its conversations stays.
+    queue_.async([self = shared_from_this()] {
+        self->clearActiveRequest();
+        if (self->environment_.retainedRuntime) self->environment_.retainedRuntime->dropOwner(self->owner_);
+    });
 }
 
 std::shared_ptr<RuntimeBridge> PrivateInferenceService::prepareBridge(const PrivateInferenceIPCRequest& request,
@@ -214,17 +219,21 @@ std::shared_ptr<RuntimeBridge> PrivateInferenceService::prepareBridge(const Priv
     retainedModelAliasURL_ = alias;
     auto bridge = environment_.bridgeFactory(
         {alias.string(), environment_.workFolder().string(), request.systemPrompt, request.historyJSON, configurationFor(request),
-         retainedModelFile_.get()});
+         retainedModelFile_.get(), environment_.retainedRuntime, owner_});
     activeBridge_ = bridge;
     std::lock_guard lock(cancelMutex_);
     cancellableBridge_ = bridge;
     return bridge;
 }
 
-void PrivateInferenceService::clearActiveRequest() {
+void PrivateInferenceService::clearActiveRequest(bool handOver) {
     if (activeBridge_) {
         activeBridge_->cancelActiveGeneration();
-        activeBridge_->dropConversationAndEngine();
+        if (handOver) {
+            activeBridge_->handOverConversationAndEngine();
+        } else {
+            activeBridge_->dropConversationAndEngine();
+        }
     }
     {
         std::lock_guard lock(cancelMutex_);

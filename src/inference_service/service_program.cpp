@@ -66,6 +66,8 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     closeInheritedDescriptors(lifeline);
     UniqueFd listener;
     fs::path socketPath;
+    // Made before the sandbox: it reads the machine's memory figures through files opened now.
+    auto retainedRuntime = std::make_shared<RetainedRuntime>();
     // Made before the sandbox, which leaves only the service's own cache folder reachable by path,
     // so that a work folder removed meanwhile can be made again inside it.
     const fs::path ownFolder = serviceWorkFolder().parent_path();
@@ -82,7 +84,7 @@ int runServiceProgram(int argc, char** argv, RuntimeBridgeFactory bridgeFactory)
     const char ready = 'R';
     if (::write(lifeline, &ready, 1) != 1) return 1;
 
-    ServiceEnvironment environment{std::move(bridgeFactory), serviceWorkFolder};
+    ServiceEnvironment environment{std::move(bridgeFactory), serviceWorkFolder, retainedRuntime};
     for (;;) {
         pollfd watched[2] = {{listener.get(), POLLIN, 0}, {lifeline, POLLIN, 0}};
         if (::poll(watched, 2, -1) < 0) {

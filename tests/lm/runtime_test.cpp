@@ -6,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "lm/inference_session.h"
 #include "lm/runtime.h"
 #include "support/chat_model.h"
 #include "test_support/temp_folder.h"
@@ -236,6 +237,85 @@ TEST_F(RuntimeTest, RejectedSendsLeaveTheConversationUsable) {
     auto badSampler = settings(0.0f);
     badSampler.sampler.topP = 1.5f;
     EXPECT_LM_ERROR(Conversation::create(e, badSampler), configuration, invalidArgument);
+}
+
+TEST_F(RuntimeTest, AHandedOverCacheServesTheNextConversationAlikeAndOnlyWhereThePromptsAgree) {
+    const auto e = engine(256);
+    auto first = Conversation::create(e, settings(0.0f));
+    const auto firstReply = first->send(Message::fromText(Role::user, "hello"), {}, 8);
+    auto cache = first->releaseCache();
+    ASSERT_TRUE(cache);
+    EXPECT_FALSE(first->releaseCache());
+    // The conversation that gave its cache away is over.
+    EXPECT_LM_ERROR(first->send(Message::fromText(Role::user, "again"), {}, 4), conversation, cancelled);
+
+    auto withHistory = settings(0.0f);
+    withHistory.history = {Message::fromText(Role::user, "hello"), firstReply};
+    const Message next = Message::fromText(Role::user, "the world");
+    auto fresh = Conversation::create(e, withHistory);
+    const auto freshReply = fresh->send(next, {}, 8);
+    auto reused = Conversation::create(e, withHistory, std::move(cache));
+    const auto reusedReply = reused->send(next, {}, 8);
+    EXPECT_EQ(reusedReply.text(), freshReply.text());
+    EXPECT_EQ(fresh->lastSendStatistics().reusedTokens, 0);
+    // Everything up to the first prompt is the same token for token.
+    EXPECT_GE(reused->lastSendStatistics().reusedTokens, first->lastSendStatistics().promptTokens - 1);
+
+    // Another system prompt parts from the cached tokens inside the first turn: the rest runs again.
+    auto otherSystem = withHistory;
+    otherSystem.systemMessage = Message::fromText(Role::system, "Answer in full.");
+    const auto otherPrompt = encodeChat(e->tokenizer(), e->chatFormat(),
+                                        {{ChatRole::system, "Answer in full.", ""}, {ChatRole::user, "hello", ""}}, false);
+    const auto cachedPrompt = encodeChat(e->tokenizer(), e->chatFormat(),
+                                         {{ChatRole::system, "Be brief.", ""}, {ChatRole::user, "hello", ""}}, false);
+    const auto shared = static_cast<std::int64_t>(
+        std::mismatch(otherPrompt.begin(), otherPrompt.end(), cachedPrompt.begin(), cachedPrompt.end()).first -
+        otherPrompt.begin());
+    auto changed = Conversation::create(e, otherSystem, reused->releaseCache());
+    const auto changedReply = changed->send(next, {}, 8);
+    EXPECT_EQ(changed->lastSendStatistics().reusedTokens, shared);
+    EXPECT_EQ(changedReply.text(), Conversation::create(e, otherSystem)->send(next, {}, 8).text());
+
+    // A cache of another engine is not used.
+    auto foreign = Conversation::create(engine(256), withHistory, changed->releaseCache());
+    EXPECT_EQ(foreign->send(next, {}, 8).text(), freshReply.text());
+    EXPECT_EQ(foreign->lastSendStatistics().reusedTokens, 0);
+}
+
+TEST_F(RuntimeTest, ACacheCancelledInThePromptServesTheNextPromptAlike) {
+    const auto e = engine(512);
+    const std::string text(160, 'a');   // a prompt of many one-token steps
+    const auto prompt = encodeChat(e->tokenizer(), e->chatFormat(),
+                                   {{ChatRole::system, "Be brief.", ""}, {ChatRole::user, text, ""}}, true);
+    ASSERT_GT(prompt.size(), 100u);
+    const auto greedy = [&](InferenceSession& session) {
+        Sampler sampler({0, 1.0f, 0.0f, 0});
+        const std::atomic<bool> never{false};
+        return session.generate(prompt, e->tokenizer(), sampler, 8, never, {}).outputIds;
+    };
+    InferenceSession reference(e->transformer(), 512, 1);
+    const auto expected = greedy(reference);
+
+    // Cancelled from another thread; retried with a later cancel until it lands inside the prompt.
+    bool landedInsidePrompt = false;
+    for (int attempt = 0; attempt < 40 && !landedInsidePrompt; ++attempt) {
+        InferenceSession session(e->transformer(), 512, 1);
+        std::atomic<bool> cancelled{false};
+        std::atomic<bool> started{false};
+        std::thread canceller([&] {
+            while (!started.load()) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50 * attempt));
+            cancelled.store(true);
+        });
+        Sampler sampler({0, 1.0f, 0.0f, 0});
+        started.store(true);
+        const auto caught = errorOf([&] { session.generate(prompt, e->tokenizer(), sampler, 8, cancelled, {}); });
+        canceller.join();
+        const std::size_t cached = session.cachedLength();
+        landedInsidePrompt = caught && cached > 0 && cached < prompt.size();
+        EXPECT_EQ(greedy(session), expected) << "cancelled with " << cached << " tokens cached";
+    }
+    EXPECT_TRUE(landedInsidePrompt);
 }
 
 TEST(MessageTest, TextJoinsTextPartsWithOneSpace) {

@@ -43,6 +43,11 @@ SamplingParameters samplingParameters(const SamplerSettings& s) {
 }  // namespace
 
 std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engine, ConversationSettings settings) {
+    return create(std::move(engine), std::move(settings), nullptr);
+}
+
+std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engine, ConversationSettings settings,
+                                                   std::unique_ptr<InferenceSession> cache) {
     if (!engine) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "A conversation needs an engine.");
     engine->transformer();   // throws when the engine is not initialised
     std::vector<ChatTurn> turns;
@@ -55,16 +60,24 @@ std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engin
         turns.push_back({chatRoleOf(message.role), message.text(), ""});
     }
     try {
-        return std::unique_ptr<Conversation>(new Conversation(std::move(engine), std::move(turns), settings.sampler));
+        return std::unique_ptr<Conversation>(
+            new Conversation(std::move(engine), std::move(turns), settings.sampler, std::move(cache)));
     } catch (const std::bad_alloc&) {
         throw outOfMemory();
     }
 }
 
-Conversation::Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler)
-    : engine_(std::move(engine)), turns_(std::move(turns)), sampler_(samplingParameters(sampler)),
-      session_(std::make_unique<InferenceSession>(engine_->transformer(),
-                                                  static_cast<std::size_t>(engine_->settings().maxNumTokens))) {}
+Conversation::Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler,
+                           std::unique_ptr<InferenceSession> cache)
+    : engine_(std::move(engine)), turns_(std::move(turns)), sampler_(samplingParameters(sampler)) {
+    const auto capacity = static_cast<std::size_t>(engine_->settings().maxNumTokens);
+    if (cache && &cache->transformer() == &engine_->transformer() && cache->capacity() == capacity) {
+        session_ = std::move(cache);
+    } else {
+        cache.reset();   // freed before a new one is reserved
+        session_ = std::make_unique<InferenceSession>(engine_->transformer(), capacity);
+    }
+}
 
 Conversation::~Conversation() = default;
 
@@ -84,9 +97,16 @@ SendStatistics Conversation::lastSendStatistics() const {
     return statistics_;
 }
 
+std::unique_ptr<InferenceSession> Conversation::releaseCache() {
+    std::unique_lock lock(sendMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return nullptr;
+    return std::move(session_);
+}
+
 Message Conversation::run(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
                           const std::function<void(std::string_view)>& onChunk) {
     std::lock_guard lock(sendMutex_);
+    if (!session_) throw LmError(ErrorFamily::conversation, ErrorKind::cancelled, "The conversation has ended.");
     // A cancel applies to the send that runs when it arrives.
     cancelled_.store(false, std::memory_order_release);
     if (maxOutputTokens < 1) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "inference_service/retained_runtime.h"
 #include "inference_service/runtime_bridge.h"
 #include "lm/runtime.h"
 
@@ -17,6 +18,8 @@ inline constexpr const char* kRuntimeEndedWithoutResponse = "The LiteRT-LM Mac r
 // Drives the on-device runtime for one request: creates the engine and the conversation on the
 // first send (seeded with the system prompt and the request's history), streams or returns the
 // reply, and cancels. Each generation runs on a thread of its own that keeps the bridge alive.
+// The engine, and the key/value cache the new conversation starts from, come from the retained
+// runtime when the connection's last request left one for the same file and settings.
 class GemmaRuntimeBridge final : public RuntimeBridge, public std::enable_shared_from_this<GemmaRuntimeBridge> {
 public:
     static std::shared_ptr<GemmaRuntimeBridge> create(RuntimeBridgeParameters parameters);
@@ -28,6 +31,7 @@ public:
                                   const std::optional<std::string>& extraContext) override;
     void cancelActiveGeneration() override;
     void dropConversationAndEngine() override;
+    void handOverConversationAndEngine() override;
 
     // The request's earlier turns; anything that does not qualify is left out, silently.
     static std::vector<lm::Message> initialMessages(const std::optional<std::string>& historyJSON);
@@ -40,7 +44,7 @@ public:
     lm::EngineSettings engineSettings() const;
     lm::ConversationSettings conversationSettings() const;
 
-    explicit GemmaRuntimeBridge(RuntimeBridgeParameters parameters) : parameters_(std::move(parameters)) {}
+    explicit GemmaRuntimeBridge(RuntimeBridgeParameters parameters);
 
 private:
     struct Task {
@@ -50,6 +54,7 @@ private:
     GemmaBridgeResult result(std::string text) const;
 
     RuntimeBridgeParameters parameters_;
+    std::optional<RetainedRuntimeKey> retainedKey_;   // read while the service holds the file open
     std::mutex mutex_;   // guards the three fields below
     std::shared_ptr<lm::Engine> engine_;
     std::shared_ptr<lm::Conversation> conversation_;

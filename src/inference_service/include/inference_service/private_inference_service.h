@@ -11,6 +11,7 @@
 #include "inference/channel/channel_peer.h"
 #include "inference/channel/private_inference_error.h"
 #include "inference/channel/private_inference_ipc_records.h"
+#include "inference_service/retained_runtime.h"
 #include "inference_service/runtime_bridge.h"
 #include "inference/channel/serial_queue.h"
 
@@ -20,6 +21,8 @@ struct ServiceEnvironment {
     RuntimeBridgeFactory bridgeFactory;
     // The work folder "PrivateInference"; computed (and created) at each use.
     std::function<std::filesystem::path()> workFolder;
+    // Keeps the engine between the requests of a connection; none: every request loads its own.
+    std::shared_ptr<RetainedRuntime> retainedRuntime = nullptr;
 };
 
 // The service side of one channel connection: answers the operations of the service's
@@ -53,11 +56,13 @@ private:
                                                  inference::UniqueFd modelFile);
     void completeTextRequest(std::uint64_t serial, const inference::PrivateInferenceIPCRequest& request,
                              std::optional<GemmaBridgeResult> result, std::exception_ptr failure, const DataReply& reply);
-    void clearActiveRequest();
+    // `handOver`: the request ended well, so its engine and cache may serve the next one.
+    void clearActiveRequest(bool handOver = false);
 
     inference::ChannelPeer connection_;
     ServiceEnvironment environment_;
     inference::SerialQueue queue_;
+    const std::uint64_t owner_;   // of what this connection leaves in the retained runtime
 
     // Request state, read and written on queue_.
     std::shared_ptr<RuntimeBridge> activeBridge_;

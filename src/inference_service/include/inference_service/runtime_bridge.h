@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,7 +38,12 @@ public:
     // Any thread; returns at once.
     virtual void cancelActiveGeneration() = 0;
     virtual void dropConversationAndEngine() = 0;
+    // After a request that ended well: what the next request of the same connection can use again is
+    // kept (the loaded model, the computed prompt); the rest is dropped.
+    virtual void handOverConversationAndEngine() { dropConversationAndEngine(); }
 };
+
+class RetainedRuntime;
 
 struct RuntimeBridgeParameters {
     std::string modelPath;
@@ -46,6 +52,9 @@ struct RuntimeBridgeParameters {
     std::optional<std::string> historyJSON;
     GemmaRuntimeConfiguration configuration;
     int modelDescriptor = -1;   // the model file the service holds; the runtime reads it, not the path
+    // Where an engine waits between requests, and the connection it waits for; none: nothing is kept.
+    std::shared_ptr<RetainedRuntime> retainedRuntime = nullptr;
+    std::uint64_t owner = 0;
 };
 
 using RuntimeBridgeFactory = std::function<std::shared_ptr<RuntimeBridge>(RuntimeBridgeParameters)>;

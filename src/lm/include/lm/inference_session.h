@@ -40,6 +40,9 @@ public:
                               const std::function<void(std::string_view)>& onChunk);
 
     std::size_t capacity() const { return cache_.capacity(); }
+    const Transformer& transformer() const { return transformer_; }
+    // Tokens whose keys and values the cache holds, from the start.
+    std::size_t cachedLength() const { return cachedTokens_.size(); }
 
 private:
     std::span<const float> run(std::span<const TokenId> tokens);

@@ -107,7 +107,12 @@ class Conversation final {
 public:
     // LmError(conversation, invalidArgument) for an engine that is not initialised;
     // LmError(configuration, invalidArgument) for sampler settings out of range.
+    // `cache`: the key/value cache an earlier conversation on the same engine handed over (releaseCache);
+    // the tokens this conversation shares with it from the start are not run again. A cache of another
+    // engine or another size is not used.
     static std::unique_ptr<Conversation> create(std::shared_ptr<Engine> engine, ConversationSettings settings);
+    static std::unique_ptr<Conversation> create(std::shared_ptr<Engine> engine, ConversationSettings settings,
+                                                std::unique_ptr<InferenceSession> cache);
     ~Conversation();
 
     // One-shot: the whole reply. Both sends keep the turn (the KV cache is reused by the next send).
@@ -122,8 +127,14 @@ public:
 
     SendStatistics lastSendStatistics() const;
 
+    // Takes the key/value cache out for the next conversation on this engine; the conversation is
+    // retired and every later send fails as cancelled. None while a send runs (the caller does not
+    // wait for it) or once taken.
+    std::unique_ptr<InferenceSession> releaseCache();
+
 private:
-    Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler);
+    Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler,
+                 std::unique_ptr<InferenceSession> cache);
     Message run(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
                 const std::function<void(std::string_view)>& onChunk);
 
