@@ -376,7 +376,6 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     if (appendsUserMessage) updated.push_back(user);
     updated.push_back(reply);
     publishMessages(std::move(updated));
-    saveActiveLocalSessionIfNeeded();
 
     const quint64 turn = ++turnGeneration_;
     streamingTurn_ = turn;
@@ -404,7 +403,11 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
             r.text = chat::text::replacingInvalidUTF8(r.text);
             return r;
         };
-        auto result = co_await runOnWorker(std::move(run));
+        auto request = runOnWorker(std::move(run));
+        // The user's message is saved while the model reads the prompt, so the first token does not
+        // wait for the encrypted write; a failure before this point saves it on the failure path.
+        saveActiveLocalSessionIfNeeded();
+        auto result = co_await std::move(request);
         if (!self) co_return;
         streamingTurn_ = 0;
         const auto label = chat::localProviderLabel(services_.localModelStore->activeDescriptor().displayName,

@@ -1,0 +1,354 @@
+// Times a thread of private turns as the application makes them: its prompt assembly, the request the
+// transport builds from it, the channel, the service program in its sandbox and the runtime. Requests go
+// straight over the service connection so that replies can be shorter than the settings allow (random
+// weights rarely end a reply, and the figures are about the first token). Prints, for each turn, the time to the first
+// streamed text and the whole reply with the engine kept between turns; the same for turns 1, 2, 5 and
+// the last with the engine loaded anew for each (as when every request built its own); the parts of the
+// first-token time measured apart in this process (loading the model, the whole prompt, the part of the
+// prompt a kept cache does not hold); and, with --reference, the reference runtime's chat session on the
+// same turns and file. Not part of CI.
+// Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference]
+//   (the reference needs node and node-llama-cpp in $NODE_PATH, default /work/ref/node_modules)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/chat/model_output_cleanup.h"
+#include "app/chat/runtime_prompt.h"
+#include "assistant/prompt_builder.h"
+#include "inference/channel/serial_queue.h"
+#include "inference/private_inference_service_launcher.h"
+#include "inference/private_inference_service_connection.h"
+#include "inference/private_inference_xpc_transport.h"
+#include "inference_service/gemma_runtime_bridge.h"
+#include "lm/inference_session.h"
+#include "lm/runtime.h"
+#include "platform/user_defaults.h"
+
+using namespace velmora;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using History = std::vector<inference::PrivateInferenceHistoryEntry>;
+
+namespace {
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string load() {
+    double l[3] = {};
+    if (::getloadavg(l, 3) != 3) return "?";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", l[0], l[1], l[2]);
+    return text;
+}
+
+// One turn as the application sends it, and how long it took.
+struct Turn {
+    std::string content;
+    std::string systemPrompt;
+    std::optional<std::string> extraContext;
+    History history;
+    std::string reply;
+    double firstText = 0;
+    double total = 0;
+};
+
+struct Timing {
+    double firstText = 0;
+    double total = 0;
+    std::string reply;
+};
+
+// One connection to the service program, as the transport keeps it between requests.
+class ServiceLine {
+public:
+    ServiceLine(inference::PrivateInferenceServiceLauncher& launcher, const fs::path& model)
+        : launcher_(launcher), model_(::open(model.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ServiceLine() { end(); }
+    // The connection ends, as when the application abandons it.
+    void end() {
+        if (connection_) connection_->invalidate();
+        connection_.reset();
+    }
+
+    Timing send(const inference::PrivateInferenceIPCRequest& request) {
+        if (!connection_) {
+            receiver_ = std::make_shared<inference::PrivateInferenceProgressReceiver>([](std::function<void()> work) { work(); });
+            connection_ = inference::PrivateInferenceServiceConnection::activate(launcher_.connect(), receiver_, nullptr);
+        }
+        std::mutex mutex;
+        std::optional<double> first;
+        const auto start = Clock::now();
+        receiver_->registerHandler(request.requestID, [&](const std::string& text) {
+            std::lock_guard lock(mutex);
+            if (!first && !text.empty()) first = secondsSince(start);
+        });
+        std::promise<std::string> replied;
+        connection_->generate(
+            inference::encodeRequest(request), model_.get(),
+            [&](std::optional<std::string> data, std::optional<inference::PrivateInferenceError> error) {
+                replied.set_value(data ? inference::decodeReply(*data).text : "failed: " + std::string(error ? error->what() : "?"));
+            },
+            [&] { replied.set_value("failed: the connection ended"); });
+        std::string text = replied.get_future().get();
+        const double total = secondsSince(start);
+        receiver_->removeHandler(request.requestID);
+        std::lock_guard lock(mutex);
+        return {first.value_or(total), total, std::move(text)};
+    }
+
+private:
+    inference::PrivateInferenceServiceLauncher& launcher_;
+    inference::UniqueFd model_;
+    std::shared_ptr<inference::PrivateInferenceProgressReceiver> receiver_;
+    std::shared_ptr<inference::PrivateInferenceServiceConnection> connection_;
+};
+
+// The request the transport makes of a turn with the stored settings, but for the reply's length.
+inference::PrivateInferenceIPCRequest requestFor(const Turn& turn, const inference::LocalRuntimeSettings& settings,
+                                                 std::int64_t replyTokens) {
+    inference::PrivateInferenceIPCRequest r;
+    r.requestID = inference::PrivateInferenceXPCTransport::newRequestID();
+    r.conversationID = "bench-thread";
+    r.modelDisplayName = "Gemma 4 E2B";
+    r.content = turn.content;
+    r.systemPrompt = turn.systemPrompt;
+    r.extraContext = turn.extraContext;
+    r.historyJSON = inference::PrivateInferenceXPCTransport::historyJSON(turn.history);
+    r.backendPreference = "cpuOnly";
+    r.contextWindowTokens = settings.contextWindowTokens;
+    r.maxOutputTokens = replyTokens;
+    r.cpuPrefillChunkSize = settings.cpuPrefillChunkSize;
+    r.topK = settings.topK;
+    r.topP = settings.topP;
+    r.temperature = settings.temperature;
+    return r;
+}
+
+const char* kMessages[] = {
+    "i can't sleep after night shifts, talk to me",
+    "help me plan a weekend with my sister in lisbon",
+    "honestly, what should i do about work",
+    "my friend forgot my birthday again and i feel silly about being hurt",
+    "can you help me write a short note to my landlord about the heating",
+    "i want to start running but i always quit after a week",
+    "what is a kind way to say no to extra shifts",
+    "tell me something calming before i try to sleep",
+    "i keep thinking about that argument with my brother",
+    "remind me what we talked about earlier tonight",
+};
+
+// The tokens the runtime runs for a turn: system prompt, the request's history, the new message.
+std::vector<lm::TokenId> promptTokens(const lm::Engine& engine, const Turn& turn) {
+    inference_service::RuntimeBridgeParameters p;
+    p.systemPrompt = turn.systemPrompt;
+    p.historyJSON = inference::PrivateInferenceXPCTransport::historyJSON(turn.history);
+    const auto settings = inference_service::GemmaRuntimeBridge(p).conversationSettings();
+    std::vector<lm::ChatTurn> turns{{lm::ChatRole::system, settings.systemMessage->text(), ""}};
+    for (const auto& m : settings.history) {
+        turns.push_back({m.role == lm::Role::user ? lm::ChatRole::user : lm::ChatRole::model, m.text(), ""});
+    }
+    const auto extra = inference_service::GemmaRuntimeBridge::extraContextDictionary(turn.extraContext);
+    turns.push_back({lm::ChatRole::user, turn.content, extra ? extra->at("turn_context") : ""});
+    return lm::encodeChat(engine.tokenizer(), engine.chatFormat(), turns, true);
+}
+
+// Seconds to run `prompt` and sample one token, in a session already holding `before`.
+double prefillSeconds(const lm::Engine& engine, std::size_t window, const std::vector<lm::TokenId>& before,
+                      const std::vector<lm::TokenId>& prompt) {
+    lm::InferenceSession session(engine.transformer(), window);
+    lm::Sampler sampler({0, 1.0f, 0.0f, 0});
+    const std::atomic<bool> never{false};
+    if (!before.empty()) session.generate(before, engine.tokenizer(), sampler, 1, never, {});
+    const auto start = Clock::now();
+    session.generate(prompt, engine.tokenizer(), sampler, 1, never, {});
+    return secondsSince(start);
+}
+
+nlohmann::json turnsJson(const std::vector<Turn>& turns) {
+    auto all = nlohmann::json::array();
+    for (const auto& t : turns) {
+        auto history = nlohmann::json::array();
+        for (const auto& h : t.history) {
+            history.push_back({{"role", h.role == inference::PrivateInferenceHistoryEntry::Role::user ? "user" : "model"},
+                               {"text", h.text}});
+        }
+        all.push_back({{"system", t.systemPrompt}, {"history", history}, {"content", t.content},
+                       {"extra", t.extraContext.value_or("")}});
+    }
+    return all;
+}
+
+// The reference's figures per turn, one JSON object a line: {"turn", "firstText", "total"}.
+std::vector<Timing> referenceTurns(const fs::path& model, const std::vector<Turn>& turns, std::int64_t window,
+                                   std::int64_t maxOutput, const fs::path& scratch) {
+    const fs::path input = scratch / "turns.json";
+    std::ofstream(input) << turnsJson(turns).dump();
+    const std::string command = "node '" VELMORA_REFERENCE_SCRIPT "' '" + model.string() + "' " +
+                                std::to_string(std::thread::hardware_concurrency()) + " " + std::to_string(window) + " " +
+                                std::to_string(maxOutput) + " '" + input.string() + "'";
+    std::vector<Timing> result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return result;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const auto parsed = nlohmann::json::parse(line, nullptr, false);
+        if (parsed.is_object() && parsed.contains("firstText")) {
+            result.push_back({parsed["firstText"].get<double>(), parsed["total"].get<double>(), ""});
+        } else {
+            std::fputs(line, stderr);
+        }
+    }
+    ::pclose(pipe);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool withReference = std::erase(args, "--reference") > 0;
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference]\n");
+        return 2;
+    }
+    const fs::path model = fs::absolute(args[0]);
+    const std::size_t turnCount = args.size() > 1 ? std::stoul(args[1]) : 10;
+    const std::int64_t replyTokens = args.size() > 2 ? std::stoll(args[2]) : 32;
+
+    // The service's socket and work folder in a folder of this run.
+    const fs::path scratch = fs::temp_directory_path() / ("private-turn-bench-" + std::to_string(::getpid()));
+    fs::create_directories(scratch / "run");
+    fs::permissions(scratch / "run", fs::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", (scratch / "run").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (scratch / "cache").c_str(), 1);
+
+    const auto& descriptor = inference::LocalModelDescriptor::gemma4E2B();
+    const inference::DeviceCapabilitySnapshot device{24.0, 100.0};
+    inference::LocalRuntimeSettings stored;
+    stored.backendPreference = inference::LocalRuntimeBackendPreference::cpuOnly;
+    const auto settings = stored.normalized().clamped(descriptor, device);
+    inference::PrivateInferenceServiceLauncher launcher(VELMORA_SERVICE_PROGRAM);
+    ServiceLine line(launcher, model);
+
+    std::printf("private turns of %s\n", model.c_str());
+    std::printf("%u hardware threads (the runtime uses all), window %lld tokens, replies of %lld tokens, temperature %.2f\n",
+                std::thread::hardware_concurrency(), static_cast<long long>(settings.contextWindowTokens),
+                static_cast<long long>(replyTokens), settings.temperature);
+
+    // The thread, as the chat sends it: prompt assembly over a new user's state, the engine kept.
+    assistant::PersonalizationSnapshot person;
+    person.headline = "Mara works nights as a nurse.";
+    const assistant::PersonalizationSettings personalization;
+    const app::chat::LocalRuntimePromptModel promptModel{descriptor, settings.contextWindowTokens, device.memoryGB};
+    std::vector<records::ChatBubble> bubbles;
+    std::vector<Turn> turns;
+    std::printf("\nengine kept between turns (the service as it is)\n");
+    std::printf("turn  load (1/5/15)        first text   whole reply   system prompt chars  history items\n");
+    for (std::size_t i = 0; i < turnCount; ++i) {
+        Turn turn;
+        turn.content = kMessages[i % std::size(kMessages)];
+        records::ChatBubble user;
+        user.id = "u" + std::to_string(i);
+        user.role = records::BubbleRole::user;
+        user.text = turn.content;
+        auto withUser = bubbles;
+        withUser.push_back(user);
+        const auto context = assistant::AssistantPromptBuilder::build(
+            {person, personalization, records::ConversationSource::privateTolva, records::AssistantResident::tolva,
+             records::AssistantMemoryPolicy::steady, turn.content, withUser, {}, descriptor, false});
+        const auto input = app::chat::localRuntimePromptInput(context, bubbles, std::nullopt, promptModel, std::nullopt);
+        turn.systemPrompt = input.systemPrompt;
+        turn.extraContext = input.turnContext;
+        for (const auto& b : app::chat::fittedLocalRuntimeHistory(bubbles, input.systemPrompt, turn.content, promptModel)) {
+            turn.history.push_back({b.role == records::BubbleRole::user ? inference::PrivateInferenceHistoryEntry::Role::user
+                                                                         : inference::PrivateInferenceHistoryEntry::Role::assistant,
+                                    b.text});
+        }
+        const std::string before = load();
+        const auto timing = line.send(requestFor(turn, settings, replyTokens));
+        turn.firstText = timing.firstText;
+        turn.total = timing.total;
+        turn.reply = timing.reply;
+        std::printf("%4zu  %-19s  %9.2f s   %9.2f s   %19zu  %13zu\n", i + 1, before.c_str(), turn.firstText, turn.total,
+                    turn.systemPrompt.size(), turn.history.size());
+        std::fflush(stdout);
+        records::ChatBubble reply;
+        reply.id = "r" + std::to_string(i);
+        reply.role = records::BubbleRole::assistant;
+        reply.text = app::chat::finishedLocalModelOutput(timing.reply).answer;
+        bubbles.push_back(user);
+        bubbles.push_back(reply);
+        turns.push_back(std::move(turn));
+    }
+
+    std::vector<std::size_t> sampled{0, 1, 4};
+    std::erase_if(sampled, [&](std::size_t i) { return i >= turnCount; });
+    sampled.erase(std::unique(sampled.begin(), sampled.end()), sampled.end());
+
+    // The same requests with the engine dropped before each, as every request used to load its own.
+    std::printf("\nengine loaded anew for each turn (the connection ended before each)\n");
+    std::printf("turn  load (1/5/15)        first text   whole reply\n");
+    for (std::size_t i : sampled) {
+        line.end();
+        const std::string before = load();
+        const auto timing = line.send(requestFor(turns[i], settings, replyTokens));
+        std::printf("%4zu  %-19s  %9.2f s   %9.2f s\n", i + 1, before.c_str(), timing.firstText, timing.total);
+        std::fflush(stdout);
+    }
+    line.end();
+
+    // The parts, in this process: loading, the whole prompt, and what the last turn's cache leaves to run.
+    std::printf("\nparts of the first-token time (this process, %s)\n", load().c_str());
+    lm::EngineSettings engineSettings;
+    engineSettings.modelPath = model.string();
+    engineSettings.maxNumTokens = settings.contextWindowTokens;
+    auto start = Clock::now();
+    auto engine = lm::Engine::create(engineSettings);
+    engine->initialize();
+    std::printf("loading the model (file in the page cache): %.2f s\n", secondsSince(start));
+    const auto window = static_cast<std::size_t>(settings.contextWindowTokens);
+    std::printf("turn  prompt tokens  shared with the last turn  whole prompt + 1 token   unshared part + 1 token\n");
+    std::vector<lm::TokenId> previous;
+    std::vector<std::vector<lm::TokenId>> prompts;
+    for (const auto& t : turns) prompts.push_back(promptTokens(*engine, t));
+    for (std::size_t i : sampled) {
+        const auto& prompt = prompts[i];
+        const std::vector<lm::TokenId> last = i > 0 ? prompts[i - 1] : std::vector<lm::TokenId>{};
+        const auto shared = static_cast<std::size_t>(
+            std::mismatch(last.begin(), last.end(), prompt.begin(), prompt.end()).first - last.begin());
+        const double whole = prefillSeconds(*engine, window, {}, prompt);
+        const double rest = i > 0 ? prefillSeconds(*engine, window, last, prompt) : whole;
+        std::printf("%4zu  %13zu  %25zu  %20.2f s  %22.2f s\n", i + 1, prompt.size(), shared, whole, rest);
+        std::fflush(stdout);
+    }
+    engine.reset();
+
+    if (withReference) {
+        std::printf("\nreference runtime's chat session on the same turns and file (%s)\n", load().c_str());
+        const auto reference = referenceTurns(model, turns, settings.contextWindowTokens, replyTokens, scratch);
+        std::printf("turn  ours: first text  whole reply   reference: first text  whole reply\n");
+        for (std::size_t i = 0; i < turns.size() && i < reference.size(); ++i) {
+            std::printf("%4zu  %14.2f s  %9.2f s   %19.2f s  %9.2f s\n", i + 1, turns[i].firstText, turns[i].total,
+                        reference[i].firstText, reference[i].total);
+        }
+        if (reference.empty()) std::printf("(the reference did not run: is node-llama-cpp installed?)\n");
+    }
+    std::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return 0;
+}
