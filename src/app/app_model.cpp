@@ -39,7 +39,10 @@ QVariantMap AppModel::modelStatusVariant(const inference::LocalModelStatus& stat
             {QStringLiteral("modelID"), QString::fromStdString(status.descriptor().id)},
             {QStringLiteral("displayName"), QString::fromStdString(status.descriptor().displayName)},
             {QStringLiteral("title"), QString::fromStdString(status.title())},
-            {QStringLiteral("detail"), QString::fromStdString(status.detail())}};
+            {QStringLiteral("detail"), QString::fromStdString(status.detail())},
+            // The model file's own name, where the status knows the file.
+            {QStringLiteral("fileName"),
+             status.fileURL() ? QString::fromStdString(status.fileURL()->filename().string()) : QString()}};
 }
 
 AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)

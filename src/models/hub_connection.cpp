@@ -147,7 +147,7 @@ bool HubConnection::mayFollowTo(const std::string& url) const {
 }
 
 HubResponse HubConnection::send(const HubRequest& request, std::stop_token stop, const BodySink* sink) const {
-    std::string url = request.url;
+    std::string url = ModelHubSettings::rebasedOnHub(request.url, settings_.hubBaseURL);
     for (int hop = 0;; ++hop) {
         const bool withToken = request.bearerToken.has_value() && !hubHost_.empty() && httpsHost(url) == hubHost_;
         std::string redirect;

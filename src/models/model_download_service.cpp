@@ -172,6 +172,8 @@ ModelDownloadService::ModelDownloadService(ModelHubSettings settings, std::optio
       root_(downloadsRoot ? *downloadsRoot : defaultDownloadsRoot()) {}
 
 ModelDownloadService::~ModelDownloadService() = default;
+
+const std::string& ModelDownloadService::hubBaseURL() const { return connection_->settings().hubBaseURL; }
 ModelDownloadService::ModelDownloadService(ModelDownloadService&&) noexcept = default;
 
 fs::path ModelDownloadService::defaultDownloadsRoot() {
@@ -242,7 +244,7 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
                     const long permille = static_cast<long>(file.size() * 1000 / *total);
                     if (permille != lastReported) {
                         lastReported = permille;
-                        progress(static_cast<double>(file.size()) / static_cast<double>(*total));
+                        progress(DownloadProgress{file.size(), *total});
                     }
                 }
                 return true;
@@ -275,7 +277,7 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
             break;
         }
         if (expectedBytes && file.size() != *expectedBytes) throw ModelDownloadError::incompleteFile();
-        if (progress && total && *total > 0 && lastReported != 1000) progress(1.0);
+        if (progress && total && *total > 0 && lastReported != 1000) progress(DownloadProgress{*total, *total});
         file.finish();
         fs::rename(partial, destination);
     } catch (...) {

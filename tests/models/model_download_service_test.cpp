@@ -113,7 +113,7 @@ std::string readAll(const fs::path& path) {
 TEST_F(ModelDownloadServiceTest, DownloadsIntoAPrivateFolderWithRisingProgressEndingAtOne) {
     std::vector<double> fractions;
     const auto file = service().download(descriptorAt(url("/o/r/resolve/main/tiny.gguf?download=true")), std::nullopt,
-                                         [&](double f) { fractions.push_back(f); });
+                                         [&](const DownloadProgress& p) { fractions.push_back(p.fraction()); });
     EXPECT_TRUE(readAll(file) == kFile) << "the file arrives whole";
     EXPECT_EQ(file.filename(), "tiny.gguf");
     EXPECT_EQ(file.parent_path().parent_path(), root());
@@ -132,7 +132,7 @@ TEST_F(ModelDownloadServiceTest, DownloadsIntoAPrivateFolderWithRisingProgressEn
 TEST_F(ModelDownloadServiceTest, AnAnswerWithoutALengthCompletesWithoutProgress) {
     int calls = 0;
     const auto file =
-        service().download(descriptorAt(url("/o/chunked/resolve/main/tiny.gguf")), std::nullopt, [&](double) { ++calls; });
+        service().download(descriptorAt(url("/o/chunked/resolve/main/tiny.gguf")), std::nullopt, [&](const DownloadProgress&) { ++calls; });
     EXPECT_TRUE(readAll(file) == kFile) << "the file arrives whole";
     EXPECT_EQ(calls, 0);
 }
@@ -211,6 +211,66 @@ TEST_F(ModelDownloadServiceTest, ATokenGoesOnlyToTheHubsHostAndTrimmed) {
         << "a redirect to a host the hub does not own is refused";
 }
 
+TEST_F(ModelDownloadServiceTest, ACatalogAddressOnTheBuiltInHubIsAskedOfTheConfiguredHub) {
+    // As when HF_ENDPOINT names a mirror: the catalog keeps its built-in addresses, the requests
+    // and the token go to the mirror alone.
+    auto d = descriptorAt(std::string(inference::kModelHubBaseURL) + "/o/gated/resolve/main/tiny.gguf?download=true");
+    const auto before = server_->requests().size();
+    std::vector<DownloadProgress> seen;
+    const auto file = service().download(d, "hf_good", [&](const DownloadProgress& p) { seen.push_back(p); });
+    EXPECT_TRUE(readAll(file) == kFile) << "the file arrives whole";
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests[before].target, "/o/gated/resolve/main/tiny.gguf?download=true");
+    EXPECT_EQ(requests[before].header("authorization"), "Bearer hf_good");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().receivedBytes, kFile.size());
+    EXPECT_EQ(seen.back().totalBytes, kFile.size());
+}
+
+TEST(ModelHubSettings, TheHubFollowsAnHttpsEndpointFromTheEnvironment) {
+    const std::string builtIn(inference::kModelHubBaseURL);
+    const struct {
+        const char* endpoint;
+        std::string base;
+    } cases[] = {
+        {nullptr, builtIn},
+        {"", builtIn},
+        {"https://hf-mirror.example", "https://hf-mirror.example"},
+        {"https://hf-mirror.example/", "https://hf-mirror.example"},
+        {"https://127.0.0.1:8443//", "https://127.0.0.1:8443"},
+        {"http://hf-mirror.example", builtIn},  // the token must not travel in the clear
+        {"hf-mirror.example", builtIn},
+        {"file:///etc", builtIn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endpoint ? c.endpoint : "(unset)");
+        EXPECT_EQ(ModelHubSettings::hubBaseURLFrom(c.endpoint), c.base);
+    }
+    {
+        test::ScopedEnvironment endpoint("HF_ENDPOINT", "https://hf-mirror.example/");
+        EXPECT_EQ(ModelHubSettings{}.hubBaseURL, "https://hf-mirror.example");
+    }
+}
+
+TEST(ModelHubSettings, OnlyBuiltInHubAddressesAreMovedOntoTheConfiguredHub) {
+    const std::string builtIn(inference::kModelHubBaseURL);
+    const std::string mirror = "https://hf-mirror.example";
+    const struct {
+        std::string url, base, expected;
+    } cases[] = {
+        {builtIn + "/o/r/resolve/main/a.gguf?download=true", mirror, mirror + "/o/r/resolve/main/a.gguf?download=true"},
+        {builtIn + "/api/models?search=x", mirror, mirror + "/api/models?search=x"},
+        {builtIn + "/o/r", builtIn, builtIn + "/o/r"},
+        {builtIn + ".evil.example/o/r", mirror, builtIn + ".evil.example/o/r"},
+        {"https://cdn.example/o/r", mirror, "https://cdn.example/o/r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ModelHubSettings::rebasedOnHub(c.url, c.base), c.expected);
+    }
+}
+
 TEST_F(ModelDownloadServiceTest, ConnectionsThatKeepDroppingEndInATransportError) {
     EXPECT_THROW(service().download(descriptorAt(url("/o/always-dropping/resolve/main/tiny.gguf")), std::nullopt, {}),
                  ModelHubTransportError);
@@ -230,8 +290,8 @@ TEST_F(ModelDownloadServiceTest, CancellationAtEachStageLeavesNothing) {
         SCOPED_TRACE(stopAt);
         std::stop_source stop;
         EXPECT_THROW(service().download(descriptor, std::nullopt,
-                                        [&](double f) {
-                                            if (f >= stopAt) stop.request_stop();
+                                        [&](const DownloadProgress& p) {
+                                            if (p.fraction() >= stopAt) stop.request_stop();
                                         },
                                         stop.get_token()),
                      ModelWorkCancelled);
@@ -242,7 +302,7 @@ TEST_F(ModelDownloadServiceTest, CancellationAtEachStageLeavesNothing) {
     EXPECT_THROW(service().checkAccess(descriptor, "hf_good", stop.get_token()), ModelWorkCancelled);
 
     // A progress receiver that fails ends the download with its error, and nothing stays.
-    EXPECT_THROW(service().download(descriptor, std::nullopt, [](double) { throw std::runtime_error("receiver gone"); }),
+    EXPECT_THROW(service().download(descriptor, std::nullopt, [](const DownloadProgress&) { throw std::runtime_error("receiver gone"); }),
                  std::runtime_error);
     EXPECT_TRUE(leftovers().empty());
 }

@@ -46,13 +46,16 @@ LocalHTTPSServer::LocalHTTPSServer(Handler handler) : handler_(std::move(handler
         response.status = reply.status;
         if (!reply.location.empty()) response.set_header("Location", reply.location);
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        if (reply.dropAfter) {
+        if (reply.dropAfter || reply.gate) {
             response.set_content_provider(
                 reply.body.size(), reply.contentType,
-                [body = reply.body, drop = *reply.dropAfter](size_t offset, size_t length, httplib::DataSink& sink) {
-                    const size_t end = std::min(offset + length, drop);
+                [body = reply.body, drop = reply.dropAfter.value_or(reply.body.size()), gate = reply.gate](
+                    size_t offset, size_t length, httplib::DataSink& sink) {
+                    const size_t piece = gate ? std::min<size_t>(length, 64 * 1024) : length;
+                    if (gate && !gate(offset)) return false;
+                    const size_t end = std::min(offset + piece, drop);
                     if (offset < end) sink.write(body.data() + offset, end - offset);
-                    return end == offset + length;  // false closes the connection
+                    return end == offset + piece;  // false closes the connection
                 });
             return;
         }

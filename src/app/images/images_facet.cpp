@@ -64,6 +64,9 @@ ImagesFacet::ImagesFacet(AppModel& model, AppServices& services, WorkspaceFacet&
     };
     connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, dropPrivateImages);
     connect(&workspace_, &WorkspaceFacet::signingOut, this, dropPrivateImages);
+    for (auto signal : {&AppModel::localImageModelStatusChanged, &AppModel::imageModelTransferStatesChanged}) {
+        connect(&model_, signal, this, &ImagesFacet::imageStateChanged);
+    }
 }
 
 ImagesFacet::~ImagesFacet() {
@@ -116,6 +119,21 @@ void ImagesFacet::activateImageModel(const QString& id) {
 
 void ImagesFacet::downloadImageModel(const QString& id) {
     if (const auto descriptor = catalogDescriptor(id)) start(downloadLocalImageModel(*descriptor));
+}
+
+QVariantList ImagesFacet::imageModelRows() const {
+    QVariantList rows;
+    const auto& store = *services_.localImageModelStore;
+    const auto active = store.descriptor();
+    for (const auto& d : LocalImageModelDescriptor::catalog()) {
+        QVariantMap row = descriptorVariant(d);
+        const bool installed = store.status(d).isReady();
+        row.insert("installed", installed);
+        row.insert("active", installed && d == active);
+        row.insert("transfer", ModelsFacet::transferVariant(imageTransferState(d)));
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 QVariantList ImagesFacet::imageModelCatalog() const {

@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::string_view kTokenPrefix = storage::HuggingFaceAccessTokenStore::kAccessTokenPrefix;
 
-std::string tokenSettingsPage() { return std::string(inference::kModelHubBaseURL) + "/settings/tokens"; }
 
 bool isGated(const inference::LocalModelDescriptor& d) {
     return d.downloadAccess == inference::LocalModelDownloadAccess::gatedHuggingFace;
@@ -155,7 +154,7 @@ void ModelsFacet::saveHuggingFaceAccessToken(const QString& input) {
     }
     if (!looksLikeHuggingFaceToken(token)) {
         model_.setErrorMessage(toQString("That does not look like a Hugging Face token. Use a read token from " +
-                                         tokenSettingsPage() + "; it should start with " + std::string(kTokenPrefix) + "."));
+                                         huggingFaceTokensURL().toStdString() + "; it should start with " + std::string(kTokenPrefix) + "."));
         return;
     }
     try {

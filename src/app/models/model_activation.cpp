@@ -160,7 +160,9 @@ void ModelsFacet::setBackendPreference(const QString& preference) {
     }
 }
 
-void ModelsFacet::setCreativity(double c) {
+void ModelsFacet::setCreativity(double value) {
+    // The creativity scale runs from 0 to 1; anything outside (or not a number) is held to it.
+    const double c = value > 1 ? 1.0 : (value > 0 ? value : 0.0);
     updateLocalRuntimeSettings([c](auto& s) {
         s.temperature = 0.55 + 0.45 * c;
         s.topP = 0.82 + 0.16 * c;

@@ -13,15 +13,6 @@ namespace velmora::app {
 
 namespace {
 
-QString fitName(inference::ModelFit fit) {
-    switch (fit) {
-        case inference::ModelFit::good: return QStringLiteral("good");
-        case inference::ModelFit::caution: return QStringLiteral("caution");
-        case inference::ModelFit::poor: return QStringLiteral("poor");
-    }
-    return {};
-}
-
 QVariantMap recommendationVariant(const models::HardwareModelRecommendation& r) {
     QVariantMap map{{"id", toQString(r.id())},
                     {"repoID", toQString(r.repoID)},
@@ -30,7 +21,7 @@ QVariantMap recommendationVariant(const models::HardwareModelRecommendation& r) 
                     {"sourceURL", toQString(r.sourceURL)},
                     {"downloadURL", toQString(r.downloadURL)},
                     {"minimumMemoryGB", static_cast<qlonglong>(r.minimumMemoryGB)},
-                    {"fit", fitName(r.fit)},
+                    {"fit", ModelsFacet::fitName(r.fit)},
                     {"fitBadge", toQString(std::string(inference::fitBadgeText(r.fit)))},
                     {"requiresAccount", r.requiresAccount},
                     {"reason", toQString(r.reason)},
@@ -56,6 +47,13 @@ QString ModelsFacet::hardwareModelDiscoveryStatusLine() const {
     return QStringLiteral("Checks public LiteRT-LM files against ") + label + QStringLiteral(".");
 }
 
+void ModelsFacet::publishRecommendations(std::vector<models::HardwareModelRecommendation> recommendations) {
+    recommendations_ = std::move(recommendations);
+    QVariantList published;
+    for (const auto& r : recommendations_) published.push_back(recommendationVariant(r));
+    model_.setHardwareModelRecommendations(published);
+}
+
 QCoro::Task<> ModelsFacet::checkForBetterHardwareModels() {
     if (model_.isCheckingHardwareModelRecommendations()) co_return;
     model_.setIsCheckingHardwareModelRecommendations(true);
@@ -75,10 +73,7 @@ QCoro::Task<> ModelsFacet::checkForBetterHardwareModels() {
             const auto id = r.localModelDescriptor().id;
             return std::any_of(current.begin(), current.end(), [&](const auto& d) { return d.id == id; });
         });
-        recommendations_ = std::move(found);
-        QVariantList published;
-        for (const auto& r : recommendations_) published.push_back(recommendationVariant(r));
-        model_.setHardwareModelRecommendations(published);
+        publishRecommendations(std::move(found));
         model_.setHardwareModelRecommendationCheckedAt(QDateTime::currentDateTimeUtc());
         const auto n = recommendations_.size();
         QString message;

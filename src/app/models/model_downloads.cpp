@@ -2,6 +2,7 @@
 #include "app/models/models_facet.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/app_model.h"
@@ -19,7 +20,16 @@ const std::string kCleanupFailed = models::ModelDownloadError::cancelledCleanupF
 
 QVariantMap ModelsFacet::transferVariant(const ModelTransferState& state) {
     switch (state.kind) {
-        case ModelTransferState::Kind::downloading: return {{"state", "downloading"}, {"progress", state.progress}};
+        case ModelTransferState::Kind::downloading: {
+            QVariantMap map{{"state", "downloading"}, {"progress", state.progress}};
+            if (state.totalBytes > 0) {
+                map.insert("receivedBytes", static_cast<qulonglong>(state.receivedBytes));
+                map.insert("totalBytes", static_cast<qulonglong>(state.totalBytes));
+            }
+            if (state.bytesPerSecond) map.insert("bytesPerSecond", *state.bytesPerSecond);
+            if (state.secondsRemaining) map.insert("secondsRemaining", static_cast<qlonglong>(*state.secondsRemaining));
+            return map;
+        }
         case ModelTransferState::Kind::failed: return {{"state", "failed"}, {"message", toQString(state.message)}};
         case ModelTransferState::Kind::idle: return {{"state", "idle"}};
         case ModelTransferState::Kind::cancelling: return {{"state", "cancelling"}};
@@ -33,6 +43,41 @@ void ModelsFacet::setTransferState(const std::string& id, ModelTransferState sta
     auto published = model_.modelTransferStates();
     published.insert(toQString(id), transferVariant(transfers_[id]));
     model_.setModelTransferStates(published);
+}
+
+// Publishes at most ten times a second, so a fast download does not flood the page with
+// redraws; the latest figures always follow, also when the transfer pauses.
+void ModelsFacet::publishProgress(const std::string& id, const models::DownloadProgress& received) {
+    constexpr auto kSpacing = std::chrono::milliseconds(100);
+    const auto now = models::TransferRate::Clock::now();
+    auto& rate = rates_[id];
+    rate.record(now, received.receivedBytes);
+    const auto last = lastProgressAt_.find(id);
+    const bool done = received.receivedBytes >= received.totalBytes;
+    if (!done && last != lastProgressAt_.end() && now - last->second < kSpacing) {
+        const bool waiting = pendingProgress_.contains(id);
+        pendingProgress_[id] = received;
+        if (!waiting) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kSpacing - (now - last->second));
+            QTimer::singleShot(wait, this, [this, id] {
+                const auto pending = pendingProgress_.find(id);
+                if (pending == pendingProgress_.end()) return;
+                const auto latest = pending->second;
+                pendingProgress_.erase(pending);
+                lastProgressAt_.erase(id);
+                if (transfers_[id].kind == ModelTransferState::Kind::downloading) publishProgress(id, latest);
+            });
+        }
+        return;
+    }
+    pendingProgress_.erase(id);
+    lastProgressAt_[id] = now;
+    auto state = ModelTransferState::downloading(received.fraction());
+    state.receivedBytes = received.receivedBytes;
+    state.totalBytes = received.totalBytes;
+    state.bytesPerSecond = rate.bytesPerSecond();
+    state.secondsRemaining = rate.secondsRemaining(received.receivedBytes, received.totalBytes);
+    setTransferState(id, std::move(state));
 }
 
 ModelTransferState ModelsFacet::transferState(const inference::LocalModelDescriptor& descriptor) const {
@@ -59,7 +104,11 @@ QCoro::Task<> ModelsFacet::downloadLocalModel(inference::LocalModelDescriptor de
     downloadTasks_.emplace(id, stop);
     QPointer<ModelsFacet> self(this);
     co_await performLocalModelDownload(std::move(descriptor), persistDiscoveredDescriptor, stop.get_token());
-    if (self) downloadTasks_.erase(id);
+    if (!self) co_return;
+    downloadTasks_.erase(id);
+    rates_.erase(id);
+    lastProgressAt_.erase(id);
+    pendingProgress_.erase(id);
 }
 
 void ModelsFacet::cancelLocalModelDownload(const inference::LocalModelDescriptor& descriptor) {
@@ -140,10 +189,12 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
         }
         // Progress arrives on the downloading thread; only a running download shows it, so a
         // stop in progress is never overwritten.
-        auto progress = [self, id](double fraction) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, fraction] {
+        rates_[id] = models::TransferRate();
+        lastProgressAt_.erase(id);
+        auto progress = [self, id](const models::DownloadProgress& received) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, received] {
                 if (!self || self->transfers_[id].kind != Kind::downloading) return;
-                self->setTransferState(id, ModelTransferState::downloading(fraction));
+                self->publishProgress(id, received);
             });
         };
         auto work = runOnWorker([downloads, descriptor, token, progress, stop] {

@@ -37,7 +37,8 @@ ModelsFacet::ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet&
                         &AppModel::deviceCapabilitySnapshotChanged, &AppModel::modelBenchmarksChanged,
                         &AppModel::modelAccessStatesChanged, &AppModel::modelTransferStatesChanged,
                         &AppModel::hasHuggingFaceAccessTokenChanged, &AppModel::isCheckingHardwareModelRecommendationsChanged,
-                        &AppModel::hardwareModelRecommendationCheckedAtChanged}) {
+                        &AppModel::hardwareModelRecommendationCheckedAtChanged, &AppModel::hardwareModelRecommendationsChanged,
+                        &AppModel::phaseChanged, &AppModel::localStorageReportChanged}) {
         connect(&model_, signal, this, &ModelsFacet::modelStateChanged);
     }
     // Locking or signing out drops the decrypted state: a count in flight is dropped with it.

@@ -100,8 +100,8 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
             const double portion = approximateMegabytes(file) / total;
             fs::path fetched;
             try {
-                fetched = files_.download(part, std::nullopt, [&](double fraction) {
-                    if (progress) progress(done + portion * fraction);
+                fetched = files_.download(part, std::nullopt, [&](const models::DownloadProgress& file) {
+                    if (progress) progress(done + portion * file.fraction());
                 }, stop);
             } catch (const models::ModelDownloadError& error) {
                 if (error.kind() == models::ModelDownloadError::Kind::httpFailure)

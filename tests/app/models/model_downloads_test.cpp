@@ -74,9 +74,11 @@ TEST_F(ModelDownloads, ADownloadThatDoesNotFitIsRefusedBeforeItStartsAndALaterOn
 
     h.home.environment->storageGB = 100;
     std::vector<double> progress;
+    ModelTransferState last;
     QObject::connect(&h.model(), &AppModel::modelTransferStatesChanged, [&] {
         if (models.transferState(d).kind == ModelTransferState::Kind::downloading) {
             progress.push_back(models.transferState(d).progress);
+            last = models.transferState(d);
         }
     });
     runTask(models.downloadLocalModel(d, true));
@@ -85,6 +87,10 @@ TEST_F(ModelDownloads, ADownloadThatDoesNotFitIsRefusedBeforeItStartsAndALaterOn
     EXPECT_TRUE(h.model().localModelStorageBlock().isNull());
     ASSERT_FALSE(progress.empty());
     EXPECT_DOUBLE_EQ(progress.front(), 0.01);
+    // The end is always published, in bytes as well as a fraction.
+    EXPECT_DOUBLE_EQ(last.progress, 1.0);
+    EXPECT_GT(last.totalBytes, 0u);
+    EXPECT_EQ(last.receivedBytes, last.totalBytes);
     EXPECT_TRUE(h.model().errorMessage().isNull());
     EXPECT_EQ(models.accessState(d), ModelAccessState::notRequired);
     EXPECT_EQ(h.model().modelAccessStates().value("test-public").toMap().value("state").toString(), "approved");

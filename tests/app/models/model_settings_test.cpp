@@ -200,9 +200,10 @@ TEST_F(ModelSettings, TheHubTokenIsCleanedCheckedAndKeptOnlyInTheKeychain) {
     models.saveHuggingFaceAccessToken("   ");
     EXPECT_EQ(h.model().errorMessage(), "Paste the token from Hugging Face first. It should start with hf_.");
     models.saveHuggingFaceAccessToken("hf_short");
-    EXPECT_EQ(h.model().errorMessage(),
-              "That does not look like a Hugging Face token. Use a read token from https://huggingface.co/settings/tokens; "
-              "it should start with hf_.");
+    // The token page of the hub in use (here the local one).
+    EXPECT_EQ(h.model().errorMessage().toStdString(),
+              "That does not look like a Hugging Face token. Use a read token from " + h.url("/settings/tokens") +
+                  "; it should start with hf_.");
     EXPECT_FALSE(h.model().hasHuggingFaceAccessToken());
 
     // A public model needs no check; a gated one reads needsToken without a token.

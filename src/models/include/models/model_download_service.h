@@ -61,15 +61,22 @@ struct ModelAccessCheckResult {
     friend bool operator==(const ModelAccessCheckResult&, const ModelAccessCheckResult&) = default;
 };
 
+// How far one download has come: bytes on disk of the announced total.
+struct DownloadProgress {
+    std::uint64_t receivedBytes = 0;
+    std::uint64_t totalBytes = 0;
+    double fraction() const { return totalBytes == 0 ? 0.0 : double(receivedBytes) / double(totalBytes); }
+};
+
 // Moves language-model files from the model hub onto this machine. Each download is written to
 // a private partial file in its own folder under the download root and takes its final name
 // only once complete and of the announced (and, when given, expected) size. A dropped
 // connection is resumed with range requests. Safe to use from several threads at once.
 class ModelDownloadService final {
 public:
-    // Called on the downloading thread with the fraction received; not called when the
-    // server gives no length. Calls are spaced at least a thousandth apart.
-    using Progress = std::function<void(double)>;
+    // Called on the downloading thread with what has arrived; not called when the server gives
+    // no length. Calls are spaced at least a thousandth apart.
+    using Progress = std::function<void(const DownloadProgress&)>;
 
     // downloadsRoot: where per-download folders go (default: the cache folder's
     // "TolvaGemmaLocal/Downloads", on the same disk as the models as a rule).
@@ -79,6 +86,8 @@ public:
     ModelDownloadService(ModelDownloadService&&) noexcept;
 
     static std::filesystem::path defaultDownloadsRoot();
+    // The hub's origin these downloads go to (the built-in hub or HF_ENDPOINT).
+    const std::string& hubBaseURL() const;
     const std::filesystem::path& downloadsRoot() const { return root_; }
 
     // Returns <root>/<UUID>/<file name>; the caller owns it (installs it or discards it).

@@ -14,7 +14,8 @@ namespace velmora::models {
 // server and trust its certificate.
 struct ModelHubSettings {
     // The hub's own origin: lists are read from it, and the access token goes to its host only.
-    std::string hubBaseURL{inference::kModelHubBaseURL};
+    // Every address the catalog gives on the built-in hub is asked of this origin instead.
+    std::string hubBaseURL{environmentHubBaseURL()};
     // Hosts the hub may redirect a file request to, over HTTPS only: a host matches a name
     // when it equals it or ends with "." and the name.
     std::vector<std::string> fileHosts{"huggingface.co", "hf.co"};
@@ -29,6 +30,14 @@ struct ModelHubSettings {
     std::size_t maximumListBytes = 32u << 20;       // one search answer or tree listing
     int maximumRedirects = 5;
     int maximumResumeAttempts = 5;                  // reconnections after a dropped transfer
+
+    // HF_ENDPOINT when it holds an https address (the hub tools' convention for mirrors), without
+    // a trailing "/"; else the built-in hub. Anything else is ignored, so the token never travels
+    // in the clear.
+    static std::string environmentHubBaseURL();
+    static std::string hubBaseURLFrom(const char* endpoint);
+    // An address on the built-in hub moved onto the given origin; any other address unchanged.
+    static std::string rebasedOnHub(const std::string& url, const std::string& hubBaseURL);
 };
 
 }  // namespace velmora::models

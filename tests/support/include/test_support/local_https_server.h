@@ -42,6 +42,9 @@ struct Reply {
     // (counted from its start) have been sent. A Range request is answered from the body
     // with 206, as usual.
     std::optional<std::size_t> dropAfter;
+    // Called before each piece of at most 64 KiB of the body with its offset, on the server's
+    // thread: it may wait (to hold a transfer half-way) and returns false to close the connection.
+    std::function<bool(std::size_t offset)> gate;
 };
 
 // A self-signed certificate for 127.0.0.1 (and the name portrait.test, for clients that refuse

@@ -33,6 +33,10 @@ class WorkspaceFacet;
 // decrypted previews and pictures asked for in chat. Reached from QML as appModel.images.
 class ImagesFacet final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(bool isImageModelReady READ isImageModelReady NOTIFY imageStateChanged)
+    // The catalog's image models in order: a descriptor's fields with "installed", "active"
+    // and "transfer" (as the language models publish it) beside them.
+    Q_PROPERTY(QVariantList imageModelRows READ imageModelRows NOTIFY imageStateChanged)
 
 public:
     ImagesFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat,
@@ -49,6 +53,8 @@ public:
     Q_INVOKABLE void downloadImageModel(const QString& id);
     Q_INVOKABLE QVariantMap imageTransferState(const QString& id) const;
     Q_INVOKABLE QVariantList imageModelCatalog() const;
+    bool isImageModelReady() const { return status_.isReady(); }
+    QVariantList imageModelRows() const;
 
     // Generation and the library.
     QCoro::Task<> generateLocalImage(QString prompt, QString negativePrompt);
@@ -77,6 +83,9 @@ public:
     // How long a decrypted preview lives (tests shorten it).
     std::chrono::milliseconds previewLifetime{std::chrono::seconds(120)};
     const std::set<std::filesystem::path>& temporaryGeneratedImagePreviewURLs() const { return previews_; }
+
+signals:
+    void imageStateChanged();
 
 private:
     void start(QCoro::Task<> task);

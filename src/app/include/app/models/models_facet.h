@@ -1,5 +1,6 @@
 #pragma once
 #include <QCoroTask>
+#include <cstdint>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,10 +24,13 @@
 #include "inference/local_runtime_settings.h"
 #include "models/local_storage_report.h"
 #include "models/model_discovery_service.h"
+#include "models/model_download_service.h"
+#include "models/transfer_rate.h"
 
 namespace velmora::inference {
 class CoalescingStorageRefresh;
 }
+
 
 namespace velmora::app {
 
@@ -40,10 +44,28 @@ struct ModelTransferState {
     Kind kind = Kind::idle;
     double progress = 0;  // downloading
     std::string message;  // failed
+    // downloading, once the server has announced the size: bytes on disk of the total, the
+    // recent speed and the time left at it (absent until measured).
+    std::uint64_t receivedBytes = 0;
+    std::uint64_t totalBytes = 0;
+    std::optional<double> bytesPerSecond;
+    std::optional<std::int64_t> secondsRemaining;
 
-    static ModelTransferState downloading(double fraction) { return {Kind::downloading, fraction, {}}; }
-    static ModelTransferState failed(std::string message) { return {Kind::failed, 0, std::move(message)}; }
-    static ModelTransferState of(Kind kind) { return {kind, 0, {}}; }
+    static ModelTransferState downloading(double fraction) {
+        ModelTransferState state = of(Kind::downloading);
+        state.progress = fraction;
+        return state;
+    }
+    static ModelTransferState failed(std::string message) {
+        ModelTransferState state = of(Kind::failed);
+        state.message = std::move(message);
+        return state;
+    }
+    static ModelTransferState of(Kind kind) {
+        ModelTransferState state;
+        state.kind = kind;
+        return state;
+    }
     friend bool operator==(const ModelTransferState&, const ModelTransferState&) = default;
 };
 
@@ -77,6 +99,20 @@ class ModelsFacet final : public QObject {
     Q_PROPERTY(QString runtimePresetSupportText READ runtimePresetSupportText NOTIFY modelStateChanged)
     Q_PROPERTY(QStringList benchmarkHighlights READ benchmarkHighlights NOTIFY modelStateChanged)
     Q_PROPERTY(QString hardwareModelDiscoveryStatusLine READ hardwareModelDiscoveryStatusLine NOTIFY modelStateChanged)
+    // The models page's rows: a descriptor's fields with its "installed", "active", "fit",
+    // "access" ({state, reason}) and "transfer" (see transferVariant) beside them.
+    Q_PROPERTY(bool isLocalModelReady READ isLocalModelReady NOTIFY modelStateChanged)
+    Q_PROPERTY(QVariantMap activeModelRow READ activeModelRow NOTIFY modelStateChanged)
+    Q_PROPERTY(QVariantMap recommendedModelRow READ recommendedModelRow NOTIFY modelStateChanged)
+    Q_PROPERTY(QVariantList chatModelRows READ chatModelRows NOTIFY modelStateChanged)
+    Q_PROPERTY(QVariantList downloadRows READ downloadRows NOTIFY modelStateChanged)
+    Q_PROPERTY(QVariantList labModelRows READ labModelRows NOTIFY modelStateChanged)
+    // Each recommendation's fields with its descriptor's row under "model".
+    Q_PROPERTY(QVariantList discoveryRows READ discoveryRows NOTIFY modelStateChanged)
+    // The preset whose settings are in force ("" when none matches).
+    Q_PROPERTY(QString matchingRuntimePreset READ matchingRuntimePreset NOTIFY modelStateChanged)
+    Q_PROPERTY(QString huggingFaceTokensURL READ huggingFaceTokensURL CONSTANT)
+    Q_PROPERTY(QString officialGemmaSourceURL READ officialGemmaSourceURL CONSTANT)
 
 public:
     ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
@@ -185,11 +221,38 @@ public:
 
     // Hub discovery.
     const std::vector<models::HardwareModelRecommendation>& recommendations() const { return recommendations_; }
+    // Shows these recommendations (the outcome of a discovery run).
+    void publishRecommendations(std::vector<models::HardwareModelRecommendation> recommendations);
     QString hardwareModelDiscoveryStatusLine() const;
     QCoro::Task<> checkForBetterHardwareModels();
     QCoro::Task<> downloadHardwareModelRecommendation(models::HardwareModelRecommendation recommendation);
     Q_INVOKABLE void checkForBetterModels();
     Q_INVOKABLE void downloadRecommendation(const QString& id);
+
+    // The models page (models_page.cpp).
+    static QString fitName(inference::ModelFit fit);  // "good", "caution" or "poor"
+    bool isLocalModelReady() const;
+    QVariantMap modelRow(const inference::LocalModelDescriptor& descriptor) const;
+    QVariantMap activeModelRow() const;
+    QVariantMap recommendedModelRow() const;
+    QVariantList chatModelRows() const;
+    QVariantList downloadRows() const;
+    QVariantList labModelRows() const;
+    QVariantList discoveryRows() const;
+    QString matchingRuntimePreset() const;
+    QString huggingFaceTokensURL() const;
+    QString officialGemmaSourceURL() const;
+    // Opens an https web page in the browser; a catalog page on the built-in hub opens on the
+    // hub in use. Any other scheme opens nothing.
+    Q_INVOKABLE void openWebPage(const QString& url);
+    Q_INVOKABLE void openModelPage(const QString& id);
+    // The page's open-private-chat step: the private lane's local thread, no connection left
+    // over from a check, then the chat tab.
+    QCoro::Task<> openPrivateChat();
+    Q_INVOKABLE void startPrivateChat() { start(openPrivateChat()); }
+    Q_INVOKABLE static QString normalizedToken(const QString& text);
+    // How a web page is opened (the desktop's browser; tests record it).
+    void setUrlOpener(std::function<void(const std::string&)> opener) { openUrl_ = std::move(opener); }
 
 signals:
     void modelStateChanged();
@@ -198,6 +261,7 @@ private:
     QCoro::Task<> performLocalModelDownload(inference::LocalModelDescriptor descriptor, bool persistDiscoveredDescriptor,
                                             std::stop_token stop);
     void setTransferState(const std::string& id, ModelTransferState state);
+    void publishProgress(const std::string& id, const models::DownloadProgress& progress);
     void setAccessState(const std::string& id, ModelAccessState state, const QString& reason = QString());
     void clearAccessStates();
     void publishAccessStates();
@@ -226,8 +290,13 @@ private:
     std::map<std::string, std::stop_source> downloadTasks_;
     std::map<std::string, inference::LocalModelDescriptor> downloadDescriptors_;
     std::map<std::string, bool> discoveredDownloads_;
+    // Speed of each running download and when its progress was last published.
+    std::map<std::string, models::TransferRate> rates_;
+    std::map<std::string, models::TransferRate::Clock::time_point> lastProgressAt_;
+    std::map<std::string, models::DownloadProgress> pendingProgress_;
 
     std::vector<models::HardwareModelRecommendation> recommendations_;
+    std::function<void(const std::string&)> openUrl_;
 };
 
 }  // namespace velmora::app
