@@ -20,27 +20,6 @@ bool isFolder(const fs::path& path) {
     return fs::is_directory(path, error);
 }
 
-// The documents entry of user-dirs.dirs: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
-std::optional<fs::path> userDirsDocuments() {
-    std::ifstream file(platform::xdg::configHome() / "user-dirs.dirs");
-    std::string line;
-    constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
-    while (std::getline(file, line)) {
-        if (line.rfind(key, 0) != 0) continue;
-        std::string value = line.substr(key.size());
-        if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
-        value = value.substr(1, value.size() - 2);
-        constexpr std::string_view home = "$HOME";
-        if (value.rfind(home, 0) == 0) {
-            std::string rest = value.substr(home.size());
-            while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
-            return platform::xdg::homeFolder() / rest;
-        }
-        if (!value.empty() && value.front() == '/') return fs::path(value);
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -53,7 +32,7 @@ double availableStorageGB(const fs::path& folder) {
 }
 
 fs::path documentsFolder() {
-    if (auto configured = userDirsDocuments(); configured && isFolder(*configured)) return *configured;
+    if (auto configured = platform::xdg::userDirectory("DOCUMENTS"); configured && isFolder(*configured)) return *configured;
     if (const fs::path fallback = platform::xdg::homeFolder() / "Documents"; isFolder(fallback)) return fallback;
     std::error_code error;
     fs::path temporary = fs::temp_directory_path(error);

@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "lifecontext/profiles_ini.h"
+#include "platform/outside_file.h"
+#include "platform/private_copy_folder.h"
 #include "records/text.h"
 #include "storage/protected_local_data_store.h"
 
@@ -24,11 +25,13 @@ namespace {
 // Profiles the browser lists in "Local State" as in use, most recent first.
 std::vector<std::string> profilesInUse(const fs::path& root) {
     std::vector<std::string> names;
-    std::error_code error;
-    const auto size = fs::file_size(root / "Local State", error);
-    if (error || size > 16 * 1024 * 1024) return names;
-    std::ifstream in(root / "Local State", std::ios::binary);
-    const auto state = nlohmann::json::parse(in, nullptr, false);
+    std::string text;
+    try {
+        text = platform::readOutsideFile(root / "Local State", kMaxLocalStateBytes);
+    } catch (const platform::OutsideFileError&) {
+        return names;
+    }
+    const auto state = nlohmann::json::parse(text, nullptr, false);
     if (!state.is_object() || !state.contains("profile") || !state["profile"].is_object()) return names;
     const auto& profile = state["profile"];
     if (profile.contains("last_used") && profile["last_used"].is_string()) names.push_back(profile["last_used"]);
@@ -79,55 +82,32 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// A fresh private folder, removed with everything in it when the read ends.
+// A fresh private folder, removed with everything in it when the read ends; one a killed
+// read left behind is removed at the next start (removeStaleCopies).
 class PrivateCopy {
 public:
-    explicit PrivateCopy(const fs::path& root) {
-        storage::ProtectedLocalDataStore::prepareDirectory(root);
-        std::string pattern = (root / "history-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw ReaderError(ReaderError::Kind::unavailable);
-        folder_ = pattern;
-    }
-    ~PrivateCopy() {
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
-    // Copies source into the folder under name; false when source is missing.
-    bool copy(const fs::path& source, const std::string& name) const {
-        const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) {
-            if (errno == ENOENT) return false;
-            throw ReaderError(ReaderError::Kind::fullDiskAccessRequired);
+    explicit PrivateCopy(const fs::path& root) : folder_(prepared(root), kCopyPrefix) {}
+    // Copies source (a regular file of at most maxBytes) into the folder under name; false
+    // when source is missing.
+    bool copy(const fs::path& source, const std::string& name, std::uint64_t maxBytes) const {
+        try {
+            platform::OutsideFile::open(source, maxBytes).copyTo(folder_.path() / name);
+            return true;
+        } catch (const platform::OutsideFileError& error) {
+            using Kind = platform::OutsideFileError::Kind;
+            if (error.kind() == Kind::missing) return false;
+            throw ReaderError(error.kind() == Kind::accessDenied ? ReaderError::Kind::fullDiskAccessRequired
+                                                                 : ReaderError::Kind::unavailable);
         }
-        const int out = ::open((folder_ / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (out < 0) {
-            ::close(in);
-            throw ReaderError(ReaderError::Kind::unavailable);
-        }
-        char buffer[1 << 16];
-        bool ok = true;
-        for (;;) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ok = false;
-                break;
-            }
-            if (::write(out, buffer, static_cast<std::size_t>(n)) != n) {
-                ok = false;
-                break;
-            }
-        }
-        ::close(in);
-        ::close(out);
-        if (!ok) throw ReaderError(errno == EISDIR ? ReaderError::Kind::fullDiskAccessRequired : ReaderError::Kind::unavailable);
-        return true;
     }
-    const fs::path& folder() const { return folder_; }
+    const fs::path& folder() const { return folder_.path(); }
 
 private:
-    fs::path folder_;
+    static const fs::path& prepared(const fs::path& root) {
+        storage::ProtectedLocalDataStore::prepareDirectory(root);
+        return root;
+    }
+    platform::PrivateCopyFolder folder_;
 };
 
 const char* query(DatabaseFormat format) {
@@ -210,8 +190,8 @@ std::vector<LocalBrowserHistoryContextVisit> read(const DatabaseCandidate& candi
                                                   const fs::path& copyRoot) {
     if (::access(candidate.url.c_str(), R_OK) != 0) throw ReaderError(ReaderError::Kind::fullDiskAccessRequired);
     const PrivateCopy copy(copyRoot);
-    if (!copy.copy(candidate.url, "history.sqlite")) throw ReaderError(ReaderError::Kind::unavailable);
-    copy.copy(fs::path(candidate.url.string() + "-wal"), "history.sqlite-wal");
+    if (!copy.copy(candidate.url, "history.sqlite", kMaxDatabaseBytes)) throw ReaderError(ReaderError::Kind::unavailable);
+    copy.copy(fs::path(candidate.url.string() + "-wal"), "history.sqlite-wal", kMaxWalBytes);
     const Database db(copy.folder() / "history.sqlite");
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db.get(), query(candidate.format), -1, &raw, nullptr) != SQLITE_OK || !raw) {
@@ -236,6 +216,8 @@ std::vector<LocalBrowserHistoryContextVisit> read(const DatabaseCandidate& candi
     if (step != SQLITE_DONE) throw ReaderError(ReaderError::Kind::unavailable);
     return visits;
 }
+
+std::size_t removeStaleCopies(const fs::path& copyRoot) { return platform::PrivateCopyFolder::removeStale(copyRoot, kCopyPrefix); }
 
 std::vector<LocalBrowserHistoryContextVisit> load(const std::vector<DatabaseCandidate>& candidates, int limitPerBrowser,
                                                   Date now, const fs::path& copyRoot) {

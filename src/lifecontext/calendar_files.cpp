@@ -35,6 +35,45 @@ Date toDate(icaltimetype t) {
     return fromTimeT(std::mktime(&tm));
 }
 
+struct WalkBudget {
+    int steps = kMaxWalkStepsPerFile;
+    int occurrences = kMaxOccurrencesPerFile;
+};
+
+// The text with its folded lines joined, in one pass: libical's own unfolding and line reading
+// grow with the square of a line's length. Lines longer than kMaxLineBytes (attachments,
+// hostile padding) are left out; nothing this reader keeps is that long.
+std::string unfolded(std::string_view source) {
+    std::string out;
+    out.reserve(std::min(source.size(), std::size_t{1} << 26));
+    std::size_t lineStart = 0;  // in out
+    bool dropping = false;
+    for (std::size_t pos = 0; pos < source.size();) {
+        std::size_t end = source.find('\n', pos);
+        if (end == std::string_view::npos) end = source.size();
+        std::string_view line = source.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const bool continuation = !out.empty() && !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (continuation) {
+            if (dropping) continue;
+            line.remove_prefix(1);
+            out.pop_back();  // the newline of the line it continues
+        } else {
+            dropping = false;
+            lineStart = out.size();
+        }
+        if (out.size() - lineStart + line.size() > kMaxLineBytes) {
+            out.resize(lineStart);
+            dropping = true;
+            continue;
+        }
+        out.append(line);
+        out.push_back('\n');
+    }
+    return out;
+}
+
 std::string text(const char* value) { return value ? std::string(value) : std::string(); }
 
 std::string calendarNameOf(icalcomponent* calendar, const std::string& fallback) {
@@ -48,17 +87,59 @@ std::string calendarNameOf(icalcomponent* calendar, const std::string& fallback)
     return fallback;
 }
 
-struct EventTimes {
-    Date start{};
-    Date end{};
-    bool allDay = false;
-};
+long long secondsOf(Date date) { return std::chrono::duration_cast<std::chrono::seconds>(date.time_since_epoch()).count(); }
+
+// A RECURRENCE-ID names an occurrence in the event's own zone: its TZID, else (when it is
+// floating) the zone of the override's start.
+long long recurrenceKey(icalproperty* rid, icalcomponent* event) {
+    icaltimetype t = icalproperty_get_datetime_with_component(rid, event);
+    if (!t.zone && !icaltime_is_utc(t) && !icaltime_is_date(t)) t.zone = icalcomponent_get_dtstart(event).zone;
+    return secondsOf(toDate(t));
+}
+
+// A [start, end) that overlaps the half-open window; an instant counts at the window's start.
+bool overlaps(Date start, Date end, Date windowStart, Date windowEnd) {
+    if (start >= windowEnd) return false;
+    return end > windowStart || (end == start && start == windowStart);
+}
+
+// The end of an event: DTEND when it has one, even beside a DURATION (invalid, but written by
+// a common desktop calendar, often as DURATION:PT0S), else its DURATION.
+icaltimetype endOf(icalcomponent* event) {
+    if (auto* dtend = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY))
+        return icalproperty_get_datetime_with_component(dtend, event);
+    return icalcomponent_get_dtend(event);
+}
+
+// Where a rule's walk may begin: an occurrence that starts before windowStart - length cannot
+// overlap the window, so a rule from long ago is not walked through its past. The walk starts a
+// day earlier at the start's own time of day: libical's iterator finds its first occurrence slowly
+// (a whole day of seconds) from a time of day that differs from the start's.
+icaltimetype walkStart(Date windowStart, std::chrono::seconds length, const icaltimetype& dtstart) {
+    const time_t at = static_cast<time_t>(secondsOf(windowStart) - length.count()) - 24 * 60 * 60;
+    icaltimetype t = icaltime_null_time();
+    if (icaltime_is_utc(dtstart) || dtstart.zone) {
+        auto* zone = icaltime_is_utc(dtstart) ? icaltimezone_get_utc_timezone() : const_cast<icaltimezone*>(dtstart.zone);
+        t = icaltime_from_timet_with_zone(at, 0, zone);
+    } else {
+        std::tm local{};
+        localtime_r(&at, &local);
+        t.year = local.tm_year + 1900;
+        t.month = local.tm_mon + 1;
+        t.day = local.tm_mday;
+    }
+    t.hour = dtstart.hour;
+    t.minute = dtstart.minute;
+    t.second = dtstart.second;
+    t.is_date = dtstart.is_date;
+    return t;
+}
 
 void addEvents(icalcomponent* event, const std::string& calendarName, Date windowStart, Date windowEnd,
-               const std::set<std::pair<std::string, long long>>& overridden, Contents& out) {
+               const std::set<std::pair<std::string, long long>>& overridden, WalkBudget& budget, Contents& out) {
     const icaltimetype dtstart = icalcomponent_get_dtstart(event);
     if (icaltime_is_null_time(dtstart) || !icaltime_is_valid_time(dtstart)) return;
-    icaltimetype dtend = icalcomponent_get_dtend(event);
+    icaltimetype dtend = endOf(event);
     const bool allDay = icaltime_is_date(dtstart);
     const Date start = toDate(dtstart);
     Date end = start;
@@ -71,9 +152,9 @@ void addEvents(icalcomponent* event, const std::string& calendarName, Date windo
 
     const auto add = [&](Date occurrence, bool recurring) {
         const Date occurrenceEnd = occurrence + length;
-        if (occurrenceEnd < windowStart || occurrence >= windowEnd) return;
+        if (!overlaps(occurrence, occurrenceEnd, windowStart, windowEnd)) return;
         std::string id = uid.empty() ? relationships::newUUIDString() : uid;
-        if (recurring) id += "@" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(occurrence.time_since_epoch()).count());
+        if (recurring) id += "@" + std::to_string(secondsOf(occurrence));
         out.events.push_back({std::move(id), title, calendarName, occurrence, occurrenceEnd, allDay});
     };
 
@@ -86,23 +167,34 @@ void addEvents(icalcomponent* event, const std::string& calendarName, Date windo
     std::set<long long> excluded;
     for (auto* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY))
-        excluded.insert(std::chrono::duration_cast<std::chrono::seconds>(toDate(icalproperty_get_exdate(p)).time_since_epoch()).count());
+        excluded.insert(secondsOf(toDate(icalproperty_get_datetime_with_component(p, event))));
+    // A file whose budget is spent expands no further rule.
+    if (budget.steps <= 0 || budget.occurrences == 0) return;
     const icalrecurrencetype rule = icalproperty_get_rrule(rruleProperty);
     icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
     if (!iterator) {
         add(start, false);
         return;
     }
-    // A hostile rule (every second since 1900) must not spin: the walk itself is bounded too.
-    int produced = 0, added = 0;
-    for (icaltimetype next = icalrecur_iterator_next(iterator); !icaltime_is_null_time(next) && produced < kMaxOccurrences * 50;
+    // A rule without COUNT starts its walk at the window; one with COUNT must count from its
+    // start. Either way the walk is bounded per event and per file, so a hostile rule (every
+    // second since 1900) cannot spin.
+    if (rule.count == 0 && start < windowStart)
+        icalrecur_iterator_set_start(iterator, walkStart(windowStart, std::chrono::duration_cast<std::chrono::seconds>(length), dtstart));
+    int steps = 0, added = 0;
+    for (icaltimetype next = icalrecur_iterator_next(iterator);
+         !icaltime_is_null_time(next) && steps < kMaxWalkStepsPerEvent && budget.steps > 0;
          next = icalrecur_iterator_next(iterator)) {
-        ++produced;
+        ++steps;
+        --budget.steps;
         next.zone = dtstart.zone;
         const Date occurrence = toDate(next);
         if (occurrence >= windowEnd) break;
-        const long long key = std::chrono::duration_cast<std::chrono::seconds>(occurrence.time_since_epoch()).count();
-        if (excluded.count(key) || overridden.count({uid, key}) || occurrence + length < windowStart) continue;
+        const long long key = secondsOf(occurrence);
+        if (excluded.count(key) || overridden.count({uid, key}) || !overlaps(occurrence, occurrence + length, windowStart, windowEnd))
+            continue;
+        if (budget.occurrences == 0) break;
+        --budget.occurrences;
         add(occurrence, true);
         if (++added == kMaxOccurrences) break;
     }
@@ -138,7 +230,7 @@ Contents parse(std::string_view source, const std::string& calendarName, Date wi
                Date completedCutoff) {
     Contents out;
     if (source.find("BEGIN:VCALENDAR") == std::string_view::npos) return out;
-    const std::string owned(source);
+    const std::string owned = unfolded(source);
     Component root(icalparser_parse_string(owned.c_str()), &icalcomponent_free);
     if (!root) return out;
     std::vector<icalcomponent*> calendars;
@@ -146,19 +238,18 @@ Contents parse(std::string_view source, const std::string& calendarName, Date wi
     for (auto* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
          c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
         calendars.push_back(c);
+    WalkBudget budget;
     for (auto* calendar : calendars) {
         const std::string name = calendarNameOf(calendar, calendarName);
         std::set<std::pair<std::string, long long>> overridden;
         for (auto* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
              e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
             if (auto* rid = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
-                overridden.insert({text(icalcomponent_get_uid(e)),
-                                   std::chrono::duration_cast<std::chrono::seconds>(
-                                       toDate(icalproperty_get_recurrenceid(rid)).time_since_epoch()).count()});
+                overridden.insert({text(icalcomponent_get_uid(e)), recurrenceKey(rid, e)});
         }
         for (auto* e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
              e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
-            addEvents(e, name, windowStart, windowEnd, overridden, out);
+            addEvents(e, name, windowStart, windowEnd, overridden, budget, out);
         for (auto* t = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT); t;
              t = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT))
             addReminder(t, name, completedCutoff, out);

@@ -1,12 +1,8 @@
 #include "lifecontext/life_context_service.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "lifecontext/browser_history_reader.h"
 #include "lifecontext/calendar_files.h"
@@ -14,6 +10,7 @@
 #include "lifecontext/mail_metadata_reader.h"
 #include "lifecontext/photo_library_reader.h"
 #include "lifecontext/vcard_contacts.h"
+#include "platform/outside_file.h"
 #include "platform/xdg.h"
 #include "vault/local_data_vault_operations.h"
 
@@ -24,23 +21,24 @@ namespace {
 constexpr std::uintmax_t kMaxCalendarFileBytes = 64ull * 1024 * 1024;
 constexpr auto kDay = std::chrono::hours(24);
 
-bool readable(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char byte;
-    const bool ok = ::read(fd, &byte, 1) >= 0;
-    ::close(fd);
-    return ok;
+enum class FileAccess { absent, readable, denied };
+
+// A FIFO, device or folder in place of a store file counts as no file at all.
+FileAccess accessOf(const fs::path& file) {
+    try {
+        (void)platform::OutsideFile::open(file, kMaxCalendarFileBytes);
+        return FileAccess::readable;
+    } catch (const platform::OutsideFileError& error) {
+        return error.kind() == platform::OutsideFileError::Kind::accessDenied ? FileAccess::denied : FileAccess::absent;
+    }
 }
 
 std::optional<std::string> readText(const fs::path& file) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size > kMaxCalendarFileBytes || !readable(file)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    try {
+        return platform::readOutsideFile(file, kMaxCalendarFileBytes);
+    } catch (const platform::OutsideFileError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -81,7 +79,10 @@ LifeContextLocations LifeContextLocations::standard() {
 
 LocalLifeContextService::LocalLifeContextService(std::shared_ptr<platform::UserDefaults> defaults, LifeContextLocations locations,
                                                  std::shared_ptr<LocalActivityRhythmTracker> tracker, Clock clock)
-    : defaults_(std::move(defaults)), locations_(std::move(locations)), tracker_(std::move(tracker)), clock_(std::move(clock)) {}
+    : defaults_(std::move(defaults)), locations_(std::move(locations)), tracker_(std::move(tracker)), clock_(std::move(clock)) {
+    // Plain copies of another program's history that a killed read left behind.
+    browser_history::removeStaleCopies(locations_.privateCopies);
+}
 
 std::string LocalLifeContextService::enabledKey(LocalLifeContextSource source, const std::string& ownerKey) {
     return "tolva.life-context." + vault::LocalDataVaultStore::safeOwnerKey(ownerKey) + "." + std::string(rawValue(source)) + ".enabled";
@@ -126,12 +127,11 @@ LocalLifeContextService::StoreAccess LocalLifeContextService::storeAccess(LocalL
         }
         default: return StoreAccess::granted;
     }
-    std::error_code error;
     bool any = false;
     for (const auto& file : files) {
-        if (!fs::exists(file, error)) continue;
-        any = true;
-        if (readable(file)) return StoreAccess::granted;
+        const auto access = accessOf(file);
+        if (access == FileAccess::readable) return StoreAccess::granted;
+        any = any || access == FileAccess::denied;
     }
     return any ? StoreAccess::denied : StoreAccess::missing;
 }

@@ -3,10 +3,12 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cctype>
+#include <optional>
 #include <mutex>
 
 #include "lifecontext/profiles_ini.h"
+#include "platform/outside_file.h"
 #include "records/text.h"
 #include "relationships/relationship_text.h"
 
@@ -25,6 +27,65 @@ bool isSentName(const std::string& name) {
     return l.find("sent") != std::string::npos;
 }
 
+// A folder name without Thunderbird's ".sbd" and Maildir++'s leading dot, lower case.
+std::string plainName(const std::string& name) {
+    std::string l = lower(name);
+    if (l.ends_with(".sbd")) l.resize(l.size() - 4);
+    if (l.starts_with(".")) l.erase(0, 1);
+    return l;
+}
+
+bool isInboxName(const std::string& name) {
+    const std::string l = plainName(name);
+    return l == "inbox" || l.starts_with("inbox.");  // Maildir++ ".INBOX.Sub"
+}
+
+// Folders of mail that is not correspondence received.
+bool isOtherName(const std::string& name) {
+    const std::string l = plainName(name);
+    for (const char* word : {"trash", "deleted", "junk", "spam", "draft", "outbox", "template", "unsent"})
+        if (l.find(word) != std::string::npos) return true;
+    return false;
+}
+
+// Received mail is the inbox's: a folder named Inbox or one under it.
+bool underInbox(const std::filesystem::path& relative) {
+    for (const auto& part : relative)
+        if (isInboxName(part.string())) return true;
+    return false;
+}
+
+// "From " lines that separate messages carry a sender and an asctime date ("From - Thu Mar 12
+// 10:00:00 2026"); older archives do not put a blank line before them, and a body line that only
+// starts with "From " has no such date.
+bool isSeparator(std::string_view line) {
+    if (!line.starts_with("From ")) return false;
+    line.remove_prefix(5);
+    const auto space = line.find(' ');
+    if (space == 0 || space == std::string_view::npos) return false;
+    const std::string_view date = line.substr(space + 1);
+    const auto digit = [&](std::size_t i) { return i < date.size() && std::isdigit(static_cast<unsigned char>(date[i])); };
+    bool time = false, year = false;
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        if (date[i] == ':' && i > 0 && digit(i - 1) && digit(i + 1) && digit(i + 2)) time = true;
+        if (digit(i) && digit(i + 1) && digit(i + 2) && digit(i + 3) && (i == 0 || !digit(i - 1)) && !digit(i + 4)) year = true;
+    }
+    return time && year;
+}
+
+// A message the user deleted: Thunderbird's X-Mozilla-Status "expunged" bit.
+bool isExpunged(std::string_view status) {
+    unsigned value = 0;
+    std::size_t digits = 0;
+    for (char c : records::text::trimmed(status)) {
+        const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        if (v < 0 || ++digits > 8) return false;
+        value = value * 16 + static_cast<unsigned>(v);
+    }
+    return digits > 0 && (value & 0x0008) != 0;
+}
+
 // Accumulates header lines of one message; only From, To and Date are kept.
 class HeaderCollector {
 public:
@@ -33,6 +94,7 @@ public:
         current_.clear();
         bytes_ = 0;
         tooLarge_ = false;
+        deleted_ = false;
     }
     void line(std::string_view text) {
         bytes_ += text.size() + 1;
@@ -45,11 +107,11 @@ public:
         commit();
         current_.assign(text);
     }
-    // The message's headers, or nullopt for a header bomb.
+    // The message's headers, or nullopt for a header bomb or a deleted message.
     std::optional<MessageHeaders> finish() {
         commit();
-        if (tooLarge_) return std::nullopt;
-        return headers_;
+        if (tooLarge_ || deleted_) return std::nullopt;
+        return std::move(headers_);
     }
 
 private:
@@ -62,6 +124,7 @@ private:
             if (name == "from" && headers_.from.empty()) headers_.from = std::move(value);
             else if (name == "to" && headers_.to.empty()) headers_.to = std::move(value);
             else if (name == "date" && headers_.date.empty()) headers_.date = std::move(value);
+            else if (name == "x-mozilla-status" && isExpunged(value)) deleted_ = true;
         }
         current_.clear();
     }
@@ -69,81 +132,137 @@ private:
     std::string current_;
     std::size_t bytes_ = 0;
     bool tooLarge_ = false;
+    bool deleted_ = false;
 };
 
-template <class NextLine>
-std::vector<MessageHeaders> scanMbox(NextLine&& next) {
-    std::vector<MessageHeaders> out;
+// Hands each message's headers to onMessage, reading line by line.
+template <class NextLine, class OnMessage>
+void scanMbox(NextLine&& next, OnMessage&& onMessage) {
     HeaderCollector collector;
     enum { outside, headers, body } state = outside;
     std::string_view line;
-    bool previousBlank = true;
+    const auto finish = [&] {
+        if (auto h = collector.finish()) onMessage(std::move(*h));
+    };
     while (next(line)) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (previousBlank && line.rfind("From ", 0) == 0) {
-            if (state == headers)
-                if (auto h = collector.finish()) out.push_back(std::move(*h));
+        if (isSeparator(line)) {
+            if (state == headers) finish();
             collector.reset();
             state = headers;
-            previousBlank = false;
             continue;
         }
-        previousBlank = line.empty();
         if (state != headers) continue;
         if (line.empty()) {
-            if (auto h = collector.finish()) out.push_back(std::move(*h));
+            finish();
             state = body;  // the body's lines are passed over unread
             continue;
         }
         collector.line(line);
     }
-    if (state == headers)
-        if (auto h = collector.finish()) out.push_back(std::move(*h));
-    return out;
+    if (state == headers) finish();
 }
 
-std::vector<MessageHeaders> readMboxFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::error_code error;
-    if (!in || !std::filesystem::is_regular_file(file, error)) throw ReaderError(ReaderError::Kind::permissionDenied);
-    std::string buffer;
-    return scanMbox([&](std::string_view& line) {
-        if (!std::getline(in, buffer)) return false;
-        line = buffer;
-        return true;
-    });
+std::optional<Date> messageDate(const std::string& header);
+
+// The newest limit messages dated within the window, kept as they come: memory stays bounded
+// by the limit however many messages a folder holds.
+class NewestMessages {
+public:
+    NewestMessages(std::size_t limit, Date now)
+        : limit_(limit), cutoff_(now - std::chrono::hours(24 * 180)), latest_(now + std::chrono::hours(24)) {}
+    void add(MessageHeaders&& headers) {
+        const auto date = messageDate(headers.date);
+        if (!date || *date < cutoff_ || *date > latest_) return;
+        if (heap_.size() == limit_ && !(*date > heap_.front().first)) return;
+        heap_.emplace_back(*date, std::move(headers));
+        std::push_heap(heap_.begin(), heap_.end(), older);
+        if (heap_.size() > limit_) {
+            std::pop_heap(heap_.begin(), heap_.end(), older);
+            heap_.pop_back();
+        }
+    }
+    // Newest first.
+    std::vector<MessageHeaders> take() {
+        std::sort_heap(heap_.begin(), heap_.end(), older);
+        std::vector<MessageHeaders> out;
+        for (auto& entry : heap_) out.push_back(std::move(entry.second));
+        heap_.clear();
+        return out;
+    }
+
+private:
+    static bool older(const std::pair<Date, MessageHeaders>& a, const std::pair<Date, MessageHeaders>& b) {
+        return a.first > b.first;
+    }
+    std::size_t limit_;
+    Date cutoff_, latest_;
+    std::vector<std::pair<Date, MessageHeaders>> heap_;  // a min-heap on the date
+};
+
+void readMboxFile(const std::filesystem::path& file, NewestMessages& into) {
+    std::optional<platform::OutsideFile> opened;
+    try {
+        opened.emplace(platform::OutsideFile::open(file, kMaxMboxBytes));
+    } catch (const platform::OutsideFileError& error) {
+        throw ReaderError(error.kind() == platform::OutsideFileError::Kind::accessDenied ? ReaderError::Kind::permissionDenied
+                                                                                          : ReaderError::Kind::unavailable);
+    }
+    // A line longer than a header block can be is cut: it is a body line or a header bomb.
+    platform::OutsideLineReader reader(*opened, kMaxHeaderBytes + 1);
+    bool truncated = false;
+    scanMbox([&](std::string_view& line) { return reader.next(line, truncated); },
+             [&](MessageHeaders&& headers) { into.add(std::move(headers)); });
 }
 
 std::optional<MessageHeaders> readMessageFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    HeaderCollector collector;
-    std::string buffer;
-    std::size_t read = 0;
-    while (std::getline(in, buffer)) {
-        read += buffer.size() + 1;
-        if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
-        if (buffer.empty()) break;
-        collector.line(buffer);
-        if (read > kMaxHeaderBytes) break;
+    try {
+        auto opened = platform::OutsideFile::open(file, kMaxMboxBytes);
+        platform::OutsideLineReader reader(opened, kMaxHeaderBytes + 1);
+        HeaderCollector collector;
+        std::string_view line;
+        bool truncated = false;
+        std::size_t read = 0;
+        while (reader.next(line, truncated)) {
+            read += line.size() + 1;
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty()) break;
+            collector.line(line);
+            if (read > kMaxHeaderBytes) break;
+        }
+        return collector.finish();
+    } catch (const platform::OutsideFileError&) {
+        return std::nullopt;
     }
-    return collector.finish();
 }
 
-std::vector<MessageHeaders> readMaildir(const std::filesystem::path& folder, std::size_t newest) {
+// Maildir's "T" (trashed) flag, in the info part after ":2,".
+bool isTrashed(const std::string& name) {
+    const auto info = name.rfind(":2,");
+    return info != std::string::npos && name.find('T', info + 3) != std::string::npos;
+}
+
+void readMaildir(const std::filesystem::path& folder, std::size_t newest, NewestMessages& into) {
+    // Maildir names start with the delivery time, so the newest sort last; only the newest
+    // names are held, however many files the folder has.
     std::vector<std::filesystem::path> files;
+    const auto byNameDescending = [](const auto& a, const auto& b) { return a.filename() > b.filename(); };
+    std::size_t visited = 0;
     for (const char* sub : {"cur", "new"}) {
         std::error_code error;
-        for (std::filesystem::directory_iterator it(folder / sub, error), end; !error && it != end; it.increment(error))
-            if (it->is_regular_file(error)) files.push_back(it->path());
+        for (std::filesystem::directory_iterator it(folder / sub, error), end;
+             !error && it != end && visited < kMaxMaildirEntries; it.increment(error), ++visited) {
+            if (!it->is_regular_file(error) || isTrashed(it->path().filename().string())) continue;
+            files.push_back(it->path());
+            std::push_heap(files.begin(), files.end(), byNameDescending);
+            if (files.size() > newest) {
+                std::pop_heap(files.begin(), files.end(), byNameDescending);
+                files.pop_back();
+            }
+        }
     }
-    // Maildir names start with the delivery time, so the newest sort last.
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.filename() > b.filename(); });
-    if (files.size() > newest) files.resize(newest);
-    std::vector<MessageHeaders> out;
     for (const auto& file : files)
-        if (auto h = readMessageFile(file)) out.push_back(std::move(*h));
-    return out;
+        if (auto h = readMessageFile(file)) into.add(std::move(*h));
 }
 
 struct Mailbox {
@@ -185,20 +304,6 @@ std::optional<Date> messageDate(const std::string& header) {
     return Date(std::chrono::seconds(seconds));
 }
 
-// The newest limit messages within the window, so only their addresses are parsed.
-std::vector<MessageHeaders> newestMessages(std::vector<MessageHeaders> headers, std::size_t limit, Date now) {
-    const Date cutoff = now - std::chrono::hours(24 * 180), latest = now + std::chrono::hours(24);
-    std::vector<std::pair<Date, std::size_t>> dated;
-    for (std::size_t i = 0; i < headers.size(); ++i)
-        if (const auto date = messageDate(headers[i].date); date && *date >= cutoff && *date <= latest) dated.emplace_back(*date, i);
-    const auto keep = std::min(limit, dated.size());
-    std::partial_sort(dated.begin(), dated.begin() + static_cast<long>(keep), dated.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<MessageHeaders> out;
-    for (std::size_t i = 0; i < keep; ++i) out.push_back(std::move(headers[dated[i].second]));
-    return out;
-}
-
 }  // namespace
 
 ReaderError::ReaderError(Kind kind)
@@ -230,14 +335,16 @@ std::optional<std::string> displayName(std::string_view raw) {
 
 std::vector<MessageHeaders> mboxHeaders(std::string_view mbox) {
     std::size_t pos = 0;
-    return scanMbox([&](std::string_view& line) {
+    std::vector<MessageHeaders> out;
+    scanMbox([&](std::string_view& line) {
         if (pos > mbox.size() || (pos == mbox.size() && (mbox.empty() || mbox.back() == '\n'))) return false;
         auto end = mbox.find('\n', pos);
         if (end == std::string_view::npos) end = mbox.size();
         line = mbox.substr(pos, end - pos);
         pos = end + 1;
         return true;
-    });
+    }, [&](MessageHeaders&& headers) { out.push_back(std::move(headers)); });
+    return out;
 }
 
 std::vector<LocalMailContextInteraction> interactions(const std::vector<MessageHeaders>& headers, bool sent, Date now) {
@@ -267,15 +374,28 @@ std::vector<MailFolder> foldersUnder(const std::filesystem::path& root) {
         return std::filesystem::is_directory(p / "cur", error) && std::filesystem::is_directory(p / "new", error);
     };
     const auto looksLikeMbox = [](const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        char head[5] = {};
-        return in.read(head, 5) && std::string_view(head, 5) == "From ";
+        try {
+            auto file = platform::OutsideFile::open(p, kMaxMboxBytes);
+            char head[5] = {};
+            std::size_t filled = 0;
+            for (std::size_t n; filled < 5 && (n = file.read(head + filled, 5 - filled)) > 0;) filled += n;
+            return filled == 5 && std::string_view(head, 5) == "From ";
+        } catch (const platform::OutsideFileError&) {
+            return false;
+        }
+    };
+    // The root itself (a chosen mailbox, Evolution's local store) is an inbox unless named otherwise.
+    const auto folder = [&](const std::filesystem::path& p, MailFolder::Format format) {
+        const std::string name = p.filename().string();
+        const bool sent = isSentName(name);
+        bool received = !sent && (p == root ? !isOtherName(name) : underInbox(p.lexically_relative(root)));
+        return MailFolder{p, format, sent, received};
     };
     if (std::filesystem::is_regular_file(root, error)) {
-        if (looksLikeMbox(root)) out.push_back({root, MailFolder::Format::mbox, isSentName(root.filename().string())});
+        if (looksLikeMbox(root)) out.push_back(folder(root, MailFolder::Format::mbox));
         return out;
     }
-    if (isMaildir(root)) out.push_back({root, MailFolder::Format::maildir, isSentName(root.filename().string())});
+    if (isMaildir(root)) out.push_back(folder(root, MailFolder::Format::maildir));
     const auto options = std::filesystem::directory_options::skip_permission_denied;
     int visited = 0;
     for (std::filesystem::recursive_directory_iterator it(root, options, error), end; !error && it != end && ++visited < 20000;
@@ -291,9 +411,9 @@ std::vector<MailFolder> foldersUnder(const std::filesystem::path& root) {
                 it.disable_recursion_pending();
                 continue;
             }
-            if (isMaildir(p)) out.push_back({p, MailFolder::Format::maildir, isSentName(name)});
+            if (isMaildir(p)) out.push_back(folder(p, MailFolder::Format::maildir));
         } else if (it->is_regular_file(error) && p.extension().empty() && looksLikeMbox(p)) {
-            out.push_back({p, MailFolder::Format::mbox, isSentName(name)});
+            out.push_back(folder(p, MailFolder::Format::mbox));
         }
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
@@ -321,21 +441,24 @@ std::vector<LocalMailContextInteraction> load(const std::vector<MailFolder>& fol
     if (folders.empty()) throw ReaderError(ReaderError::Kind::unavailable);
     const std::size_t limit = static_cast<std::size_t>(std::clamp(maxPerDirection, 1, 1000));
     std::vector<LocalMailContextInteraction> received, sent;
-    bool anyRead = false;
+    bool anyRead = false, refused = false;
     initializeGMime();
     for (const auto& folder : folders) {
-        std::vector<MessageHeaders> headers;
+        if (!folder.isSent && !folder.isReceived) continue;
+        NewestMessages newest(limit, now);
         try {
-            headers = folder.format == MailFolder::Format::mbox ? readMboxFile(folder.path) : readMaildir(folder.path, limit * 4);
+            if (folder.format == MailFolder::Format::mbox) readMboxFile(folder.path, newest);
+            else readMaildir(folder.path, limit * 4, newest);
             anyRead = true;
-        } catch (const ReaderError&) {
+        } catch (const ReaderError& error) {
+            refused = refused || error.kind() == ReaderError::Kind::permissionDenied;
             continue;
         }
-        auto found = interactions(newestMessages(std::move(headers), limit, now), folder.isSent, now);
+        auto found = interactions(newest.take(), folder.isSent, now);
         auto& into = folder.isSent ? sent : received;
         into.insert(into.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     }
-    if (!anyRead) throw ReaderError(ReaderError::Kind::permissionDenied);
+    if (!anyRead) throw ReaderError(refused ? ReaderError::Kind::permissionDenied : ReaderError::Kind::unavailable);
     const auto newest = [&](std::vector<LocalMailContextInteraction>& list) {
         std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.observedAt > b.observedAt; });
         // A sent message's recipients all share its date; the limit counts messages, so whole

@@ -1,11 +1,14 @@
 #include "lifecontext/photo_library_reader.h"
 
 #include <libexif/exif-data.h>
+#include <libexif/exif-loader.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
-#include <fstream>
 
+#include "platform/outside_file.h"
+#include "platform/xdg.h"
 #include "records/text.h"
 
 namespace velmora::lifecontext::photo_library {
@@ -13,6 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kHeadBytes = 128 * 1024;
+// Larger files are no photos a camera or phone writes.
+constexpr std::uint64_t kMaxImageBytes = 4ull << 30;
 
 bool isImage(const fs::path& file) {
     const std::string ext = records::text::lowercased(file.extension().string());
@@ -21,8 +26,29 @@ bool isImage(const fs::path& file) {
     return false;
 }
 
-std::optional<Date> exifDateTime(const char* text) {
-    // "YYYY:MM:DD HH:MM:SS" in the camera's local time.
+// "+07:00", "-05:00", the loose "-5:00", or "+0700": seconds east of UTC.
+std::optional<int> exifOffset(std::string_view text) {
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.remove_suffix(1);
+    if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return std::nullopt;
+    int hours = 0, minutes = 0;
+    std::size_t i = 1, digits = 0;
+    for (; i < text.size() && digits < 2 && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits)
+        hours = hours * 10 + (text[i] - '0');
+    if (digits == 0) return std::nullopt;
+    if (i < text.size() && text[i] == ':') ++i;
+    if (i < text.size()) {
+        if (text.size() - i != 2 || !std::isdigit(static_cast<unsigned char>(text[i])) ||
+            !std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            return std::nullopt;
+        minutes = (text[i] - '0') * 10 + (text[i + 1] - '0');
+    }
+    if (hours > 14 || minutes > 59) return std::nullopt;
+    return (text[0] == '-' ? -1 : 1) * (hours * 3600 + minutes * 60);
+}
+
+// "YYYY:MM:DD HH:MM:SS": with the offset stored beside it an instant, else the camera's wall
+// clock read as local time.
+std::optional<Date> exifDateTime(const char* text, std::optional<int> offset) {
     int y, mo, d, h, mi, s;
     if (!text || std::sscanf(text, "%4d:%2d:%2d %2d:%2d:%2d", &y, &mo, &d, &h, &mi, &s) != 6) return std::nullopt;
     if (y < 1900 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60) return std::nullopt;
@@ -34,14 +60,14 @@ std::optional<Date> exifDateTime(const char* text) {
     tm.tm_min = mi;
     tm.tm_sec = s;
     tm.tm_isdst = -1;
-    const time_t t = std::mktime(&tm);
+    const time_t t = offset ? ::timegm(&tm) - *offset : std::mktime(&tm);
     if (t == static_cast<time_t>(-1)) return std::nullopt;
     return Date(std::chrono::seconds(t));
 }
 
 struct ExifFacts {
     std::optional<Date> captured;
-    long width = 0, height = 0;
+    long width = 0, height = 0;  // as displayed, after the EXIF orientation
 };
 
 long exifLong(ExifData* data, ExifTag tag) {
@@ -53,17 +79,32 @@ long exifLong(ExifData* data, ExifTag tag) {
     return 0;
 }
 
+std::optional<int> offsetOf(ExifData* data, ExifTag tag) {
+    ExifEntry* entry = exif_data_get_entry(data, tag);
+    if (!entry || entry->format != EXIF_FORMAT_ASCII || !entry->data || entry->size == 0 || entry->size > 16)
+        return std::nullopt;
+    return exifOffset(std::string_view(reinterpret_cast<const char*>(entry->data), entry->size));
+}
+
 ExifFacts factsOf(ExifData* data) {
     ExifFacts facts;
     if (!data) return facts;
-    for (const ExifTag tag : {EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_TAG_DATE_TIME_DIGITIZED, EXIF_TAG_DATE_TIME}) {
+    const std::pair<ExifTag, ExifTag> dates[] = {{EXIF_TAG_DATE_TIME_ORIGINAL, EXIF_TAG_OFFSET_TIME_ORIGINAL},
+                                                 {EXIF_TAG_DATE_TIME_DIGITIZED, EXIF_TAG_OFFSET_TIME_DIGITIZED},
+                                                 {EXIF_TAG_DATE_TIME, EXIF_TAG_OFFSET_TIME}};
+    for (const auto& [tag, offsetTag] : dates) {
         ExifEntry* entry = exif_data_get_entry(data, tag);
         if (!entry || entry->format != EXIF_FORMAT_ASCII || entry->size < 19) continue;
         const std::string text(reinterpret_cast<const char*>(entry->data), 19);
-        if ((facts.captured = exifDateTime(text.c_str()))) break;
+        auto offset = offsetOf(data, offsetTag);
+        if (!offset) offset = offsetOf(data, EXIF_TAG_OFFSET_TIME);
+        if ((facts.captured = exifDateTime(text.c_str(), offset))) break;
     }
     facts.width = exifLong(data, EXIF_TAG_PIXEL_X_DIMENSION);
     facts.height = exifLong(data, EXIF_TAG_PIXEL_Y_DIMENSION);
+    // Orientations 5 to 8 turn the stored picture a quarter.
+    if (const long orientation = exifLong(data, EXIF_TAG_ORIENTATION); orientation >= 5 && orientation <= 8)
+        std::swap(facts.width, facts.height);
     exif_data_unref(data);
     return facts;
 }
@@ -111,6 +152,32 @@ bool xmpValueIs(std::string_view xmp, const char* name, const char* value) {
            lower.find(records::text::lowercased(element)) != std::string::npos;
 }
 
+// The first kHeadBytes of an image: where its metadata lies.
+bool readHead(const fs::path& file, std::string& head) {
+    try {
+        auto opened = platform::OutsideFile::open(file, kMaxImageBytes);
+        head.resize(kHeadBytes);
+        std::size_t filled = 0;
+        for (std::size_t n; filled < head.size() && (n = opened.read(head.data() + filled, head.size() - filled)) > 0;)
+            filled += n;
+        head.resize(filled);
+        return true;
+    } catch (const platform::OutsideFileError&) {
+        return false;
+    }
+}
+
+// The EXIF block of a TIFF, HEIF, WebP or PNG head, as libexif's loader finds it.
+ExifData* exifOfContainer(std::string_view head) {
+    ExifLoader* loader = exif_loader_new();
+    if (!loader) return nullptr;
+    exif_loader_write(loader, reinterpret_cast<unsigned char*>(const_cast<char*>(head.data())),
+                      static_cast<unsigned int>(head.size()));
+    ExifData* data = exif_loader_get_data(loader);
+    exif_loader_unref(loader);
+    return data;
+}
+
 bool isScreenshotPath(const fs::path& file) {
     const std::string name = records::text::lowercased(file.filename().string());
     if (name.rfind("screenshot", 0) == 0 || name.rfind("screen shot", 0) == 0) return true;
@@ -122,15 +189,7 @@ bool isScreenshotPath(const fs::path& file) {
 }  // namespace
 
 fs::path picturesFolder(const fs::path& home, const fs::path& configHome) {
-    std::ifstream in(configHome / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string key = "XDG_PICTURES_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) return home / fs::path(value.substr(5)).relative_path();
-        if (!value.empty() && value[0] == '/') return value;
-    }
+    if (auto configured = platform::xdg::userDirectory("PICTURES", home, configHome)) return *configured;
     return home / "Pictures";
 }
 
@@ -145,16 +204,14 @@ std::optional<LocalPhotoContextAsset> asset(const fs::path& file) {
     thread_local std::string head;
     if (ext == ".jpg" || ext == ".jpeg") {
         // One read of the file's head gives both the EXIF block and the XMP packet.
-        std::ifstream in(file, std::ios::binary);
-        head.resize(kHeadBytes);
-        in.read(head.data(), static_cast<std::streamsize>(head.size()));
-        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (!readHead(file, head)) return std::nullopt;
         const auto segments = jpegSegments(head);
         if (!segments.exif.empty())
             facts = factsOf(loadExif(segments.exif));
         xmp = segments.xmp;
     } else if (ext == ".tif" || ext == ".tiff" || ext == ".heic" || ext == ".heif" || ext == ".webp" || ext == ".png") {
-        facts = factsOf(exif_data_new_from_file(file.c_str()));
+        if (!readHead(file, head)) return std::nullopt;
+        facts = factsOf(exifOfContainer(head));
     }
     out.creationDate = facts.captured;
     if (!out.creationDate)

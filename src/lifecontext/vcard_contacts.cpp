@@ -1,13 +1,12 @@
 #include "lifecontext/vcard_contacts.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <unicode/unistr.h>
 
 #include "platform/crypto.h"
+#include "platform/outside_file.h"
 #include "records/text.h"
 
 namespace velmora::lifecontext::vcard {
@@ -37,23 +36,32 @@ struct Property {
     }
 };
 
-bool isQuotedPrintable(std::string_view line) {
-    const auto colon = line.find(':');
-    return upper(line.substr(0, colon)).find("QUOTED-PRINTABLE") != std::string::npos;
+bool isQuotedPrintable(std::string_view nameAndParams) {
+    return upper(nameAndParams).find("QUOTED-PRINTABLE") != std::string::npos;
 }
 
-// Physical lines to logical ones: RFC folding (a line starting with a space or tab continues
-// the previous one) and vCard 2.1's quoted-printable soft breaks ("=" at the end).
-std::vector<std::string> logicalLines(std::string_view text) {
-    std::vector<std::string> lines;
+// Physical lines to logical ones, each handed to onLine as it completes: RFC folding (a line
+// starting with a space or tab continues the previous one) and vCard 2.1's quoted-printable
+// soft breaks ("=" at the end). Linear in the text: whether a line is quoted-printable is
+// decided once, when its name and parameters are complete.
+template <class OnLine>
+void forEachLogicalLine(std::string_view text, OnLine&& onLine) {
     std::string current;
-    bool skipping = false;
-    bool open = false;
+    bool skipping = false, open = false;
+    std::size_t colon = std::string::npos;  // in current, once seen
+    bool quotedPrintable = false;
+    const auto note = [&](std::size_t from) {
+        if (colon != std::string::npos || skipping) return;
+        if (const auto found = current.find(':', from); found != std::string::npos) {
+            colon = found;
+            quotedPrintable = isQuotedPrintable(std::string_view(current).substr(0, colon));
+        }
+    };
     const auto flush = [&] {
-        if (open && !skipping) lines.push_back(std::move(current));
+        if (open && !skipping) onLine(current);
         current.clear();
-        skipping = false;
-        open = false;
+        skipping = open = quotedPrintable = false;
+        colon = std::string::npos;
     };
     std::size_t pos = 0;
     while (pos <= text.size()) {
@@ -63,7 +71,7 @@ std::vector<std::string> logicalLines(std::string_view text) {
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const bool continuation = open && !line.empty() && (line[0] == ' ' || line[0] == '\t');
-        const bool softBreak = open && !skipping && !current.empty() && current.back() == '=' && isQuotedPrintable(current);
+        const bool softBreak = open && !skipping && quotedPrintable && !current.empty() && current.back() == '=';
         if (continuation || softBreak) {
             if (softBreak) current.pop_back();
             const std::string_view rest = continuation && !softBreak ? line.substr(1) : line;
@@ -71,7 +79,11 @@ std::vector<std::string> logicalLines(std::string_view text) {
                 skipping = true;
                 current.clear();
             }
-            if (!skipping) current.append(rest);
+            if (!skipping) {
+                const std::size_t from = current.size();
+                current.append(rest);
+                note(from);
+            }
             if (end == text.size()) break;
             continue;
         }
@@ -80,11 +92,11 @@ std::vector<std::string> logicalLines(std::string_view text) {
             open = true;
             if (line.size() > kMaxLineBytes) skipping = true;
             else current.assign(line);
+            note(0);
         }
         if (end == text.size()) break;
     }
     flush();
-    return lines;
 }
 
 std::optional<Property> parseLine(const std::string& line) {
@@ -185,6 +197,21 @@ std::string relationLabel(std::string label) {
     return label;
 }
 
+// An X-ABRELATEDNAMES item: its group ties it to an X-ABLabel.
+struct AppleRelated {
+    std::string group;
+    std::string name;
+    std::string type;  // a TYPE parameter's label, when the item has no X-ABLabel
+};
+
+// The relations one desktop address book writes as properties of their own.
+const char* evolutionRelation(const std::string& name) {
+    if (name == "X-EVOLUTION-SPOUSE") return "Spouse";
+    if (name == "X-EVOLUTION-MANAGER") return "Manager";
+    if (name == "X-EVOLUTION-ASSISTANT") return "Assistant";
+    return nullptr;
+}
+
 void readBirthday(std::string value, VCardContact& card) {
     value = records::text::trimmed(value);
     if (const auto t = value.find('T'); t != std::string::npos) value = value.substr(0, t);
@@ -210,13 +237,13 @@ void readBirthday(std::string value, VCardContact& card) {
     card.birthdayDay = day;
 }
 
-void finish(VCardContact& card, const std::string& cardText, const std::vector<std::pair<std::string, std::string>>& appleRelated,
+void finish(VCardContact& card, const std::string& cardText, const std::vector<AppleRelated>& appleRelated,
             const std::vector<std::pair<std::string, std::string>>& appleLabels) {
-    for (const auto& [group, name] : appleRelated) {
-        std::string label;
+    for (const auto& related : appleRelated) {
+        std::string label = related.type;
         for (const auto& [labelGroup, text] : appleLabels)
-            if (!group.empty() && labelGroup == group) label = relationLabel(text);
-        card.related.push_back({label, name});
+            if (!related.group.empty() && labelGroup == related.group) label = relationLabel(text);
+        card.related.push_back({label, related.name});
     }
     if (card.formattedName.empty()) {
         std::vector<std::string> parts;
@@ -233,24 +260,28 @@ std::vector<VCardContact> parse(std::string_view text) {
     std::vector<VCardContact> cards;
     std::optional<VCardContact> card;
     std::string cardText;
-    std::vector<std::pair<std::string, std::string>> appleRelated, appleLabels;
-    for (const auto& line : logicalLines(text)) {
+    std::vector<AppleRelated> appleRelated;
+    std::vector<std::pair<std::string, std::string>> appleLabels;
+    bool full = false;
+    forEachLogicalLine(text, [&](const std::string& line) {
+        if (full) return;
         auto property = parseLine(line);
-        if (!property) continue;
+        if (!property) return;
         const std::string plain = upper(records::text::trimmed(property->value));
         if (property->name == "BEGIN" && plain == "VCARD") {
             card.emplace();
             cardText.clear();
             appleRelated.clear();
             appleLabels.clear();
-            continue;
+            return;
         }
-        if (!card) continue;
+        if (!card) return;
         if (property->name == "END" && plain == "VCARD") {
             finish(*card, cardText, appleRelated, appleLabels);
             cards.push_back(std::move(*card));
             card.reset();
-            continue;
+            full = cards.size() >= kMaxCards;
+            return;
         }
         if (cardText.size() < 4096) cardText += line + "\n";
         std::string value = property->value;
@@ -275,11 +306,14 @@ std::vector<VCardContact> parse(std::string_view text) {
         } else if (name == "RELATED") {
             std::string related = records::text::trimmed(unescaped(value));
             // A link to another card says nothing a person can read.
-            if (related.rfind("urn:", 0) == 0) continue;
+            if (related.rfind("urn:", 0) == 0) return;
             if (related.rfind("mailto:", 0) == 0) related = related.substr(7);
             card->related.push_back({relationLabel(property->param("TYPE")), related});
         } else if (name == "X-ABRELATEDNAMES") {
-            appleRelated.emplace_back(property->group, records::text::trimmed(unescaped(value)));
+            appleRelated.push_back({property->group, records::text::trimmed(unescaped(value)), relationLabel(property->param("TYPE"))});
+        } else if (const auto evolution = evolutionRelation(name)) {
+            const std::string related = records::text::trimmed(unescaped(value));
+            if (!related.empty()) card->related.push_back({evolution, related});
         } else if (name == "X-ABLABEL") {
             appleLabels.emplace_back(property->group, unescaped(value));
         } else if (name == "BDAY") {
@@ -294,21 +328,20 @@ std::vector<VCardContact> parse(std::string_view text) {
         } else if (name == "UID") {
             card->uid = records::text::trimmed(unescaped(value));
         }
-    }
+    });
     return cards;
 }
 
 std::vector<VCardContact> readFile(const std::filesystem::path& file) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) throw std::runtime_error("The contacts file could not be read.");
-    if (size > kMaxFileBytes) throw std::runtime_error("The contacts file is too large to read.");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("The contacts file could not be read.");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("The contacts file could not be read.");
-    return parse(bytes.str());
+    std::string text;
+    try {
+        text = platform::readOutsideFile(file, kMaxFileBytes);
+    } catch (const platform::OutsideFileError& error) {
+        if (error.kind() == platform::OutsideFileError::Kind::tooLarge)
+            throw std::runtime_error("The contacts file is too large to read.");
+        throw std::runtime_error("The contacts file could not be read.");
+    }
+    return parse(text);
 }
 
 std::vector<std::filesystem::path> contactFiles(const std::filesystem::path& dataHome) {

@@ -206,6 +206,8 @@ private:
 
     std::optional<std::string> text(const Object& value, int depth) const {
         if (depth > kMaximumDepth) return std::nullopt;
+        // UID 0 is the archive's "$null" placeholder: no value, not the text "$null".
+        if (value.kind == Kind::uid && value.value == 0) return std::nullopt;
         Object object;
         if (!resolve(value, object)) return std::nullopt;
         if (object.kind == Kind::ascii || object.kind == Kind::utf16) return plist_.string(object);

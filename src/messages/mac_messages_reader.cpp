@@ -82,7 +82,10 @@ std::string messageQuery(const MessagesSchema& schema) {
            "        " + m.date + " AS date,\n"
            "        " + secondsOf(m.date) + " AS seconds,\n"
            "        CASE WHEN " + m.isFromMe + " = 1 THEN " + m.text + " ELSE NULL END AS text,\n"
-           "        CASE WHEN " + m.isFromMe + " = 1 THEN " + m.body + " ELSE NULL END AS attributed_body\n"
+           // A body the decoder would refuse is never read out of the file: length() of a blob
+           // is answered from the record header.
+           "        CASE WHEN " + m.isFromMe + " = 1 AND length(" + m.body + ") <= " + std::to_string(kMaximumBodyBytes) +
+           " THEN " + m.body + " ELSE NULL END AS attributed_body\n"
            "    FROM chat_message_join cmj\n"
            "    JOIN message m ON m.ROWID = cmj.message_id\n"
            "    WHERE cmj.chat_id = ?\n"

@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <sys/stat.h>
+#include <optional>
 #include <system_error>
 
 #include "messages/mac_messages_reader.h"
+#include "platform/app_identity.h"
+#include "platform/outside_file.h"
+#include "platform/private_copy_folder.h"
+#include "platform/xdg.h"
 
 namespace velmora::messages::detail {
 namespace fs = std::filesystem;
@@ -53,34 +56,10 @@ bool needsPrivateCopy(const QueryFailure& failure, const fs::path& path) {
     return fs::exists(fs::path(path.string() + "-wal"), error);
 }
 
-// A folder only this user can enter, on the per-user runtime tmpfs when there is one.
-fs::path makePrivateFolder() {
-    fs::path base;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && fs::is_directory(runtime)) {
-        base = runtime;
-    } else {
-        std::error_code error;
-        base = fs::temp_directory_path(error);
-        if (error) base = "/tmp";
-    }
-    std::string pattern = (base / "velmora-messages-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw ReaderError::databaseUnavailable();
-    return pattern;
+ReaderError readerErrorOf(const platform::OutsideFileError& error) {
+    return error.kind() == platform::OutsideFileError::Kind::accessDenied ? ReaderError::fullDiskAccessRequired()
+                                                                          : ReaderError::databaseUnavailable();
 }
-
-class FolderRemover {
-public:
-    explicit FolderRemover(fs::path folder) : folder_(std::move(folder)) {}
-    ~FolderRemover() {
-        std::error_code error;
-        fs::remove_all(folder_, error);
-    }
-    FolderRemover(const FolderRemover&) = delete;
-    FolderRemover& operator=(const FolderRemover&) = delete;
-
-private:
-    fs::path folder_;
-};
 
 }  // namespace
 
@@ -136,11 +115,21 @@ MessagesSchema MessagesSchema::read(sqlite3* db) {
     return schema;
 }
 
+fs::path privateCopiesRoot() {
+    // The per-user runtime tmpfs when there is one, else the application's cache: never the
+    // shared temporary folder.
+    if (const auto runtime = platform::xdg::runtimeFolder(); runtime && fs::is_directory(*runtime))
+        return *runtime / std::string(platform::kApplicationFolderName);
+    return platform::xdg::applicationCacheFolder() / "MessagesCopies";
+}
+
 void withDatabase(const fs::path& path, const std::function<void(sqlite3*)>& body) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == EACCES) throw ReaderError::fullDiskAccessRequired();
-        throw ReaderError::databaseUnavailable();
+    // SQLite's own open would wait forever on a FIFO: only a regular file within the cap is
+    // handed to it.
+    try {
+        (void)platform::OutsideFile::open(path, kMaxDatabaseBytes);
+    } catch (const platform::OutsideFileError& error) {
+        throw readerErrorOf(error);
     }
     if (::access(path.c_str(), R_OK) != 0) throw ReaderError::fullDiskAccessRequired();
     try {
@@ -152,18 +141,20 @@ void withDatabase(const fs::path& path, const std::function<void(sqlite3*)>& bod
 }
 
 void withPrivateCopy(const fs::path& path, const std::function<void(sqlite3*)>& body) {
-    const fs::path folder = makePrivateFolder();
-    FolderRemover remover(folder);
-    const fs::path copy = folder / "chat.db";
-    std::error_code error;
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        const fs::path from(path.string() + suffix);
-        if (*suffix && !fs::exists(from, error)) continue;
-        const fs::path to(copy.string() + suffix);
-        if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, error)) {
-            throw ReaderError::fullDiskAccessRequired();
+    std::optional<platform::PrivateCopyFolder> folder;
+    try {
+        folder.emplace(privateCopiesRoot(), kPrivateCopyPrefix);
+    } catch (const fs::filesystem_error&) {
+        throw ReaderError::databaseUnavailable();
+    }
+    const fs::path copy = folder->path() / "chat.db";
+    for (const auto& [suffix, cap] : {std::pair{"", kMaxDatabaseBytes}, std::pair{"-wal", kMaxLogBytes}, std::pair{"-shm", kMaxLogBytes}}) {
+        try {
+            platform::OutsideFile::open(path.string() + suffix, cap).copyTo(copy.string() + suffix);
+        } catch (const platform::OutsideFileError& error) {
+            if (*suffix && error.kind() == platform::OutsideFileError::Kind::missing) continue;
+            throw readerErrorOf(error);
         }
-        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write, error);
     }
     try {
         runBody(copy, body);
@@ -173,3 +164,11 @@ void withPrivateCopy(const fs::path& path, const std::function<void(sqlite3*)>& 
 }
 
 }  // namespace velmora::messages::detail
+
+namespace velmora::messages {
+
+std::size_t removeStalePrivateCopies() {
+    return platform::PrivateCopyFolder::removeStale(detail::privateCopiesRoot(), detail::kPrivateCopyPrefix);
+}
+
+}  // namespace velmora::messages

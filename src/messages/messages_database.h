@@ -48,7 +48,15 @@ struct MessagesSchema {
     static MessagesSchema read(sqlite3* db);
 };
 
-// Checks the file, opens it read-only, runs the body and closes the connection. When the
+// Databases and logs larger than these are not read.
+inline constexpr std::uint64_t kMaxDatabaseBytes = 16ull << 30;
+inline constexpr std::uint64_t kMaxLogBytes = 2ull << 30;
+inline constexpr const char* kPrivateCopyPrefix = "messages-copy-";
+// Where private copies go: $XDG_RUNTIME_DIR/TolvaGemmaLocal, else the application's cache.
+std::filesystem::path privateCopiesRoot();
+
+// Checks the file (a regular file within the cap: a FIFO or device is databaseUnavailable at
+// once), opens it read-only, runs the body and closes the connection. When the
 // file is in write-ahead-log mode and a read-only open cannot reach the log (for example in
 // a folder the user cannot write), the body runs once more on a private copy of the
 // database and its log files, removed afterwards. Throws ReaderError.

@@ -1,10 +1,12 @@
 #include "platform/xdg.h"
 
 #include <cstdlib>
+#include <string>
 #include <pwd.h>
 #include <unistd.h>
 
 #include "platform/app_identity.h"
+#include "platform/outside_file.h"
 
 namespace velmora::platform::xdg {
 namespace fs = std::filesystem;
@@ -36,6 +38,34 @@ fs::path configHome() { return absoluteFromEnvironment("XDG_CONFIG_HOME").value_
 fs::path cacheHome() { return absoluteFromEnvironment("XDG_CACHE_HOME").value_or(homeFolder() / ".cache"); }
 
 std::optional<fs::path> runtimeFolder() { return absoluteFromEnvironment("XDG_RUNTIME_DIR"); }
+
+std::optional<fs::path> userDirectory(std::string_view name, const fs::path& home, const fs::path& configHome) {
+    std::string text;
+    try {
+        text = readOutsideFile(configHome / "user-dirs.dirs", 64 * 1024);
+    } catch (const OutsideFileError&) {
+        return std::nullopt;
+    }
+    const std::string key = "XDG_" + std::string(name) + "_DIR=\"";
+    for (std::size_t pos = 0; pos < text.size();) {
+        auto end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + pos, end - pos);
+        pos = end + 1;
+        if (!line.starts_with(key) || line.size() < key.size() + 1 || line.back() != '"') continue;
+        std::string value(line.substr(key.size(), line.size() - key.size() - 1));
+        if (value.starts_with("$HOME")) {
+            std::string rest = value.substr(5);
+            while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+            return rest.empty() ? home : home / rest;
+        }
+        if (!value.empty() && value.front() == '/') return fs::path(value);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> userDirectory(std::string_view name) { return userDirectory(name, homeFolder(), configHome()); }
 
 fs::path applicationSupportFolder() { return dataHome() / std::string(kApplicationFolderName); }
 

@@ -55,15 +55,7 @@ RelationshipPhotoReferenceService::RelationshipPhotoReferenceService(fs::path pi
 
 fs::path RelationshipPhotoReferenceService::defaultPicturesFolder() {
     const fs::path home = platform::xdg::homeFolder();
-    std::ifstream settings(platform::xdg::configHome() / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(settings, line)) {
-        const std::string key = "XDG_PICTURES_DIR=\"";
-        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
-        std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
-        if (!value.empty() && value.front() == '/' && fs::path(value) != home) return value;
-    }
+    if (auto configured = platform::xdg::userDirectory("PICTURES"); configured && *configured != home) return *configured;
     return home / "Pictures";
 }
 

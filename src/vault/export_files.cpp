@@ -1,5 +1,7 @@
 #include "export_files.h"
 
+#include "platform/outside_file.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -132,11 +136,15 @@ void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, co
     // The central directory is required: a ZIP cut short anywhere, even after its last
     // entry, is refused instead of half-read.
     archive_read_support_format_zip_seekable(reader.get());
-    if (archive_read_open_filename(reader.get(), zip.c_str(), 1 << 16) != ARCHIVE_OK) {
-        std::error_code ec;
-        if (!fs::is_regular_file(zip, ec)) throw Error(Error::Kind::unreadableFile);
-        throw Error(Error::Kind::malformedArchive);
+    // Opened here, not by libarchive, so a FIFO or device in the archive's place is refused at
+    // once; the archive itself is not size-capped (its entries are).
+    std::optional<platform::OutsideFile> file;
+    try {
+        file.emplace(platform::OutsideFile::open(zip, std::numeric_limits<std::uint64_t>::max()));
+    } catch (const platform::OutsideFileError&) {
+        throw Error(Error::Kind::unreadableFile);
     }
+    if (archive_read_open_fd(reader.get(), file->descriptor(), 1 << 16) != ARCHIVE_OK) throw Error(Error::Kind::malformedArchive);
     std::uint64_t entries = 0;
     std::uint64_t total = 0;
     for (;;) {
@@ -180,19 +188,23 @@ namespace {
 // A file on disk read as an entry named `name`, counted against the running total.
 void readDiskFile(const fs::path& file, const std::string& name, const LocalExportReadLimits& limits,
                   std::uint64_t& total, const Visit& visit) {
-    std::error_code ec;
-    auto size = fs::file_size(file, ec);
-    if (!ec && size > limits.maxEntryBytes) throw Error(Error::Kind::archiveTooLarge);
-    std::ifstream input(file, std::ios::binary);
-    if (!input) throw Error(Error::Kind::unreadableFile);
+    std::optional<platform::OutsideFile> input;
+    try {
+        input.emplace(platform::OutsideFile::open(file, limits.maxEntryBytes));
+    } catch (const platform::OutsideFileError& error) {
+        if (error.kind() == platform::OutsideFileError::Kind::tooLarge) throw Error(Error::Kind::archiveTooLarge);
+        throw Error(Error::Kind::unreadableFile);
+    }
     struct stat info {};
-    Date modifiedAt = ::stat(file.c_str(), &info) == 0 ? fromTimeT(info.st_mtime) : Date{};
+    Date modifiedAt = ::fstat(input->descriptor(), &info) == 0 ? fromTimeT(info.st_mtime) : Date{};
     visitLimited(
         name,
         [&input](char* buffer, std::size_t size) -> std::ptrdiff_t {
-            input.read(buffer, static_cast<std::streamsize>(size));
-            if (input.bad()) return -1;
-            return static_cast<std::ptrdiff_t>(input.gcount());
+            try {
+                return static_cast<std::ptrdiff_t>(input->read(buffer, size));
+            } catch (const platform::OutsideFileError&) {
+                return -1;
+            }
         },
         limits, total, modifiedAt, visit);
 }

@@ -101,18 +101,6 @@ bool holdsMessagesFolder(const fs::path& folder) {
     return false;
 }
 
-std::string xdgUserDir(const std::string& key, const fs::path& home) {
-    std::ifstream file(platform::xdg::configHome() / "user-dirs.dirs");
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.starts_with(key + "=")) continue;
-        std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        if (value.starts_with("$HOME")) value = home.string() + value.substr(5);
-        if (!value.empty() && value.front() == '/') return value;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -135,10 +123,9 @@ std::string_view rawValue(LocalDiscordExportCandidate::Kind kind) {
 std::vector<fs::path> standardExportFolders() {
     fs::path home = platform::xdg::homeFolder();
     std::vector<fs::path> folders;
-    for (auto [key, fallback] : {std::pair{"XDG_DOWNLOAD_DIR", "Downloads"}, std::pair{"XDG_DESKTOP_DIR", "Desktop"},
-                                 std::pair{"XDG_DOCUMENTS_DIR", "Documents"}}) {
-        std::string configured = xdgUserDir(key, home);
-        fs::path folder = configured.empty() ? home / fallback : fs::path(configured);
+    for (auto [key, fallback] : {std::pair{"DOWNLOAD", "Downloads"}, std::pair{"DESKTOP", "Desktop"},
+                                 std::pair{"DOCUMENTS", "Documents"}}) {
+        fs::path folder = platform::xdg::userDirectory(key).value_or(home / fallback);
         // A user directory set to the home folder itself would make the scan search all of it.
         if (folder.lexically_normal() != home.lexically_normal()) folders.push_back(folder);
     }

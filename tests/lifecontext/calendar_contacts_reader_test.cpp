@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <tuple>
+
 #include "fixture_files.h"
 #include "lifecontext/calendar_files.h"
 #include "lifecontext/life_context_builder.h"
@@ -77,6 +80,72 @@ TEST(CalendarFiles, HostileCalendarsGiveWhatIsReadableAndNeverHang) {
     EXPECT_EQ(daily.events.size(), 100u);  // January 1 to April 10
 }
 
+// A weekly event in Tokyo whose second occurrence was moved, written as one desktop calendar
+// does: the override carries DTEND and an invalid DURATION:PT0S.
+constexpr const char* kTokyoCalendar =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTIMEZONE\r\nTZID:Asia/Tokyo\r\nBEGIN:STANDARD\r\n"
+    "DTSTART:19700101T000000\r\nTZOFFSETFROM:+0900\r\nTZOFFSETTO:+0900\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+    "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\nDTSTART;TZID=Asia/Tokyo:20260302T090000\r\n"
+    "DTEND;TZID=Asia/Tokyo:20260302T093000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:standup\r\nRECURRENCE-ID;TZID=Asia/Tokyo:20260309T090000\r\nSUMMARY:Standup moved\r\n"
+    "DTSTART;TZID=Asia/Tokyo:20260309T110000\r\nDTEND;TZID=Asia/Tokyo:20260309T120000\r\nDURATION:PT0S\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
+TEST(CalendarFiles, OverridesMatchTheirOccurrenceInTheEventsOwnZoneWhateverTheMachinesZone) {
+    const Date now = utc(2026, 3, 12);
+    for (const char* zone : {"UTC", "America/New_York", "Asia/Tokyo"}) {
+        const velmora::test::ScopedEnvironment tz("TZ", zone);
+        ::tzset();
+        const auto contents = calendar_files::parse(kTokyoCalendar, "x", now - std::chrono::hours(24 * 30),
+                                                    now + std::chrono::hours(24 * 30), now);
+        std::vector<std::tuple<std::string, Date, Date>> events;
+        for (const auto& e : contents.events) events.emplace_back(e.title, e.startDate, e.endDate);
+        const std::vector<std::tuple<std::string, Date, Date>> expected{
+            {"Standup", utc(2026, 3, 2, 0), utc(2026, 3, 2, 0, 30)},
+            {"Standup", utc(2026, 3, 16, 0), utc(2026, 3, 16, 0, 30)},
+            {"Standup moved", utc(2026, 3, 9, 2), utc(2026, 3, 9, 3)},  // DTEND, not the zero DURATION
+        };
+        EXPECT_EQ(events, expected) << zone;
+    }
+    ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(CalendarFiles, TheWindowIsHalfOpen) {
+    const std::string calendar =
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:before\r\nSUMMARY:Ends at the start\r\nDTSTART;VALUE=DATE:20260305\r\n"
+        "DTEND;VALUE=DATE:20260306\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:first\r\nSUMMARY:First day\r\n"
+        "DTSTART;VALUE=DATE:20260306\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:end\r\nSUMMARY:At the end\r\n"
+        "DTSTART:20260310T000000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:weekly\r\nSUMMARY:Weekly all day\r\n"
+        "DTSTART;VALUE=DATE:20260226\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const auto contents = calendar_files::parse(calendar, "x", utc(2026, 3, 6), utc(2026, 3, 10), utc(2026, 3, 6));
+    std::vector<std::string> titles;
+    for (const auto& e : contents.events) titles.push_back(e.title);
+    // The weekly one falls on March 5 (ending where the window starts), then March 12.
+    EXPECT_EQ(titles, (std::vector<std::string>{"First day"}));
+}
+
+TEST(CalendarFiles, HostileFilesAreBoundedPerFile) {
+    const Date now = utc(2026, 3, 12);
+    std::string many = "BEGIN:VCALENDAR\r\n";
+    for (int i = 0; i < 200; ++i)
+        many += "BEGIN:VEVENT\r\nUID:s" + std::to_string(i) +
+                "\r\nSUMMARY:S\r\nDTSTART:19000101T000000Z\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n";
+    many += "BEGIN:VEVENT\r\nUID:kept\r\nSUMMARY:Dinner\r\nDTSTART:20260313T190000Z\r\nEND:VEVENT\r\n";
+    // One huge line beside them: left out, the rest still read.
+    many += "BEGIN:VEVENT\r\nUID:big\r\nSUMMARY:" + std::string(4 << 20, 'x') + "\r\nDTSTART:20260313T100000Z\r\nEND:VEVENT\r\n";
+    many += "END:VCALENDAR\r\n";
+    const auto contents = calendar_files::parse(many, "x", now, now + std::chrono::hours(24 * 7), now);
+    EXPECT_LE(contents.events.size(), static_cast<std::size_t>(calendar_files::kMaxOccurrencesPerFile) + 2);
+    bool dinner = false, big = false;
+    for (const auto& e : contents.events) {
+        dinner = dinner || e.title == "Dinner";
+        big = big || e.id == "big";
+    }
+    EXPECT_TRUE(dinner);
+    EXPECT_TRUE(big);  // kept, with the default title
+}
+
 TEST(CalendarFiles, FindsEvolutionCalendarsAndNamesThem) {
     velmora::test::TempFolder home;
     test::writeFile(home / "evolution/calendar/system/calendar.ics", kCalendar);
@@ -146,6 +215,26 @@ TEST(VCardContacts, HostileCardsAreSkippedNotFatal) {
     EXPECT_TRUE(cards[1].formattedName.empty());  // its over-long FN line was dropped
     EXPECT_TRUE(vcard::parse("FN:nobody\r\nEND:VCARD\r\n").empty());
     EXPECT_TRUE(vcard::parse(std::string("\0\0\xFF", 3)).empty());
+}
+
+TEST(VCardContacts, RelationsOfEveryAddressBook) {
+    const auto cards = vcard::parse(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nX-EVOLUTION-SPOUSE:Sam Lee\r\nX-EVOLUTION-MANAGER:Pat Boss\r\n"
+        "X-EVOLUTION-ASSISTANT:Cy Help\r\nX-EVOLUTION-SPOUSE:\r\nX-ABRELATEDNAMES;TYPE=friend:Dee\r\nEND:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(vcard::contextPerson(cards[0]).relationships,
+              (std::vector<std::string>{"Spouse: Sam Lee", "Manager: Pat Boss", "Assistant: Cy Help", "Friend: Dee"}));
+}
+
+TEST(VCardContacts, HostileSizesStayLinearAndBounded) {
+    // Quoted-printable soft breaks over a whole megabyte: once quadratic.
+    std::string softBreaks = "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Qp\r\nNOTE;ENCODING=QUOTED-PRINTABLE:";
+    for (int i = 0; i < 200000; ++i) softBreaks += "=41=\r\n";
+    softBreaks += "x\r\nEND:VCARD\r\n";
+    ASSERT_EQ(vcard::parse(softBreaks).size(), 1u);
+    std::string empty;
+    for (std::size_t i = 0; i < vcard::kMaxCards + 10; ++i) empty += "BEGIN:VCARD\r\nEND:VCARD\r\n";
+    EXPECT_EQ(vcard::parse(empty).size(), vcard::kMaxCards);
 }
 
 TEST(VCardContacts, FindsContactFiles) {

@@ -65,7 +65,8 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::string jpegBytes(std::optional<std::string> exifDateTime, int width, int height, std::string xmp) {
+std::string jpegBytes(std::optional<std::string> exifDateTime, int width, int height, std::string xmp,
+                      std::string offsetTimeOriginal, int orientation) {
     std::string out("\xFF\xD8", 2);
     const auto segment = [&](unsigned char marker, const std::string& payload) {
         const std::size_t length = payload.size() + 2;
@@ -91,6 +92,21 @@ std::string jpegBytes(std::optional<std::string> exifDateTime, int width, int he
         exif_set_short(x->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(width));
         ExifEntry* y = set(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION);
         exif_set_short(y->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(height));
+        if (orientation) {
+            ExifEntry* o = set(EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+            exif_set_short(o->data, EXIF_BYTE_ORDER_INTEL, static_cast<ExifShort>(orientation));
+        }
+        if (!offsetTimeOriginal.empty()) {
+            ExifEntry* offset = exif_entry_new();
+            offset->tag = EXIF_TAG_OFFSET_TIME_ORIGINAL;
+            offset->format = EXIF_FORMAT_ASCII;
+            offset->components = offsetTimeOriginal.size() + 1;
+            offset->size = static_cast<unsigned int>(offset->components);
+            offset->data = static_cast<unsigned char*>(calloc(offset->size, 1));
+            std::memcpy(offset->data, offsetTimeOriginal.data(), offsetTimeOriginal.size());
+            exif_content_add_entry(data->ifd[EXIF_IFD_EXIF], offset);
+            exif_entry_unref(offset);
+        }
         unsigned char* bytes = nullptr;
         unsigned int size = 0;
         exif_data_save_data(data, &bytes, &size);

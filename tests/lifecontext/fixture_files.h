@@ -13,7 +13,9 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes);
 
 // A small JPEG; with exifDateTime ("2026:03:14 09:30:00") it carries an EXIF block with
 // that capture time and the pixel size; with xmp, an XMP packet.
-std::string jpegBytes(std::optional<std::string> exifDateTime, int width = 4, int height = 3, std::string xmp = {});
+// offsetTimeOriginal ("+07:00") and orientation (1...8) are written when given.
+std::string jpegBytes(std::optional<std::string> exifDateTime, int width = 4, int height = 3, std::string xmp = {},
+                      std::string offsetTimeOriginal = {}, int orientation = 0);
 
 struct HistoryRow {
     std::string url;  // empty writes NULL

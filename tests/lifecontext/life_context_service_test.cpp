@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "fixture_files.h"
@@ -58,7 +59,12 @@ TEST(LifeContextService, FlagsAndAccessStates) {
     test::writeFile(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
     EXPECT_EQ(s.service.accessState(Source::calendar, "o"), State::notConnected());
     fs::remove(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics");
-    fs::create_directories(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics");  // unreadable as a file
+    fs::create_directories(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics");  // no file at all
+    EXPECT_EQ(s.service.accessState(Source::calendar, "o").kind, State::Kind::unavailable);
+    fs::remove(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics");
+    test::writeFile(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    fs::permissions(s.folder / "home/.local/share/evolution/calendar/system/calendar.ics", fs::perms::none);
+    const velmora::test::WithoutPermissionOverride asAUser;
     EXPECT_EQ(s.service.accessState(Source::calendar, "o"), State::denied());
     EXPECT_EQ(s.errorText([&] { s.service.connect(Source::calendar, "o"); }),
               "Calendar rhythm is blocked in System Settings. You can allow it under Privacy & Security, then try again.");
@@ -134,14 +140,17 @@ TEST(LifeContextService, MailAndBrowserPermissionFlags) {
     EXPECT_EQ(s.service.accessState(Source::mail, "o"), State::connected());
 
     const fs::path history = s.folder / "home/.config/google-chrome/Default/History";
-    // Running as root reads every file; a -wal that cannot be read stands for a refusal.
+    // A -wal that cannot be read stands for a refusal.
     test::writeChromiumHistory(history, {});
-    fs::create_directories(history.string() + "-wal");
+    test::writeFile(history.string() + "-wal", "");
+    fs::permissions(history.string() + "-wal", fs::perms::none);
+    std::optional<velmora::test::WithoutPermissionOverride> asAUser(std::in_place);
     EXPECT_EQ(s.errorText([&] { s.service.connect(Source::browserHistory, "o"); }),
               "Web rhythm is blocked in System Settings. You can allow it under Privacy & Security, then try again.");
     EXPECT_EQ(s.service.accessState(Source::browserHistory, "o"), State::denied());
     EXPECT_EQ(s.errorText([&] { s.service.refresh(Source::browserHistory, "o"); }),
               "Connect Web rhythm before refreshing its local copy.");
+    asAUser.reset();
     fs::remove_all(history.string() + "-wal");
     fs::remove(history);
     test::writeChromiumHistory(history, {{"https://www.example.com/", test::chromiumTime(unix(*s.rig.now) - 60)}});

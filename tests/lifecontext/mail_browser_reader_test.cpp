@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "fixture_files.h"
@@ -88,9 +89,42 @@ TEST(MailMetadata, HeaderBombsAndMissingStoresAreHandled) {
     };
     EXPECT_EQ(kind([] { mail_metadata::load({}, 500, kNow); }), mail_metadata::ReaderError::Kind::unavailable);
     velmora::test::TempFolder root;
-    fs::create_directories(root / "Inbox");  // a folder where an mbox file should be: unreadable
+    fs::create_directories(root / "Inbox");  // a folder where an mbox file should be: not a mailbox
     EXPECT_EQ(kind([&] { mail_metadata::load({{root / "Inbox", mail_metadata::MailFolder::Format::mbox, false}}, 500, kNow); }),
-              mail_metadata::ReaderError::Kind::permissionDenied);
+              mail_metadata::ReaderError::Kind::unavailable);
+}
+
+TEST(MailMetadata, SeparatorsWithoutABlankLineSplitAndBodyLinesDoNot) {
+    const auto headers = mail_metadata::mboxHeaders(
+        "From a@x.org Thu Mar 12 10:00:00 2026\nFrom: Ann Lee <a@x.org>\nDate: Thu, 12 Mar 2026 10:00:00 +0000\n\n"
+        "Hello\n\nFrom what I hear, all is well\nFrom b@x.org Wed Mar 11 09:00:00 2026\nFrom: Bob Roe <b@x.org>\n"
+        "Date: Wed, 11 Mar 2026 09:00:00 +0000\n\nbye\nFrom - Tue Mar 10 08:00:00 2026\nFrom: Cy Ho <c@x.org>\n"
+        "Date: Tue, 10 Mar 2026 08:00:00 +0000\n\nhi\n");
+    std::vector<std::string> senders;
+    for (const auto& h : headers) senders.push_back(h.from);
+    EXPECT_EQ(senders, (std::vector<std::string>{"Ann Lee <a@x.org>", "Bob Roe <b@x.org>", "Cy Ho <c@x.org>"}));
+}
+
+TEST(MailMetadata, OnlyTheInboxAndItsSubfoldersAreReceivedAndDeletedMailIsPassedOver) {
+    velmora::test::TempFolder root;
+    const auto mbox = [](const std::string& name, const std::string& extraHeader = {}) {
+        return "From x Thu Mar 12 10:00:00 2026\n" + extraHeader + message(name + " <p@x.org>", "me", "Thu, 12 Mar 2026 10:00:00 +0000");
+    };
+    test::writeFile(root / "Mail/Local Folders/Inbox", mbox("Ann Lee") + "\n" + mbox("Gone Person", "X-Mozilla-Status: 0009\n"));
+    test::writeFile(root / "Mail/Local Folders/Inbox.sbd/Family", mbox("Mum Lee"));
+    for (const char* other : {"Trash", "Junk", "Drafts", "Archives"}) test::writeFile(root / "Mail/Local Folders" / other, mbox(other + std::string(" Person")));
+    test::writeFile(root / "Maildir/cur/1741600000.M1.host:2,S", message("Kim Park <k@x.org>", "me", "Thu, 12 Mar 2026 09:00:00 +0000"));
+    test::writeFile(root / "Maildir/cur/1741600001.M2.host:2,ST", message("Trashed Person <t@x.org>", "me", "Thu, 12 Mar 2026 09:30:00 +0000"));
+    fs::create_directories(root / "Maildir/new");
+    test::writeFile(root / "Maildir/.Trash/cur/1741600002.M3.host:2,S", message("Bin Person <b@x.org>", "me", "Thu, 12 Mar 2026 09:40:00 +0000"));
+    fs::create_directories(root / "Maildir/.Trash/new");
+    auto folders = mail_metadata::foldersUnder(root / "Mail");
+    const auto maildir = mail_metadata::foldersUnder(root / "Maildir");
+    folders.insert(folders.end(), maildir.begin(), maildir.end());
+    std::vector<std::string> names;
+    for (const auto& i : mail_metadata::load(folders, 500, kNow)) names.push_back(i.displayName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann Lee", "Kim Park", "Mum Lee"}));
 }
 
 TEST(MailMetadata, FindsThunderbirdProfileInUse) {
@@ -221,7 +255,7 @@ TEST(BrowserHistory, LockedDamagedAndForeignDatabases) {
     EXPECT_EQ(fs::file_size(damaged), before);
     fs::create_directories(h.home / "dir/History");
     EXPECT_EQ(kind([&] { browser_history::load({{"Chrome", h.home / "dir/History", browser_history::DatabaseFormat::chromium}}, 10, kNow, h.copies.path()); }),
-              Kind::fullDiskAccessRequired);
+              Kind::unavailable);
     EXPECT_TRUE(fs::is_empty(h.copies.path()));
 }
 

@@ -42,6 +42,30 @@ TEST(PhotoLibrary, ReadsCaptureDatesAndFlagsNewestFirst) {
     EXPECT_EQ(source.documents[0].preview, "0 favorites \u2022 0 screenshots \u2022 1 on weekends");
 }
 
+TEST(PhotoLibrary, CaptureTimeTakesTheStoredOffsetAndPanoramasTheDisplayedSize) {
+    velmora::test::TempFolder pictures;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Date captured;
+        bool panorama;
+    } cases[] = {
+        {"east.jpg", test::jpegBytes("2026:03:07 17:18:00", 4, 3, {}, "+07:00"), utc(2026, 3, 7, 10, 18), false},
+        {"loose.jpg", test::jpegBytes("2026:03:07 05:00:00", 4, 3, {}, "-5:00"), utc(2026, 3, 7, 10), false},
+        {"floating.jpg", test::jpegBytes("2026:03:07 17:18:00"), utc(2026, 3, 7, 17, 18), false},
+        // Stored 4000x1000 but turned a quarter: a tall portrait, not a panorama.
+        {"sideways.jpg", test::jpegBytes("2026:03:07 12:00:00", 4000, 1000, {}, {}, 6), utc(2026, 3, 7, 12), false},
+        {"wide.jpg", test::jpegBytes("2026:03:07 12:00:00", 4000, 1000, {}, {}, 1), utc(2026, 3, 7, 12), true},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(pictures / c.name, c.bytes);
+        const auto found = photo_library::asset(pictures / c.name);
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(found->creationDate, c.captured) << c.name;
+        EXPECT_EQ(found->isPanorama, c.panorama) << c.name;
+    }
+}
+
 TEST(PhotoLibrary, DamagedImagesFallBackToTheFileTime) {
     velmora::test::TempFolder pictures;
     std::string truncated = test::jpegBytes("2026:03:07 18:30:00");

@@ -30,6 +30,8 @@ TEST(AttributedBody, DecodesBothArchiveForms) {
         {"keyed bare string", keyedArchiveBlob("Just a string", false), "Just a string"},
         {"keyed long string", keyedArchiveBlob(midText), midText},
         {"keyed UTF-16", keyedArchiveUTF16Blob(u"Caf\u00e9 \U0001F495"), "Caf\u00e9 \U0001F495"},
+        {"keyed null root", test::messages::keyedArchiveNullBlob(true), std::nullopt},
+        {"keyed null string", test::messages::keyedArchiveNullBlob(false), std::nullopt},
         {"typed stream", typedStreamBlob("Made me think of you haha"), "Made me think of you haha"},
         {"typed stream, two-byte length", typedStreamBlob(midText), midText},
         {"typed stream, four-byte length", typedStreamBlob(longText), longText},

@@ -159,6 +159,14 @@ TEST(MessagesReaderErrors, EveryFailureIsOneOfTheReaderErrors) {
              std::filesystem::create_directory(folder / "dir.db");
              return folder / "dir.db";
          }, ReaderError::Kind::databaseUnavailable},
+        {"a FIFO", [&] {
+             ::mkfifo((folder / "fifo.db").c_str(), 0600);
+             return folder / "fifo.db";
+         }, ReaderError::Kind::databaseUnavailable},
+        {"a link to a device", [&] {
+             std::filesystem::create_symlink("/dev/zero", folder / "zero.db");
+             return folder / "zero.db";
+         }, ReaderError::Kind::databaseUnavailable},
         {"not sqlite", [&] {
              std::ofstream(folder / "text.db") << "just some text, not a database at all";
              return folder / "text.db";
@@ -199,6 +207,39 @@ TEST(MessagesReaderErrors, UnreadableFileAsksForAccessWithoutOpening) {
     } catch (const ReaderError& error) {
         EXPECT_EQ(error.kind(), ReaderError::Kind::fullDiskAccessRequired);
     }
+}
+
+TEST(MessagesReaderBounds, BodiesOverTheDecodersBoundAreNotReadOutOfTheFile) {
+    test::TempFolder folder;
+    std::int64_t chat = 0;
+    {
+        ChatDatabase db(folder / "chat.db");
+        chat = db.addChat("Big", "big", {db.addHandle("big@example.com")});
+        db.addMessage(chat, {.fromMe = true, .date = 700000000, .body = std::string(48 << 20, 'x')});
+        db.addMessage(chat, {.fromMe = true, .date = 700000100, .body = keyedArchiveBlob("small")});
+    }
+    sqlite3_int64 current = 0, highest = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, /*reset=*/1);
+    const auto samples = MacMessagesReader(folder / "chat.db").loadMessages(chat, std::nullopt, 10);
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0);
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_EQ(samples[0].text, "");
+    EXPECT_EQ(samples[1].text, "small");
+    EXPECT_LT(highest, 16 << 20) << "SQLite held the whole body";
+}
+
+TEST(MessagesReaderWriteAheadLog, PrivateCopiesStayOutOfTheSharedTemporaryFolder) {
+    test::TempFolder folder, cache;
+    const test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    const test::ScopedEnvironment cacheHome("XDG_CACHE_HOME", cache.path().c_str());
+    { ChatDatabase db(folder / "chat.db"); }
+    std::filesystem::path seen;
+    detail::withPrivateCopy(folder / "chat.db", [&](sqlite3* handle) { seen = sqlite3_db_filename(handle, "main"); });
+    EXPECT_EQ(seen.string().rfind(cache.path().string(), 0), 0u) << seen;
+    EXPECT_FALSE(std::filesystem::exists(seen));
+    // A copy a killed read left behind goes at the next start.
+    std::filesystem::create_directories(detail::privateCopiesRoot() / "messages-copy-killed");
+    EXPECT_EQ(removeStalePrivateCopies(), 1u);
 }
 
 TEST(MessagesReaderSchema, OlderFilesWithoutNewerColumnsAreRead) {

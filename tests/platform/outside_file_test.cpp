@@ -1,4 +1,5 @@
 #include "platform/outside_file.h"
+#include "platform/private_copy_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -76,6 +77,23 @@ TEST(OutsideLineReader, CutsOverlongLinesInFixedMemory) {
     const std::vector<std::pair<std::string, bool>> expected{
         {"one\r", false}, {std::string(16, 'y'), true}, {"three", false}, {"", false}, {"last", false}};
     EXPECT_EQ(lines, expected);
+}
+
+TEST(PrivateCopyFolder, StaleFoldersGoAndLiveOnesStay) {
+    test::TempFolder root;
+    fs::create_directories(root / "copy-killed");  // a reader killed before it took its lock
+    std::ofstream(root / "copy-killed" / "history.sqlite") << "plain copy";
+    fs::create_directories(root / "other");
+    {
+        PrivateCopyFolder live(root.path(), "copy-");
+        std::ofstream(live.path() / "data") << "x";
+        EXPECT_EQ(PrivateCopyFolder::removeStale(root.path(), "copy-"), 1u);
+        EXPECT_TRUE(fs::exists(live.path() / "data"));
+        EXPECT_FALSE(fs::exists(root / "copy-killed"));
+        EXPECT_EQ(fs::status(live.path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    }
+    EXPECT_TRUE(fs::exists(root / "other"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

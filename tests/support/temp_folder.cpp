@@ -1,5 +1,8 @@
 #include "test_support/temp_folder.h"
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -41,6 +44,26 @@ ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name
 ScopedEnvironment::~ScopedEnvironment() {
     if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
     else ::unsetenv(name_.c_str());
+}
+
+WithoutPermissionOverride::WithoutPermissionOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    effective_[0] = data[0].effective;
+    effective_[1] = data[1].effective;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    changed_ = ::syscall(SYS_capset, &header, data) == 0;
+}
+
+WithoutPermissionOverride::~WithoutPermissionOverride() {
+    if (!changed_) return;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    data[0].effective = effective_[0];
+    data[1].effective = effective_[1];
+    ::syscall(SYS_capset, &header, data);
 }
 
 }  // namespace velmora::test

@@ -2,9 +2,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "images/clip_text_encoder.h"
 #include "images/clip_tokenizer.h"
@@ -15,6 +13,7 @@
 #include "images/unet.h"
 #include "images/vae_decoder.h"
 #include "model_json.h"
+#include "platform/outside_file.h"
 
 namespace velmora::images {
 namespace fs = std::filesystem;
@@ -24,15 +23,23 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The configs, vocabulary and merges of a published model are a few megabytes at most.
+constexpr std::uint64_t kMaxModelTextBytes = 32ull << 20;
+
 std::string readModelFile(const fs::path& folder, std::string_view relative) {
     const fs::path path = folder / fs::path(std::string(relative));
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
-        throw ImagePipelineError(ImagePipelineError::Kind::missingFile,
-                                 "The image model file " + std::string(relative) + " is missing.");
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
+    try {
+        return platform::readOutsideFile(path, kMaxModelTextBytes);
+    } catch (const platform::OutsideFileError& error) {
+        if (error.kind() == platform::OutsideFileError::Kind::missing)
+            throw ImagePipelineError(ImagePipelineError::Kind::missingFile,
+                                     "The image model file " + std::string(relative) + " is missing.");
+        const char* why = error.kind() == platform::OutsideFileError::Kind::tooLarge     ? "it is too large."
+                          : error.kind() == platform::OutsideFileError::Kind::notRegular ? "it is not a regular file."
+                                                                                         : "it could not be read.";
+        throw ImagePipelineError(ImagePipelineError::Kind::damagedFile,
+                                 "The image model file " + std::string(relative) + " cannot be read: " + why);
+    }
 }
 
 SafetensorsFile openWeights(const fs::path& folder, std::string_view component) {

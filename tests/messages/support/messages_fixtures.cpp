@@ -77,18 +77,21 @@ private:
     std::vector<std::string> objects_;
 };
 
-std::string keyedArchive(bool attributed, const std::function<int(PlistWriter&)>& textObject) {
+// A textObject of -1 leaves NS.string pointing at the "$null" placeholder; nullRoot does the
+// same for the archive's root.
+std::string keyedArchive(bool attributed, const std::function<int(PlistWriter&)>& textObject, bool nullRoot = false) {
     PlistWriter w;
     // $objects: 0 "$null", 1 root, 2 string object, 3 string class, 4 attributed class.
     const int null = w.ascii("$null");
-    const int text = textObject(w);
+    const int written = textObject(w);
+    const int text = written < 0 ? w.uid(0) : written;
     const int stringClass = w.dict({{w.ascii("$classname"), w.ascii("NSMutableString")},
                                     {w.ascii("$classes"), w.array({w.ascii("NSMutableString"), w.ascii("NSString")})}});
     const int stringObject = w.dict({{w.ascii("NS.string"), text}, {w.ascii("$class"), w.uid(3)}});
     const int attributedClass = w.dict({{w.ascii("$classname"), w.ascii("NSAttributedString")}});
     const int root = attributed ? w.dict({{w.ascii("NSString"), w.uid(2)}, {w.ascii("$class"), w.uid(4)}}) : stringObject;
     const int objects = w.array({null, root, stringObject, stringClass, attributedClass});
-    const int top = w.dict({{w.ascii("root"), w.uid(1)}});
+    const int top = w.dict({{w.ascii("root"), w.uid(nullRoot ? 0 : 1)}});
     const int archive = w.dict({{w.ascii("$archiver"), w.ascii("NSKeyedArchiver")},
                                 {w.ascii("$version"), w.integer(100000)},
                                 {w.ascii("$top"), top},
@@ -113,6 +116,10 @@ void check(int rc, sqlite3* db) {
 
 std::string keyedArchiveBlob(std::string_view text, bool attributed) {
     return keyedArchive(attributed, [text](PlistWriter& w) { return w.ascii(text); });
+}
+
+std::string keyedArchiveNullBlob(bool nullRoot) {
+    return keyedArchive(true, [](PlistWriter&) { return -1; }, nullRoot);
 }
 
 std::string keyedArchiveUTF16Blob(std::u16string_view text) {

@@ -16,6 +16,8 @@ namespace velmora::test::messages {
 
 // A keyed archive (binary property list) of an attributed string, or of a bare string.
 std::string keyedArchiveBlob(std::string_view text, bool attributed = true);
+// An archive whose root (nullRoot) or whose string is the archive's "$null" placeholder.
+std::string keyedArchiveNullBlob(bool nullRoot);
 // The same with the text stored as UTF-16.
 std::string keyedArchiveUTF16Blob(std::u16string_view text);
 // A typed stream of an attributed string, as most real bodies are written.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -42,12 +43,22 @@ std::vector<DatabaseCandidate> databaseCandidates(const std::filesystem::path& h
 // address literals with ":" and anything else.
 std::optional<std::string> domain(std::string_view url);
 
+// Copies are refused unless the database and its -wal are regular files within these caps.
+inline constexpr std::uint64_t kMaxDatabaseBytes = 2ull << 30;
+inline constexpr std::uint64_t kMaxWalBytes = 512ull << 20;
+inline constexpr std::uint64_t kMaxLocalStateBytes = 16ull << 20;
+inline constexpr std::string_view kCopyPrefix = "history-";
+
 // Reads one database through a copy in a fresh 0700 folder under copyRoot, removed after.
 // The limit is clamped to 1...10000 rows, newest first; visits outside 180 days back and one
 // day ahead of now are dropped. An unreadable file: fullDiskAccessRequired; a file that is
 // not a readable history database (damaged, not SQLite, failing part-way): unavailable.
 std::vector<LocalBrowserHistoryContextVisit> read(const DatabaseCandidate& candidate, int limit, Date now,
                                                   const std::filesystem::path& copyRoot);
+
+// Removes the copy folders under copyRoot that a read killed part-way left behind; called once
+// at start, before any read. Returns how many were removed.
+std::size_t removeStaleCopies(const std::filesystem::path& copyRoot);
 
 // Every candidate; visits of the databases that read. None found: unavailable; none read but
 // one refused: fullDiskAccessRequired; otherwise unavailable.

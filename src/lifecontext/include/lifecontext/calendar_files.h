@@ -19,8 +19,15 @@ struct Contents {
 // kMaxOccurrences per event); every VTODO except completed ones whose completion (else due)
 // date is before completedCutoff. calendarName names events and lists when the file does not
 // (X-WR-CALNAME). Components without a start or a summary are skipped. A text that holds no
-// VCALENDAR gives empty contents.
+// VCALENDAR gives empty contents. An event's times are compared as instants in its own zone.
+// Bounded for hostile files: lines over kMaxLineBytes are left out, a rule's walk starts at the
+// window and takes at most kMaxWalkStepsPerEvent steps, and the recurring events of one file
+// yield at most kMaxOccurrencesPerFile occurrences in kMaxWalkStepsPerFile steps in all.
 inline constexpr int kMaxOccurrences = 1000;
+inline constexpr int kMaxOccurrencesPerFile = 20'000;
+inline constexpr int kMaxWalkStepsPerEvent = 20'000;
+inline constexpr int kMaxWalkStepsPerFile = 400'000;
+inline constexpr std::size_t kMaxLineBytes = 64 * 1024;
 Contents parse(std::string_view text, const std::string& calendarName, Date windowStart, Date windowEnd,
                Date completedCutoff);
 

@@ -28,6 +28,9 @@ struct MailFolder {
     std::filesystem::path path;
     Format format = Format::mbox;
     bool isSent = false;  // a folder of sent messages: its To recipients count
+    // The inbox or a folder under it: its senders count. Folders that are neither (Trash, Junk,
+    // Drafts, archives) are not read.
+    bool isReceived = true;
     bool operator==(const MailFolder&) const = default;
 };
 
@@ -40,6 +43,11 @@ struct MessageHeaders {
 
 // Messages larger than this in their header block (a header bomb) are skipped.
 inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+// An mbox file or message larger than this is not read. Files are read line by line in fixed
+// memory; only the newest messages of a folder are held.
+inline constexpr std::uint64_t kMaxMboxBytes = 8ull << 30;
+// At most this many Maildir entries are looked at per folder.
+inline constexpr std::size_t kMaxMaildirEntries = 1'000'000;
 
 // Thunderbird's profile in use (profiles.ini's install section, else its default) and
 // Evolution's local store under home and dataHome, plus chosenFolder (a Maildir, an mbox
@@ -47,6 +55,8 @@ inline constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 std::vector<MailFolder> mailFolders(const std::filesystem::path& home, const std::filesystem::path& dataHome,
                                     const std::vector<std::filesystem::path>& chosen);
 // The folders found under one folder: Maildirs (cur/new) and files that start like an mbox.
+// Messages are split at "From " lines that carry a date; deleted messages (Maildir's T flag,
+// Thunderbird's expunged status) are passed over.
 std::vector<MailFolder> foldersUnder(const std::filesystem::path& root);
 
 // Header blocks of an mbox text, in file order (tests and the benchmark read from memory).
@@ -57,7 +67,8 @@ std::vector<MessageHeaders> mboxHeaders(std::string_view mbox);
 std::vector<LocalMailContextInteraction> interactions(const std::vector<MessageHeaders>& headers, bool sent, Date now);
 
 // Reads every folder, keeps the newest maxPerDirection (clamped to 1...1000) per direction.
-// No folder at all: unavailable; folders present but none readable: permissionDenied.
+// No folder at all: unavailable; folders present but none readable: permissionDenied when one
+// was refused, else (a FIFO, a folder or an over-large file where an mbox should be) unavailable.
 std::vector<LocalMailContextInteraction> load(const std::vector<MailFolder>& folders, int maxPerDirection, Date now);
 
 // The display-name rules of a raw "Name <address>" value; nullopt when rejected.

@@ -40,11 +40,13 @@ namespace vcard {
 // Every card of the text, in order. Folded lines are joined; quoted-printable values are
 // decoded in their CHARSET (UTF-8 when none is named and the bytes are UTF-8, else
 // Windows-1252). A line longer than kMaxLineBytes is skipped; a card without any name is
-// kept with an empty formattedName.
+// kept with an empty formattedName. Reading stops after kMaxCards cards. Linear in the text.
 inline constexpr std::size_t kMaxLineBytes = 256 * 1024;
+inline constexpr std::size_t kMaxCards = 50'000;
 std::vector<VCardContact> parse(std::string_view text);
 
-// A file of at most kMaxFileBytes; larger or unreadable files throw std::runtime_error.
+// A regular file of at most kMaxFileBytes; larger, unreadable or non-regular files (a FIFO,
+// a device) throw std::runtime_error at once.
 inline constexpr std::uintmax_t kMaxFileBytes = 64ull * 1024 * 1024;
 std::vector<VCardContact> readFile(const std::filesystem::path& file);
 

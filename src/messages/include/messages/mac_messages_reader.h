@@ -65,6 +65,10 @@ private:
     std::filesystem::path databasePath_;
 };
 
+// Removes private copies of a Messages database that a read killed part-way left behind; the
+// application calls it once at start. Returns how many were removed.
+std::size_t removeStalePrivateCopies();
+
 // A stored Messages date: seconds since 2001-01-01 UTC below 10,000,000,001, nanoseconds
 // from there on.
 Date messagesDate(std::int64_t storedValue);

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace velmora::platform::xdg {
 
@@ -11,6 +12,12 @@ std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 std::optional<std::filesystem::path> runtimeFolder();  // $XDG_RUNTIME_DIR, if usable
+
+// A folder of user-dirs.dirs under configHome (name "PICTURES" reads XDG_PICTURES_DIR="..."),
+// with $HOME expanded; nullopt when the entry is missing or not an absolute path.
+std::optional<std::filesystem::path> userDirectory(std::string_view name, const std::filesystem::path& home,
+                                                   const std::filesystem::path& configHome);
+std::optional<std::filesystem::path> userDirectory(std::string_view name);
 
 // The application's folder of personal data: dataHome()/TolvaGemmaLocal.
 std::filesystem::path applicationSupportFolder();

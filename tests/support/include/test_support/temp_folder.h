@@ -34,4 +34,19 @@ private:
     std::string old_;
 };
 
+// While it lives, this thread reads files as an ordinary user would even when the tests run as
+// root: the capabilities that override file permissions leave its effective set (they stay
+// permitted and come back on destruction). A file chmod-ed to 0 then refuses to open.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride();
+    ~WithoutPermissionOverride();
+    WithoutPermissionOverride(const WithoutPermissionOverride&) = delete;
+    WithoutPermissionOverride& operator=(const WithoutPermissionOverride&) = delete;
+
+private:
+    unsigned effective_[2] = {0, 0};
+    bool changed_ = false;
+};
+
 }  // namespace velmora::test
