@@ -41,6 +41,7 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
                         &AppModel::localSessionsChanged, &AppModel::messagesChanged, &AppModel::localModelStatusChanged}) {
         connect(&model_, signal, this, &PeopleFacet::peopleStateChanged);
     }
+    watchProjectionRevision();
     publishPeople({});
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "inference/local_model_descriptor.h"
+#include "vault/unified_data_source_builder.h"
 #include "relationships/people_operations.h"
 #include "relationships/photo_references.h"
 #include "relationships/relationship_people_store.h"
@@ -8,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QTimer>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
@@ -23,12 +25,14 @@
 #include "records/server_thread_payloads.h"
 
 #include "app/people/account_portraits.h"
+#include "app/people/people_projection.h"
 
 namespace velmora::app {
 
 class AppModel;
 class AppServices;
 class ChatFacet;
+class ConnectionsMessagesReferenceController;
 class WorkspaceFacet;
 
 // The people the user saved: saving from a Messages conversation, roles, in-place edits,
@@ -45,6 +49,19 @@ class PeopleFacet final : public QObject {
     Q_PROPERTY(QVariantList relationshipMentionCandidates READ relationshipMentionCandidatesVariant NOTIFY peopleStateChanged)
     Q_PROPERTY(QVariant installedVisionModelDescriptor READ installedVisionModelVariant NOTIFY peopleStateChanged)
     Q_PROPERTY(velmora::app::AccountPortraits* portraits READ portraits CONSTANT)
+    // The people screen (people_screen.cpp): the projected people and the screen's state.
+    Q_PROPERTY(bool screenShown READ screenShown WRITE setScreenShown NOTIFY screenShownChanged)
+    Q_PROPERTY(bool isPreparingProjection READ isPreparingProjection NOTIFY projectionChanged)
+    Q_PROPERTY(QVariantList people READ peopleVariant NOTIFY projectionChanged)
+    Q_PROPERTY(QVariantList canvasPeople READ canvasPeopleVariant NOTIFY projectionChanged)
+    Q_PROPERTY(QVariantList directory READ directoryVariant NOTIFY projectionChanged)
+    Q_PROPERTY(QString peopleArea READ peopleArea NOTIFY projectionChanged)
+    Q_PROPERTY(QString canvasCaption READ canvasCaption NOTIFY projectionChanged)
+    Q_PROPERTY(QString heroButtonTitle READ heroButtonTitle NOTIFY projectionChanged)
+    Q_PROPERTY(QString selectedPersonID READ selectedPersonID WRITE selectPerson NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantMap selectedPerson READ selectedPersonVariant NOTIFY selectionChanged)
+    Q_PROPERTY(bool isShowingMessagesSource READ isShowingMessagesSource WRITE setShowingMessagesSource NOTIFY
+                   isShowingMessagesSourceChanged)
 
 public:
     PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat);
@@ -118,9 +135,38 @@ public:
     // The world-model adapter's view of the saved people.
     std::vector<worldmodel::PersonalWorldModelAdapter::Person> worldModelPeople() const;
 
+    // --- the people screen ------------------------------------------------------------------
+    bool screenShown() const { return screenShown_; }
+    void setScreenShown(bool shown);
+    bool isPreparingProjection() const { return isPreparingProjection_; }
+    const std::vector<people::RelationshipMatrixPerson>& projectedPeople() const { return projected_; }
+    QVariantList peopleVariant() const;
+    QVariantList canvasPeopleVariant() const;
+    QVariantList directoryVariant() const;
+    QString peopleArea() const;
+    QString canvasCaption() const;
+    QString heroButtonTitle() const;
+    QString selectedPersonID() const;
+    Q_INVOKABLE void selectPerson(const QString& personID);
+    QVariantMap selectedPersonVariant() const;
+    bool isShowingMessagesSource() const { return isShowingMessagesSource_; }
+    void setShowingMessagesSource(bool showing);
+    // Rebuilds at once, without the debounce (after a role change).
+    Q_INVOKABLE void refreshProjection() { startProjection(false); }
+    // What the projection reads of the controller now.
+    people::PeopleProjectionInputs projectionInputs() const;
+    // The change key: saved people, mentions, world model, vault sources, account sources.
+    std::vector<std::string> projectionRevision() const;
+    // How long the projection waits after the last change.
+    static constexpr int kProjectionDebounceMs = 90;
+
 signals:
     void peopleStateChanged();
     void linkablePeopleReady(const QVariantList& people);
+    void screenShownChanged();
+    void projectionChanged();
+    void selectionChanged();
+    void isShowingMessagesSourceChanged();
 
 private:
     // The owner whose list is loaded, loading it first when another owner's (or none) is
@@ -141,6 +187,32 @@ private:
     // Rebuilds the world model's source-bound part; throws the store's error.
     void refreshPersonalWorldModel(const std::string& owner);
     relationships::RelationshipPeopleOperations operations() const;
+
+    // The people screen.
+    void watchProjectionRevision();
+    void scheduleProjectionRefresh();
+    void startProjection(bool debounced);
+    void setPreparing(bool preparing);
+    QVariantMap personVariant(const people::RelationshipMatrixPerson& person) const;
+    QString portraitOf(const people::RelationshipMatrixPerson& person) const;
+    ConnectionsMessagesReferenceController* references();
+    void loadSelectedExamples();
+
+    bool screenShown_ = false;
+    bool isPreparingProjection_ = true;
+    bool isShowingMessagesSource_ = false;
+    std::vector<people::RelationshipMatrixPerson> projected_;
+    std::vector<vault::UnifiedDataSourceSummary> unifiedSources_;
+    std::optional<std::string> selectedPersonID_;
+    std::vector<std::string> revision_;
+    // Bumped by every new projection and by hiding: a result that comes back later is dropped.
+    quint64 projectionGeneration_ = 0;
+    QTimer* projectionTimer_ = nullptr;
+    ConnectionsMessagesReferenceController* references_ = nullptr;
+    // Photos thumbnails by identifier, each asked for once ("" when it could not be read).
+    std::map<std::string, QString> thumbnails_;
+    // Contact pictures of the projected people by person id, as the views show them.
+    std::map<std::string, QString> contactPictures_;
 
     AppModel& model_;
     AppServices& services_;

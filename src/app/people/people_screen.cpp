@@ -1,0 +1,327 @@
+// The people screen's state: the projection kept in step with the controller through a
+// debounced refresh computed on a worker, the selection, and the people as the views read them.
+#include "relationships/image_codec.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <map>
+#include <set>
+
+#include "app/app_model.h"
+#include "app/messages/messages_facet.h"
+#include "app/people/people_facet.h"
+#include "app/people/people_screen_rules.h"
+#include "app/text_helpers.h"
+#include "app/worker.h"
+#include "app/workspace/workspace_facet.h"
+
+namespace velmora::app {
+
+using people::RelationshipMatrixPerson;
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString dataURL(const QByteArray& bytes, const char* format) {
+    return QStringLiteral("data:image/%1;base64,").arg(QLatin1String(format)) + QString::fromLatin1(bytes.toBase64());
+}
+
+QString jpegURL(const relationships::image::RGBImage& picture) {
+    const auto jpeg = relationships::image::encodeJPEG(picture, 90);
+    return jpeg ? dataURL(QByteArray(jpeg->data(), static_cast<qsizetype>(jpeg->size())), "jpeg") : QString();
+}
+
+// The contact picture as a small square the views can show; empty when it does not decode.
+QString contactPicture(const std::string& bytes) {
+    const auto decoded = relationships::image::decode(bytes, 112);
+    return decoded ? jpegURL(relationships::image::squareThumbnail(*decoded, 112)) : QString();
+}
+
+std::string seconds(vault::Date date) {
+    return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count());
+}
+
+// What a projection hands back to the main thread.
+struct ProjectionResult {
+    std::vector<RelationshipMatrixPerson> people;
+    std::vector<vault::UnifiedDataSourceSummary> unifiedSources;
+    std::map<std::string, QString> thumbnails;
+    std::map<std::string, QString> contactPictures;
+};
+
+}  // namespace
+
+// --- lifecycle --------------------------------------------------------------------------------
+
+void PeopleFacet::watchProjectionRevision() {
+    projectionTimer_ = new QTimer(this);
+    projectionTimer_->setSingleShot(true);
+    projectionTimer_->setInterval(kProjectionDebounceMs);
+    connect(projectionTimer_, &QTimer::timeout, this, [this] { startProjection(true); });
+    const auto changed = [this] {
+        if (!screenShown_) return;  // showing the screen takes the revision afresh
+        auto next = projectionRevision();
+        if (next == revision_) return;
+        revision_ = std::move(next);
+        scheduleProjectionRefresh();
+    };
+    for (auto signal : {&AppModel::relationshipPeopleChanged, &AppModel::localDataVaultChanged,
+                        &AppModel::personalWorldModelChanged, &AppModel::personalizationChanged,
+                        &AppModel::localSessionsChanged, &AppModel::messagesChanged}) {
+        connect(&model_, signal, this, changed);
+    }
+    connect(portraits_, &AccountPortraits::imagesChanged, this, [this] {
+        emit projectionChanged();
+        emit selectionChanged();
+    });
+}
+
+void PeopleFacet::setScreenShown(bool shown) {
+    if (shown == screenShown_) return;
+    screenShown_ = shown;
+    portraits_->setShown(shown);
+    if (shown) {
+        revision_ = projectionRevision();
+        scheduleProjectionRefresh();
+        references()->connectIfAvailable();
+    } else {
+        // A pending refresh never runs; a late examples result is ignored.
+        projectionTimer_->stop();
+        ++projectionGeneration_;
+        if (references_) references_->clearExamples();
+    }
+    emit screenShownChanged();
+}
+
+ConnectionsMessagesReferenceController* PeopleFacet::references() {
+    if (!references_) {
+        references_ = model_.messagesCompanion()->makeReferenceController();
+        references_->setParent(this);
+        connect(references_, &ConnectionsMessagesReferenceController::referencesChanged, this, [this] {
+            if (screenShown_) scheduleProjectionRefresh();
+        });
+    }
+    return references_;
+}
+
+void PeopleFacet::scheduleProjectionRefresh() {
+    ++projectionGeneration_;
+    setPreparing(true);
+    projectionTimer_->start();
+}
+
+void PeopleFacet::setPreparing(bool preparing) {
+    if (preparing == isPreparingProjection_) return;
+    isPreparingProjection_ = preparing;
+    emit projectionChanged();
+}
+
+people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
+    const auto& priv = workspace_.privateState();
+    people::PeopleProjectionInputs inputs;
+    inputs.savedPeople = people_;
+    inputs.worldModel = priv.personalWorldModel;
+    if (priv.localDataVault) inputs.vaultSources = priv.localDataVault->sources;
+    if (priv.personalization && priv.personalization->user.profile && priv.personalization->user.profile->name) {
+        inputs.ownerProfileName = *priv.personalization->user.profile->name;
+    }
+    inputs.mentionCandidates = relationshipMentionCandidates();
+    if (references_) inputs.messagesReferences = references_->references();
+    return inputs;
+}
+
+std::vector<std::string> PeopleFacet::projectionRevision() const {
+    const auto& priv = workspace_.privateState();
+    std::vector<std::string> key{"people"};
+    for (const auto& person : people_) key.push_back(person.id + ":" + seconds(person.updatedAt));
+    key.emplace_back("mentions");
+    for (const auto& mention : relationshipMentionCandidates()) {
+        key.push_back(relationships::text::lowercased(mention.name) + ":" + seconds(mention.updatedAt) + ":" +
+                      std::to_string(mention.mentionCount));
+    }
+    key.push_back("world:" + (priv.personalWorldModel ? seconds(priv.personalWorldModel->updatedAt) : std::string()));
+    key.emplace_back("vault");
+    if (priv.localDataVault) {
+        for (const auto& source : priv.localDataVault->sources) {
+            key.push_back(source.id + ":" + seconds(source.lastSyncedAt) + ":" + std::to_string(source.documentCount));
+        }
+    }
+    key.emplace_back("velmora");
+    if (priv.personalization) {
+        key.insert(key.end(), priv.personalization->connectedSources.begin(),
+                   priv.personalization->connectedSources.end());
+    }
+    return key;
+}
+
+void PeopleFacet::startProjection(bool debounced) {
+    if (debounced && !screenShown_) return;
+    const quint64 generation = ++projectionGeneration_;
+    auto inputs = std::make_shared<people::PeopleProjectionInputs>(projectionInputs());
+    std::vector<std::string> labels;
+    if (const auto& p = workspace_.privateState().personalization) labels = p->connectedSources;
+    std::set<std::string> known;
+    for (const auto& [id, url] : thumbnails_) known.insert(id);
+    auto run = [](QPointer<PeopleFacet> self, quint64 generation, bool debounced,
+                  std::shared_ptr<people::PeopleProjectionInputs> inputs, std::vector<std::string> labels,
+                  std::set<std::string> known,
+                  std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photos) -> QCoro::Task<> {
+        auto work = runOnWorker([inputs, labels, known, photos] {
+            ProjectionResult result;
+            result.people = people::buildPeople(*inputs);
+            result.unifiedSources = vault::UnifiedDataSourceBuilder::build(labels, inputs->vaultSources);
+            for (const auto& person : result.people) {
+                for (const auto& id : person.photoAssetIdentifiers) {
+                    if (known.count(id) || result.thumbnails.count(id)) continue;
+                    const auto thumbnail = photos ? photos->thumbnail(id) : std::nullopt;
+                    result.thumbnails.emplace(id, thumbnail ? jpegURL(*thumbnail) : QString());
+                }
+                if (person.contactThumbnail) result.contactPictures.emplace(person.id, contactPicture(*person.contactThumbnail));
+            }
+            return result;
+        });
+        auto result = co_await work;
+        if (!self || self->projectionGeneration_ != generation) co_return;  // a newer one is on its way
+        self->projected_ = std::move(result.people);
+        self->contactPictures_ = std::move(result.contactPictures);
+        self->unifiedSources_ = std::move(result.unifiedSources);
+        self->thumbnails_.merge(result.thumbnails);
+        const auto before = self->selectedPersonID_;
+        self->selectedPersonID_ = people::reconcileSelection(before, self->projected_);
+        // Settled unless another debounced refresh is already waiting.
+        if (debounced || !self->projectionTimer_->isActive()) self->isPreparingProjection_ = false;
+        emit self->projectionChanged();
+        emit self->selectionChanged();
+        self->loadSelectedExamples();
+    };
+    QCoro::connect(run(this, generation, debounced, std::move(inputs), std::move(labels), std::move(known),
+                       photoReferences),
+                   this, [] {});
+}
+
+void PeopleFacet::loadSelectedExamples() {
+    if (!references_) return;
+    const auto* person = people::selectedPerson(selectedPersonID_, projected_);
+    references_->loadExamples(person ? person->messagesConversationID : std::nullopt);
+}
+
+// --- selection and flags ----------------------------------------------------------------------
+
+QString PeopleFacet::selectedPersonID() const { return selectedPersonID_ ? q(*selectedPersonID_) : QString(); }
+
+void PeopleFacet::selectPerson(const QString& personID) {
+    std::optional<std::string> next;
+    if (!personID.isEmpty()) next = personID.toStdString();
+    if (next == selectedPersonID_) return;
+    selectedPersonID_ = std::move(next);
+    emit selectionChanged();
+    loadSelectedExamples();
+}
+
+QVariantMap PeopleFacet::selectedPersonVariant() const {
+    const auto* person = people::selectedPerson(selectedPersonID_, projected_);
+    return person ? personVariant(*person) : QVariantMap();
+}
+
+void PeopleFacet::setShowingMessagesSource(bool showing) {
+    if (showing == isShowingMessagesSource_) return;
+    isShowingMessagesSource_ = showing;
+    emit isShowingMessagesSourceChanged();
+}
+
+// --- the people as the views read them ---------------------------------------------------------
+
+QString PeopleFacet::portraitOf(const RelationshipMatrixPerson& person) const {
+    using Source = relationships::RelationshipPortraitSource;
+    std::map<Source, QString> available;
+    const auto images = portraits_->images();
+    if (person.velmoraUserID) {
+        const auto found = images.value(q(*person.velmoraUserID)).toString();
+        if (!found.isEmpty()) available[Source::velmora] = found;
+    }
+    for (const auto& id : person.photoAssetIdentifiers) {
+        const auto it = thumbnails_.find(id);
+        if (it != thumbnails_.end() && !it->second.isEmpty()) {
+            available[Source::photos] = it->second;
+            break;
+        }
+    }
+    if (const auto it = contactPictures_.find(person.id); it != contactPictures_.end() && !it->second.isEmpty()) {
+        available[Source::contacts] = it->second;
+    }
+    std::set<Source> kinds;
+    for (const auto& [kind, url] : available) kinds.insert(kind);
+    const auto chosen = relationships::preferredPortrait(person.prefersVelmoraPhoto, kinds);
+    return chosen ? available[*chosen] : QString();
+}
+
+QVariantMap PeopleFacet::personVariant(const RelationshipMatrixPerson& person) const {
+    QVariantList chips;
+    for (const auto& signal : person.signalChips) {
+        chips.append(QVariantMap{{"id", q(signal.id)},
+                                 {"title", q(signal.title)},
+                                 {"systemImage", q(signal.systemImage)},
+                                 {"isLocal", signal.isLocal}});
+    }
+    QStringList aliases;
+    for (const auto& alias : person.aliases) aliases.append(q(alias));
+    return {{"id", q(person.id)},
+            {"name", q(person.name)},
+            {"aliases", aliases},
+            {"savedPersonID", person.savedPersonID ? q(*person.savedPersonID) : QString()},
+            {"relationshipRole", q(std::string(records::rawValue(person.relationshipRole)))},
+            {"isRoleConfirmed", person.isRoleConfirmed},
+            {"roleLabel", q(people::roleLabel(person.relationshipRole, person.isRoleConfirmed))},
+            {"nodeCaption", q(people::nodeCaption(person.relationshipRole, person.isRoleConfirmed))},
+            {"initials", q(people::initials(person.name))},
+            {"color", q(people::paletteHex(person.colorIndex))},
+            {"portrait", portraitOf(person)},
+            {"isConfirmed", person.isConfirmed},
+            {"evidenceCount", person.evidenceCount},
+            {"mentionCount", person.mentionCount},
+            {"sentMessageCount", person.sentMessageCount},
+            {"learningPreview", q(person.learningPreview)},
+            {"signals", chips}};
+}
+
+QVariantList PeopleFacet::peopleVariant() const {
+    QVariantList list;
+    for (const auto& person : projected_) list.append(personVariant(person));
+    return list;
+}
+
+QVariantList PeopleFacet::canvasPeopleVariant() const {
+    QVariantList list;
+    const std::size_t count = std::min(projected_.size(), people::kMaximumCanvasNodes);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto node = personVariant(projected_[i]);
+        // Where the node sits, as fractions of the canvas.
+        const auto [x, y] = people::nodePoint(static_cast<int>(i), static_cast<int>(count), 1, 1);
+        node.insert(QStringLiteral("unitX"), x);
+        node.insert(QStringLiteral("unitY"), y);
+        list.append(node);
+    }
+    return list;
+}
+
+QVariantList PeopleFacet::directoryVariant() const {
+    QVariantList sections;
+    for (const auto group : people::visibleRelationshipGroups(projected_)) {
+        QVariantList members;
+        for (const auto* person : people::peopleIn(group, projected_)) members.append(personVariant(*person));
+        sections.append(QVariantMap{{"group", q(std::string(people::rawValue(group)))},
+                                    {"title", q(std::string(people::title(group)))},
+                                    {"systemImage", q(std::string(people::systemImage(group)))},
+                                    {"color", q(people::colorHex(group))},
+                                    {"count", members.size()},
+                                    {"people", members}});
+    }
+    return sections;
+}
+
+QString PeopleFacet::peopleArea() const { return q(people::peopleArea(isPreparingProjection_, !projected_.empty())); }
+QString PeopleFacet::canvasCaption() const { return q(people::canvasCaption(isPreparingProjection_)); }
+QString PeopleFacet::heroButtonTitle() const { return q(people::heroButtonTitle(!projected_.empty())); }
+
+}  // namespace velmora::app
