@@ -204,6 +204,17 @@ TEST_P(MalformedFileTest, FailsCleanly) { EXPECT_EQ(parseFailure(GetParam().byte
 INSTANTIATE_TEST_SUITE_P(Table, MalformedFileTest, ::testing::ValuesIn(malformedCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(GgufFileTest, ErrorLinesShowNamesFromTheFileEscaped) {
+    const std::string hostile = "t\x1b[2J\r\"\xff";
+    const auto bytes = rawFile(2, 0, concat({tensorInfo(hostile, {4}, 0, 0), tensorInfo(hostile, {4}, 0, 32)}));
+    try {
+        GgufFile::parse(bytes);
+        FAIL() << "parsed";
+    } catch (const LmError& error) {
+        EXPECT_EQ(std::string(error.what()), "The model file is malformed: tensor \"t\\x1b[2J\\x0d\\\"\\xff\" is listed twice.");
+    }
+}
+
 // Every cut of a real model file fails with the runtime's error, never a crash or a read past the end.
 TEST(GgufFileTest, EveryTruncationOfAModelFails) {
     test::TinyModelSpec spec;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "lm/error.h"
 
@@ -18,6 +19,21 @@ constexpr std::uint64_t kMaxMetadataItems = std::uint64_t{1} << 23;
 
 [[noreturn]] void malformed(const std::string& message) {
     throw LmError(ErrorFamily::engine, ErrorKind::malformed, "The model file is malformed: " + message + ".");
+}
+
+// A name from the file as an error line may show it: quotes, backslashes, control bytes and
+// bytes past ASCII escaped, so a hostile name cannot write to the terminal or the log.
+std::string escapedName(std::string_view name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : name.substr(0, 256)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\') out += {'\\', c};
+        else if (byte < 0x20 || byte >= 0x7F) out += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        else out += c;
+    }
+    if (name.size() > 256) out += "...";
+    return out + "\"";
 }
 
 // Reads little-endian values from the bytes, failing instead of reading past their end.
@@ -65,7 +81,7 @@ std::size_t minimumEncodedSize(GgufValueType type) {
 GgufValueType readValueType(Cursor& cursor, const std::string& key) {
     const auto raw = cursor.read<std::uint32_t>("a metadata type");
     if (raw > static_cast<std::uint32_t>(GgufValueType::float64)) {
-        malformed("metadata key \"" + key + "\" has the unknown value type " + std::to_string(raw));
+        malformed("metadata key " + escapedName(key) + " has the unknown value type " + std::to_string(raw));
     }
     return static_cast<GgufValueType>(raw);
 }
@@ -86,17 +102,17 @@ GgufValue readValue(Cursor& cursor, GgufValueType type, const std::string& key, 
         case GgufValueType::float64: result.value = cursor.read<double>("a metadata value"); break;
         case GgufValueType::boolean: {
             const auto raw = cursor.read<std::uint8_t>("a metadata value");
-            if (raw > 1) malformed("metadata key \"" + key + "\" holds a boolean that is neither 0 nor 1");
+            if (raw > 1) malformed("metadata key " + escapedName(key) + " holds a boolean that is neither 0 nor 1");
             result.value = raw == 1;
             break;
         }
         case GgufValueType::string: result.value = cursor.readString("a metadata string"); break;
         case GgufValueType::array: {
-            if (depth >= kMaxArrayDepth) malformed("metadata key \"" + key + "\" nests arrays too deeply");
+            if (depth >= kMaxArrayDepth) malformed("metadata key " + escapedName(key) + " nests arrays too deeply");
             result.elementType = readValueType(cursor, key);
             const auto count = cursor.read<std::uint64_t>("an array length");
             if (count > cursor.remaining() / minimumEncodedSize(result.elementType)) {
-                malformed("the array of metadata key \"" + key + "\" is longer than the file");
+                malformed("the array of metadata key " + escapedName(key) + " is longer than the file");
             }
             items += count;
             if (items > kMaxMetadataItems) malformed("its metadata arrays are impossibly long");
@@ -116,7 +132,7 @@ bool isInteger(GgufValueType type) {
 }
 
 [[noreturn]] void wrongType(const std::string& key, const GgufValue& value, const char* expected) {
-    malformed("metadata key \"" + key + "\" is " + ggufValueTypeName(value.type) + ", expected " + expected);
+    malformed("metadata key " + escapedName(key) + " is " + ggufValueTypeName(value.type) + ", expected " + expected);
 }
 
 std::optional<double> numberOf(const GgufValue& value) {
@@ -136,13 +152,13 @@ void readTensorInfos(Cursor& cursor, std::uint64_t count, std::vector<GgufTensor
         info.name = cursor.readString("a tensor name");
         const auto dimCount = cursor.read<std::uint32_t>("a tensor's dimension count");
         if (dimCount == 0 || dimCount > kMaxDims) {
-            malformed("tensor \"" + info.name + "\" has " + std::to_string(dimCount) + " dimensions");
+            malformed("tensor " + escapedName(info.name) + " has " + std::to_string(dimCount) + " dimensions");
         }
         info.elementCount = 1;
         for (std::uint32_t d = 0; d < dimCount; ++d) {
             const auto dim = cursor.read<std::uint64_t>("a tensor's dimensions");
             if (dim == 0 || dim > kMaxElements || info.elementCount > kMaxElements / dim) {
-                malformed("tensor \"" + info.name + "\" has an impossible size");
+                malformed("tensor " + escapedName(info.name) + " has an impossible size");
             }
             info.dims.push_back(dim);
             info.elementCount *= dim;
@@ -152,18 +168,18 @@ void readTensorInfos(Cursor& cursor, std::uint64_t count, std::vector<GgufTensor
         if (!traits) {
             if (isKnownTensorTypeNumber(rawType)) {
                 throw LmError(ErrorFamily::engine, ErrorKind::unsupported,
-                              "Tensor \"" + info.name + "\" uses the tensor type " + std::to_string(rawType) +
+                              "Tensor " + escapedName(info.name) + " uses the tensor type " + std::to_string(rawType) +
                                   ", which this runtime cannot run.");
             }
-            malformed("tensor \"" + info.name + "\" has the unknown type " + std::to_string(rawType));
+            malformed("tensor " + escapedName(info.name) + " has the unknown type " + std::to_string(rawType));
         }
         info.type = static_cast<TensorType>(rawType);
         if (info.dims[0] % traits->blockValues != 0) {
-            malformed("tensor \"" + info.name + "\" has rows that do not fill whole " + traits->name + " blocks");
+            malformed("tensor " + escapedName(info.name) + " has rows that do not fill whole " + traits->name + " blocks");
         }
         info.byteSize = info.elementCount / traits->blockValues * traits->blockBytes;
         info.offset = cursor.read<std::uint64_t>("a tensor's offset");
-        if (!index.emplace(info.name, tensors.size()).second) malformed("tensor \"" + info.name + "\" is listed twice");
+        if (!index.emplace(info.name, tensors.size()).second) malformed("tensor " + escapedName(info.name) + " is listed twice");
         tensors.push_back(std::move(info));
     }
 }
@@ -213,7 +229,7 @@ GgufFile GgufFile::parse(std::span<const std::byte> bytes) {
         std::string key = cursor.readString("a metadata key");
         const auto type = readValueType(cursor, key);
         GgufValue value = readValue(cursor, type, key, 0, arrayItems);
-        if (!file.metadata_.emplace(key, std::move(value)).second) malformed("metadata key \"" + key + "\" appears twice");
+        if (!file.metadata_.emplace(key, std::move(value)).second) malformed("metadata key " + escapedName(key) + " appears twice");
     }
     if (auto alignment = file.unsignedValue("general.alignment")) {
         if (*alignment == 0 || (*alignment & (*alignment - 1)) != 0 || *alignment > 65536) {
@@ -227,9 +243,9 @@ GgufFile GgufFile::parse(std::span<const std::byte> bytes) {
     if (dataStart > bytes.size() && !file.tensors_.empty()) malformed("its tensor data is missing");
     const std::uint64_t dataSize = dataStart <= bytes.size() ? bytes.size() - dataStart : 0;
     for (auto& tensor : file.tensors_) {
-        if (tensor.offset % file.alignment_ != 0) malformed("tensor \"" + tensor.name + "\" is not aligned");
+        if (tensor.offset % file.alignment_ != 0) malformed("tensor " + escapedName(tensor.name) + " is not aligned");
         if (tensor.offset > dataSize || tensor.byteSize > dataSize - tensor.offset) {
-            malformed("the data of tensor \"" + tensor.name + "\" runs past the end of the file");
+            malformed("the data of tensor " + escapedName(tensor.name) + " runs past the end of the file");
         }
         tensor.data = bytes.data() + dataStart + tensor.offset;
     }
@@ -251,7 +267,7 @@ std::optional<std::uint64_t> GgufFile::unsignedValue(const std::string& key) con
     if (value == nullptr) return std::nullopt;
     if (auto u = std::get_if<std::uint64_t>(&value->value)) return *u;
     if (auto i = std::get_if<std::int64_t>(&value->value); i != nullptr && *i >= 0) return static_cast<std::uint64_t>(*i);
-    if (isInteger(value->type)) malformed("metadata key \"" + key + "\" is negative");
+    if (isInteger(value->type)) malformed("metadata key " + escapedName(key) + " is negative");
     wrongType(key, *value, "an integer");
 }
 
