@@ -6,6 +6,7 @@
 #include <QQmlEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
@@ -82,18 +83,26 @@ int main(int argc, char** argv) {
         // The controller has no clipboard of its own; copied addresses go to the desktop's.
         QObject::connect(appModel.wallet(), &velmora::app::WalletFacet::pasteboardTextRequested, &application,
                          [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
-        tray = std::make_unique<velmora::ui::TrayMenu>(&appModel, &appLock);
+    }
+    // The tray icon is no part of the main window's first frame: it is made right after it.
+    const auto makeTray = [&] {
+        if (tray || !workspace) return;
+        tray = std::make_unique<velmora::ui::TrayMenu>(&workspace->appModel(), &workspace->appLock());
         QObject::connect(tray.get(), &velmora::ui::TrayMenu::openWindowRequested, &windows,
                          &velmora::ui::DesktopWindows::openWindow);
-    }
+    };
 
     windows.openWindow(QStringLiteral("main"));
     if (QQuickWindow* main = windows.window(QStringLiteral("main"))) {
-        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [] {
+        QObject::connect(main, &QQuickWindow::frameSwapped, &application, [&application, makeTray] {
             static bool reported = false;
-            if (!reported) printLine(QStringLiteral("velmora-local: first frame (pid %1)").arg(QCoreApplication::applicationPid()));
+            if (reported) return;
             reported = true;
+            printLine(QStringLiteral("velmora-local: first frame (pid %1)").arg(QCoreApplication::applicationPid()));
+            QTimer::singleShot(0, &application, makeTray);
         });
+    } else {
+        makeTray();
     }
     const int status = application.exec();
     tray.reset();

@@ -11,6 +11,8 @@
 namespace velmora::ui {
 namespace {
 
+// Each symbol maps to the Breeze icon of the same weight (thin outlines); the few Breeze lacks in
+// that weight are the views' own SVGs in the same style, named by their resource path.
 const QHash<QString, QString>& table() {
     static const QHash<QString, QString> symbols{
         {"heart.circle.fill", "emblem-favorite"},
@@ -23,10 +25,10 @@ const QHash<QString, QString>& table() {
         {"cpu", "view-process-system"},
         {"touchid", "fingerprint"},
         {"xmark", "window-close"},
-        {"arrow.up", "arrow-up"},
+        {"arrow.up", ":/Velmora/Ui/assets/symbols/send-arrow.svg"},
         {"stop.fill", "media-playback-stop"},
         {"arrow.up.left.and.arrow.down.right", "view-fullscreen"},
-        {"checkmark.circle.fill", "emblem-checked"},
+        {"checkmark.circle.fill", ":/Velmora/Ui/assets/symbols/check-circle.svg"},
         {"arrow.down.circle.fill", "download"},
         {"wifi.exclamationmark", "network-wireless-disconnected"},
         {"bubble.left.and.text.bubble.right.fill", "dialog-messages"},
@@ -42,7 +44,7 @@ const QHash<QString, QString>& table() {
         {"person.crop.circle.fill", "user-identity"},
         {"square.and.pencil", "document-edit"},
         {"sparkle.magnifyingglass", "system-search"},
-        {"sparkles", "draw-freehand"},
+        {"sparkles", ":/Velmora/Ui/assets/symbols/sparkles.svg"},
         {"externaldrive.fill", "drive-harddisk"},
         {"square.and.arrow.down.on.square", "document-import"},
         {"message.and.waveform.fill", "mail-message"},
@@ -60,8 +62,8 @@ const QHash<QString, QString>& table() {
         {"wand.and.sparkles", "tools-wizard"},
         {"wand.and.stars", "tools-wizard"},
         {"xmark.circle.fill", "edit-clear"},
-        {"exclamationmark.circle", "emblem-important"},
-        {"exclamationmark.circle.fill", "dialog-warning"},
+        {"exclamationmark.circle", ":/Velmora/Ui/assets/symbols/exclamation-circle.svg"},
+        {"exclamationmark.circle.fill", ":/Velmora/Ui/assets/symbols/exclamation-circle.svg"},
         {"lock.trianglebadge.exclamationmark", "dialog-error"},
         {"cube.transparent", "package"},
         {"chevron.down", "go-down"},
@@ -85,7 +87,7 @@ const QHash<QString, QString>& table() {
         {"shield.lefthalf.filled", "security-medium"},
         {"hammer", "tools"},
         {"leaf", "view-refresh"},
-        {"cross.case", "emblem-important"},
+        {"cross.case", ":/Velmora/Ui/assets/symbols/exclamation-circle.svg"},
         {"figure.socialdance", "media-playlist-shuffle"},
         {"figure.run", "chronometer"},
         {"shippingbox", "mail-attachment"},
@@ -146,7 +148,9 @@ QString SymbolTable::iconPath(const QString& symbol) {
     const QString name = iconName(symbol);
     if (const auto hit = found.constFind(name); hit != found.constEnd()) return *hit;
     QString path;
+    if (name.startsWith(QStringLiteral(":/"))) path = name;
     for (const QString& category : kCategories) {
+        if (!path.isEmpty()) break;
         const QString candidate = kThemeRoot + '/' + category + "/22/" + name + ".svg";
         if (QFileInfo::exists(candidate)) {
             path = candidate;

@@ -121,17 +121,20 @@ TEST(SymbolTable, EverySymbolHasAnIconOfTheTheme) {
     EXPECT_EQ(SymbolTable::iconName("no.such.symbol"), "dialog-information");
 }
 
-// Theme icons that draw a white mark over a coloured shape keep the mark as a hole when tinted,
-// so a white check on a light fill does not turn into a plain square.
-TEST(SymbolTable, WhiteMarksBecomeHolesInTheTintedShape) {
-    const QImage image = SymbolTable::render("checkmark.circle.fill", Qt::white, {44, 44});
-    ASSERT_EQ(image.size(), QSize(44, 44));
-    EXPECT_EQ(image.pixelColor(6, 6).alpha(), 255);  // the shape
-    EXPECT_LT(image.pixelColor(18, 30).alpha(), 64);  // the check's stroke
-    int holes = 0;
-    for (int y = 8; y < 36; ++y)
-        for (int x = 8; x < 36; ++x) holes += image.pixelColor(x, y).alpha() < 64 ? 1 : 0;
-    EXPECT_GT(holes, 40);
+// Check marks and warnings are thin outlines like the rest of the symbols, never filled squares:
+// a tinted check circle leaves its middle mostly clear and paints only a small share of its box.
+TEST(SymbolTable, MarksAreThinOutlinesNotFilledShapes) {
+    for (const QString symbol : {"checkmark.circle.fill", "exclamationmark.circle.fill", "sparkles", "arrow.up"}) {
+        const QImage image = SymbolTable::render(symbol, Qt::white, {44, 44});
+        ASSERT_EQ(image.size(), QSize(44, 44));
+        int painted = 0;
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 44; ++x) painted += image.pixelColor(x, y).alpha() > 128 ? 1 : 0;
+        EXPECT_GT(painted, 20) << symbol.toStdString();
+        EXPECT_LT(painted, 44 * 44 * 30 / 100) << symbol.toStdString();
+    }
+    const QImage check = SymbolTable::render("checkmark.circle.fill", Qt::white, {44, 44});
+    EXPECT_LT(check.pixelColor(6, 6).alpha(), 64);  // outside the circle: no square corner
 }
 
 TEST(PetFrames, CellsAreCutFromTheSheetAndCached) {

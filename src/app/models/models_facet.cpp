@@ -6,6 +6,7 @@
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
+#include "app/models/model_folder_watch.h"
 #include "app/workspace/workspace_facet.h"
 
 namespace velmora::app {
@@ -44,9 +45,19 @@ ModelsFacet::ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet&
     // Locking or signing out drops the decrypted state: a count in flight is dropped with it.
     connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, [this] { cancelLocalStorageRefresh(); });
     connect(&workspace_, &WorkspaceFacet::signingOut, this, [this] { cancelLocalStorageRefresh(); });
+    // A model file copied into the models folder by hand is read without a restart.
+    ModelFolderWatch* folderWatch = nullptr;
+    if (services_.localModelStore) {
+        folderWatch = new ModelFolderWatch(services_.localModelStore->modelsDirectory(), [this] {
+            if (!model_.hasOpenWorkspace()) return;
+            refreshLocalModelStatus();
+            emit modelStateChanged();
+        }, this);
+    }
     // A workspace that opens has its models, storage and gated access read afresh.
-    connect(&model_, &AppModel::phaseChanged, this, [this] {
+    connect(&model_, &AppModel::phaseChanged, this, [this, folderWatch] {
         if (!model_.hasOpenWorkspace()) return;
+        if (folderWatch) folderWatch->watch();
         refreshLocalModelStatus();
         if (model_.hasHuggingFaceAccessToken()) start(refreshOfficialModelAccessIfNeeded(false));
     });

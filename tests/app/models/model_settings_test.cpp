@@ -229,3 +229,34 @@ TEST_F(ModelSettings, TheHubTokenIsCleanedCheckedAndKeptOnlyInTheKeychain) {
 
 }  // namespace
 }  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+// A model file copied into the models folder by hand shows in the lists without a restart, both
+// in a new model folder and in one that was already there (empty) when the workspace opened.
+TEST(ModelsFolderWatch, AFilePlacedByHandIsSeenWithoutARestart) {
+    ModelsHome h;
+    const auto& gemma = LocalModelDescriptor::gemma3270M();
+    const auto& qwen = LocalModelDescriptor::qwen3_0_6B();
+    std::filesystem::create_directories(h.home.folder / "models" / "Models" / qwen.id);
+    h.open(noHub, true);
+    const auto listed = [&](const std::string& id) {
+        for (const auto& row : h.models().installedSelectableLocalModelsList()) {
+            if (row.toMap().value("id").toString().toStdString() == id) return true;
+        }
+        return false;
+    };
+    int announced = 0;
+    QObject::connect(h.model().models(), &ModelsFacet::modelStateChanged, [&] { ++announced; });
+    ASSERT_FALSE(listed(gemma.id));
+
+    h.install(gemma);
+    EXPECT_TRUE(waitUntil([&] { return announced > 0 && listed(gemma.id); }));
+    announced = 0;
+    h.install(qwen);
+    EXPECT_TRUE(waitUntil([&] { return announced > 0 && listed(qwen.id); }));
+}
+
+}  // namespace
+}  // namespace velmora::app::test

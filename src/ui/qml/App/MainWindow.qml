@@ -11,7 +11,7 @@ ApplicationWindow {
     property AppLock appLock: null
     property MacAppUpdateController appUpdater: null
     property string accountServerHost: ""
-    property QtObject passwordPrompt: null
+    property PasswordPrompt passwordPrompt: null
     readonly property bool safeStart: appModel === null
 
     signal openWindowRequested(string identifier)

@@ -22,7 +22,7 @@ ColumnLayout {
     objectName: "assistantDetails"
     spacing: 0
 
-    AbstractButton {
+    PressButton {
         objectName: "assistantDetailsToggle"
         Accessible.name: labelText.text
         implicitWidth: labelRow.implicitWidth
@@ -87,6 +87,7 @@ ColumnLayout {
                 Repeater {
                     model: details.hasPack ? ChatRules.firstContextItems(details.pack) : []
                     ColumnLayout {
+                        id: contextItem
                         objectName: "contextItemRow"
                         required property var modelData
                         spacing: 4
@@ -94,13 +95,13 @@ ColumnLayout {
                         RowLayout {
                             spacing: 6
                             Text {
-                                text: ChatRules.contextKindBadge(modelData.kind ?? "")
+                                text: ChatRules.contextKindBadge(contextItem.modelData.kind ?? "")
                                 textFormat: Text.PlainText
                                 font: Qt.font({ family: Theme.roundedFamily, pixelSize: 8, weight: Font.Bold, letterSpacing: 0.8 })
                                 color: Theme.accent
                             }
                             Text {
-                                text: modelData.title ?? ""
+                                text: contextItem.modelData.title ?? ""
                                 textFormat: Text.PlainText
                                 font: Theme.rounded(13, Font.Bold)
                                 color: Theme.ink
@@ -109,7 +110,7 @@ ColumnLayout {
                             }
                         }
                         Text {
-                            text: modelData.preview ?? ""
+                            text: contextItem.modelData.preview ?? ""
                             textFormat: Text.PlainText
                             font: Theme.uiSmall
                             color: Theme.mutedInk
@@ -119,8 +120,9 @@ ColumnLayout {
                             Layout.fillWidth: true
                         }
                         OpenLinkButton {
-                            destination: modelData.destination ?? "none"
-                            onClicked: details.tapSourceLink(ChatRules.linkFromItem(modelData))
+                            objectName: "sourceLinkOpen"
+                            destination: contextItem.modelData.destination ?? "none"
+                            onClicked: details.tapSourceLink(ChatRules.linkFromItem(contextItem.modelData))
                         }
                     }
                 }
@@ -174,11 +176,12 @@ ColumnLayout {
             Repeater {
                 model: details.sources
                 ColumnLayout {
+                    id: sourceItem
                     required property var modelData
                     spacing: 5
                     Layout.fillWidth: true
                     Text {
-                        text: modelData.title ?? ""
+                        text: sourceItem.modelData.title ?? ""
                         textFormat: Text.PlainText
                         font: Theme.rounded(13, Font.Bold)
                         color: Theme.ink
@@ -186,7 +189,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                     }
                     Text {
-                        text: modelData.preview ?? ""
+                        text: sourceItem.modelData.preview ?? ""
                         textFormat: Text.PlainText
                         font: Theme.uiSmall
                         color: Theme.mutedInk
@@ -194,8 +197,9 @@ ColumnLayout {
                         Layout.fillWidth: true
                     }
                     OpenLinkButton {
-                        destination: modelData.destination ?? "none"
-                        onClicked: details.tapSourceLink(modelData)
+                        objectName: "highlightLinkOpen"
+                        destination: sourceItem.modelData.destination ?? "none"
+                        onClicked: details.tapSourceLink(sourceItem.modelData)
                     }
                 }
             }

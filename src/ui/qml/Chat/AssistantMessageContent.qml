@@ -58,6 +58,7 @@ ColumnLayout {
             Repeater {
                 model: bulleted.items
                 RowLayout {
+                    id: bullet
                     required property string modelData
                     spacing: 11
                     Layout.fillWidth: true
@@ -70,7 +71,7 @@ ColumnLayout {
                         color: Theme.withOpacity(Theme.accent, 0.82)
                     }
                     MarkdownBlockText {
-                        markdown: modelData
+                        markdown: bullet.modelData
                         font: Qt.font({ family: Theme.defaultFamily, pixelSize: 16 })
                         lineSpacing: 4
                         Layout.fillWidth: true
@@ -89,6 +90,7 @@ ColumnLayout {
             Repeater {
                 model: numbered.items
                 RowLayout {
+                    id: numberedItem
                     required property string modelData
                     required property int index
                     spacing: 10
@@ -103,13 +105,13 @@ ColumnLayout {
                         Text {
                             objectName: "numberBadge"
                             anchors.centerIn: parent
-                            text: index + 1
+                            text: numberedItem.index + 1
                             font: Theme.rounded(12, Font.Bold)
                             color: Theme.accent
                         }
                     }
                     MarkdownBlockText {
-                        markdown: modelData
+                        markdown: numberedItem.modelData
                         font: Qt.font({ family: Theme.defaultFamily, pixelSize: 16 })
                         lineSpacing: 4
                         Layout.fillWidth: true

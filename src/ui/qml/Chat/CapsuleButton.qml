@@ -5,7 +5,7 @@ import Velmora.Ui
 
 // A capsule (or rounded) control of the chat screen: an optional icon and a text on a white
 // fill with a hairline outline; the whole shape is the hit area.
-AbstractButton {
+PressButton {
     id: control
     property string symbol
     property color textColor: Theme.ink

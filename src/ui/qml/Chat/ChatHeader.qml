@@ -9,7 +9,7 @@ import Velmora.Ui
 ColumnLayout {
     id: header
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
 
     objectName: "chatHeader"
     spacing: 8
@@ -23,7 +23,7 @@ ColumnLayout {
             Layout.fillWidth: true
             Layout.maximumWidth: 310
         }
-        AbstractButton {
+        PressButton {
             id: summary
             objectName: "activeThreadSummary"
             visible: !header.chat.showsContextRail

@@ -9,7 +9,7 @@ import Velmora.Ui
 SurfaceCard {
     id: panel
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
     readonly property var memoryState: appModel.chat.activeLocalThreadMemoryState
 
     objectName: "chatToolsPanel"
@@ -22,14 +22,14 @@ SurfaceCard {
         chat: panel.chat
         Layout.fillWidth: true
     }
-    AbstractButton {
+    PressButton {
         objectName: "identityChips"
         Accessible.name: qsTr("Open your story")
         implicitHeight: chips.implicitHeight
         Layout.fillWidth: true
         onClicked: {
             panel.chat.clearComposerFocus()
-            panel.chat.selectTab(4)
+            panel.chat.selectTab(AppModel.SignedInTab.profile)
         }
         contentItem: FlowLayout {
             id: chips
@@ -39,6 +39,10 @@ SurfaceCard {
                 model: panel.appModel.chat.roomIdentityHighlights
                 CapsuleButton {
                     required property string modelData
+                    objectName: "roomIdentityHighlight"
+                    // A label drawn as a capsule, not a control.
+                    Accessible.role: Accessible.StaticText
+                    focusPolicy: Qt.NoFocus
                     text: modelData
                     textColor: Theme.mutedInk
                     maximumLineCount: 2

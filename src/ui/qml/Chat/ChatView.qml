@@ -13,68 +13,25 @@ Item {
     property bool hasContextRailToggle: true
     signal toggleContextRail()
 
-    // View state.
-    property bool showsChatTools: false
-    property bool showsComposerTools: false
-    property bool showsRuntimeControls: false
-    property bool showsStatusDetails: false
-    property bool showsAssistantDetails: false
-    property bool showsLocalChatGPTFinder: false
-
-    // What the parts read, derived once here.
-    readonly property var status: appModel.localModelStatus
-    readonly property bool modelReady: status.kind === "ready"
-    readonly property bool modelInstalled: status.isInstalled ?? (modelReady || status.kind === "installedButRuntimeUnavailable")
-    readonly property bool localReplyPath: !ViewRules.isLane(appModel.selectedConversationSource, "velmora")
-                                           || appModel.selectedVelmoraReplyPath === 0
-    readonly property bool hasVerifiedLocalReply: appModel.models.hasVerifiedLocalReply
-    readonly property bool hasRecovery: appModel.localRecoveryState !== undefined && appModel.localRecoveryState !== null
-    readonly property string matchingPreset: ChatRules.matchingPreset(appModel.localRuntimeSettings, status.modelID ?? "",
-                                                                       appModel.deviceCapabilitySnapshot)
-    readonly property string modelSwitcherTitle: ChatRules.modelSwitcherTitle(!localReplyPath)
-    readonly property string modelSwitcherSubtitle: ChatRules.modelSwitcherSubtitle(
-        !localReplyPath, status.kind ?? "", modelInstalled, hasVerifiedLocalReply,
-        appModel.models.installedSelectableLocalModels.length > 0)
-    readonly property string visibleAssistantWarning: ChatRules.visibleAssistantWarning(appModel.assistantWarning, hasRecovery)
-    // Read by the tools panel only; not worked out on every streamed token while it is closed.
-    readonly property bool hasAssistantReplyDetails: showsChatTools && ChatRules.hasAssistantReplyDetails(appModel.messages)
-    readonly property bool hasComposerTools: appModel.chat.localPlaygroundStarters.length > 0
-                                             || appModel.chat.localReplyLenses.length > 0
-                                             || (localReplyPath && (!!appModel.activeLocalPlaygroundStarter || !!appModel.activeLocalReplyLens))
-    readonly property string timelineStamp: showsChatTools ? ChatRules.timelineStamp(appModel.messages) : ""
-    readonly property bool showsPeopleIntro: ChatRules.showsPeopleIntro(
-        appModel.peopleConversationName, ViewRules.isLane(appModel.selectedConversationSource, "privateTolva"), appModel.messages)
+    // View state and what the parts read; the parts receive it as their `chat`.
+    readonly property ChatScreenState screen: ChatScreenState {
+        appModel: chat.appModel
+        showsContextRail: chat.showsContextRail
+        hasContextRailToggle: chat.hasContextRailToggle
+        onToggleContextRail: chat.toggleContextRail()
+        onComposerFocusCleared: {
+            composer.input.inputItem.focus = false
+            timeline.forceActiveFocus()
+        }
+        onComposerFocusRequested: composer.input.inputItem.forceActiveFocus()
+    }
 
     objectName: "chatView"
 
-    function clearComposerFocus() { composer.input.inputItem.focus = false; timeline.forceActiveFocus() }
-    function focusComposer() { composer.input.inputItem.forceActiveFocus() }
-    function selectTab(tab) { clearComposerFocus(); appModel.selectedTab = tab }
-    function writeDraft(text) {
-        if (appModel.draft === text)
-            return
-        appModel.draft = text
-        appModel.chat.reconcileLocalPlaygroundStarterDraft()
-    }
-    function sendComposerDraftFromKeyboard() {
-        if (ChatRules.sendsFromKeyboard(appModel.chat.canSendMessages,
-                                        appModel.isSendingMessage, appModel.draft))
-            appModel.chat.send()
-    }
-    function openPrivateThread() {
-        appModel.chat.openLocalThread("PRIVATE_TOLVA")
-        appModel.chat.abandonInferenceConnection()
-    }
-    function openSourceLink(link) {
-        const tab = ChatRules.tabForLink(link)
-        if (tab === "profile") appModel.selectedTab = 4
-        else if (tab === "models") appModel.selectedTab = 3
-    }
-
     Connections {
         target: chat.appModel
-        function onSelectedTabChanged() { if (chat.appModel.selectedTab !== 0) chat.clearComposerFocus() }
-        function onLocalRecoveryStateChanged() { if (chat.hasRecovery) chat.clearComposerFocus() }
+        function onSelectedTabChanged() { if (chat.appModel.selectedTab !== AppModel.SignedInTab.chat) chat.screen.clearComposerFocus() }
+        function onLocalRecoveryStateChanged() { if (chat.screen.hasRecovery) chat.screen.clearComposerFocus() }
     }
 
     ColumnLayout {
@@ -83,7 +40,7 @@ Item {
 
         ChatHeader {
             appModel: chat.appModel
-            chat: chat
+            chat: chat.screen
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -106,7 +63,7 @@ Item {
             cacheBuffer: 800
             activeFocusOnTab: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
-            visible: !chat.showsPeopleIntro
+            visible: !chat.screen.showsPeopleIntro
             model: MessageListModel {
                 id: messages
                 source: chat.appModel
@@ -125,8 +82,8 @@ Item {
                 residentTitle: ChatRules.residentTitle(chat.appModel.assistantIdentitySettings)
                 thinkingSummary: chat.appModel.activeThinkingSummary
                 thinkingHighlights: chat.appModel.chat.thinkingStatusHighlights
-                showsAssistantDetails: chat.showsAssistantDetails
-                onTapSourceLink: link => chat.openSourceLink(link)
+                showsAssistantDetails: chat.screen.showsAssistantDetails
+                onTapSourceLink: link => chat.screen.openSourceLink(link)
             }
             // Whether the end stays in view when the timeline's height changes: true until the
             // user scrolls away from it. Without it the first jump, made before the layout
@@ -165,12 +122,12 @@ Item {
                 scrollMotion.to = to
                 scrollMotion.start()
             }
-            TapHandler { onTapped: chat.clearComposerFocus() }
+            TapHandler { onTapped: chat.screen.clearComposerFocus() }
         }
 
         Flickable {
             objectName: "peopleIntroArea"
-            visible: chat.showsPeopleIntro
+            visible: chat.screen.showsPeopleIntro
             Layout.fillWidth: true
             Layout.fillHeight: true
             contentHeight: intro.implicitHeight + 60
@@ -187,23 +144,26 @@ Item {
         Composer {
             id: composer
             appModel: chat.appModel
-            chat: chat
+            chat: chat.screen
             Layout.fillWidth: true
         }
     }
 
     Popup {
         objectName: "chatExportSheet"
-        visible: chat.showsLocalChatGPTFinder
+        visible: chat.screen.showsLocalChatGPTFinder
         modal: true
+        focus: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         anchors.centerIn: parent
         width: Math.min(520, chat.width - 40)
         padding: 24
-        onClosed: chat.showsLocalChatGPTFinder = false
+        onClosed: chat.screen.showsLocalChatGPTFinder = false
         contentItem: ColumnLayout {
             spacing: 12
             Text {
                 text: qsTr("Find your ChatGPT export")
+                textFormat: Text.PlainText
                 font: Theme.sectionTitle
                 color: Theme.ink
             }
@@ -215,9 +175,10 @@ Item {
                 color: Theme.mutedInk
                 Layout.fillWidth: true
             }
-            Button {
+            TextButton {
+                objectName: "chatExportClose"
                 text: qsTr("Close")
-                onClicked: chat.showsLocalChatGPTFinder = false
+                onClicked: chat.screen.showsLocalChatGPTFinder = false
             }
         }
     }

@@ -43,7 +43,7 @@ Rectangle {
         RowLayout {
             visible: card.checking
             BusyIndicator { running: card.checking; Layout.preferredWidth: 18; Layout.preferredHeight: 18 }
-            Button {
+            TextButton {
                 objectName: "stopCheck"
                 text: qsTr("Stop")
                 onClicked: card.appModel.chat.stop()

@@ -9,7 +9,7 @@ import Velmora.Ui
 Rectangle {
     id: composer
     required property AppModel appModel
-    required property Item chat  // the chat screen, for its view state and focus
+    required property ChatScreenState chat
 
     readonly property var chatFacet: appModel.chat
     readonly property bool sending: appModel.isSendingMessage
@@ -130,7 +130,7 @@ Rectangle {
                 onEdited: text => composer.chat.writeDraft(text)
                 onSendRequested: composer.chat.sendComposerDraftFromKeyboard()
             }
-            AbstractButton {
+            PressButton {
                 objectName: "stopLocalReply"
                 visible: ChatRules.showsStopButton(composer.sending, composer.modelReady, composer.localPath)
                 Accessible.name: qsTr("Stop local reply")
@@ -147,11 +147,13 @@ Rectangle {
                     Symbol { anchors.centerIn: parent; name: "stop.fill"; tint: Theme.ink; size: 16 }
                 }
             }
-            AbstractButton {
+            PressButton {
                 id: sendButton
                 objectName: "sendMessage"
                 Accessible.name: qsTr("Send")
                 enabled: !composer.sending && composer.canSend
+                // White on the grey of a disabled Send would be unreadable.
+                readonly property color labelColor: composer.canSend ? "white" : Theme.mutedInk
                 implicitWidth: 86
                 implicitHeight: 46
                 Layout.alignment: Qt.AlignBottom
@@ -171,11 +173,12 @@ Rectangle {
                             Layout.preferredWidth: 16
                             Layout.preferredHeight: 16
                         }
-                        Symbol { visible: !composer.sending; name: "arrow.up"; tint: "white"; size: 14 }
+                        Symbol { visible: !composer.sending; name: "arrow.up"; tint: sendButton.labelColor; size: 14 }
                         Text {
                             text: qsTr("Send")
+                            textFormat: Text.PlainText
                             font: Theme.rounded(12, Font.Bold)
-                            color: "white"
+                            color: sendButton.labelColor
                         }
                     }
                 }

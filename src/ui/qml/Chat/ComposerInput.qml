@@ -14,8 +14,10 @@ Rectangle {
     signal edited(string text)
     signal sendRequested()
 
-    readonly property real lineHeight: fontMetrics.lineSpacing
-    implicitHeight: peopleDraft ? 112 + 16 : Math.max(40, Math.min(area.implicitHeight, lineHeight * 5 + 16) + 16)
+    // The viewport is a whole number of lines with no padding inside the scrolled area, so a
+    // long draft scrolled to its end never shows half a line at the top.
+    readonly property real lineHeight: area.lineCount > 0 ? area.contentHeight / area.lineCount : fontMetrics.lineSpacing
+    implicitHeight: peopleDraft ? 112 + 24 : Math.max(40, Math.min(area.contentHeight, lineHeight * 5) + 24)
     radius: 14
     color: "white"
     border.color: Theme.composerStroke
@@ -27,8 +29,8 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         TextArea {
             id: area
@@ -41,11 +43,10 @@ Rectangle {
             selectionColor: Theme.withOpacity(Theme.accent, 0.3)
             selectedTextColor: Theme.ink
             padding: 0
-            topPadding: 4
-            bottomPadding: 4
             background: null
             ToolTip.visible: hovered && !frame.peopleDraft
             ToolTip.delay: 800
+            ToolTip.timeout: 4000
             ToolTip.text: qsTr("Return sends • Shift-Return adds a line")
             onTextChanged: frame.edited(text)
             Keys.onPressed: event => {

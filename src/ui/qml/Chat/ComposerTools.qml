@@ -8,7 +8,7 @@ import Velmora.Ui
 ColumnLayout {
     id: tools
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
     readonly property bool sending: appModel.isSendingMessage
     readonly property var starters: appModel.chat.localPlaygroundStarters
     readonly property var lenses: appModel.chat.localReplyLenses

@@ -8,7 +8,7 @@ import Velmora.Ui
 Rectangle {
     id: card
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
 
     objectName: "disabledStateCard"
     implicitHeight: row.implicitHeight + 28
@@ -41,14 +41,14 @@ Rectangle {
                 color: Theme.mutedInk
                 Layout.fillWidth: true
             }
-            AbstractButton {
+            PressButton {
                 objectName: "viewModels"
                 visible: card.chat.localReplyPath
                 text: qsTr("View Models")
                 Accessible.name: text
                 implicitWidth: viewLabel.implicitWidth
                 implicitHeight: viewLabel.implicitHeight
-                onClicked: card.chat.selectTab(3)
+                onClicked: card.chat.selectTab(AppModel.SignedInTab.models)
                 contentItem: Text {
                     id: viewLabel
                     text: qsTr("View Models")

@@ -12,7 +12,7 @@ ColumnLayout {
     default property alias content: body.data
     spacing: 0
 
-    AbstractButton {
+    PressButton {
         objectName: group.objectName + ".toggle"
         Accessible.name: group.title
         implicitWidth: header.implicitWidth

@@ -9,8 +9,8 @@ import Velmora.Ui
 FlowLayout {
     id: bar
     required property AppModel appModel
-    required property Item chat
-    readonly property bool signedIn: appModel.phase === 3
+    required property ChatScreenState chat
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool privateLane: ViewRules.isLane(appModel.selectedConversationSource, "privateTolva")
     readonly property bool importing: appModel.isImportingLocalChatGPTData || appModel.isScanningLocalChatGPTFiles
 

@@ -26,7 +26,7 @@ Item {
     readonly property var images: message.localImages ?? []
 
     objectName: "messageBubble"
-    implicitHeight: loader.item ? loader.item.implicitHeight + loader.y * 2 : 0
+    implicitHeight: loader.item ? loader.implicitHeight + loader.y * 2 : 0
     implicitWidth: maxBubbleWidth
 
     Loader {
@@ -57,6 +57,9 @@ Item {
                     Layout.alignment: Qt.AlignRight
                     Layout.preferredWidth: Math.min(userColumn.maxWidth, userText.implicitWidth + 32)
                     implicitHeight: userText.implicitHeight + 26
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: bubble.text
+                    Accessible.description: qsTr("Your message")
                     radius: 22
                     gradient: Gradient {
                         orientation: Gradient.Horizontal
@@ -107,9 +110,14 @@ Item {
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignTop
                 Item {
+                    objectName: "assistantReply"
                     visible: !bubble.textBlank
                     implicitHeight: reply.implicitHeight
                     Layout.fillWidth: true
+                    // A screen reader reads the whole reply as one text, and says whose it is.
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: bubble.text
+                    Accessible.description: qsTr("Tolva's reply")
                     AssistantMessageContent {
                         id: reply
                         width: parent.width

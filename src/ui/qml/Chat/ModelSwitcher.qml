@@ -7,10 +7,10 @@ import Velmora.Ui
 
 // The pill at the head of the chat: which assistant answers and how the local model stands;
 // its menu picks among the installed local models and leads to the Models page.
-AbstractButton {
+PressButton {
     id: switcher
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
     readonly property var models: appModel.models.installedSelectableLocalModels
     readonly property bool busy: appModel.isSendingMessage || appModel.isBenchmarkingLocalModel
 
@@ -87,68 +87,70 @@ AbstractButton {
         id: menu
         objectName: "modelSwitcherMenu"
         y: switcher.height + 4
-        MenuItem {
+        topPadding: 6
+        bottomPadding: 6
+        // A rounded card like the chat's own, not the style's square popup.
+        background: Rectangle {
+            implicitWidth: 320
+            radius: 14
+            color: "white"
+            border.color: Theme.stroke
+        }
+        SwitcherMenuItem {
             objectName: "finishReplyNotice"
             visible: switcher.appModel.isSendingMessage
             height: visible ? implicitHeight : 0
             enabled: false
+            symbol: "hourglass"
+            symbolTint: Theme.mutedInk
             text: qsTr("Finish the current reply before switching models")
         }
-        MenuItem {
+        SwitcherMenuItem {
             visible: switcher.models.length > 0
             height: visible ? implicitHeight : 0
             enabled: false
+            heading: true
             text: qsTr("Installed models")
-            font: Theme.rounded(11, Font.Bold)
         }
         Instantiator {
             model: switcher.models
             onObjectAdded: (index, object) => menu.insertItem(2 + index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
-            delegate: MenuItem {
+            delegate: SwitcherMenuItem {
                 id: row
                 required property var modelData
                 readonly property bool active: switcher.isActive(modelData)
                 objectName: "modelRow." + modelData.id
                 enabled: !switcher.busy && !active
                 text: modelData.displayName ?? ""
+                symbol: active ? "checkmark.circle.fill" : "circle"
+                symbolTint: active ? Theme.accent : Theme.tertiary
+                caption: ChatRules.modelMenuCaption(active, switcher.chat.matchingPreset,
+                                                    switcher.chat.modelReady, switcher.runtimeSupportKind(modelData))
                 onTriggered: {
                     switcher.chat.clearComposerFocus()
                     switcher.appModel.models.activate(modelData.id)
                 }
-                contentItem: RowLayout {
-                    spacing: 10
-                    Symbol {
-                        name: row.active ? "checkmark.circle.fill" : "circle"
-                        tint: row.active ? Theme.accent : Theme.tertiary
-                        size: 15
-                    }
-                    ColumnLayout {
-                        spacing: 2
-                        Text { text: row.text; font: Theme.rounded(14, Font.DemiBold); color: Theme.ink }
-                        Text {
-                            objectName: "modelRowCaption"
-                            text: ChatRules.modelMenuCaption(row.active, switcher.chat.matchingPreset,
-                                                             switcher.chat.modelReady, switcher.runtimeSupportKind(row.modelData))
-                            font: Theme.rounded(11, Font.Medium)
-                            color: Theme.mutedInk
-                        }
-                    }
-                }
             }
         }
-        MenuItem {
+        SwitcherMenuItem {
             objectName: "openModels"
             visible: switcher.models.length === 0
             height: visible ? implicitHeight : 0
+            symbol: "square.stack.3d.up.fill"
             text: qsTr("Open Models")
-            onTriggered: switcher.chat.selectTab(3)
+            onTriggered: switcher.chat.selectTab(AppModel.SignedInTab.models)
         }
-        MenuSeparator {}
-        MenuItem {
+        MenuSeparator {
+            leftPadding: 14
+            rightPadding: 14
+        }
+        SwitcherMenuItem {
             objectName: "manageModels"
+            symbol: "slider.horizontal.3"
+            symbolTint: Theme.mutedInk
             text: qsTr("Manage Models")
-            onTriggered: switcher.chat.selectTab(3)
+            onTriggered: switcher.chat.selectTab(AppModel.SignedInTab.models)
         }
     }
 }

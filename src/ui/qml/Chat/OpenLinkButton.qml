@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velmora.Ui
 
 // "Open Data" or "Open Models" under a context item or source; nothing for other places.
-AbstractButton {
+PressButton {
     id: button
     property string destination: "none"
     text: ChatRules.openButtonTitle(destination)

@@ -8,7 +8,7 @@ import Velmora.Ui
 Rectangle {
     id: banner
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
     readonly property bool sending: appModel.isSendingMessage
 
     objectName: "peopleDraftBanner"
@@ -44,14 +44,14 @@ Rectangle {
                 Layout.fillWidth: true
             }
         }
-        Button {
+        TextButton {
             objectName: "returnToPrivateChat"
             visible: !ViewRules.isLane(banner.appModel.selectedConversationSource, "privateTolva")
             enabled: !banner.sending
             text: qsTr("Return to private chat")
             onClicked: banner.appModel.chat.startPrivateThread()
         }
-        AbstractButton {
+        PressButton {
             objectName: "clearPeopleDraft"
             Accessible.name: qsTr("Clear the People draft")
             enabled: !banner.sending

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velmora.Ui
 
 // A capsule button of the recovery card, primary (accent fill) or secondary (white).
-AbstractButton {
+PressButton {
     id: button
     property bool primary: false
     Accessible.name: text
@@ -12,7 +12,10 @@ AbstractButton {
     opacity: enabled ? 1 : 0.55
     background: Rectangle {
         radius: height / 2
-        color: button.primary ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.78)
+        // The secondary pill keeps a tinted fill and an outline so it reads as a button on the white card.
+        color: button.primary ? Theme.brandFill : Theme.withOpacity(Theme.accentSoft, 0.18)
+        border.color: button.primary ? "transparent" : Theme.withOpacity(Theme.accent, 0.45)
+        border.width: 1
     }
     contentItem: Text {
         id: label

@@ -8,7 +8,7 @@ import Velmora.Ui
 Rectangle {
     id: card
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
     property var recovery: ({})
 
     readonly property bool busy: appModel.isSendingMessage || appModel.isBenchmarkingLocalModel
@@ -31,7 +31,7 @@ Rectangle {
             chat.clearComposerFocus()
         switch (option) {
         case "private": appModel.chat.retryPrivate(); break
-        case "lighter": chat.selectTab(3); break
+        case "lighter": chat.selectTab(AppModel.SignedInTab.models); break
         case "fresh": appModel.chat.reset(); break
         case "velmora": appModel.chat.retryWithVelmora(); break
         case "safer":
@@ -41,7 +41,7 @@ Rectangle {
             break
         case "fallback": appModel.models.activate(fallbackModel.id); break
         case "resend": appModel.chat.resend(); break
-        case "models": chat.selectTab(3); break
+        case "models": chat.selectTab(AppModel.SignedInTab.models); break
         }
     }
     function title(option) {

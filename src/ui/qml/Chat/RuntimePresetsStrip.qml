@@ -8,7 +8,7 @@ import Velmora.Ui
 SurfaceCard {
     id: strip
     required property AppModel appModel
-    required property Item chat
+    required property ChatScreenState chat
 
     objectName: "runtimePresetsStrip"
     spacing: 10

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // One lane of the thread switcher; availability changes only its mark.
-AbstractButton {
+PressButton {
     id: lane
     property string title
     property string subtitle

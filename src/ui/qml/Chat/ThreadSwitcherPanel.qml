@@ -8,8 +8,8 @@ import Velmora.Ui
 SurfaceCard {
     id: panel
     required property AppModel appModel
-    required property Item chat
-    readonly property bool signedIn: appModel.phase === 3
+    required property ChatScreenState chat
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool hasSoloThread: appModel.chat.hasSoloThread
     readonly property bool velmoraLane: ViewRules.isLane(appModel.selectedConversationSource, "velmora")
 
@@ -36,7 +36,7 @@ SurfaceCard {
             title: "Tolva"
             subtitle: panel.hasSoloThread ? qsTr("Synced Velmora solo thread") : qsTr("Needs a Velmora solo thread")
             symbol: "heart.text.square.fill"
-            active: panel.velmoraLane && panel.appModel.selectedVelmoraReplyPath === 1
+            active: panel.velmoraLane && panel.appModel.selectedVelmoraReplyPath === AppModel.VelmoraReplyPath.velmoraTolva
             available: panel.hasSoloThread
             onClicked: {
                 panel.chat.clearComposerFocus()

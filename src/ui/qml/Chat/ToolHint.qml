@@ -58,7 +58,7 @@ Rectangle {
                 }
             }
         }
-        AbstractButton {
+        PressButton {
             objectName: hint.objectName + ".clear"
             text: qsTr("Clear")
             Accessible.name: text

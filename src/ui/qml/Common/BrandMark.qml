@@ -23,7 +23,8 @@ Item {
     Image {
         anchors.fill: parent
         source: "qrc:/Velmora/Ui/assets/TolvaBrandMark.svg"
-        sourceSize: Qt.size(mark.size * 2, mark.size * 2)
+        sourceSize.width: mark.size * 2
+        sourceSize.height: mark.size * 2
         fillMode: Image.PreserveAspectFit
         smooth: true
     }

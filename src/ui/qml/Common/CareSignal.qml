@@ -16,6 +16,7 @@ RowLayout {
         Repeater {
             model: [[4, Theme.accent], [9, Theme.clay], [4, Theme.careWarm], [7, Theme.clay], [4, Theme.mint]]
             Rectangle {
+                required property var modelData
                 width: modelData[0]
                 height: 4
                 radius: 2

@@ -3,7 +3,7 @@ import Velmora.Ui
 import QtQuick.Controls
 
 // A plain text button in the accent colour.
-AbstractButton {
+PressButton {
     id: button
     Accessible.name: text
     implicitWidth: label.implicitWidth

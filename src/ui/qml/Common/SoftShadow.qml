@@ -13,6 +13,7 @@ Item {
     Repeater {
         model: 3
         Rectangle {
+            required property int index
             readonly property real spread: shadow.blur * (index + 1) / 6
             x: shadow.offsetX - spread
             y: shadow.offsetY - spread

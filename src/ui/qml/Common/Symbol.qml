@@ -10,7 +10,8 @@ Image {
 
     width: size
     height: size
-    sourceSize: Qt.size(Math.ceil(size * 2), Math.ceil(size * 2))
+    sourceSize.width: Math.ceil(size * 2)
+    sourceSize.height: Math.ceil(size * 2)
     fillMode: Image.PreserveAspectFit
     smooth: true
     source: name.length > 0 ? "image://symbol/" + name + "/" + tint.toString().substring(1) : ""

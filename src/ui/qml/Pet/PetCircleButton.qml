@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velmora.Ui
 
 // One of the pet window's two round buttons at its top-right corner.
-AbstractButton {
+PressButton {
     id: button
     property string symbol
     property string helpText

@@ -38,7 +38,8 @@ Item {
         id: frame
         anchors.fill: parent
         source: animator.frameSource
-        sourceSize: Qt.size(192, 208)
+        sourceSize.width: 192
+        sourceSize.height: 208
         fillMode: Image.PreserveAspectFit
         smooth: true
         mipmap: true

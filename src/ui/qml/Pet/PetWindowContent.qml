@@ -76,6 +76,7 @@ Item {
             reduceMotion: pet.reduceMotion
             Layout.preferredWidth: 148
             Layout.preferredHeight: 160
+            Layout.minimumHeight: 160
             Layout.topMargin: 18
             Layout.alignment: Qt.AlignHCenter
             TapHandler {
@@ -91,6 +92,7 @@ Item {
         ColumnLayout {
             spacing: 6
             Layout.fillWidth: true
+            Layout.fillHeight: true
 
             Rectangle {
                 objectName: "petStatusPill"
@@ -106,7 +108,7 @@ Item {
                     objectName: "petStatusText"
                     anchors.centerIn: parent
                     width: Math.min(implicitWidth, pet.width - 44)
-                    text: ViewRules.petStatusLine(pet.isSending, appModel.activeThinkingSummary ?? "", pet.laneTitle, pet.laneSubtitle)
+                    text: ViewRules.petStatusLine(pet.isSending, pet.appModel.activeThinkingSummary ?? "", pet.laneTitle, pet.laneSubtitle)
                     textFormat: Text.PlainText
                     font: Theme.rounded(11, Font.Bold)
                     color: Theme.withOpacity(Theme.ink, 0.72)
@@ -121,7 +123,11 @@ Item {
                 objectName: "petSpeechCard"
                 visible: pet.privateContentVisible
                 Layout.fillWidth: true
-                implicitHeight: speechText.implicitHeight + 18
+                // A long reply scrolls inside the card; the field below always stays in view.
+                Layout.fillHeight: true
+                Layout.preferredHeight: speechText.implicitHeight + 18
+                Layout.maximumHeight: speechText.implicitHeight + 18
+                Layout.minimumHeight: Math.min(speechText.implicitHeight + 18, 36)
                 SoftShadow {
                     anchors.fill: parent
                     radius: 14
@@ -135,20 +141,33 @@ Item {
                     color: Qt.rgba(1, 1, 1, 0.82)
                     border.color: Theme.withOpacity(Theme.stroke, 0.86)
                 }
-                Text {
-                    id: speechText
-                    objectName: "petSpeechText"
-                    x: 10
-                    y: 9
-                    width: parent.width - 20
-                    text: ViewRules.latestTolvaLine(appModel.messages)
-                    textFormat: Text.PlainText
-                    font: Theme.rounded(12, Font.DemiBold)
-                    color: Theme.ink
-                    maximumLineCount: 4
-                    elide: Text.ElideRight
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignHCenter
+                Flickable {
+                    id: speechScroll
+                    objectName: "petSpeechScroll"
+                    anchors.fill: parent
+                    anchors.topMargin: 9
+                    anchors.bottomMargin: 9
+                    clip: true
+                    contentWidth: width
+                    contentHeight: speechText.implicitHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {
+                        policy: speechScroll.contentHeight > speechScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+                    }
+                    Text {
+                        id: speechText
+                        objectName: "petSpeechText"
+                        x: 10
+                        width: speechScroll.width - 20
+                        text: ViewRules.latestTolvaLine(pet.appModel.messages)
+                        textFormat: Text.PlainText
+                        font: Theme.rounded(12, Font.DemiBold)
+                        color: Theme.ink
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                 }
             }
         }
@@ -191,7 +210,7 @@ Item {
                 }
             }
 
-            RoundButton {
+            PressButton {
                 id: sendButton
                 objectName: "petSendButton"
                 Accessible.name: pet.isSending ? "Tolva is replying" : "Send"

@@ -17,6 +17,8 @@ Popup {
     height: 680
     modal: true
     padding: 0
+    // Escape reaches a popup only while it holds the focus.
+    focus: true
     closePolicy: codeInFlight ? Popup.NoAutoClose : Popup.CloseOnEscape
     onClosed: if (appModel.showsVelmoraConnection) close_()
 
@@ -56,7 +58,7 @@ Popup {
                 color: Theme.ink
                 Layout.fillWidth: true
             }
-            AbstractButton {
+            PressButton {
                 objectName: "connectionSheetClose"
                 Accessible.name: "Keep using Private Tolva"
                 enabled: !sheet.codeInFlight

@@ -14,6 +14,8 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     width: 420
+    // Escape reaches a popup only while it holds the focus.
+    focus: true
     title: "Something went wrong"
     closePolicy: Popup.CloseOnEscape
     onClosed: appModel.errorMessage = ""
@@ -41,20 +43,18 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        TextButton {
             objectName: "errorAlertOpenSettings"
             visible: alert.appModel.localModelStorageBlock !== undefined && alert.appModel.localModelStorageBlock !== null
             text: "Open Settings"
-            Accessible.name: text
             onClicked: {
                 PlatformEnvironment.openSystemSettings()
                 alert.close()
             }
         }
-        Button {
+        TextButton {
             objectName: "errorAlertOK"
             text: "OK"
-            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             onClicked: alert.close()
         }

@@ -9,12 +9,19 @@ Item {
     property bool isRequestingUnlock: false
     property string errorMessage: ""
     // The device authenticator's question for the account password, when one is waiting.
-    property QtObject passwordPrompt: null
-    readonly property bool askingPassword: passwordPrompt !== null && passwordPrompt.waiting === true
+    property PasswordPrompt passwordPrompt: null
+    readonly property bool askingPassword: passwordPrompt !== null && passwordPrompt.waiting
+    // From submitting the password until the authenticator answers or asks again.
+    property bool checkingPassword: false
+    readonly property bool busy: isRequestingUnlock && (!askingPassword || checkingPassword)
     signal unlock()
+
+    onAskingPasswordChanged: checkingPassword = false
+    onIsRequestingUnlockChanged: if (!isRequestingUnlock) checkingPassword = false
 
     function submit() {
         if (askingPassword) {
+            checkingPassword = true
             passwordPrompt.submit(passwordField.text)
             passwordField.text = ""
         } else {
@@ -82,17 +89,33 @@ Item {
             visible: gate.askingPassword
             echoMode: TextInput.Password
             placeholderText: qsTr("Your account password")
+            placeholderTextColor: Theme.withOpacity(Theme.mutedInk, 0.8)
+            Accessible.role: Accessible.EditableText
             Accessible.name: placeholderText
+            Accessible.passwordEdit: true
+            enabled: !gate.checkingPassword
             font: Theme.uiBody
+            color: Theme.ink
+            leftPadding: 14
+            rightPadding: 14
+            topPadding: 10
+            bottomPadding: 10
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 280
+            // The card's own field: a soft accent outline when focused, not the style's blue ring.
+            background: Rectangle {
+                radius: 14
+                color: "white"
+                border.width: passwordField.activeFocus ? 2 : 1
+                border.color: passwordField.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.composerStroke
+            }
             onVisibleChanged: if (visible) forceActiveFocus()
             onAccepted: gate.submit()
         }
-        AbstractButton {
+        PressButton {
             id: unlockButton
             objectName: "lockGateUnlockButton"
-            readonly property bool busy: gate.isRequestingUnlock && !gate.askingPassword
+            readonly property bool busy: gate.busy
             Accessible.name: busy ? "Unlocking…" : "Unlock Tolva"
             enabled: !busy
             Layout.alignment: Qt.AlignHCenter

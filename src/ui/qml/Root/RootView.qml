@@ -12,10 +12,10 @@ Item {
     required property AppLock appLock
     required property MacAppUpdateController appUpdater
     property string accountServerHost: ""
-    property QtObject passwordPrompt: null
+    property PasswordPrompt passwordPrompt: null
 
     readonly property int phase: appModel.phase
-    readonly property bool workspaceOpen: phase === 2 || phase === 3
+    readonly property bool workspaceOpen: phase === AppModel.Phase.localOnly || phase === AppModel.Phase.signedIn
 
     objectName: "rootView"
 
@@ -26,8 +26,8 @@ Item {
     Loader {
         id: screen
         anchors.fill: parent
-        sourceComponent: root.phase === 0 ? launching
-                       : root.phase === 1 ? signedOut
+        sourceComponent: root.phase === AppModel.Phase.launching ? launching
+                       : root.phase === AppModel.Phase.signedOut ? signedOut
                        : root.appLock.isUnlocked ? shell : gate
     }
 

@@ -62,10 +62,9 @@ Rectangle {
             wrapMode: Text.Wrap
             Layout.fillWidth: true
         }
-        Button {
+        TextButton {
             objectName: "safeStartQuit"
             text: qsTr("Quit safe start")
-            Accessible.name: text
             onClicked: view.quitRequested()
         }
     }

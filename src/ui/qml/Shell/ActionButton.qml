@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // A full-width action of the sidebar: symbol, title, on a white rounded surface.
-AbstractButton {
+PressButton {
     id: button
     property string title
     property string symbol

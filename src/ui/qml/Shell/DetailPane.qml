@@ -14,7 +14,7 @@ Item {
     // The tabs in the controller's order: chat, connections, wallet, models, profile.
     readonly property var tabNames: ["chat", "connections", "wallet", "models", "profile"]
     readonly property string tab: tabNames[appModel.selectedTab] ?? "chat"
-    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property string page: tab === "chat" || tab === "models" || signedIn ? tab : "connect"
 
     objectName: "detailPane"

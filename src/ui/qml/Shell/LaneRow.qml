@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // One conversation lane in the thread list.
-AbstractButton {
+PressButton {
     id: row
     property string title
     property string subtitle

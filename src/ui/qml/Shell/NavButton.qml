@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // One navigation button of the sidebar.
-AbstractButton {
+PressButton {
     id: button
     property string tabName
     property string title

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // One saved local conversation; the active one carries a check mark and a tint.
-AbstractButton {
+PressButton {
     id: row
     property var session: ({})
     property bool active: false

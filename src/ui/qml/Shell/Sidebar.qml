@@ -13,7 +13,7 @@ ColumnLayout {
 
     readonly property var tabNames: ["chat", "connections", "wallet", "models", "profile"]
     readonly property string tab: tabNames[appModel.selectedTab] ?? "chat"
-    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool busy: appModel.isSendingMessage === true || appModel.isBenchmarkingLocalModel === true
 
     objectName: "sidebar"
@@ -146,6 +146,8 @@ ColumnLayout {
     }
     Text {
         objectName: "connectCaption"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         visible: !sidebar.signedIn
         text: "Optional. Your private chats stay here."
         textFormat: Text.PlainText

@@ -12,7 +12,7 @@ Item {
     required property MacAppUpdateController appUpdater
     property bool showsChatContext: false
 
-    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property int selectedTab: appModel.selectedTab
 
     objectName: "signedInShell"

@@ -8,7 +8,7 @@ import Velmora.Ui
 ColumnLayout {
     id: list
     required property AppModel appModel
-    readonly property bool signedIn: appModel.phase === 3
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool sending: appModel.isSendingMessage === true
     readonly property var sessions: appModel.localSessions ?? []
 
@@ -27,7 +27,7 @@ ColumnLayout {
             color: Theme.mutedInk
             Layout.fillWidth: true
         }
-        AbstractButton {
+        PressButton {
             id: newChat
             objectName: "local.thread.new"
             Accessible.name: "New private chat"
@@ -64,7 +64,7 @@ ColumnLayout {
             title: "Tolva"
             subtitle: list.appModel.chat.hasSoloThread ? "Synced Velmora solo thread" : "Needs a Velmora solo thread"
             symbol: "heart.text.square.fill"
-            active: ViewRules.isLane(list.appModel.selectedConversationSource, "velmora") && list.appModel.selectedVelmoraReplyPath === 1  // velmoraTolva
+            active: ViewRules.isLane(list.appModel.selectedConversationSource, "velmora") && list.appModel.selectedVelmoraReplyPath === AppModel.VelmoraReplyPath.velmoraTolva
             onClicked: list.appModel.chat.selectVelmoraTolvaThread()
             Layout.fillWidth: true
         }

@@ -81,7 +81,7 @@ Rectangle {
             }
         }
 
-        AbstractButton {
+        PressButton {
             id: banner
             objectName: "updateAvailableBanner"
             visible: card.state_ === "available"
@@ -142,13 +142,16 @@ Rectangle {
                 size: 13
             }
             Text {
+                objectName: "updateUnavailableText"
                 text: qsTr("Couldn’t check right now")
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Bold)
                 color: Theme.mutedInk
                 Layout.fillWidth: true
                 Layout.minimumWidth: 6
-                elide: Text.ElideRight
+                // The narrow card wraps the sentence rather than cutting it.
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
             }
             LinkButton {
                 objectName: "updateTryAgainButton"
