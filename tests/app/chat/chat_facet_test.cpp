@@ -158,6 +158,7 @@ TEST(ChatSessions, ChoosingASessionLoadsItsModelsRuntimeSettings) {
     c.open(false);
     auto& models = *c.model().models();
     models.setRuntimeValue("contextWindowTokens", 1536);
+    const auto chosen = models.localRuntimeSettingsValue().contextWindowTokens;  // the model's step applies
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "hello")});
     c.chat().saveActiveLocalSessionIfNeeded();
     const auto saved = c.model().activeLocalSessionID();
@@ -169,12 +170,12 @@ TEST(ChatSessions, ChoosingASessionLoadsItsModelsRuntimeSettings) {
     std::ofstream(otherFile) << "not a model";
     models.activate(QString::fromStdString(other.id));
     ASSERT_EQ(models.activeLocalModelID().toStdString(), other.id);
-    ASSERT_NE(models.localRuntimeSettingsValue().contextWindowTokens, 1536);
+    ASSERT_NE(models.localRuntimeSettingsValue().contextWindowTokens, chosen);
 
     c.chat().selectLocalSession(saved);
     EXPECT_EQ(models.activeLocalModelID().toStdString(), inference::LocalModelDescriptor::gemma3270M().id);
-    EXPECT_EQ(models.localRuntimeSettingsValue().contextWindowTokens, 1536);
-    EXPECT_EQ(c.model().localRuntimeSettings().value("contextWindowTokens").toInt(), 1536);
+    EXPECT_EQ(models.localRuntimeSettingsValue().contextWindowTokens, chosen);
+    EXPECT_EQ(c.model().localRuntimeSettings().value("contextWindowTokens").toLongLong(), chosen);
 }
 
 // A streamed token changes one bubble; the others are handed to the view as the very values
