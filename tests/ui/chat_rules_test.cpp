@@ -98,7 +98,7 @@ TEST(ChatRules, ModelSwitcherTexts) {
     const std::vector<Case> cases{
         {true, "notInstalled", false, false, false, "Your Velmora conversation"},
         {true, "ready", true, true, true, "Your Velmora conversation"},
-        {false, "installedButRuntimeUnavailable", true, false, true, "Mac runtime needed"},
+        {false, "installedButRuntimeUnavailable", true, false, true, "Local runtime needed"},
         {false, "unsupported", true, false, true, "Not supported here"},
         {false, "ready", true, true, false, "Basic check passed \u00B7 on this device"},
         {false, "ready", true, false, false, "Installed \u00B7 check a first reply"},

@@ -78,7 +78,7 @@ TEST_F(ControllerViews, SignedOutViewShowsTheBrandPanel) {
     ASSERT_NE(root, nullptr);
     const QStringList texts = visibleTexts(root);
     for (const char* expected : {"Private Tolva", "Velmora context", "Phone-code auth against api.velmora.app",
-                                 "Local workspace", "Chats, vaults, and model files stay on this Mac", "Mac runtime"}) {
+                                 "Local workspace", "Chats, vaults, and model files stay on this computer", "Local runtime"}) {
         EXPECT_TRUE(texts.contains(QString::fromUtf8(expected))) << expected;
     }
     EXPECT_TRUE(isShown(root, "updateStatusView"));
