@@ -214,7 +214,7 @@ TEST(ChatRules, ModelMenuCaptions) {
     EXPECT_EQ(modelMenuCaption(true, "", true, "experimentalOnMac"), "Active now");
     EXPECT_EQ(modelMenuCaption(true, "", false, "experimentalOnMac"), "Installed");
     EXPECT_EQ(modelMenuCaption(false, "fast", true, "experimentalOnIOS"), "Experimental option");
-    EXPECT_EQ(modelMenuCaption(false, "", true, "experimentalOnMac"), "Mac test option");
+    EXPECT_EQ(modelMenuCaption(false, "", true, "experimentalOnMac"), "Desktop test option");
     EXPECT_EQ(modelMenuCaption(false, "", true, "supportedOnIOS"), "Official iPhone model");
     for (const char* s : {"externalWebRuntime", "externalDesktopRuntime", "unavailableOnIOS"})
         EXPECT_EQ(modelMenuCaption(false, "", true, s), "Stored locally") << s;
