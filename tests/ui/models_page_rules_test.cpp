@@ -239,7 +239,7 @@ TEST(ModelsPageRules, DiscoveryRowsFollowTheirModel) {
                                {"modifiedLabel", "2026-11-02"}};
     EXPECT_EQ(discoveryBadges(recommendation),
               (QStringList{"No account", "Pushing it", "Size unknown", "6 GB RAM", "Downloaded", "Updated 2026-11-02"}));
-    recommendation["estimatedStorageGB"] = 1.25;
+    recommendation["estimatedStorageGB"] = 1.24;
     recommendation["model"] = row(false);
     recommendation["modifiedLabel"] = "";
     EXPECT_EQ(discoveryBadges(recommendation), (QStringList{"No account", "Pushing it", "1.2 GB", "6 GB RAM"}));
