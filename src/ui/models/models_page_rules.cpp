@@ -15,7 +15,6 @@ const QString kBullet = QStringLiteral(" \u2022 ");
 QString oneDecimal(double value) { return QString::asprintf("%.1f", value); }
 
 QVariantMap mapOf(const QVariantMap& row, const char* key) { return row.value(key).toMap(); }
-QString transferName(const QVariantMap& row) { return mapOf(row, "transfer").value("state").toString(); }
 QString accessName(const QVariantMap& row) { return mapOf(row, "access").value("state").toString(); }
 bool isGated(const QVariantMap& row) {
     return row.value("downloadAccess").toString() == QLatin1String("gatedHuggingFace");
