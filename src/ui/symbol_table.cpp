@@ -111,6 +111,17 @@ const QHash<QString, QString>& table() {
         {"internaldrive.fill", "drive-harddisk"},
         {"gearshape.fill", "configure"},
         {"lock.open.fill", "object-unlocked"},
+        // The sign-in and safety screens.
+        {"message.badge.filled.fill", "mail-unread-new"},
+        {"person.crop.circle.badge.checkmark", "user-online"},
+        {"paperplane.fill", "document-send"},
+        {"arrow.right.circle.fill", "go-next-view"},
+        {"arrow.uturn.left", "edit-undo"},
+        {"heart.slash.fill", "emblem-unavailable"},
+        {"cross.case.fill", "cross-shape"},
+        {"square.and.arrow.down", "document-save-as"},
+        {"doc.on.doc.fill", "edit-copy"},
+        {"arrow.up.message.fill", "mail-reply-sender"},
     };
     return symbols;
 }
