@@ -110,10 +110,11 @@ void ModelsFacet::openModelPage(const QString& id) {
 QCoro::Task<> ModelsFacet::openPrivateChat() {
     model_.chat()->openLocalThread(QStringLiteral("PRIVATE_TOLVA"));
     QPointer<ModelsFacet> self(this);
-    if (auto transport = services_.localGemmaService->runtimeDriver()) {
-        co_await runOnWorker([transport] { transport->abandonConnection(); });
-        if (!self) co_return;
-    }
+    // Named first: GCC 12 destroys a capturing lambda twice when it is a temporary of a co_await.
+    auto transport = services_.localGemmaService->runtimeDriver();
+    auto abandon = [transport] { transport->abandonConnection(); };
+    co_await runOnWorker(std::move(abandon));
+    if (!self) co_return;
     model_.setSelectedTab(AppModel::SignedInTab::chat);
 }
 
