@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "app/app_services.h"
+#include "images/local_image_model_download_service.h"
+#include "models/model_download_service.h"
 #include "app/models/models_facet.h"
 #include "inference/local_model_benchmark.h"
 #include "inference/local_model_store.h"
@@ -15,7 +17,8 @@
 
 namespace velmora::ui::test {
 
-ViewWorkspace::ViewWorkspace(bool runtimeAvailable) {
+ViewWorkspace::ViewWorkspace(bool runtimeAvailable, const std::function<void(app::AppServiceDependencies&)>& adjust)
+    : environment(std::make_shared<QuietEnvironment>()) {
     app::AppServiceDependencies d;
     d.defaults = defaults;
     d.keychain = keychain;
@@ -28,7 +31,8 @@ ViewWorkspace::ViewWorkspace(bool runtimeAvailable) {
     d.privateStoreDirectory = folder / "data";
     d.privateKeyProvider = keys;
     d.modelDirectory = folder / "models";
-    d.environment = std::make_shared<QuietEnvironment>();
+    d.environment = environment;
+    d.modelDownloadsRoot = folder / "downloads";
     d.inferenceTransportOptions.emplace();
     d.inferenceTransportOptions->serviceExecutable = folder / "no-inference-service";  // no runtime here
     if (runtimeAvailable) {
@@ -38,9 +42,14 @@ ViewWorkspace::ViewWorkspace(bool runtimeAvailable) {
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         d.inferenceTransportOptions->serviceExecutable = program;
     }
+    if (adjust) adjust(d);
     workspace = std::make_unique<app::Workspace>(
         std::move(d), app::Workspace::Desktop{std::make_shared<AcceptingAuthenticator>(),
                                               [this](const std::string& url) { openedUrls.push_back(url); }});
+    // Downloads check the same free space the controller reports.
+    const auto probe = [env = environment](const std::filesystem::path&) { return env->storageGB; };
+    model().services().modelDownloadService->setAvailableStorageProbe(probe);
+    model().services().localImageDownloadService->files().setAvailableStorageProbe(probe);
 }
 
 void ViewWorkspace::installModel(const inference::LocalModelDescriptor& descriptor, bool makeActive) {

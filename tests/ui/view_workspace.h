@@ -1,6 +1,7 @@
 #pragma once
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,9 +17,10 @@ namespace velmora::ui::test {
 class QuietEnvironment final : public app::PlatformEnvironment {
 public:
     std::uint64_t physicalMemoryBytes() const override { return 16ull << 30; }
-    double availableStorageGB() const override { return 100; }
+    double availableStorageGB() const override { return storageGB; }
     app::ThermalState thermalState() const override { return app::ThermalState::nominal; }
     bool isLowPowerModeEnabled() const override { return false; }
+    double storageGB = 100;  // tests of a full disk lower it
 };
 
 // Confirms the user whenever asked.
@@ -40,7 +42,10 @@ struct ViewWorkspace {
 
     // With the runtime available the service program is a stub that starts and exits, so a
     // model whose file is present counts as ready; replies fail when they reach it.
-    explicit ViewWorkspace(bool runtimeAvailable = false);
+    // adjust changes the services before the controller is made (a model hub, the real service).
+    explicit ViewWorkspace(bool runtimeAvailable = false,
+                           const std::function<void(app::AppServiceDependencies&)>& adjust = {});
+    std::shared_ptr<QuietEnvironment> environment;
     app::AppModel& model() const { return workspace->appModel(); }
     // Puts a file where the model store looks for this model; makes it the active one.
     void installModel(const inference::LocalModelDescriptor& descriptor, bool makeActive = true);

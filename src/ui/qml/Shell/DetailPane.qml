@@ -52,9 +52,19 @@ Item {
         }
     }
 
+    // The Models page is made each time its tab is chosen, so it opens with its groups closed.
+    Loader {
+        anchors.fill: parent
+        active: pane.page === "models"
+        visible: active
+        sourceComponent: ModelsView {
+            appModel: pane.appModel
+        }
+    }
+
     PlaceholderPage {
         anchors.fill: parent
-        visible: pane.page !== "chat"
+        visible: pane.page !== "chat" && pane.page !== "models"
         pageId: pane.page
         title: ({
             connections: qsTr("People"),

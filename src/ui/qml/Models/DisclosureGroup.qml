@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// A group with a clickable label that shows or hides its content.
+ColumnLayout {
+    id: group
+    property string title
+    property bool expanded: false
+    property font titleFont: Theme.uiSmall
+    property color titleColor: Theme.ink
+    property Component label: null
+    property real contentTopPadding: 12
+    default property alias content: body.data
+    signal toggled(bool expanded)
+    spacing: 0
+
+    AbstractButton {
+        id: toggle
+        objectName: group.objectName + ".toggle"
+        focusPolicy: Qt.StrongFocus
+        Layout.fillWidth: true
+        implicitHeight: header.implicitHeight + 4
+        Accessible.role: Accessible.Button
+        Accessible.name: group.title
+        Accessible.onPressAction: toggle.clicked()
+        Keys.onReturnPressed: toggle.clicked()
+        onClicked: group.toggled(!group.expanded)
+        contentItem: RowLayout {
+            id: header
+            spacing: 8
+            Symbol {
+                name: group.expanded ? "chevron.down" : "chevron.right"
+                tint: Theme.accent
+                size: 11
+            }
+            Loader {
+                active: group.label !== null
+                visible: active
+                sourceComponent: group.label
+                Layout.fillWidth: true
+            }
+            Text {
+                visible: group.label === null
+                text: group.title
+                textFormat: Text.PlainText
+                font: group.titleFont
+                color: group.titleColor
+                font.underline: toggle.activeFocus
+                Layout.fillWidth: true
+            }
+        }
+    }
+    ColumnLayout {
+        id: body
+        visible: group.expanded
+        spacing: 16
+        Layout.fillWidth: true
+        Layout.topMargin: group.contentTopPadding
+    }
+}

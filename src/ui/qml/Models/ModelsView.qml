@@ -1,0 +1,180 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import Velmora.Ui
+
+// The Models tab: from no model to a first verified reply, then downloads, discovery, the
+// image studio, storage, gated access, the benchmark and runtime tuning. It keeps no model
+// state: every card reads the controller, and only the page's open groups live here.
+Item {
+    id: modelsPage
+    required property AppModel appModel
+    readonly property bool signedIn: appModel.phase === AppModel.signedIn
+    readonly property bool ready: appModel.models.isLocalModelReady
+    readonly property var sections: ModelsPageRules.pageSections(signedIn, ready, showsOtherGuestModels,
+                                                                 appModel.models.downloadRows.length > 0)
+    readonly property var detailSections: ModelsPageRules.setupDetailsSections(signedIn, ready)
+
+    property bool isEditingAccessToken: false
+    property bool showsGatedGemmaSetup: false
+    property bool showsModelTools: false
+    property bool showsSetupDetails: false
+    property bool showsOtherGuestModels: false
+
+    function shows(name) { return sections.indexOf(name) >= 0 }
+    // "Set up then download" and "Set up official Gemma" open the token entry in the tools.
+    function openGatedSetup() {
+        showsGatedGemmaSetup = true
+        isEditingAccessToken = true
+        showsModelTools = true
+    }
+    function closeGatedSetup() {
+        isEditingAccessToken = false
+        showsGatedGemmaSetup = false
+    }
+    function refreshAccess() {
+        if (appModel.hasHuggingFaceAccessToken)
+            appModel.models.refreshOfficialModelAccess(false)
+    }
+
+    objectName: "modelsView"
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Models"
+
+    // Each time the page is shown: a fresh storage count, and the access re-check when a token
+    // is stored (again whenever one is saved while the page is open).
+    onVisibleChanged: if (visible) {
+        appModel.models.refreshLocalStorageReport()
+        Qt.callLater(refreshAccess)
+    }
+    Component.onCompleted: if (visible) {
+        appModel.models.refreshLocalStorageReport()
+        Qt.callLater(refreshAccess)
+    }
+    Connections {
+        target: modelsPage.appModel
+        function onHasHuggingFaceAccessTokenChanged() {
+            if (modelsPage.visible)
+                Qt.callLater(modelsPage.refreshAccess)
+        }
+    }
+
+    ScrollView {
+        id: scroll
+        objectName: "models.scroll"
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        ColumnLayout {
+            id: column
+            x: Math.max(20, (scroll.availableWidth - width) / 2)
+            width: Math.min(1180, scroll.availableWidth - 40)
+            spacing: 16
+
+            Item { implicitHeight: 12 - column.spacing; Layout.fillWidth: true }
+            ModelsHeader {
+                signedIn: modelsPage.signedIn
+                Layout.fillWidth: true
+            }
+            InstalledModelSetup {
+                visible: modelsPage.shows("installedModelSetup")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                Layout.bottomMargin: 8
+            }
+            QuickStartCard {
+                visible: modelsPage.shows("quickStartCard")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+            }
+            GuestModelSetup {
+                visible: modelsPage.shows("guestModelSetup")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+                onSetUpRequested: modelsPage.openGatedSetup()
+            }
+            DownloadControlsCard {
+                visible: modelsPage.shows("downloadControlsCard")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+            }
+            LocalChatModelsCard {
+                visible: modelsPage.shows("localChatModelsCard")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+                onSetUpRequested: modelsPage.openGatedSetup()
+            }
+            DisclosureGroup {
+                objectName: "models.moreModels"
+                visible: modelsPage.shows("moreModels")
+                title: "More models"
+                expanded: modelsPage.showsOtherGuestModels
+                onToggled: expanded => modelsPage.showsOtherGuestModels = expanded
+                Layout.fillWidth: true
+                LocalChatModelsCard {
+                    appModel: modelsPage.appModel
+                    Layout.fillWidth: true
+                    onSetUpRequested: modelsPage.openGatedSetup()
+                }
+            }
+            DisclosureGroup {
+                objectName: "models.setupDetails"
+                title: "Device and setup details"
+                expanded: modelsPage.showsSetupDetails
+                onToggled: expanded => modelsPage.showsSetupDetails = expanded
+                Layout.fillWidth: true
+                QuickStartCard {
+                    visible: modelsPage.detailSections.indexOf("quickStartCard") >= 0
+                    appModel: modelsPage.appModel
+                    Layout.fillWidth: true
+                }
+                ActiveModelCard {
+                    appModel: modelsPage.appModel
+                    Layout.fillWidth: true
+                }
+                AutomaticWorkCard {
+                    visible: modelsPage.detailSections.indexOf("automaticWorkCard") >= 0
+                    appModel: modelsPage.appModel
+                    Layout.fillWidth: true
+                }
+                OptionalAppsCard {
+                    visible: modelsPage.detailSections.indexOf("optionalAppsCard") >= 0
+                    Layout.fillWidth: true
+                    onChosen: app => {
+                        webAppSheet.app = app
+                        webAppSheet.open()
+                    }
+                }
+            }
+            LocalImageStudioCard {
+                visible: modelsPage.shows("localImageStudioCard")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+            }
+            ModelDiscoveryCard {
+                visible: modelsPage.shows("modelDiscoveryCard")
+                appModel: modelsPage.appModel
+                Layout.fillWidth: true
+            }
+            ModelToolsSection {
+                visible: modelsPage.shows("modelTools")
+                appModel: modelsPage.appModel
+                page: modelsPage
+                Layout.fillWidth: true
+            }
+            Item { implicitHeight: 32 - column.spacing; Layout.fillWidth: true }
+        }
+    }
+
+    WebAppSheet {
+        id: webAppSheet
+        appModel: modelsPage.appModel
+        parent: Overlay.overlay
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+import Velmora.Ui
+
+// A text button in the accent colour, leading-aligned, at most two lines.
+AbstractButton {
+    id: control
+    property color textColor: Theme.accent
+    property font labelFont: Theme.uiSmall
+
+    focusPolicy: Qt.StrongFocus
+    padding: 2
+    implicitWidth: Math.min(label.implicitWidth, 420) + 2 * padding
+    implicitHeight: label.implicitHeight + 2 * padding
+    opacity: enabled ? 1 : 0.5
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.onPressAction: if (control.enabled) control.clicked()
+    Keys.onReturnPressed: if (control.enabled) control.clicked()
+    Keys.onEnterPressed: if (control.enabled) control.clicked()
+
+    contentItem: Text {
+        id: label
+        text: control.text
+        textFormat: Text.PlainText
+        font: control.labelFont
+        color: control.textColor
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        width: Math.min(implicitWidth, 420)
+        font.underline: control.activeFocus
+    }
+}

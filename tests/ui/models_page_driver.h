@@ -1,0 +1,48 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QQuickItem>
+#include <functional>
+
+#include "view_harness.h"
+
+// Pressing the Models page's controls as a user does, and waiting for the controller.
+namespace velmora::ui::test::models_page {
+
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20'000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+inline QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+
+// A control must be on the page and enabled to be pressed.
+inline void press(QObject* root, const QString& name) {
+    QQuickItem* control = item(root, name);
+    ASSERT_NE(control, nullptr) << name.toStdString();
+    ASSERT_TRUE(control->isVisible()) << name.toStdString() << " is hidden";
+    ASSERT_TRUE(control->isEnabled()) << name.toStdString() << " is disabled";
+    QMetaObject::invokeMethod(control, "clicked");
+    ViewHarness::shared().settle();
+}
+
+inline bool enabled(QObject* root, const QString& name) {
+    QQuickItem* control = item(root, name);
+    return control && control->isEnabled();
+}
+
+inline QString accessibleName(QObject* root, const QString& name) {
+    QObject* control = findNamed(root, name);
+    QAccessibleInterface* accessible = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+}  // namespace velmora::ui::test::models_page
