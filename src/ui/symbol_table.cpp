@@ -98,7 +98,7 @@ const QHash<QString, QString>& table() {
         {"video", "camera-web"},
         {"music.note", "audio-x-generic"},
         {"bubble.left.and.text.bubble.right", "dialog-messages"},
-        {"checkmark.circle", "emblem-checked"},
+        {"checkmark.circle", ":/Velmora/Ui/assets/symbols/check-circle.svg"},
         {"arrow.clockwise.circle.fill", "view-refresh"},
         {"arrow.clockwise", "view-refresh"},
         {"exclamationmark.triangle.fill", "emblem-warning"},

@@ -121,7 +121,7 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
     };
     const std::vector<Case> cases{
         {Phase::localOnly, Tab::chat, "chatView", ""},
-        {Phase::localOnly, Tab::models, "local.placeholder.models", "Runs here"},
+        {Phase::localOnly, Tab::models, "modelsView", "Runs here"},
         {Phase::localOnly, Tab::profile, "local.placeholder.connect", "Your living story"},
         {Phase::localOnly, Tab::wallet, "local.placeholder.connect", "Quiet value"},
         {Phase::signedIn, Tab::connections, "local.placeholder.connections", "People, in context"},

@@ -168,23 +168,34 @@ void ViewHarness::settle(int rounds) {
     }
 }
 
-QObject* findNamed(QObject* root, const QString& objectName) {
-    if (!root) return nullptr;
-    if (root->objectName() == objectName) return root;
+namespace {
+
+void collectNamed(QObject* root, const QString& objectName, QList<QObject*>& found) {
+    if (!root) return;
+    if (root->objectName() == objectName) found << root;
     auto* item = qobject_cast<QQuickItem*>(root);
     if (item) {
-        for (QQuickItem* child : item->childItems()) {
-            if (QObject* found = findNamed(child, objectName)) return found;
-        }
+        for (QQuickItem* child : item->childItems()) collectNamed(child, objectName, found);
     }
     // An item is usually also its visual parent's QObject child: walking it twice would make the
     // search exponential in the depth of the scene.
     for (QObject* child : root->children()) {
         const auto* childItem = qobject_cast<QQuickItem*>(child);
         if (item && childItem && childItem->parentItem() == item) continue;
-        if (QObject* found = findNamed(child, objectName)) return found;
+        collectNamed(child, objectName, found);
     }
-    return nullptr;
+}
+
+}  // namespace
+
+// A view may hold the same card twice (one hidden by the page's state): the shown one is meant.
+QObject* findNamed(QObject* root, const QString& objectName) {
+    QList<QObject*> found;
+    collectNamed(root, objectName, found);
+    for (QObject* object : found) {
+        if (auto* item = qobject_cast<QQuickItem*>(object); item && item->isVisible()) return object;
+    }
+    return found.value(0);
 }
 
 QString textOf(QObject* root, const QString& objectName) {

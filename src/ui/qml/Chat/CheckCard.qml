@@ -19,7 +19,8 @@ Rectangle {
         id: row
         x: 14
         y: 14
-        width: card.width - 28
+        // Laid out only while shown: hidden in a hidden composer, its width and wrapped text never settle.
+        width: card.visible ? Math.max(0, card.width - 28) : implicitWidth
         spacing: 12
         ColumnLayout {
             spacing: 4

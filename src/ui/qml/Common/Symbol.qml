@@ -1,8 +1,9 @@
 import QtQuick
 import Velmora.Ui
 
-// One icon of the symbol table, drawn in a single colour.
-Image {
+// One icon of the symbol table, drawn in a single colour at the given size. An Item around the
+// image: layouts size by the implicit size, which an Image would take from its doubled source.
+Item {
     id: symbol
     property string name
     property color tint: Theme.ink
@@ -10,10 +11,16 @@ Image {
 
     width: size
     height: size
-    sourceSize.width: Math.ceil(size * 2)
-    sourceSize.height: Math.ceil(size * 2)
-    fillMode: Image.PreserveAspectFit
-    smooth: true
-    source: name.length > 0 ? "image://symbol/" + name + "/" + tint.toString().substring(1) : ""
+    implicitWidth: size
+    implicitHeight: size
     Accessible.ignored: true
+
+    Image {
+        anchors.fill: parent
+        sourceSize.width: Math.ceil(symbol.size * 2)
+        sourceSize.height: Math.ceil(symbol.size * 2)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        source: symbol.name.length > 0 ? "image://symbol/" + symbol.name + "/" + symbol.tint.toString().substring(1) : ""
+    }
 }

@@ -42,7 +42,7 @@ FrostedCard {
                 }
                 StateText {
                     objectName: "models.activeModel.detail"
-                    text: ModelsPageRules.linux(card.status.detail ?? "")
+                    text: LinuxWording.text(card.status.detail ?? "")
                     maximumLineCount: 2
                     elide: Text.ElideRight
                     Layout.fillWidth: true

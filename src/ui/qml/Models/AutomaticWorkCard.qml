@@ -25,9 +25,9 @@ FrostedCard {
             Accessible.role: Accessible.CheckBox
             Accessible.name: text
             Accessible.checked: checked
-            Accessible.onToggleAction: toggle.click()
-            Accessible.onPressAction: toggle.click()
-            Keys.onReturnPressed: toggle.click()
+            Accessible.onToggleAction: { toggle.toggle(); toggle.toggled() }
+            Accessible.onPressAction: { toggle.toggle(); toggle.toggled() }
+            Keys.onReturnPressed: { toggle.toggle(); toggle.toggled() }
             onToggled: {
                 card.appModel.workspace.setAutomaticBackgroundWorkEnabled(checked)
                 // The switch shows what the controller keeps, not what was clicked.

@@ -21,7 +21,7 @@ FrostedCard {
             spacing: 6
             Layout.fillWidth: true
             StateText {
-                text: ModelsPageRules.linux("On this Mac")
+                text: LinuxWording.text("On this Mac")
                 font: Theme.sectionTitle
                 color: Theme.ink
                 Layout.fillWidth: true

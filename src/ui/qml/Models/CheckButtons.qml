@@ -53,7 +53,7 @@ Flow {
         enabled: !buttons.sending && (!buttons.quickStart || !buttons.checking)
         onClicked: {
             if (buttons.quickStart)
-                buttons.appModel.selectedTab = AppModel.chat
+                buttons.appModel.selectedTab = AppModel.SignedInTab.chat
             else
                 buttons.appModel.models.startPrivateChat()
         }

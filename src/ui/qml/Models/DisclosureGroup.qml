@@ -45,9 +45,11 @@ ColumnLayout {
                 visible: group.label === null
                 text: group.title
                 textFormat: Text.PlainText
-                font: group.titleFont
-                color: group.titleColor
+                font.family: group.titleFont.family
+                font.pixelSize: group.titleFont.pixelSize
+                font.weight: group.titleFont.weight
                 font.underline: toggle.activeFocus
+                color: group.titleColor
                 Layout.fillWidth: true
             }
         }

@@ -11,20 +11,20 @@ AbstractButton {
     property var recommendation: ({})
     readonly property var modelRow: recommendation.model ?? ({})
     readonly property var transfer: modelRow.transfer ?? ({})
-    readonly property var action: ModelsPageRules.discoveryAction(modelRow)
+    readonly property var rowAction: ModelsPageRules.discoveryAction(modelRow)
     readonly property bool active: modelRow.active ?? false
 
     objectName: "models.discovery.row." + (recommendation.id ?? "")
-    enabled: !action.disabled
+    enabled: !rowAction.disabled
     focusPolicy: Qt.StrongFocus
     padding: 12
     implicitHeight: body.implicitHeight + 2 * padding
     Accessible.role: Accessible.Button
-    Accessible.name: action.title + " " + (recommendation.displayName ?? "")
+    Accessible.name: rowAction.title + " " + (recommendation.displayName ?? "")
     Accessible.onPressAction: if (control.enabled) control.clicked()
     Keys.onReturnPressed: if (control.enabled) control.clicked()
     onClicked: {
-        if (action.action === "activate")
+        if (rowAction.action === "activate")
             appModel.models.activate(modelRow.id)
         else
             appModel.models.downloadRecommendation(recommendation.id)
@@ -66,7 +66,7 @@ AbstractButton {
                     Layout.fillWidth: true
                 }
                 StateText {
-                    text: ModelsPageRules.linux("Public LiteRT-LM \u2022 ") + (control.recommendation.fileName ?? "")
+                    text: LinuxWording.text("Public LiteRT-LM \u2022 ") + (control.recommendation.fileName ?? "")
                     font: Theme.rounded(11, Font.DemiBold)
                     maximumLineCount: 2
                     elide: Text.ElideMiddle
@@ -107,13 +107,13 @@ AbstractButton {
             spacing: 8
             Layout.fillWidth: true
             Symbol {
-                name: control.action.symbol
+                name: control.rowAction.symbol
                 tint: control.active ? Theme.ink : Theme.accent
                 size: 14
             }
             StateText {
                 objectName: control.objectName + ".action"
-                text: control.action.title
+                text: control.rowAction.title
                 font: Theme.rounded(13, Font.Bold)
                 color: control.active ? Theme.ink : Theme.accent
                 Layout.fillWidth: true

@@ -64,7 +64,7 @@ FrostedCard {
             SetupStep {
                 number: "2"
                 title: "Only for official Gemma 3/3n"
-                detail: ModelsPageRules.linux("Create or sign into Hugging Face, then approve the Gemma repo in Safari.")
+                detail: LinuxWording.text("Create or sign into Hugging Face, then approve the Gemma repo in Safari.")
                 Layout.fillWidth: true
             }
             SetupStep {

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
 // A guest without a ready model: the recommended model's row, and that no account is needed.
-ColumnLayout {
+// A Column: it stacks by the row's real height, which a layout read stale while the page was hidden.
+Column {
     id: setup
     required property AppModel appModel
     signal setUpRequested()
@@ -16,18 +16,18 @@ ColumnLayout {
         text: "Start with a local model"
         font: Theme.sectionTitle
         color: Theme.ink
-        Layout.fillWidth: true
+        width: setup.width
     }
     LocalChatModelRow {
         appModel: setup.appModel
         row: setup.appModel.models.recommendedModelRow
-        Layout.fillWidth: true
+        width: setup.width
         onSetUpRequested: setup.setUpRequested()
     }
     StateText {
         text: "The download needs internet. After that, Private Tolva replies on this device. No Velmora or Hugging Face account is needed for this model."
         font: Theme.uiSmall
-        Layout.fillWidth: true
+        width: setup.width
     }
     StateText {
         objectName: "models.guestSetup.storageBlock"
@@ -36,6 +36,6 @@ ColumnLayout {
         text: visible ? block.shortMessage : ""
         font: Theme.uiSmall
         color: Theme.accent
-        Layout.fillWidth: true
+        width: setup.width
     }
 }

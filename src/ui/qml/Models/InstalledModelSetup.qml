@@ -4,7 +4,8 @@ import Velmora.App
 import Velmora.Ui
 
 // A ready model: its name, whether its first reply check passed, the check and the private chat.
-ColumnLayout {
+// A Column: it stacks by the buttons' real height, which a layout read stale while the page was hidden.
+Column {
     id: setup
     required property AppModel appModel
 
@@ -13,7 +14,7 @@ ColumnLayout {
 
     RowLayout {
         spacing: 8
-        Layout.fillWidth: true
+        width: setup.width
         Symbol { name: "checkmark.circle"; tint: Theme.ink; size: 18 }
         StateText {
             objectName: "models.installedSetup.name"
@@ -27,11 +28,11 @@ ColumnLayout {
         objectName: "models.installedSetup.caption"
         text: ModelsPageRules.installedSetupCaption(setup.appModel.models.hasVerifiedLocalReply)
         font: Theme.uiSmall
-        Layout.fillWidth: true
+        width: setup.width
     }
     CheckButtons {
         appModel: setup.appModel
         quickStart: false
-        Layout.fillWidth: true
+        width: setup.width
     }
 }

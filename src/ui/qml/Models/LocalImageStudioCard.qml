@@ -22,7 +22,7 @@ FrostedCard {
         IconHeading {
             symbol: "photo.on.rectangle.angled"
             title: "Local image studio"
-            detail: ModelsPageRules.linux("Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay inside this Mac workspace.")
+            detail: LinuxWording.text("Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay inside this Mac workspace.")
             Layout.fillWidth: true
         }
         Flow {
@@ -32,7 +32,7 @@ FrostedCard {
                 objectName: "models.image.status"
                 text: ModelsPageRules.imageStatusBadge(card.appModel.images.isImageModelReady)
             }
-            SmallBadge { text: ModelsPageRules.linux("Core ML") }
+            SmallBadge { text: LinuxWording.text("Core ML") }
             SmallBadge { text: "Local PNG library" }
         }
         ColumnLayout {

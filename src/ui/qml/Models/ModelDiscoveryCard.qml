@@ -20,7 +20,7 @@ FrostedCard {
         IconHeading {
             symbol: "sparkle.magnifyingglass"
             title: "Find better fits"
-            detail: ModelsPageRules.linux("Checks newer public LiteRT-LM files against this Mac's RAM and free storage. Results download here with one tap.")
+            detail: LinuxWording.text("Checks newer public LiteRT-LM files against this Mac's RAM and free storage. Results download here with one tap.")
             Layout.fillWidth: true
         }
         Flow {
@@ -77,7 +77,7 @@ FrostedCard {
             }
         }
         StateText {
-            text: ModelsPageRules.linux("Mac note: Velmora Local uses its bundled LiteRT backend. Web-only and phone-chip-specific files are filtered so they are not mistaken for Mac downloads.")
+            text: LinuxWording.text("Mac note: Velmora Local uses its bundled LiteRT backend. Web-only and phone-chip-specific files are filtered so they are not mistaken for Mac downloads.")
             font: Theme.rounded(11, Font.Medium)
             Layout.fillWidth: true
         }

@@ -10,7 +10,7 @@ import Velmora.Ui
 Item {
     id: modelsPage
     required property AppModel appModel
-    readonly property bool signedIn: appModel.phase === AppModel.signedIn
+    readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool ready: appModel.models.isLocalModelReady
     readonly property var sections: ModelsPageRules.pageSections(signedIn, ready, showsOtherGuestModels,
                                                                  appModel.models.downloadRows.length > 0)

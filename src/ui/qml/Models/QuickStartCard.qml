@@ -74,7 +74,7 @@ FrostedCard {
         StateText {
             objectName: "models.quickStart.statusDetail"
             visible: !card.appModel.models.isLocalModelReady
-            text: ModelsPageRules.linux(card.appModel.localModelStatus.detail ?? "")
+            text: LinuxWording.text(card.appModel.localModelStatus.detail ?? "")
             font: Theme.uiSmall
             Layout.fillWidth: true
         }

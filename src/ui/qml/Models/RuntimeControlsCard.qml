@@ -301,7 +301,7 @@ FrostedCard {
                 onMoved: newValue => card.appModel.models.setRuntimeValue("cpuPrefillChunkSize", newValue)
             }
             StateText {
-                text: ModelsPageRules.linux("These are the raw LiteRT-LM knobs. Only touch them if you already know why you want to.")
+                text: LinuxWording.text("These are the raw LiteRT-LM knobs. Only touch them if you already know why you want to.")
                 font: Theme.uiSmall
                 Layout.fillWidth: true
             }

@@ -59,7 +59,7 @@ FrostedCard {
                     Layout.fillWidth: true
                 }
                 StateText {
-                    text: ModelsPageRules.linux("Open System Settings > General > Storage. Delete unused apps or big files, come back, then tap Refresh.")
+                    text: LinuxWording.text("Open System Settings > General > Storage. Delete unused apps or big files, come back, then tap Refresh.")
                     Layout.fillWidth: true
                 }
             }

@@ -23,7 +23,9 @@ AbstractButton {
         id: label
         text: control.text
         textFormat: Text.PlainText
-        font: control.labelFont
+        font.family: control.labelFont.family
+        font.pixelSize: control.labelFont.pixelSize
+        font.weight: control.labelFont.weight
         color: control.textColor
         wrapMode: Text.Wrap
         maximumLineCount: 2

@@ -17,8 +17,6 @@ Popup {
     anchors.centerIn: Overlay.overlay
     width: Math.min(500, (parent ? parent.width : 500) - 40)
     padding: 24
-    Accessible.role: Accessible.Dialog
-    Accessible.name: app ? "Open Velmora " + app.title : ""
     background: Rectangle {
         radius: 24
         color: Theme.card
@@ -27,6 +25,8 @@ Popup {
 
     contentItem: ColumnLayout {
         spacing: 18
+        Accessible.role: Accessible.Dialog
+        Accessible.name: sheet.app ? "Open Velmora " + sheet.app.title : ""
         RowLayout {
             spacing: 8
             Layout.fillWidth: true
