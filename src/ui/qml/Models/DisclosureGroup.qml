@@ -13,6 +13,8 @@ ColumnLayout {
     property Component label: null
     property real contentTopPadding: 12
     default property alias content: body.data
+    // Made only when first opened, for heavy groups: the page's first frame does not pay for them.
+    property Component lazyContent: null
     signal toggled(bool expanded)
     spacing: 0
 
@@ -56,9 +58,22 @@ ColumnLayout {
     }
     ColumnLayout {
         id: body
-        visible: group.expanded
+        visible: group.expanded && group.lazyContent === null
         spacing: 16
         Layout.fillWidth: true
         Layout.topMargin: group.contentTopPadding
+    }
+    Loader {
+        id: lazyBody
+        property bool opened: false
+        active: group.lazyContent !== null && (opened || group.expanded)
+        visible: group.expanded && active
+        sourceComponent: group.lazyContent
+        Layout.fillWidth: true
+        Layout.topMargin: group.contentTopPadding
+        Connections {
+            target: group
+            function onExpandedChanged() { if (group.expanded) lazyBody.opened = true }
+        }
     }
 }

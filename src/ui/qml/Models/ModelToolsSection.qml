@@ -72,38 +72,43 @@ Rectangle {
                 }
             }
         }
-        LabOnlyModelsCard {
-            visible: section.sections.indexOf("labOnlyModelsCard") >= 0
-            appModel: section.appModel
-            Layout.fillWidth: true
-        }
-        LocalStorageCard {
-            appModel: section.appModel
-            Layout.fillWidth: true
-        }
-        StorageRecoveryCard {
-            visible: section.sections.indexOf("storageRecoveryCard") >= 0
-            appModel: section.appModel
-            Layout.fillWidth: true
-        }
-        DownloadAccessCard {
-            appModel: section.appModel
-            expanded: ModelsPageRules.accessCardExpanded(section.appModel.hasHuggingFaceAccessToken,
-                                                        section.page.isEditingAccessToken, section.page.showsGatedGemmaSetup)
-            isEditingToken: section.page.isEditingAccessToken
-            showsGatedSetup: section.page.showsGatedGemmaSetup
-            onSetUpRequested: section.page.openGatedSetup()
-            onReplaceRequested: section.page.isEditingAccessToken = true
-            onDismissed: section.page.closeGatedSetup()
-            Layout.fillWidth: true
-        }
-        BenchmarkCard {
-            appModel: section.appModel
-            Layout.fillWidth: true
-        }
-        RuntimeControlsCard {
-            appModel: section.appModel
-            Layout.fillWidth: true
+        lazyContent: Component {
+            ColumnLayout {
+                spacing: 16
+                LabOnlyModelsCard {
+                    visible: section.sections.indexOf("labOnlyModelsCard") >= 0
+                    appModel: section.appModel
+                    Layout.fillWidth: true
+                }
+                LocalStorageCard {
+                    appModel: section.appModel
+                    Layout.fillWidth: true
+                }
+                StorageRecoveryCard {
+                    visible: section.sections.indexOf("storageRecoveryCard") >= 0
+                    appModel: section.appModel
+                    Layout.fillWidth: true
+                }
+                DownloadAccessCard {
+                    appModel: section.appModel
+                    expanded: ModelsPageRules.accessCardExpanded(section.appModel.hasHuggingFaceAccessToken,
+                                                                section.page.isEditingAccessToken, section.page.showsGatedGemmaSetup)
+                    isEditingToken: section.page.isEditingAccessToken
+                    showsGatedSetup: section.page.showsGatedGemmaSetup
+                    onSetUpRequested: section.page.openGatedSetup()
+                    onReplaceRequested: section.page.isEditingAccessToken = true
+                    onDismissed: section.page.closeGatedSetup()
+                    Layout.fillWidth: true
+                }
+                BenchmarkCard {
+                    appModel: section.appModel
+                    Layout.fillWidth: true
+                }
+                RuntimeControlsCard {
+                    appModel: section.appModel
+                    Layout.fillWidth: true
+                }
+            }
         }
     }
 }

@@ -117,10 +117,11 @@ Item {
                 expanded: modelsPage.showsOtherGuestModels
                 onToggled: expanded => modelsPage.showsOtherGuestModels = expanded
                 Layout.fillWidth: true
-                LocalChatModelsCard {
-                    appModel: modelsPage.appModel
-                    Layout.fillWidth: true
-                    onSetUpRequested: modelsPage.openGatedSetup()
+                lazyContent: Component {
+                    LocalChatModelsCard {
+                        appModel: modelsPage.appModel
+                        onSetUpRequested: modelsPage.openGatedSetup()
+                    }
                 }
             }
             DisclosureGroup {
@@ -129,44 +130,67 @@ Item {
                 expanded: modelsPage.showsSetupDetails
                 onToggled: expanded => modelsPage.showsSetupDetails = expanded
                 Layout.fillWidth: true
-                QuickStartCard {
-                    visible: modelsPage.detailSections.indexOf("quickStartCard") >= 0
-                    appModel: modelsPage.appModel
-                    Layout.fillWidth: true
-                }
-                ActiveModelCard {
-                    appModel: modelsPage.appModel
-                    Layout.fillWidth: true
-                }
-                AutomaticWorkCard {
-                    visible: modelsPage.detailSections.indexOf("automaticWorkCard") >= 0
-                    appModel: modelsPage.appModel
-                    Layout.fillWidth: true
-                }
-                OptionalAppsCard {
-                    visible: modelsPage.detailSections.indexOf("optionalAppsCard") >= 0
-                    Layout.fillWidth: true
-                    onChosen: app => {
-                        webAppSheet.app = app
-                        webAppSheet.open()
+                lazyContent: Component {
+                    ColumnLayout {
+                        spacing: 16
+                        QuickStartCard {
+                            visible: modelsPage.detailSections.indexOf("quickStartCard") >= 0
+                            appModel: modelsPage.appModel
+                            Layout.fillWidth: true
+                        }
+                        ActiveModelCard {
+                            appModel: modelsPage.appModel
+                            Layout.fillWidth: true
+                        }
+                        AutomaticWorkCard {
+                            visible: modelsPage.detailSections.indexOf("automaticWorkCard") >= 0
+                            appModel: modelsPage.appModel
+                            Layout.fillWidth: true
+                        }
+                        OptionalAppsCard {
+                            visible: modelsPage.detailSections.indexOf("optionalAppsCard") >= 0
+                            Layout.fillWidth: true
+                            onChosen: app => {
+                                webAppSheet.app = app
+                                webAppSheet.open()
+                            }
+                        }
                     }
                 }
             }
-            LocalImageStudioCard {
+            // Below the fold: made after the first frame, so the page opens at once.
+            Loader {
                 visible: modelsPage.shows("localImageStudioCard")
-                appModel: modelsPage.appModel
+                asynchronous: true
                 Layout.fillWidth: true
+                sourceComponent: Component {
+                    LocalImageStudioCard {
+                        appModel: modelsPage.appModel
+                    }
+                }
             }
-            ModelDiscoveryCard {
+            // Below the fold: made after the first frame, so the page opens at once.
+            Loader {
                 visible: modelsPage.shows("modelDiscoveryCard")
-                appModel: modelsPage.appModel
+                asynchronous: true
                 Layout.fillWidth: true
+                sourceComponent: Component {
+                    ModelDiscoveryCard {
+                        appModel: modelsPage.appModel
+                    }
+                }
             }
-            ModelToolsSection {
+            // Below the fold: made after the first frame, so the page opens at once.
+            Loader {
                 visible: modelsPage.shows("modelTools")
-                appModel: modelsPage.appModel
-                page: modelsPage
+                asynchronous: true
                 Layout.fillWidth: true
+                sourceComponent: Component {
+                    ModelToolsSection {
+                        appModel: modelsPage.appModel
+                        page: modelsPage
+                    }
+                }
             }
             Item { implicitHeight: 32 - column.spacing; Layout.fillWidth: true }
         }
