@@ -56,6 +56,7 @@ FrostedCard {
             Repeater {
                 model: card.appModel.models.benchmarkHighlights
                 Rectangle {
+                    id: chip
                     required property string modelData
                     required property int index
                     objectName: "models.benchmark.chip." + index
@@ -70,7 +71,7 @@ FrostedCard {
                         x: 10
                         y: 8
                         width: parent.width - 20
-                        text: modelData
+                        text: chip.modelData
                         textFormat: Text.PlainText
                         font: Theme.rounded(11, Font.DemiBold)
                         color: Theme.ink

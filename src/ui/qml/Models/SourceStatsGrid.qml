@@ -13,6 +13,7 @@ GridLayout {
     Repeater {
         model: grid.items
         Rectangle {
+            id: stat
             required property var modelData
             required property int index
             objectName: "models.stat." + modelData.label
@@ -30,8 +31,8 @@ GridLayout {
                 width: parent.width - 20
                 spacing: 4
                 Text {
-                    objectName: "models.stat." + modelData.label + ".value"
-                    text: modelData.value
+                    objectName: "models.stat." + stat.modelData.label + ".value"
+                    text: stat.modelData.value
                     textFormat: Text.PlainText
                     font: Theme.uiSmall
                     color: Theme.ink
@@ -40,7 +41,7 @@ GridLayout {
                     Layout.fillWidth: true
                 }
                 Text {
-                    text: modelData.label
+                    text: stat.modelData.label
                     textFormat: Text.PlainText
                     font: Theme.rounded(11, Font.Medium)
                     color: Theme.mutedInk
