@@ -41,6 +41,13 @@ void controlsUnder(QQuickItem* item, QList<QQuickItem*>& out) {
     for (QQuickItem* child : item->childItems()) controlsUnder(child, out);
 }
 
+// Visible texts outside controls (a control reads its own label): the state a person reads.
+void stateTextsUnder(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item->isVisible() || isControl(item)) return;
+    if (item->inherits("QQuickText") && !item->property("text").toString().trimmed().isEmpty()) out.append(item);
+    for (QQuickItem* child : item->childItems()) stateTextsUnder(child, out);
+}
+
 class AccessibleTree : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,6 +114,16 @@ TEST_F(AccessibleTree, EveryControlOfTheMainWindowIsFoundByItsName) {
     const Node* caption = named(nodes, "Optional. Your private chats stay here.");
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->role, QAccessible::StaticText);
+    QList<QQuickItem*> texts;
+    stateTextsUnder(window->contentItem(), texts);
+    ASSERT_GT(texts.size(), 10);
+    for (QQuickItem* text : texts) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(text);
+        const QString shown = text->property("text").toString();
+        ASSERT_NE(iface, nullptr) << shown.toStdString();
+        EXPECT_EQ(iface->role(), QAccessible::StaticText) << shown.toStdString();
+        EXPECT_FALSE(iface->text(QAccessible::Name).trimmed().isEmpty()) << shown.toStdString();
+    }
 }
 
 TEST_F(AccessibleTree, APressThroughTheAccessibleActionPressesOnce) {

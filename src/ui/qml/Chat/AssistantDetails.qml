@@ -33,6 +33,8 @@ ColumnLayout {
             spacing: 7
             Symbol { name: "doc.text.magnifyingglass"; tint: Theme.accent; size: 11 }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 id: labelText
                 objectName: "assistantDetailsLabel"
                 text: ChatRules.detailsLabel(details.pack)
@@ -57,6 +59,8 @@ ColumnLayout {
             title: qsTr("Used context")
             symbol: "doc.text.magnifyingglass"
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: details.hasPack ? (details.pack.summary ?? "") : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -65,6 +69,8 @@ ColumnLayout {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: details.hasPack ? (details.pack.privacyNote ?? "") : ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -95,12 +101,16 @@ ColumnLayout {
                         RowLayout {
                             spacing: 6
                             Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 text: ChatRules.contextKindBadge(contextItem.modelData.kind ?? "")
                                 textFormat: Text.PlainText
                                 font: Qt.font({ family: Theme.roundedFamily, pixelSize: 8, weight: Font.Bold, letterSpacing: 0.8 })
                                 color: Theme.accent
                             }
                             Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                                 text: contextItem.modelData.title ?? ""
                                 textFormat: Text.PlainText
                                 font: Theme.rounded(13, Font.Bold)
@@ -110,6 +120,8 @@ ColumnLayout {
                             }
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: contextItem.modelData.preview ?? ""
                             textFormat: Text.PlainText
                             font: Theme.uiSmall
@@ -150,6 +162,8 @@ ColumnLayout {
             title: qsTr("Reply path")
             symbol: "point.topleft.down.curvedto.point.bottomright.up"
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: details.reasoningSummary
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -181,6 +195,8 @@ ColumnLayout {
                     spacing: 5
                     Layout.fillWidth: true
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: sourceItem.modelData.title ?? ""
                         textFormat: Text.PlainText
                         font: Theme.rounded(13, Font.Bold)
@@ -189,6 +205,8 @@ ColumnLayout {
                         Layout.fillWidth: true
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: sourceItem.modelData.preview ?? ""
                         textFormat: Text.PlainText
                         font: Theme.uiSmall

@@ -103,6 +103,8 @@ ColumnLayout {
                         radius: 9
                         color: Theme.assistantTint
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             objectName: "numberBadge"
                             anchors.centerIn: parent
                             text: numberedItem.index + 1
@@ -167,6 +169,8 @@ ColumnLayout {
                 width: codeCard.width - 26
                 spacing: 8
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "codeLanguage"
                     visible: codeCard.language.length > 0
                     text: codeCard.language.toUpperCase()

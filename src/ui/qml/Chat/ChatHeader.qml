@@ -63,6 +63,8 @@ ColumnLayout {
                         spacing: 1
                         Layout.fillWidth: true
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             id: laneTitle
                             objectName: "activeThreadLaneTitle"
                             text: header.appModel.chat.activeThreadLaneTitle
@@ -73,6 +75,8 @@ ColumnLayout {
                             Layout.fillWidth: true
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             objectName: "activeThreadLaneSubtitle"
                             text: header.appModel.chat.activeThreadLaneSubtitle
                             textFormat: Text.PlainText
@@ -84,6 +88,8 @@ ColumnLayout {
                     }
                     Item { Layout.minimumWidth: 8; Layout.fillWidth: true }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         text: qsTr("Switch")
                         font: Theme.rounded(10, Font.Bold)
                         color: Theme.accent

@@ -54,6 +54,8 @@ SurfaceCard {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "timelineStamp"
         text: panel.chat.timelineStamp
         textFormat: Text.PlainText
@@ -72,6 +74,8 @@ SurfaceCard {
         Layout.fillWidth: true
         Symbol { name: "checkmark.seal.fill"; tint: Theme.accent; size: 12 }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "chatExportImportMessage"
             text: panel.appModel.localChatGPTImportMessage
             textFormat: Text.PlainText
@@ -105,6 +109,8 @@ SurfaceCard {
             horizontalPadding: 14
             verticalPadding: 12
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "warningText"
                 text: panel.chat.visibleAssistantWarning
                 textFormat: Text.PlainText

@@ -162,12 +162,16 @@ Item {
         contentItem: ColumnLayout {
             spacing: 12
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Find your ChatGPT export")
                 textFormat: Text.PlainText
                 font: Theme.sectionTitle
                 color: Theme.ink
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: chat.appModel.localChatGPTScanMessage || qsTr("Chat-export import opens from Your story.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

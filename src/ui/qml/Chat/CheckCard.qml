@@ -26,6 +26,8 @@ Rectangle {
             spacing: 4
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "checkTitle"
                 text: card.checking ? qsTr("Checking private chat…") : qsTr("Let’s make sure Tolva can answer")
                 textFormat: Text.PlainText
@@ -33,6 +35,8 @@ Rectangle {
                 color: Theme.ink
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("A tiny test on this device. No imports or personal context needed.")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

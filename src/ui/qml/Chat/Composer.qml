@@ -96,6 +96,8 @@ Rectangle {
                 spacing: 5
                 Symbol { name: parent.label.systemImageName ?? ""; tint: Theme.accent; size: 12 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "activeToolLabel"
                     text: parent.label.title ?? ""
                     textFormat: Text.PlainText
@@ -175,6 +177,8 @@ Rectangle {
                         }
                         Symbol { visible: !composer.sending; name: "arrow.up"; tint: sendButton.labelColor; size: 14 }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: qsTr("Send")
                             textFormat: Text.PlainText
                             font: Theme.rounded(12, Font.Bold)

@@ -14,6 +14,8 @@ ColumnLayout {
         spacing: 5
         Symbol { name: section.symbol; tint: Theme.accent; size: 11 }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: section.title
             textFormat: Text.PlainText
             font: Theme.rounded(10, Font.Bold)

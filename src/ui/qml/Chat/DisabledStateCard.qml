@@ -33,6 +33,8 @@ Rectangle {
             spacing: 6
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "disabledSendMessage"
                 text: card.appModel.chat.disabledSendMessage
                 textFormat: Text.PlainText

@@ -23,6 +23,8 @@ ColumnLayout {
             spacing: 6
             Symbol { name: group.expanded ? "chevron.down" : "chevron.right"; tint: Theme.accent; size: 10 }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: group.title
                 textFormat: Text.PlainText
                 font: group.titleFont

@@ -39,6 +39,8 @@ Rectangle {
             spacing: 5
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: card.image.prompt ?? ""
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.Bold)
@@ -49,6 +51,8 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "imageCaption"
                 text: ChatRules.generatedImageCaption(card.image)
                 textFormat: Text.PlainText

@@ -23,6 +23,8 @@ SurfaceCard {
             spacing: 2
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "memoryTitle"
                 text: mirror.memory.title ?? ""
                 textFormat: Text.PlainText
@@ -30,6 +32,8 @@ SurfaceCard {
                 color: Theme.ink
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: mirror.memory.detail ?? ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -52,6 +56,8 @@ SurfaceCard {
         onClicked: mirror.appModel.chat.clearActiveLocalThreadMemory()
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "memoryPreview"
         visible: (mirror.memory.preview ?? "").length > 0
         text: mirror.memory.preview ?? ""

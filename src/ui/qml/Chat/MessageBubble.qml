@@ -165,6 +165,8 @@ Item {
                     width: parent.width - 32
                     spacing: 8
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "systemCaption"
                         text: ChatRules.systemCaption(bubble.residentTitle)
                         textFormat: Text.PlainText
@@ -204,6 +206,8 @@ Item {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "thinkingHeader"
                 text: ChatRules.thinkingHeader(bubble.residentTitle, bubble.modelThinking.length > 0)
                 textFormat: Text.PlainText
@@ -233,6 +237,8 @@ Item {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "thinkingSummary"
                 visible: bubble.showsAssistantDetails && bubble.thinkingSummary.length > 0
                 text: bubble.thinkingSummary

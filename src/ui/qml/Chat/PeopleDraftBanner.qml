@@ -27,6 +27,8 @@ Rectangle {
             spacing: 3
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "peopleDraftTitle"
                 text: qsTr("A thought about %1").arg(banner.appModel.peopleConversationName)
                 textFormat: Text.PlainText
@@ -36,6 +38,8 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("From People · stays in Private Tolva · yours to edit")
                 textFormat: Text.PlainText
                 font: Qt.font({ family: Theme.defaultFamily, pixelSize: 10 })

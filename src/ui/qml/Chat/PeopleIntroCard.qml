@@ -22,12 +22,16 @@ Rectangle {
             spacing: 5
             Symbol { name: "heart"; tint: Theme.accent; size: 10 }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("A LITTLE CLOSER")
                 font: Qt.font({ family: Theme.defaultFamily, pixelSize: 10, weight: Font.Bold, letterSpacing: 1.5 })
                 color: Theme.accent
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "peopleIntroTitle"
             text: qsTr("A little space for you and %1").arg(card.name)
             textFormat: Text.PlainText
@@ -37,6 +41,8 @@ Rectangle {
             Layout.fillWidth: true
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Start with your side of the story. Your draft is below, ready to make your own.")
             textFormat: Text.PlainText
             wrapMode: Text.Wrap

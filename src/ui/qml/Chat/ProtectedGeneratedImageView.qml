@@ -56,6 +56,8 @@ Rectangle {
             size: 28
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "protectedCaption"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: view.width - 16

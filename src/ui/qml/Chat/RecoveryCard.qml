@@ -62,6 +62,8 @@ Rectangle {
         width: card.width - 28
         spacing: 12
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "recoveryMessage"
             text: card.recovery.message ?? ""
             textFormat: Text.PlainText
@@ -78,6 +80,8 @@ Rectangle {
             titleFont: Theme.rounded(11, Font.DemiBold)
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: card.recovery.detail ?? ""
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -38,6 +38,8 @@ SurfaceCard {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "runtimePresetSupportText"
         text: strip.appModel.models.runtimePresetSupportText
         visible: text.length > 0

@@ -13,6 +13,8 @@ Rectangle {
     color: Qt.rgba(1, 1, 1, 0.8)
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         id: label
         x: 8
         y: 6

@@ -20,6 +20,8 @@ SurfaceCard {
     spacing: 8
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         text: qsTr("Tolva thread")
         textFormat: Text.PlainText
         font: Theme.rounded(11, Font.Bold)

@@ -37,6 +37,8 @@ Rectangle {
                 spacing: 3
                 Layout.fillWidth: true
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: hint.objectName + ".title"
                     text: hint.title
                     textFormat: Text.PlainText
@@ -47,6 +49,8 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: hint.objectName + ".detail"
                     text: hint.detail
                     textFormat: Text.PlainText

@@ -39,6 +39,8 @@ Rectangle {
             spacing: 3
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "writingTitle"
                 text: ChatRules.writingTitle(card.hasOutput)
                 textFormat: Text.PlainText
@@ -46,6 +48,8 @@ Rectangle {
                 color: Theme.ink
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "writingDetail"
                 text: ChatRules.writingDetail(card.elapsed)
                 textFormat: Text.PlainText
@@ -56,6 +60,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "writingElapsed"
             text: ChatRules.elapsedLabel(card.elapsed)
             font: Qt.font({ family: "DejaVu Sans Mono", pixelSize: 12 })

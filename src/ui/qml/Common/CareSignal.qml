@@ -25,6 +25,8 @@ RowLayout {
         }
     }
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "careSignalCaption"
         text: signal.label
         textFormat: Text.PlainText

@@ -21,6 +21,8 @@ Item {
             width: parent.width
             spacing: 8
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "placeholderTitle"
                 text: page.title
                 textFormat: Text.PlainText
@@ -30,6 +32,8 @@ Item {
                 wrapMode: Text.Wrap
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("This page opens here in a later version of Velmora Local.")
                 textFormat: Text.PlainText
                 font: Theme.uiBody

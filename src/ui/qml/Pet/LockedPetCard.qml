@@ -20,6 +20,8 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Tolva is locked")
             textFormat: Text.PlainText
             font: Theme.rounded(16, Font.Bold)
@@ -27,6 +29,8 @@ Rectangle {
             Layout.alignment: Qt.AlignHCenter
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("Open Velmora Local to unlock private context.")
             textFormat: Text.PlainText
             font: Theme.rounded(12, Font.Medium)

@@ -104,6 +104,8 @@ Item {
                 color: Qt.rgba(1, 1, 1, 0.68)
                 border.color: Theme.withOpacity(Theme.stroke, 0.72)
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     id: statusText
                     objectName: "petStatusText"
                     anchors.centerIn: parent

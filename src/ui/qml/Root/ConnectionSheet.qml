@@ -52,6 +52,8 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: 16
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Connect Velmora"
                 textFormat: Text.PlainText
                 font: Theme.rounded(17, Font.Bold)

@@ -33,6 +33,8 @@ Dialog {
     }
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         objectName: "errorAlertMessage"
         width: alert.availableWidth
         text: alert.appModel.errorMessage ?? ""

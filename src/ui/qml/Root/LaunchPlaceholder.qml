@@ -27,6 +27,8 @@ Item {
                 Layout.preferredHeight: 22
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "launchPlaceholderLabel"
                 text: "Opening your private workspace…"
                 textFormat: Text.PlainText

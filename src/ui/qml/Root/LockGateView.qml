@@ -53,6 +53,8 @@ Item {
             spacing: 7
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "lockGateTitle"
                 text: "Tolva is keeping this private"
                 textFormat: Text.PlainText
@@ -63,6 +65,8 @@ Item {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Unlock before showing chats, people, wallets, images, or personal context."
                 textFormat: Text.PlainText
                 font: Theme.uiBody
@@ -73,6 +77,8 @@ Item {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "lockGateError"
             visible: gate.errorMessage.length > 0
             text: gate.errorMessage
@@ -145,6 +151,8 @@ Item {
                         size: 18
                     }
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         objectName: "lockGateUnlockLabel"
                         text: unlockButton.busy ? "Unlocking…" : "Unlock Tolva"
                         textFormat: Text.PlainText

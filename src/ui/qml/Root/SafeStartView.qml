@@ -29,6 +29,8 @@ Rectangle {
                 size: 24
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Local safe start")
                 textFormat: Text.PlainText
                 font: Theme.rounded(22, Font.Bold)
@@ -38,6 +40,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "safeStartExplanation"
             text: qsTr("This checks the app shell without opening your saved account, chats, vault or model services.")
             textFormat: Text.PlainText
@@ -47,6 +51,8 @@ Rectangle {
             Layout.fillWidth: true
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("No sync, imports, downloads, model runs or update checks are started here. Safe start does not change your settings or saved data.")
             textFormat: Text.PlainText
             font: Theme.uiBody
@@ -55,6 +61,8 @@ Rectangle {
             Layout.fillWidth: true
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: qsTr("To use Local normally, quit and launch it without --local-safe-start.")
             textFormat: Text.PlainText
             font: Theme.rounded(15)

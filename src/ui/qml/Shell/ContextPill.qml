@@ -14,6 +14,8 @@ Rectangle {
     border.color: Theme.withOpacity(tint, 0.18)
 
     Text {
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         id: label
         x: 9
         y: 6

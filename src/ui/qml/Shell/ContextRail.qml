@@ -61,6 +61,8 @@ ScrollView {
                         spacing: 2
                         Layout.fillWidth: true
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             objectName: "railLaneTitle"
                             text: rail.appModel.chat.activeThreadLaneTitle
                             textFormat: Text.PlainText
@@ -70,6 +72,8 @@ ScrollView {
                             wrapMode: Text.Wrap
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: rail.appModel.chat.activeThreadLaneSubtitle
                             textFormat: Text.PlainText
                             font: Theme.rounded(11, Font.DemiBold)
@@ -82,6 +86,8 @@ ScrollView {
                     }
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     objectName: "railLaneDescription"
                     text: ViewRules.laneDescription(rail.source)
                     textFormat: Text.PlainText
@@ -122,6 +128,8 @@ ScrollView {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: rail.appModel.chat.localRetrievalSummary
                 visible: text.length > 0
                 textFormat: Text.PlainText
@@ -149,6 +157,8 @@ ScrollView {
             title: "Vault"
             symbol: "externaldrive.fill"
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: rail.appModel.workspace.localDataVaultSummary
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.DemiBold)
@@ -157,6 +167,8 @@ ScrollView {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: (rail.appModel.workspace.localDataVaultSyncLabel) + " • " + (rail.appModel.workspace.localDataVaultStorageLabel)
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Medium)
@@ -173,6 +185,8 @@ ScrollView {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "railVaultEmpty"
                 visible: rail.vaultSources.length === 0
                 text: "Sync Velmora or import ChatGPT data to make this rail more useful."
@@ -189,6 +203,8 @@ ScrollView {
             title: "Tolva read"
             symbol: "heart.text.square.fill"
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "railReadSummary"
                 text: rail.readSource ? (rail.readSource.summary ?? "") : "Tolva has not built a local read yet. Refresh your vault and it will infer traits from the data already on this device."
                 textFormat: Text.PlainText
@@ -227,6 +243,8 @@ ScrollView {
             title: rail.memoryState ? (rail.memoryState.title ?? "") : ""
             symbol: rail.memoryState ? (rail.memoryState.systemImageName ?? "") : ""
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: rail.memoryState ? (rail.memoryState.detail ?? "") : ""
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.DemiBold)
@@ -235,6 +253,8 @@ ScrollView {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 visible: text.length > 0
                 text: rail.memoryState ? (rail.memoryState.preview ?? "") : ""
                 textFormat: Text.PlainText

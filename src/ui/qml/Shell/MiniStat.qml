@@ -23,6 +23,8 @@ Rectangle {
         width: tile.width - 20
         spacing: 4
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: tile.label
             textFormat: Text.PlainText
             font.family: Theme.roundedFamily
@@ -32,6 +34,8 @@ Rectangle {
             color: Theme.mutedInk
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "miniStatValue"
             text: tile.value
             textFormat: Text.PlainText

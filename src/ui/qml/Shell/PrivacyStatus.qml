@@ -40,6 +40,8 @@ Rectangle {
             spacing: 1
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Local is ready when you are"
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Bold)
@@ -48,6 +50,8 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "privacySubtitle"
                 text: ViewRules.privacySubtitle(card.appModel.models.hasVerifiedLocalReply,
                                                 (card.appModel.localModelStatus.kind ?? "") === "ready")

@@ -31,6 +31,8 @@ Rectangle {
                 size: 13
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: section.title
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.Bold)

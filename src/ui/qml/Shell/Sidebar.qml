@@ -34,6 +34,8 @@ ColumnLayout {
             RowLayout {
                 spacing: 7
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: "Velmora"
                     textFormat: Text.PlainText
                     font: Theme.rounded(18, Font.Bold)
@@ -45,6 +47,8 @@ ColumnLayout {
                     radius: height / 2
                     color: Theme.withOpacity(Theme.accentSoft, 0.22)
                     Text {
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         id: badge
                         anchors.centerIn: parent
                         text: "LOCAL"
@@ -58,6 +62,8 @@ ColumnLayout {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "Your personal AI"
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.DemiBold)

@@ -39,6 +39,8 @@ Rectangle {
                 spacing: 2
                 Layout.fillWidth: true
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: row.source.title ?? ""
                     textFormat: Text.PlainText
                     font: Theme.rounded(12, Font.Bold)
@@ -49,6 +51,8 @@ Rectangle {
                     Layout.fillWidth: true
                 }
                 Text {
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: ViewRules.sourceCountsLine(ViewRules.sourceKindTitle(row.kind), row.source.documentCount ?? 0, row.source.recordCount ?? 0)
                     textFormat: Text.PlainText
                     font: Theme.rounded(10, Font.DemiBold)
@@ -61,6 +65,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: row.source.summary ?? ""
             textFormat: Text.PlainText
             font: Theme.rounded(11, Font.Medium)

@@ -35,6 +35,8 @@ Rectangle {
                 }
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: "PERSONAL AI"
                 textFormat: Text.PlainText
                 font.family: Theme.roundedFamily
@@ -45,6 +47,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "storyTitle"
             text: card.story.title ?? ""
             textFormat: Text.PlainText
@@ -54,6 +58,8 @@ Rectangle {
             Layout.fillWidth: true
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "storyBody"
             text: card.story.body ?? ""
             textFormat: Text.PlainText

@@ -18,6 +18,8 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: "Threads"
             textFormat: Text.PlainText
             font.family: Theme.roundedFamily
@@ -91,6 +93,8 @@ ColumnLayout {
         radius: 12
         color: Qt.rgba(1, 1, 1, 0.52)
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             id: note
             x: 10
             y: 10

@@ -22,6 +22,8 @@ Rectangle {
             spacing: 8
             Layout.fillWidth: true
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: row.trait.title ?? ""
                 textFormat: Text.PlainText
                 font: Theme.rounded(12, Font.Bold)
@@ -32,6 +34,8 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: ViewRules.confidenceLabel(row.trait.confidence ?? 0)
                 textFormat: Text.PlainText
                 font: Theme.rounded(10, Font.Bold)
@@ -39,6 +43,8 @@ Rectangle {
             }
         }
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: row.trait.summary ?? ""
             textFormat: Text.PlainText
             font: Theme.rounded(11, Font.Medium)

@@ -26,6 +26,8 @@ Rectangle {
         spacing: 8
 
         Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             objectName: "updateVersionLabel"
             text: card.appUpdater.currentVersionLabel ?? ""
             textFormat: Text.PlainText
@@ -46,6 +48,8 @@ Rectangle {
                 Layout.preferredHeight: 14
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("Checking for updates…")
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.DemiBold)
@@ -65,6 +69,8 @@ Rectangle {
                 size: 13
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 text: qsTr("You’re up to date")
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Bold)
@@ -112,12 +118,16 @@ Rectangle {
                         spacing: 1
                         Layout.fillWidth: true
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             text: qsTr("Update available")
                             textFormat: Text.PlainText
                             font: Theme.rounded(12, Font.Bold)
                             color: Theme.white
                         }
                         Text {
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             objectName: "updateInstallLine"
                             text: qsTr("Install %1 (build %2)").arg(card.availability.version ?? "").arg(card.availability.build ?? "")
                             textFormat: Text.PlainText
@@ -142,6 +152,8 @@ Rectangle {
                 size: 13
             }
             Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 objectName: "updateUnavailableText"
                 text: qsTr("Couldn’t check right now")
                 textFormat: Text.PlainText
