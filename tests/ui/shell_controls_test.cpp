@@ -4,6 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/chat/chat_facet.h"
@@ -163,6 +164,30 @@ TEST_F(ShellControls, PetReturnSendsTheTextInsteadOfLosingIt) {
     };
     EXPECT_TRUE(QTest::qWaitFor(sent, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model().isSendingMessage(); }, 15000));
+}
+
+// With one menu open, one click on another title opens that one.
+TEST_F(ShellControls, OneClickMovesFromOneMenuToTheNext) {
+    QQuickWindow* window = harness.showWindow("App/MainWindow.qml", home.objects());
+    ASSERT_NE(window, nullptr);
+    harness.settle();
+    QList<QQuickItem*> titles;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* node) {
+        if (node->inherits("QQuickMenuBarItem") && node->isVisible()) titles.append(node);
+        for (QQuickItem* child : node->childItems()) collect(child);
+    };
+    collect(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem());
+    ASSERT_EQ(titles.size(), 2);
+    const auto menuOf = [](QQuickItem* title) { return title->property("menu").value<QObject*>(); };
+    const auto pressTitle = [&](QQuickItem* title) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+        harness.settle();
+    };
+    pressTitle(titles[0]);
+    ASSERT_TRUE(menuOf(titles[0])->property("visible").toBool());
+    pressTitle(titles[1]);
+    EXPECT_TRUE(menuOf(titles[1])->property("visible").toBool()) << "the second title took two clicks";
+    EXPECT_FALSE(menuOf(titles[0])->property("visible").toBool());
 }
 
 }  // namespace
