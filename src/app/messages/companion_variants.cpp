@@ -102,6 +102,16 @@ QStringList MessagesCompanionController::selectedInsightIDsQ() const { return st
 
 QString MessagesCompanionController::roleName() const { return roleText(selectedRelationshipRole_); }
 
+void MessagesCompanionController::reviewBatchDraftAt(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= batchDrafts_.size()) return;
+    const auto draft = batchDrafts_[static_cast<std::size_t>(index)];
+    reviewBatchDraft(draft);
+}
+
+void MessagesCompanionController::setPeopleMapCandidateRoleName(qint64 id, const QString& role) {
+    if (auto parsed = records::fromRawValue<RelationshipRole>(role.toStdString())) setPeopleMapCandidateRole(id, *parsed);
+}
+
 void MessagesCompanionController::setRoleName(const QString& name) {
     if (auto role = records::fromRawValue<RelationshipRole>(name.toStdString())) setSelectedRelationshipRole(*role);
 }

@@ -7,11 +7,14 @@
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
 #include "app/messages/vcard_contacts_source.h"
+#include "app/people/people_facet.h"
+#include "app/workspace/workspace_facet.h"
 
 namespace velmora::app {
 
 MessagesFacet::MessagesFacet(AppModel& model)
     : QObject(&model),
+      model_(model),
       databasePath_(velmora::messages::MacMessagesReader::defaultDatabasePath()),
       contactsSource_(std::make_shared<VCardContactsSource>(platform::xdg::dataHome())) {}
 
@@ -38,6 +41,17 @@ ConnectionsMessagesReferenceController* MessagesFacet::makeReferenceController()
         std::make_shared<velmora::messages::MacMessagesReader>(databasePath_),
         std::make_shared<velmora::messages::MacMessagesContactResolver>(contactsSource_),
         ConnectionsMessagesReferenceController::fixtureModeFromEnvironment());
+}
+
+void MessagesFacet::analyzeSelected(MessagesCompanionController* companion) const {
+    if (companion) companion->analyzeSelectedConversation(model_.people()->relationshipMentionCandidates());
+}
+
+void MessagesFacet::analyzeAll(MessagesCompanionController* companion) const {
+    if (!companion) return;
+    const auto& vault = model_.workspace()->privateState().localDataVault;
+    companion->analyzeAllConversations(model_.people()->peopleValue(), model_.people()->relationshipMentionCandidates(),
+                                       vault ? vault->documents() : std::vector<vault::LocalDataVaultDocument>{});
 }
 
 }  // namespace velmora::app

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "messages_test_support.h"
+#include "../app_test_fixture.h"
+#include "app/app_model.h"
+#include "app/messages/messages_facet.h"
 
 namespace velmora::app {
 namespace {
@@ -294,6 +297,42 @@ TEST(MessagesCompanion, BatchAnalysesTheNewest24AndBuildsThePeopleMap) {
     EXPECT_EQ(c->selectedConversationID(), 102);
     EXPECT_EQ(c->selectedInsightIDs().size(), c->draft()->insights.size());
     EXPECT_FALSE(c->isShowingBatchResults());
+}
+
+// The screens reach analysis, batch review and the people map's roles by name, as QML calls them.
+TEST(MessagesCompanion, ScreensReachAnalysisBatchAndEditingByName) {
+    Companion c;
+    c.source->conversations = {conversation(301, "Ada", 25, 1), conversation(302, "Bo", 30, 2), conversation(303, "Cy", 40, 3)};
+    c.connectAndWait();
+    test::AppTestHome home;
+    const auto workspace = home.makeWorkspace();
+    QObject* facet = workspace->appModel().messagesCompanion();
+    MessagesCompanionController* companion = c.controller.get();
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(facet, "analyzeAll", Q_ARG(velmora::app::MessagesCompanionController*, companion)));
+    ASSERT_TRUE(processEventsUntil([&] { return !c->isAnalyzing() && c->isShowingBatchResults(); }));
+    ASSERT_EQ(c->batchDrafts().size(), 3u);
+
+    RelationshipPeopleMapCandidate candidate;
+    candidate.draft.conversationID = 301;
+    c->setPeopleMapCandidates({candidate});
+    const std::int64_t id = 301;
+    ASSERT_TRUE(QMetaObject::invokeMethod(companion, "setPeopleMapCandidateRoleName", Q_ARG(qint64, id), Q_ARG(QString, "family")));
+    EXPECT_EQ(c->peopleMapCandidates().front().selectedRelationshipRole, RelationshipRole::family);
+    ASSERT_TRUE(QMetaObject::invokeMethod(companion, "setPeopleMapCandidateRoleName", Q_ARG(qint64, id), Q_ARG(QString, "stranger")));
+    EXPECT_EQ(c->peopleMapCandidates().front().selectedRelationshipRole, RelationshipRole::family) << "unknown names change nothing";
+
+    ASSERT_TRUE(QMetaObject::invokeMethod(companion, "reviewBatchDraftAt", Q_ARG(int, 7)));
+    EXPECT_TRUE(c->isShowingBatchResults()) << "no draft there";
+    ASSERT_TRUE(QMetaObject::invokeMethod(companion, "reviewBatchDraftAt", Q_ARG(int, 1)));
+    EXPECT_EQ(c->selectedConversationID(), c->batchDrafts()[1].conversationID);
+    EXPECT_FALSE(c->isShowingBatchResults());
+
+    const auto wasAnalyzing = c.watchAnalyzing();
+    ASSERT_TRUE(QMetaObject::invokeMethod(facet, "analyzeSelected", Q_ARG(velmora::app::MessagesCompanionController*, companion)));
+    ASSERT_TRUE(processEventsUntil([&] { return !c->isAnalyzing(); }));
+    EXPECT_TRUE(*wasAnalyzing);
+    EXPECT_TRUE(c->draft().has_value());
 }
 
 TEST(MessagesCompanion, BatchNoticesAndFailures) {

@@ -124,6 +124,8 @@ public:
                                  const std::vector<RelationshipMentionCandidate>& mentionCandidates,
                                  const std::vector<vault::LocalDataVaultDocument>& localContextDocuments);
     void reviewBatchDraft(const RelationshipReplayDraft& draft);
+    // The batch result at this place of `batchDrafts`, opened for review.
+    Q_INVOKABLE void reviewBatchDraftAt(int index);
     int includedPeopleMapCount() const;
 
     // Person, insights and people map.
@@ -135,6 +137,8 @@ public:
     Q_INVOKABLE void setInsight(const QString& id, bool isSelected);
     Q_INVOKABLE void setPeopleMapCandidateIncluded(qint64 id, bool isIncluded);
     void setPeopleMapCandidateRole(std::int64_t id, RelationshipRole role);
+    // By the role's stored name; an unknown name changes nothing.
+    Q_INVOKABLE void setPeopleMapCandidateRoleName(qint64 id, const QString& role);
     Q_INVOKABLE void applyPeopleMapRoleSuggestionIfNeeded(qint64 id);
     Q_INVOKABLE void markPersonConnected();
     Q_INVOKABLE void markSaved(int count);

@@ -32,10 +32,15 @@ public:
     Q_INVOKABLE velmora::app::MessagesCompanionController* makeCompanionController();
     Q_INVOKABLE velmora::app::ConnectionsMessagesReferenceController* makeReferenceController();
 
+    // The companion's analyses, read against the people, mentions and vault of the open workspace.
+    Q_INVOKABLE void analyzeSelected(velmora::app::MessagesCompanionController* companion) const;
+    Q_INVOKABLE void analyzeAll(velmora::app::MessagesCompanionController* companion) const;
+
 signals:
     void databasePathChanged();
 
 private:
+    AppModel& model_;
     std::filesystem::path databasePath_;
     std::shared_ptr<velmora::messages::ContactsSource> contactsSource_;
 };
