@@ -1,15 +1,27 @@
 // Prints the speed of one matrix-vector product per tensor type and of prefill and decode on a small
 // random model. Run: build/bench/lm/bench_lm
+// `bench_lm hostile` prints instead the time and peak memory of loading model files that claim absurd
+// head counts and sending them a few tokens.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <random>
 #include <vector>
 
 #include "lm/kernels.h"
 #include "lm/kv_cache.h"
+#include "lm/runtime.h"
 #include "lm/tile_product.h"
 #include "lm/transformer.h"
 #include "bench_clock.h"
+#include "support/hostile_model.h"
 #include "support/tiny_model.h"
 
 namespace {
@@ -152,9 +164,57 @@ void benchModel(TensorType type, const char* label) {
                 kPrompt / prefill, kDecode / decode, static_cast<double>(bytes.size()) / 1e6);
 }
 
+long peakKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Each file in a child process, so its peak memory is its own: load, then send a prompt for 4 tokens.
+void benchHostileShapes() {
+    char folderName[] = "/tmp/bench_lm_hostile.XXXXXX";
+    if (::mkdtemp(folderName) == nullptr) return;
+    const std::filesystem::path folder = folderName;
+    std::printf("hostile model files (llama, width 2, one key head), load and 4 tokens, 2 threads\n");
+    for (const std::size_t heads : {std::size_t{512}, std::size_t{131072}, std::size_t{524288}}) {
+        const auto model = velmora::lm::test::writeHostileModel(folder, {1, heads, 1});
+        const auto fileBytes = std::filesystem::file_size(model);
+        std::fflush(stdout);
+        if (::fork() == 0) {
+            const long inherited = peakKilobytes();
+            const auto start = Clock::now();
+            std::string outcome = "ran";
+            try {
+                EngineSettings settings;
+                settings.modelPath = model.string();
+                settings.maxNumTokens = 4096;
+                settings.threads = 2;
+                auto engine = Engine::create(settings);
+                engine->initialize();
+                auto conversation = Conversation::create(engine, {});
+                conversation->send(Message::fromText(Role::user, "hello"), {}, 4);
+            } catch (const LmError& e) {
+                outcome = e.what();
+            }
+            std::printf("  %7zu heads (%.1f MB file): %8.3f s, peak +%6.1f MB: %s\n", heads,
+                        static_cast<double>(fileBytes) / 1e6, seconds(start),
+                        static_cast<double>(peakKilobytes() - inherited) / 1024.0, outcome.c_str());
+            std::fflush(stdout);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::wait(&status);
+    }
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "hostile") == 0) {
+        benchHostileShapes();
+        return 0;
+    }
     benchTiles();
     benchRowDots();
     std::printf("llama-shaped model, 4 layers of width 512, vocabulary 4096, one thread\n");

@@ -1,5 +1,6 @@
-// Model files of a few KB that declare huge shapes on one shared block of data: the runtime either
-// refuses them with a clear error or runs them, and the process never reaches for the memory they ask.
+// Model files of a few KB (a few MB for absurd head counts) that declare huge shapes on one shared
+// block of data: the runtime either refuses them with a clear error or runs them, and the process
+// never reaches for the memory they ask.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -9,56 +10,14 @@
 #include <functional>
 
 #include "lm/runtime.h"
-#include "support/chat_model.h"
+#include "support/hostile_model.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::lm {
 namespace {
 
-struct HostileShape {
-    std::size_t layers = 1;
-    std::size_t heads = 1;
-    std::size_t kvHeads = 1;
-};
-
-constexpr std::size_t kEmbedding = 2, kHeadDim = 2, kFeedForward = 2;
-
-// A llama file whose every matrix reads the same block of f16 zeros.
-std::filesystem::path writeHostileModel(const std::filesystem::path& folder, const HostileShape& shape) {
-    const test::TinyModelSpec spec = test::chatModelSpec("llama");
-    test::GgufWriter w;
-    w.addString("general.architecture", "llama");
-    w.addUint32("llama.embedding_length", kEmbedding);
-    w.addUint32("llama.block_count", static_cast<std::uint32_t>(shape.layers));
-    w.addUint32("llama.attention.head_count", static_cast<std::uint32_t>(shape.heads));
-    w.addUint32("llama.attention.head_count_kv", static_cast<std::uint32_t>(shape.kvHeads));
-    w.addUint32("llama.attention.key_length", kHeadDim);
-    w.addUint32("llama.attention.value_length", kHeadDim);
-    w.addUint32("llama.feed_forward_length", kFeedForward);
-    w.addUint32("llama.context_length", 1u << 20);
-    spec.extraMetadata(w);
-    const auto f16 = static_cast<std::uint32_t>(TensorType::f16);
-    const std::uint64_t q = shape.heads * kHeadDim, kv = shape.kvHeads * kHeadDim;
-    const std::uint64_t widest = std::max<std::uint64_t>({kEmbedding * q, kEmbedding * spec.vocabulary, kEmbedding * kv});
-    w.addTensor("token_embd.weight", {kEmbedding, spec.vocabulary}, f16, std::vector<std::byte>(2 * widest));
-    w.addF32("output_norm.weight", {kEmbedding}, std::vector<float>(kEmbedding, 1.0f));
-    for (std::size_t l = 0; l < shape.layers; ++l) {
-        const std::string p = "blk." + std::to_string(l) + ".";
-        w.addSharedTensor(p + "attn_norm.weight", {kEmbedding}, static_cast<std::uint32_t>(TensorType::f32), "output_norm.weight");
-        w.addSharedTensor(p + "ffn_norm.weight", {kEmbedding}, static_cast<std::uint32_t>(TensorType::f32), "output_norm.weight");
-        w.addSharedTensor(p + "attn_q.weight", {kEmbedding, q}, f16, "token_embd.weight");
-        w.addSharedTensor(p + "attn_k.weight", {kEmbedding, kv}, f16, "token_embd.weight");
-        w.addSharedTensor(p + "attn_v.weight", {kEmbedding, kv}, f16, "token_embd.weight");
-        w.addSharedTensor(p + "attn_output.weight", {q, kEmbedding}, f16, "token_embd.weight");
-        w.addSharedTensor(p + "ffn_gate.weight", {kEmbedding, kFeedForward}, f16, "token_embd.weight");
-        w.addSharedTensor(p + "ffn_up.weight", {kEmbedding, kFeedForward}, f16, "token_embd.weight");
-        w.addSharedTensor(p + "ffn_down.weight", {kFeedForward, kEmbedding}, f16, "token_embd.weight");
-    }
-    const auto path = folder / ("hostile-" + std::to_string(shape.layers) + "-" + std::to_string(shape.heads) + "-" +
-                                std::to_string(shape.kvHeads) + ".gguf");
-    w.write(path);
-    return path;
-}
+using test::HostileShape;
+using test::writeHostileModel;
 
 struct ChildOutcome {
     int exitCode = -1;
@@ -129,13 +88,17 @@ TEST(HostileModelFiles, AreRefusedOrRunWithoutReachingForTheMemoryTheyDeclare) {
         int expected;
     } cases[] = {
         // Many query heads over one key head: the scores of every head at a long context were 1 GB.
-        {"many query heads", {1, 4096, 1}, 65536, 0},
+        {"many query heads", {1, 512, 1}, 65536, 0},
         // Keys and values of a full context window beyond any machine: refused before anything is reserved.
-        {"cache beyond physical memory", {8, 4096, 4096}, std::int64_t{1} << 20, 1},
+        {"cache beyond physical memory", {8, 512, 512}, std::int64_t{1} << 20, 1},
+        // Heads beyond any model of the family: each group's tiles of attention scratch were gigabytes.
+        {"half a million heads", {1, 524288, 1}, 4096, 2},
+        {"131072 heads", {1, 131072, 1}, 4096, 2},
     };
     for (const auto& c : cases) {
         const auto model = writeHostileModel(folder.path(), c.shape);
-        EXPECT_LT(std::filesystem::file_size(model), 64u * 1024) << c.name;
+        // Heads beyond the bound take a query matrix of a few megabytes; the rest fit in a few kilobytes.
+        EXPECT_LT(std::filesystem::file_size(model), c.shape.heads > 512 ? 8u << 20 : 64u << 10) << c.name;
         const auto outcome = inChild([&] { return loadAndSend(model, c.contextTokens); });
         EXPECT_EQ(outcome.exitCode, c.expected) << c.name;
         EXPECT_GE(outcome.peakGrowthKilobytes, 0) << c.name;
@@ -146,7 +109,7 @@ TEST(HostileModelFiles, AreRefusedOrRunWithoutReachingForTheMemoryTheyDeclare) {
 TEST(HostileModelFiles, TheRefusalSaysWhatIsNeededAndWhatThereIs) {
     velmora::test::TempFolder folder;
     EngineSettings settings;
-    settings.modelPath = writeHostileModel(folder.path(), {8, 4096, 4096}).string();
+    settings.modelPath = writeHostileModel(folder.path(), {8, 512, 512}).string();
     settings.maxNumTokens = std::int64_t{1} << 20;
     auto engine = Engine::create(settings);
     try {
@@ -164,7 +127,7 @@ TEST(HostileModelFiles, TheRefusalSaysWhatIsNeededAndWhatThereIs) {
 // An allocation that fails (here under an address-space limit) is an error of the engine, never an abort.
 TEST(HostileModelFiles, AFailedAllocationIsResourceExhausted) {
     velmora::test::TempFolder folder;
-    const auto model = writeHostileModel(folder.path(), {1, 4096, 4096});
+    const auto model = writeHostileModel(folder.path(), {8, 512, 512});
     const auto outcome = inChild([&] {
         const rlimit limit{std::size_t{1} << 31, std::size_t{1} << 31};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) return 3;

@@ -61,7 +61,14 @@ struct TileScratch {
     std::vector<std::int32_t> first, end;
 };
 
+std::size_t paddedRows(std::size_t rows) { return (rows + kAttentionRowStep - 1) / kAttentionRowStep * kAttentionRowStep; }
+
 }  // namespace
+
+std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t headDim, std::size_t valueDim) {
+    const std::size_t padded = paddedRows(kQueryTile * (heads / std::max<std::size_t>(kvHeads, 1)));
+    return padded * ((headDim + kAttentionKeys + 3 + valueDim) * sizeof(float) + 2 * sizeof(std::int32_t));
+}
 
 void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p) {
     const std::size_t group = p.heads / p.kvHeads;
@@ -72,7 +79,7 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
         const std::size_t kvHead = task % p.kvHeads, t0 = task / p.kvHeads * kQueryTile;
         const std::size_t t1 = std::min(t0 + kQueryTile, p.tokens);
         const std::size_t rows = (t1 - t0) * group;
-        const std::size_t padded = (rows + kAttentionRowStep - 1) / kAttentionRowStep * kAttentionRowStep;
+        const std::size_t padded = paddedRows(rows);
         thread_local TileScratch s;
         s.queries.assign(p.headDim * padded, 0.0f);
         s.weights.resize(kAttentionKeys * padded);

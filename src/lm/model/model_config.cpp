@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "lm/error.h"
+#include "model/model_bounds.h"
 
 namespace velmora::lm {
 
@@ -314,6 +315,9 @@ ModelConfig readModelConfig(const GgufFile& file, std::int64_t contextTokens) {
 
     config.slidingLayers.assign(config.layers, false);
     const std::size_t sharedLayers = setFamilyTraits(read, config);
+    if (read.size("expert_count", 0) > 0) {
+        unsupported("The mixture-of-experts build of \"" + config.architecture + "\" is not supported by this runtime.");
+    }
     if (config.slidingWindow == 0 &&
         std::find(config.slidingLayers.begin(), config.slidingLayers.end(), true) != config.slidingLayers.end()) {
         malformed("its sliding window is empty");
@@ -363,6 +367,7 @@ ModelConfig readModelConfig(const GgufFile& file, std::int64_t contextTokens) {
         }
         config.attentionScale = read.real("attention.scale", queryScale);
     }
+    checkFamilyBounds(config);
     return config;
 }
 

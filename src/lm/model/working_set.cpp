@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "lm/attention.h"
 #include "lm/error.h"
+#include "lm/matrix_product.h"
 
 namespace velmora::lm {
 
@@ -68,6 +70,14 @@ WorkingSet estimateWorkingSet(const GgufFile& file, const ModelConfig& c, std::s
     const double batch = static_cast<double>(std::max<std::size_t>(batchTokens, 1));
     const double scoreRows = static_cast<double>(std::clamp<std::size_t>(threads, 1, c.heads));
     need.buffers = (batch * (row + widest) + scoreRows * context + static_cast<double>(c.vocabulary)) * kFloat;
+    if (batchTokens >= kTileMinTokens) {
+        // A prompt chunk's attention runs in tiles; every thread keeps the scratch of the widest group.
+        std::size_t tile = 0;
+        for (const LayerShape& s : c.layerShapes) {
+            if (s.attends()) tile = std::max(tile, tileScratchBytes(s.heads, s.kvHeads, s.headDim, s.valueDim));
+        }
+        need.buffers += static_cast<double>(std::max<std::size_t>(threads, 1)) * static_cast<double>(tile);
+    }
     return need;
 }
 

@@ -33,4 +33,8 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
 // the tile meets them, with a running softmax: the cost per query stays flat as prompts grow long.
 void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem);
 
+// Bytes of the scratch each thread keeps for attendByTiles on a layer of this shape: a tile's query
+// rows of every head of a group, their running sums and a block of weights.
+std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t headDim, std::size_t valueDim);
+
 }  // namespace velmora::lm
