@@ -1,11 +1,14 @@
 #include "relationships/connection_discovery.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 
 #include "relationships/interaction_sources.h"
 
@@ -49,6 +52,48 @@ std::unique_ptr<icu::RegexPattern> compile(const std::string& source) {
         icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(source), 0, parseError, status));
     if (U_FAILURE(status)) return nullptr;
     return p;
+}
+
+// What [\p{L}\p{N}] matches inside a case-insensitive pattern, as a set to use outside one:
+// closing a set of every letter over case costs milliseconds on each compile, while the
+// closure adds only a few marks (U+0345), worked out here once.
+const std::string& letterOrNumberSet() {
+    static const std::string set = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeSet letters(icu::UnicodeString(u"[\\p{L}\\p{N}]"), status);
+        icu::UnicodeSet added(letters);
+        added.closeOver(USET_CASE_INSENSITIVE);
+        added.removeAllStrings();
+        added.removeAll(letters);
+        std::string out = "[\\p{L}\\p{N}";
+        if (U_SUCCESS(status) && !added.isEmpty()) {
+            icu::UnicodeString pattern;
+            added.toPattern(pattern, true);
+            pattern.toUTF8String(out);
+        }
+        return out + "]";
+    }();
+    return set;
+}
+
+std::string alternation(const std::vector<std::string>& items) {
+    std::string out = "(?:";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += '|';
+        out += text::escapedPattern(items[i]);
+    }
+    return out + ")";
+}
+
+// "my <phrase> <name>" or "<name> is my <phrase>" for any of the phrases and names, as whole
+// words, case ignored: one pattern a row in place of two for each phrase and name.
+std::unique_ptr<icu::RegexPattern> rolePattern(const std::vector<std::string>& phrases,
+                                               const std::vector<std::string>& names) {
+    const std::string& boundary = letterOrNumberSet();
+    const std::string p = alternation(phrases);
+    const std::string n = alternation(names);
+    return compile("(?<!" + boundary + ")(?i:my\\s+" + p + "\\s*[,\u2013\u2014-]?\\s*(?:named\\s+)?" + n + "|" + n +
+                   "\\s+(?:is|was|isn't|wasn't)\\s+my\\s+" + p + ")(?!" + boundary + ")");
 }
 
 bool found(const icu::RegexPattern* pattern, const icu::UnicodeString& text) {
@@ -200,25 +245,23 @@ RelationshipRoleSuggestion Builder::roleSuggestion(const std::vector<std::string
     for (const auto& n : names) {
         if (text::characterCount(n) >= 2) usable.push_back(n);
     }
-    for (const auto& row : roleRows()) {
-        // Each name and phrase is compiled once per row, then tried on every document.
-        std::vector<std::pair<std::unique_ptr<icu::RegexPattern>, std::unique_ptr<icu::RegexPattern>>> patterns;
-        for (const auto& name : usable) {
-            const std::string n = text::escapedPattern(name);
-            for (const auto& phrase : row.phrases) {
-                const std::string p = text::escapedPattern(phrase);
-                patterns.emplace_back(
-                    compile("(?i)(?<![\\p{L}\\p{N}])my\\s+" + p + "\\s*[,\u2013\u2014-]?\\s*(?:named\\s+)?" + n +
-                            "(?![\\p{L}\\p{N}])"),
-                    compile("(?i)(?<![\\p{L}\\p{N}])" + n + "\\s+(?:is|was|isn't|wasn't)\\s+my\\s+" + p +
-                            "(?![\\p{L}\\p{N}])"));
-            }
-        }
+    // Most people are never called "my <phrase>": one pattern of every row's phrases tells which
+    // documents can match a row at all before a pattern is made for each row.
+    std::vector<std::size_t> phrased;
+    if (!usable.empty()) {
+        std::vector<std::string> phrases;
+        for (const auto& row : roleRows()) phrases.insert(phrases.end(), row.phrases.begin(), row.phrases.end());
+        const auto any = rolePattern(phrases, usable);
         for (std::size_t i = 0; i < documents.size(); ++i) {
-            for (const auto& [before, after] : patterns) {
-                if (found(before.get(), evidence[i]) || found(after.get(), evidence[i])) {
-                    return {row.role, 0.91, {row.reason + " in " + documents[i].sourceTitle}};
-                }
+            if (found(any.get(), evidence[i])) phrased.push_back(i);
+        }
+    }
+    for (const auto& row : roleRows()) {
+        if (phrased.empty()) break;
+        const auto pattern = rolePattern(row.phrases, usable);
+        for (const std::size_t i : phrased) {
+            if (found(pattern.get(), evidence[i])) {
+                return {row.role, 0.91, {row.reason + " in " + documents[i].sourceTitle}};
             }
         }
     }
@@ -260,7 +303,12 @@ std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const 
         for (const auto& w : words) wordIndex[w].push_back(i);
     }
 
-    std::vector<RelationshipConnectionDiscoveryCandidate> out;
+    struct Found {
+        RelationshipConnectionDiscoveryCandidate candidate;  // with its first eight references
+        std::vector<std::string> terms;
+        std::vector<LocalDataVaultDocument> laterReferences;
+    };
+    std::vector<Found> found;
     for (const auto& contact : parsed) {
         if (identity.count(text::matchingKey(contact.name))) continue;
         std::vector<std::string> raw{contact.name};
@@ -304,18 +352,33 @@ std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const 
         }
         if (references.empty()) continue;
         sortNewestFirst(references);
-        RelationshipConnectionDiscoveryCandidate c;
-        c.id = "contact-reference:" + contact.id;
-        c.name = contact.name;
-        c.aliases = contact.aliases;
-        c.roleSuggestion = roleSuggestion(terms, references);
-        if (references.size() > 8) references.resize(8);
-        c.referenceDocuments = std::move(references);
-        out.push_back(std::move(c));
+        Found f;
+        f.candidate.id = "contact-reference:" + contact.id;
+        f.candidate.name = contact.name;
+        f.candidate.aliases = contact.aliases;
+        if (references.size() > 8) {
+            f.laterReferences.assign(std::make_move_iterator(references.begin() + 8),
+                                     std::make_move_iterator(references.end()));
+            references.resize(8);
+        }
+        f.candidate.referenceDocuments = std::move(references);
+        f.terms = std::move(terms);
+        found.push_back(std::move(f));
     }
-    sortDiscoveredPeople(out);
+    // The role suggestion is the costly part and the order does not read it: suggest only for
+    // the candidates kept, from all their references.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return discoveredBefore(a.candidate, b.candidate); });
     const auto keep = static_cast<std::size_t>(std::max(limit, 1));
-    if (out.size() > keep) out.resize(keep);
+    if (found.size() > keep) found.erase(found.begin() + static_cast<std::ptrdiff_t>(keep), found.end());
+    std::vector<RelationshipConnectionDiscoveryCandidate> out;
+    for (auto& f : found) {
+        std::vector<LocalDataVaultDocument> references = f.candidate.referenceDocuments;
+        references.insert(references.end(), std::make_move_iterator(f.laterReferences.begin()),
+                          std::make_move_iterator(f.laterReferences.end()));
+        f.candidate.roleSuggestion = roleSuggestion(f.terms, references);
+        out.push_back(std::move(f.candidate));
+    }
     return out;
 }
 

@@ -28,7 +28,7 @@ namespace {
 Date dateOrDistantPast(const std::optional<Date>& date) { return date.value_or(Date::min()); }
 }  // namespace
 
-void sortDiscoveredPeople(std::vector<RelationshipConnectionDiscoveryCandidate>& candidates) {
+bool discoveredBefore(const RelationshipConnectionDiscoveryCandidate& a, const RelationshipConnectionDiscoveryCandidate& b) {
     auto kinds = [](const RelationshipConnectionDiscoveryCandidate& c) {
         std::set<vault::LocalDataVaultSourceKind> out;
         for (const auto& d : c.referenceDocuments) out.insert(d.sourceKind);
@@ -37,16 +37,18 @@ void sortDiscoveredPeople(std::vector<RelationshipConnectionDiscoveryCandidate>&
     auto firstDate = [](const RelationshipConnectionDiscoveryCandidate& c) {
         return c.referenceDocuments.empty() ? Date::min() : dateOrDistantPast(c.referenceDocuments.front().updatedAt);
     };
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const auto& a, const auto& b) {
-        const auto ka = kinds(a), kb = kinds(b);
-        if (ka != kb) return ka > kb;
-        if (a.referenceDocuments.size() != b.referenceDocuments.size()) {
-            return a.referenceDocuments.size() > b.referenceDocuments.size();
-        }
-        const Date da = firstDate(a), db = firstDate(b);
-        if (da != db) return da > db;
-        return text::compareIgnoringCase(a.name, b.name) < 0;
-    });
+    const auto ka = kinds(a), kb = kinds(b);
+    if (ka != kb) return ka > kb;
+    if (a.referenceDocuments.size() != b.referenceDocuments.size()) {
+        return a.referenceDocuments.size() > b.referenceDocuments.size();
+    }
+    const Date da = firstDate(a), db = firstDate(b);
+    if (da != db) return da > db;
+    return text::compareIgnoringCase(a.name, b.name) < 0;
+}
+
+void sortDiscoveredPeople(std::vector<RelationshipConnectionDiscoveryCandidate>& candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(), discoveredBefore);
 }
 
 void sortInteractionSummaries(std::vector<RelationshipInteractionSourceSummary>& summaries) {

@@ -60,6 +60,8 @@ struct RelationshipRememberedMoment {
 // Stable sort of discovered people: more distinct source kinds, more references, newer first
 // reference, then name ignoring case.
 void sortDiscoveredPeople(std::vector<RelationshipConnectionDiscoveryCandidate>& candidates);
+// The order sortDiscoveredPeople sorts by; it reads neither the id nor the role suggestion.
+bool discoveredBefore(const RelationshipConnectionDiscoveryCandidate& a, const RelationshipConnectionDiscoveryCandidate& b);
 // Stable sort of summaries: channel order, then newer latestAt.
 void sortInteractionSummaries(std::vector<RelationshipInteractionSourceSummary>& summaries);
 
