@@ -68,7 +68,7 @@ TEST(PrivateInferenceRecords, ReadsLenientlyOnlyWhereTheFormatAllows) {
     for (const auto& [key, value] : std::vector<std::pair<const char*, nlohmann::json>>{
              {"contextWindowTokens", 4096.5}, {"topK", "64"}, {"usesVision", 1}, {"extraContext", 5},
              {"contextWindowTokens", 18446744073709551615ull}}) {
-        EXPECT_THROW(decodeRequest(edited([&](auto& j) { j[key] = value; })), PrivateInferenceDecodingError) << key;
+        EXPECT_THROW(decodeRequest(edited([&, &key = key, &value = value](auto& j) { j[key] = value; })), PrivateInferenceDecodingError) << key;
     }
     for (const char* text : {"", "[]", "{", "\"text\"", "{\"requestID\":\"a\"}"}) {
         EXPECT_THROW(decodeRequest(text), PrivateInferenceDecodingError) << text;

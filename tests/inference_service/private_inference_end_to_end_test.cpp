@@ -281,7 +281,7 @@ TEST_F(EndToEnd, RepliesThatCannotBeUsedFailAndTheNextRequestRecovers) {
         {"nothing", LocalGemmaDriverError::Kind::runtimeUnavailable},
     };
     for (const auto& [content, kind] : failures) {
-        EXPECT_EQ(driverFailure([&] { send(content); }), kind) << content;
+        EXPECT_EQ(driverFailure([&, content = content] { send(content); }), kind) << content;
         EXPECT_EQ(send("ok").text, "ok") << "after " << content;
     }
     EXPECT_EQ(send("spaces").text, " hi ");
