@@ -19,7 +19,10 @@ struct ModelHubSettings {
     // Hosts the hub may redirect a file request to, over HTTPS only: a host matches a name
     // when it equals it or ends with "." and the name.
     std::vector<std::string> fileHosts{"huggingface.co", "hf.co"};
-    std::optional<std::filesystem::path> certificateAuthorityFile;
+    // The certificates trusted for the hub instead of the system's: SSL_CERT_FILE when it names a
+    // regular file (OpenSSL's convention, which libcurl does not follow by itself), for a mirror
+    // behind a private certificate authority.
+    std::optional<std::filesystem::path> certificateAuthorityFile{environmentCertificateAuthorityFile()};
 
     std::chrono::milliseconds connectTimeout{15'000};
     std::chrono::seconds idleTimeout{60};           // no byte for this long ends a transfer
@@ -36,6 +39,8 @@ struct ModelHubSettings {
     // in the clear.
     static std::string environmentHubBaseURL();
     static std::string hubBaseURLFrom(const char* endpoint);
+    static std::optional<std::filesystem::path> environmentCertificateAuthorityFile();
+    static std::optional<std::filesystem::path> certificateAuthorityFileFrom(const char* file);
     // An address on the built-in hub moved onto the given origin; any other address unchanged.
     static std::string rebasedOnHub(const std::string& url, const std::string& hubBaseURL);
 };
