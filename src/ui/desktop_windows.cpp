@@ -46,7 +46,10 @@ QQuickWindow* DesktopWindows::create(const QString& identifier) {
         properties.insert("accountServerHost", objects_.accountServerHost);
         properties.insert("passwordPrompt", QVariant::fromValue(objects_.passwordPrompt));
     }
-    auto* created = qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties));
+    // This Qt crashes when asked to create from a component that failed to load.
+    auto* created = component.isReady()
+                        ? qobject_cast<QQuickWindow*>(component.createWithInitialProperties(properties))
+                        : nullptr;
     if (!created) {
         qWarning("Could not create the %s window: %s", qPrintable(identifier), qPrintable(component.errorString()));
         return nullptr;

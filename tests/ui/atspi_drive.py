@@ -1,65 +1,103 @@
 #!/usr/bin/python3
 """Drives the real velmora-local through AT-SPI, as a screen reader user would, on a private X
-server: opens the private thread, runs the reply check on a tiny model, types and sends a message,
-reads Tolva's reply, switches the runtime preset and quits.
+server. Every control is found by its accessible name; the keyboard is the X server's own (XTest),
+since Qt Quick offers no editable-text interface to type through.
 
-Run inside a private D-Bus session with a keyring (scripts/with_keyring.sh):
-  atspi_drive.py <velmora-local> <ui-tiny-chat-model>
-Prints "N passed, N failed" at the end; exits non-zero on the first step that fails.
+  atspi_drive.py chat <velmora-local> <ui-tiny-chat-model> <ui-models-hub>
+      A tiny model is already installed: open the private thread, run the reply check, type and
+      send a message, read Tolva's reply, switch the runtime preset, quit.
+  atspi_drive.py first-run <velmora-local> <ui-tiny-chat-model> <ui-models-hub>
+      A fresh home with the hub at a local HTTPS server (HF_ENDPOINT, its certificate trusted through
+      SSL_CERT_FILE): Models tab, download the recommended model, quick reply check, back to the
+      chat, type and send, a private reply.
+
+Run inside a private D-Bus session with a keyring (scripts/with_keyring.sh). Prints one line per
+step; exits 0 when all pass, 1 on the first that fails, 77 when Xvfb or AT-SPI is missing.
 """
+import ctypes
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
-import pyatspi
+SKIPPED = 77
+MODE, PROGRAM, MODEL_WRITER, HUB = sys.argv[1:5]
+MODEL_ID, MODEL_FILE = "gemma-3-270m", "gemma-3-270m-it-Q8_0.gguf"
+REGISTRY = ("/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at-spi2-registryd")
 
-PROGRAM, MODEL_WRITER = sys.argv[1], sys.argv[2]
-MODEL_ID, MODEL_FILE = "gemma-3-270m", "gemma3-270m-it-q8.litertlm"
+try:
+    import pyatspi
+except ImportError:
+    print("SKIP python3-pyatspi is not installed", flush=True)
+    raise SystemExit(SKIPPED)
+if shutil.which("Xvfb") is None:
+    print("SKIP Xvfb is not installed", flush=True)
+    raise SystemExit(SKIPPED)
+if not any(os.path.exists(path) for path in REGISTRY):
+    print("SKIP the AT-SPI registry (at-spi2-core) is not installed", flush=True)
+    raise SystemExit(SKIPPED)
+
 passed = 0
+current_app = None
+started = time.monotonic()
 
 
 def step(name, ok, detail=""):
     global passed
     if not ok:
         print(f"FAIL {name} {detail}", flush=True)
+        if current_app is not None:
+            print(f"     dialogs: {dialogs(current_app)}", flush=True)
         print(f"{passed} passed, 1 failed", flush=True)
         raise SystemExit(1)
     passed += 1
-    print(f"ok   {name}", flush=True)
+    print(f"ok   {name} ({time.monotonic() - started:.1f} s)", flush=True)
 
 
-def wait_for(condition, seconds):
+def wait_for(condition, seconds, interval=0.1):
     deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
+    while True:
         try:
             value = condition()
-        except Exception:  # nodes vanish while the views change
+        except Exception:  # nodes vanish while the views change, or the program is busy
             value = None
-        if value:
+        if value or time.monotonic() >= deadline:
             return value
-        time.sleep(0.2)
-    return None
+        time.sleep(interval)
 
 
-def nodes(root, depth=0):
+def nodes(root, depth=0, hidden=False):
+    """The tree under root; without hidden, what is on screen only (a hidden item's children are
+    hidden too, and skipping them keeps each look at the tree short)."""
     if root is None or depth > 60:
         return
     yield root
+    if not hidden and depth > 0 and not showing(root):
+        return
     for i in range(root.childCount):
         try:
             child = root.getChildAtIndex(i)
         except Exception:
             continue
-        yield from nodes(child, depth + 1)
+        yield from nodes(child, depth + 1, hidden)
 
 
-def find(app, name=None, description=None, role=None):
-    """The first matching node, preferring one Qt reports visible (its visibility is not reliable
-    for items inside flickables, so a match that is not reported visible still counts)."""
+def showing(node):
+    try:
+        states = node.getState()
+    except Exception:  # gone meanwhile
+        return False
+    return states.contains(pyatspi.STATE_VISIBLE) and states.contains(pyatspi.STATE_SHOWING)
+
+
+def find(app, name=None, description=None, role=None, enabled=False, hidden=False):
+    """The first matching node, preferring one Qt reports showing (its visibility is not reliable
+    for items inside flickables, so a match that is not reported showing still counts)."""
     fallback = None
-    for node in nodes(app):
+    for node in nodes(app, hidden=hidden):
         try:
             if name is not None and node.name != name:
                 continue
@@ -67,7 +105,9 @@ def find(app, name=None, description=None, role=None):
                 continue
             if role is not None and node.getRole() != role:
                 continue
-            if node.getState().contains(pyatspi.STATE_VISIBLE):
+            if enabled and not node.getState().contains(pyatspi.STATE_ENABLED):
+                continue
+            if showing(node):
                 return node
             fallback = fallback or node
         except Exception:
@@ -76,16 +116,109 @@ def find(app, name=None, description=None, role=None):
 
 
 def names(app):
-    return sorted({f"{n.name}[{n.getRoleName()}{'' if n.getState().contains(pyatspi.STATE_VISIBLE) else ',hidden'}]"
-                   for n in nodes(app) if n.name})
+    found = set()
+    for node in nodes(app, hidden=True):
+        try:
+            if node.name:
+                found.add(f"{node.name}[{node.getRoleName()}{'' if showing(node) else ',hidden'}]")
+        except Exception:
+            continue
+    return sorted(found)
+
+
+def dialogs(app):
+    """What the open dialogs say (an error the program shows explains a failed step)."""
+    said = []
+    for node in nodes(app):
+        try:
+            if node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_ALERT) and showing(node):
+                said += [f"{inner.name!r} {inner.description!r}" for inner in nodes(node) if inner.name]
+        except Exception:
+            continue
+    return said
 
 
 def press(node):
+    """Presses through the node's action. A busy program (the sanitizers, a loaded machine) may
+    answer after the bus's timeout, though the press arrived: the steps after it tell."""
     action = node.queryAction()
-    for i in range(action.nActions):
-        if action.getName(i) in ("press", "Press", "click"):
-            return action.doAction(i)
-    return action.doAction(0)
+    names = [action.getName(i) for i in range(action.nActions)]
+    index = next((i for i, name in enumerate(names) if name in ("press", "Press", "click")), 0)
+    try:
+        action.doAction(index)
+    except Exception as error:
+        if "Did not receive a reply" not in str(error):
+            raise
+        print("     (the press was not acknowledged in time)", flush=True)
+
+
+class Keyboard:
+    """The X server's test input: the pointer and the keys, as a user's would arrive."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XKeycodeToKeysym.restype = ctypes.c_ulong
+        self.x11.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        self.x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        self.x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError(f"cannot open display {display}")
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+    def click(self, node):
+        """Moves the pointer to the middle of the node, gives its window the keyboard (no window
+        manager does here) and clicks."""
+        x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x + width // 2, y + height // 2, 0)
+        self.x11.XSync(self.display, 0)
+        root, child = ctypes.c_ulong(), ctypes.c_ulong()
+        scratch = [ctypes.c_int() for _ in range(4)]
+        mask = ctypes.c_uint()
+        self.x11.XQueryPointer(self.display, self.x11.XDefaultRootWindow(self.display), ctypes.byref(root),
+                               ctypes.byref(child), *[ctypes.byref(value) for value in scratch], ctypes.byref(mask))
+        if child.value:
+            self.x11.XSetInputFocus(self.display, child.value, 2, 0)  # RevertToParent, CurrentTime
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        self.x11.XSync(self.display, 0)
+
+    def key(self, keysym, shifted=False):
+        code = self.x11.XKeysymToKeycode(self.display, keysym)
+        if code == 0:
+            raise RuntimeError(f"no key for keysym {keysym:#x}")
+        shift = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(b"Shift_L"))
+        shifted = shifted or self.x11.XKeycodeToKeysym(self.display, code, 0) != keysym
+        if shifted:
+            self.xtst.XTestFakeKeyEvent(self.display, shift, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
+        if shifted:
+            self.xtst.XTestFakeKeyEvent(self.display, shift, 0, 0)
+        self.x11.XSync(self.display, 0)
+
+    def type(self, text):
+        for character in text:
+            if not " " <= character <= "~":
+                raise ValueError(f"only printable ASCII is typed, not {character!r}")
+            self.key(ord(character))  # Latin-1 keysyms are the characters' own codes
 
 
 def start_display():
@@ -100,40 +233,77 @@ def start_display():
             break
         display += chunk
     os.close(read)
+    if not display.strip():
+        server.wait(10)
+        step("the X server starts", False, f"Xvfb exited with {server.returncode}")
     return server, ":" + display.decode().strip()
 
 
-def main():
-    data = os.environ["XDG_DATA_HOME"]
-    model = os.path.join(data, "TolvaGemmaLocal", "Models", MODEL_ID, MODEL_FILE)
-    os.makedirs(os.path.dirname(model), mode=0o700)
-    subprocess.run([MODEL_WRITER, model], check=True)
+def start_hub(folder):
+    """The local HTTPS hub: its address, the certificate to trust and the served model's name."""
+    hub = subprocess.Popen([HUB, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    base, certificate, model = (hub.stdout.readline().strip() for _ in range(3))
+    step("the local hub serves the recommended model", base.startswith("https://") and os.path.isfile(certificate),
+         f"{base!r} {certificate!r}")
+    return hub, base, certificate, model
 
-    server, display = start_display()
-    environment = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                       QT_ACCESSIBILITY="1", NO_AT_BRIDGE="0")
-    os.environ["DISPLAY"] = display
+
+def main():
+    if MODE not in ("chat", "first-run"):
+        raise SystemExit(f"unknown mode {MODE}")
+    environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
+                       NO_AT_BRIDGE="0")
     # Under the sanitizers the program's leaks are the desktop program test's business; here the
     # accessibility libraries' own allocations at exit would only blur the result.
     if "ASAN_OPTIONS" in environment:
-        environment["ASAN_OPTIONS"] = environment["ASAN_OPTIONS"] + ":detect_leaks=0"
-    app_process = subprocess.Popen([PROGRAM], env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                   text=True)
+        environment["ASAN_OPTIONS"] += ":detect_leaks=0"
+    work = tempfile.mkdtemp(prefix="atspi-")  # in the wrapper's private home
+    hub = None
+    if MODE == "chat":
+        model = os.path.join(os.environ["XDG_DATA_HOME"], "TolvaGemmaLocal", "Models", MODEL_ID, MODEL_FILE)
+        os.makedirs(os.path.dirname(model), mode=0o700)
+        subprocess.run([MODEL_WRITER, model], check=True)
+    else:
+        hub, base, certificate, model_name = start_hub(work)
+        environment.update(HF_ENDPOINT=base, SSL_CERT_FILE=certificate)
+
+    server, display = start_display()
+    environment["DISPLAY"] = os.environ["DISPLAY"] = display
+    keyboard = Keyboard(display)
+    log_path = os.path.join(work, "program.log")
+    log = open(log_path, "w")
+    app_process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    ok = False
     try:
-        drive(app_process)
+        app = open_application()
+        if MODE == "chat":
+            drive_chat(app, app_process, keyboard)
+        else:
+            drive_first_run(app, app_process, keyboard, model_name)
+        ok = True
     finally:
         if app_process.poll() is None:
             app_process.send_signal(signal.SIGTERM)
             try:
-                app_process.wait(20)
+                app_process.wait(30)
             except subprocess.TimeoutExpired:
                 app_process.kill()
+                app_process.wait()
+        log.close()
+        if not ok:
+            with open(log_path, errors="replace") as output:
+                print("--- the program's output (last 80 lines):\n" + "".join(output.readlines()[-80:]), flush=True)
+        keyboard.close()
         server.terminate()
         server.wait(10)
+        if hub is not None:
+            hub.stdin.close()
+            hub.wait(30)
+        shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, 0 failed", flush=True)
 
 
-def drive(app_process):
+def open_application():
     desktop = pyatspi.Registry.getDesktop(0)
 
     def application():
@@ -143,74 +313,160 @@ def drive(app_process):
                 return child
         return None
 
-    app = wait_for(application, 90)
+    global current_app
+    app = current_app = wait_for(application, 120)
     step("the program is on the accessibility bus", app is not None,
          [desktop.getChildAtIndex(i).name for i in range(desktop.childCount)])
-    lane = wait_for(lambda: find(app, name="Private Tolva", role=pyatspi.ROLE_PUSH_BUTTON), 90)
-    step("the private thread's lane is found by name", lane is not None, names(app) if app else "")
-    press(lane)
+    return app
 
-    check = wait_for(lambda: find(app, name="Check private chat", role=pyatspi.ROLE_PUSH_BUTTON), 30)
-    step("the reply check is offered for the tiny model", check is not None, names(app))
-    press(check)
+
+def pressed(app, name, seconds, role=pyatspi.ROLE_PUSH_BUTTON):
+    """Waits for an enabled control of that name and presses it."""
+    node = wait_for(lambda: find(app, name=name, role=role, enabled=True), seconds)
+    step(f'"{name}" is found', node is not None, names(app))
+    press(node)
+    return node
+
+
+def error_alert(app):
+    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG)
+
+
+def find_showing(app, **match):
+    node = find(app, **match)
+    return node if node is not None and showing(node) else None
+
+
+def check_reply(app, button, stop, busy=(), passed=None, seconds=60):
+    """Runs the quick reply check and waits for its outcome: an alert saying why it failed, or the
+    page's sign of a pass (a named control, or the check's button gone with nothing busy in its
+    place). A tiny random-weight model seldom gives the expected answer, so a check that ran and
+    said so counts as well as one that passed."""
+    pressed(app, button, seconds)
+
+    def finished():
+        if error_alert(app) is not None:
+            return "failed"
+        if passed is not None:
+            return "passed" if find_showing(app, name=passed) is not None else None
+        if any(find_showing(app, name=name) is not None for name in (button, stop) + busy):
+            return None
+        return "passed"
+
+    outcome = wait_for(finished, 240)
+    step("the reply check ran", outcome is not None, names(app))
+    print(f"     the check {outcome}", flush=True)
+    if outcome == "failed":
+        said = [node.name for node in nodes(error_alert(app))
+                if node.name and node.getRole() not in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_PUSH_BUTTON)]
+        step("the check's alert says why", said, names(app))
+        print(f"     the check says: {said[-1]}", flush=True)
+        pressed(app, "OK", 10)
+        step("the check's alert closes", wait_for(lambda: error_alert(app) is None, 10), dialogs(app))
+
+
+def send_and_read_reply(app, keyboard, message):
+    # The private thread's composer, named after its placeholder.
     def editable():
         for node in nodes(app):
-            if node.getState().contains(pyatspi.STATE_EDITABLE) and node.getState().contains(pyatspi.STATE_ENABLED):
+            states = node.getState()
+            if node.name == "Ask privately on this computer\u2026" and states.contains(pyatspi.STATE_EDITABLE) and \
+                    states.contains(pyatspi.STATE_ENABLED) and showing(node):
                 return node
         return None
 
     composer = wait_for(editable, 120)
     step("the composer is found", composer is not None, names(app))
-    send = wait_for(lambda: find(app, name="Send", role=pyatspi.ROLE_PUSH_BUTTON), 10)
-    step("Send is found", send is not None)
+    keyboard.click(composer)
+    step("the composer has the keyboard",
+         wait_for(lambda: composer.getState().contains(pyatspi.STATE_FOCUSED), 20), names(app))
+    keyboard.type(message)
+    step("the message is typed", wait_for(lambda: composer.queryText().getText(0, -1) == message, 30),
+         repr(composer.queryText().getText(0, -1)))
+    pressed(app, "Send", 30)
+    # While the reply streams (slowly under the sanitizers) the program has little time for the
+    # accessibility bus, and calls to it time out: the waits are long and look seldom.
+    timeline = wait_for(lambda: find_showing(app, name="Conversation", role=pyatspi.ROLE_LIST), 400, interval=1)
+    step("the conversation is found", timeline is not None, names(app))
+    # Its rows scroll, so they are looked for in its whole subtree, shown or not.
+    step("the sent message shows in the conversation",
+         wait_for(lambda: find(timeline, name=message, description="Your message", hidden=True), 400, interval=1),
+         names(timeline))
+    step("the reply is finished",
+         wait_for(lambda: find(app, name="Stop local reply", role=pyatspi.ROLE_PUSH_BUTTON) is not None and
+                  find_showing(app, name="Stop local reply") is None, 400, interval=1), names(app))
+    reply = wait_for(lambda: [node for node in nodes(timeline, hidden=True)
+                              if node.description == "Tolva's reply" and node.name.strip()], 60)
+    step("Tolva's reply is read", reply, names(timeline))
+    print(f"     reply: {reply[-1].name[:80]!r}", flush=True)
 
-    message = "Hello little Tolva"
-    typed = False
+
+def menu_entry(app, label, seconds):
+    """A menu title or item by its label; Qt Quick's menus keep the mnemonic's "&" in the name."""
+    def entry():
+        for node in nodes(app):
+            if node.name.replace("&", "") == label and showing(node) and \
+                    node.getRole() in (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM):
+                return node
+        return None
+
+    node = wait_for(entry, seconds)
+    step(f'the menu entry "{label}" is found', node is not None, names(app))
+    return node
+
+
+def quit_program(app, app_process, keyboard):
+    # Qt Quick's menu bar titles offer no accessible action: the pointer opens the menu.
+    keyboard.click(menu_entry(app, "Velmora Local", 10))
+    keyboard.click(menu_entry(app, "Quit", 10))
     try:
-        typed = composer.queryEditableText().setTextContents(message)
-    except NotImplementedError:
-        typed = False
-    if not typed:
-        try:
-            composer.queryComponent().grabFocus()
-        except NotImplementedError:
-            pass
-        time.sleep(0.3)
-        pyatspi.Registry.generateKeyboardEvent(0, message, pyatspi.KEY_STRING)
-    wait_for(lambda: send.getState().contains(pyatspi.STATE_ENABLED) and
-             composer.queryText().getText(0, -1) == message, 120)
-    step("the message is typed", composer.queryText().getText(0, -1) == message, composer.queryText().getText(0, -1))
-    press(send)
-
-    mine = wait_for(lambda: find(app, name=message, description="Your message"), 30)
-    step("the sent message shows in the timeline", mine is not None)
-    reply = wait_for(lambda: find(app, description="Tolva's reply"), 180)
-    step("Tolva's reply is read", reply is not None and len(reply.name.strip()) > 0,
-         reply.name if reply is not None else names(app))
-    print(f"     reply: {reply.name[:80]!r}", flush=True)
-
-    tools = find(app, name="Show chat tools", role=pyatspi.ROLE_PUSH_BUTTON)
-    step("the chat tools open", tools is not None)
-    press(tools)
-    runtime = wait_for(lambda: find(app, name="Runtime", role=pyatspi.ROLE_PUSH_BUTTON), 10)
-    if runtime is not None:
-        press(runtime)
-    fast = wait_for(lambda: find(app, name="Fast", role=pyatspi.ROLE_PUSH_BUTTON), 10)
-    step("the Fast preset is found", fast is not None, names(app))
-    press(fast)
-    headline = wait_for(lambda: find(app, name="Fast active"), 10)
-    step("the Fast preset is in force", headline is not None, names(app))
-
-    quit_item = find(app, name="Quit")
-    if quit_item is not None:
-        press(quit_item)
-    else:
-        app_process.send_signal(signal.SIGTERM)
-    try:
-        code = app_process.wait(30)
+        code = app_process.wait(60)
     except subprocess.TimeoutExpired:
         code = None
-    step("the program quits", code == 0, app_process.stdout.read() if code is None else f"exit {code}")
+    step("the program quits", code == 0, f"exit {code}")
+
+
+def drive_chat(app, app_process, keyboard):
+    pressed(app, "Private Tolva", 90)
+    check_reply(app, "Check private chat", "Stop", busy=("Checking private chat\u2026",
+                                                         "Starting your on-device model\u2026", "Tolva is writing\u2026"))
+    send_and_read_reply(app, keyboard, "Hello little Tolva")
+
+    # The runtime pill is named after the preset in force and opens the preset chips, which tell
+    # the chosen one by their checked state.
+    pressed(app, "Show chat tools", 10)
+    presets = ("Depth", "Balanced", "Fast", "Safe", "Custom")
+
+    def shown_buttons(name=None):
+        return [node for node in nodes(app) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and showing(node) and
+                (node.name == name if name else node.name in presets)]
+
+    runtime = wait_for(lambda: shown_buttons()[0] if len(shown_buttons()) == 1 else None, 10)
+    step("the runtime pill is found", runtime is not None, names(app))
+    print(f"     preset in force: {runtime.name}", flush=True)
+    step("the preset in force is not Fast yet", runtime.name != "Fast")
+    press(runtime)
+    fast = wait_for(lambda: shown_buttons("Fast")[0] if shown_buttons("Fast") else None, 10)
+    step('the "Fast" preset chip is found', fast is not None, names(app))
+    press(fast)
+    # Both the chip (checked) and the pill now say Fast.
+    step("the Fast preset is in force",
+         wait_for(lambda: len(shown_buttons("Fast")) == 2 and fast.getState().contains(pyatspi.STATE_CHECKED), 10),
+         [(node.name, node.getState().contains(pyatspi.STATE_CHECKED)) for node in shown_buttons()])
+    quit_program(app, app_process, keyboard)
+
+
+def drive_first_run(app, app_process, keyboard, model_name):
+    pressed(app, "Models", 90)
+    pressed(app, f"Download or set up {model_name}", 30)
+    # The check is offered once the download is in place and the model active.
+    check_reply(app, "Check first reply", "Stop check", passed="Check again", seconds=180)
+    back = wait_for(lambda: find_showing(app, name="Start chatting", role=pyatspi.ROLE_PUSH_BUTTON, enabled=True) or
+                    find_showing(app, name="Open private chat", role=pyatspi.ROLE_PUSH_BUTTON, enabled=True), 30)
+    step("the way back to the chat is found", back is not None, names(app))
+    press(back)
+    send_and_read_reply(app, keyboard, "Hello there, how are you?")
+    quit_program(app, app_process, keyboard)
 
 
 if __name__ == "__main__":

@@ -51,6 +51,8 @@ Item {
         ListView {
             id: timeline
             objectName: "chatTimeline"
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Conversation")
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

@@ -24,6 +24,9 @@ SurfaceCard {
                 readonly property bool selected: strip.chat.matchingPreset === modelData
                 objectName: "preset." + modelData
                 text: ChatRules.presetTitle(modelData)
+                // A screen reader tells the chosen preset by its checked state; a press applies
+                // the preset and never toggles it.
+                checked: selected
                 labelFont: Theme.rounded(11, Font.Bold)
                 textColor: selected ? "white" : Theme.ink
                 fillColor: selected ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.78)
