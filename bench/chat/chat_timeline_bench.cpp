@@ -16,10 +16,13 @@
 #include <numeric>
 #include <vector>
 
+#include "../frame_timing.h"
 #include "ui/engine.h"
 #include "view_workspace.h"
 
 namespace {
+
+using velmora::bench::frameAfter;
 
 QVariantMap bubble(int id, const QString& role, const QString& text) {
     return {{"id", QString::number(id)}, {"role", role}, {"text", text}};
@@ -35,19 +38,6 @@ QVariantList conversation(int count) {
                                                    .arg(i)));
     }
     return messages;
-}
-
-// Renders one frame and returns how long the update took, from the change to the swap.
-double frameAfter(QQuickWindow& window, const std::function<void()>& change) {
-    bool swapped = false;
-    auto connection = QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-    QElapsedTimer timer;
-    timer.start();
-    change();
-    window.update();
-    while (!swapped) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QObject::disconnect(connection);
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 // The bubbles the timeline has made, by message id.

@@ -1,34 +1,25 @@
 // The people projection over 2,000 saved people, 20,000 vault documents and 5,000 world-model
 // entities: the copy of its inputs the controller makes on the main thread, and the projection
 // itself, which runs on a worker.
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "app/people/people_projection.h"
-#include "sample_words.h"
+#include "../sample_words.h"
+#include "../timing.h"
 
 using namespace velmora;
 using namespace velmora::app::people;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::millisecondsSince;
+using bench::threadCPUMilliseconds;
 using K = vault::LocalDataVaultSourceKind;
 
 namespace {
 
 vault::Date at(int seconds) { return vault::Date(std::chrono::seconds(1704067200 + seconds)); }
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double threadCPUMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 std::string personName(int i) {
     static const char* first[] = {"Ana", "Bea", "Cy", "Dana", "Eli", "Faye", "Gus", "Hana", "Ivo", "Jun",

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "../timing.h"
 #include "platform/process_memory.h"
 #include "relationships/people_context.h"
 #include "relationships/people_vault_index.h"
@@ -20,6 +21,8 @@
 using namespace velmora;
 using namespace velmora::relationships;
 using Clock = std::chrono::steady_clock;
+using bench::millisecondsSince;
+using bench::threadCPUMilliseconds;
 
 namespace {
 
@@ -36,17 +39,6 @@ std::string sentence(std::mt19937& rng, int words) {
 }
 
 Date at(int seconds) { return Date(std::chrono::seconds(1704067200 + seconds)); }
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// CPU time of this thread: on a busy machine it leaves out the time the thread waited.
-double threadCPUMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 long peakResidentKilobytes() {
     rusage usage{};

@@ -62,9 +62,16 @@ Item {
         }
     }
 
+    // Created while shown: the people screen projects its people only while it is there.
+    Loader {
+        anchors.fill: parent
+        active: pane.page === "connections"
+        sourceComponent: ConnectionsView { appModel: pane.appModel }
+    }
+
     PlaceholderPage {
         anchors.fill: parent
-        visible: pane.page !== "chat" && pane.page !== "models"
+        visible: pane.page !== "chat" && pane.page !== "models" && pane.page !== "connections"
         pageId: pane.page
         title: ({
             connections: qsTr("People"),

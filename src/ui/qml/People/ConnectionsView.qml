@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import Velmora.Ui
+
+// The people screen: a fixed header over a scrolling column of the hero (with the
+// relationship canvas) and the people area: loading, empty, or the directory beside the
+// selected person. The controller projects the people while this screen is shown.
+Item {
+    id: screen
+    required property AppModel appModel
+    property bool reduceMotion: false
+    readonly property string area: appModel.people.peopleArea
+    // The directory and the selected person side by side when both fit.
+    readonly property bool wide: column.width >= 314 + 18 + 360
+
+    objectName: "connectionsView"
+    Accessible.role: Accessible.Pane
+    Accessible.name: "People"
+
+    Component.onCompleted: appModel.people.screenShown = true
+    Component.onDestruction: if (appModel) appModel.people.screenShown = false
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Theme.backgroundTop }
+            GradientStop { position: 1.0; color: Theme.backgroundBottom }
+        }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        PeopleHeader {
+            appModel: screen.appModel
+            Layout.fillWidth: true
+            Layout.leftMargin: 30
+            Layout.rightMargin: 30
+            Layout.topMargin: 18
+        }
+
+        ScrollView {
+            id: scroll
+            objectName: "peopleScroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+
+            Item {
+                width: scroll.availableWidth
+                implicitHeight: column.implicitHeight + 52
+
+                ColumnLayout {
+                    id: column
+                    width: Math.min(parent.width - 60, 1180)
+                    x: (parent.width - width) / 2
+                    y: 26
+                    spacing: 20
+
+                    PeopleHero {
+                        appModel: screen.appModel
+                        reduceMotion: screen.reduceMotion
+                        Layout.fillWidth: true
+                    }
+                    LoadingPeopleState {
+                        visible: screen.area === "loading"
+                        Layout.fillWidth: true
+                    }
+                    EmptyPeopleState {
+                        appModel: screen.appModel
+                        visible: screen.area === "empty"
+                        Layout.fillWidth: true
+                    }
+                    GridLayout {
+                        objectName: "peopleDirectoryAndPerson"
+                        visible: screen.area === "directory"
+                        columns: screen.wide ? 2 : 1
+                        columnSpacing: 18
+                        rowSpacing: 18
+                        Layout.fillWidth: true
+                        PeopleDirectory {
+                            appModel: screen.appModel
+                            reduceMotion: screen.reduceMotion
+                            Layout.alignment: Qt.AlignTop
+                            Layout.preferredWidth: screen.wide ? 314 : column.width
+                        }
+                        SelectedPersonCard {
+                            appModel: screen.appModel
+                            visible: screen.area === "directory"
+                            Layout.alignment: Qt.AlignTop
+                            Layout.fillWidth: true
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

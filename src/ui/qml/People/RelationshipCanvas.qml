@@ -1,0 +1,102 @@
+import QtQuick
+import Velmora.App
+import Velmora.Ui
+
+// The relationship canvas: at most five people around a glowing "YOU" tile, each joined to it
+// by a gradient line.
+Rectangle {
+    id: canvas
+    required property AppModel appModel
+    property bool reduceMotion: false
+    readonly property var nodes: appModel.people.canvasPeople
+
+    objectName: "relationshipCanvas"
+    Accessible.role: Accessible.Graphic
+    Accessible.name: "Relationship canvas"
+    radius: 24
+    color: Qt.rgba(1, 1, 1, 0.035)
+    border.color: Qt.rgba(1, 1, 1, 0.08)
+
+    RelationshipLinksItem {
+        id: links
+        objectName: "relationshipLinks"
+        anchors.fill: parent
+        startColor: Theme.withOpacity(Theme.gold, 0.6)
+        endColor: Theme.withOpacity(Theme.accent, 0.24)
+        nodes: canvas.nodes.map(person => ({
+            x: person.unitX * canvas.width,
+            y: person.unitY * canvas.height,
+            confirmed: person.isConfirmed
+        }))
+    }
+
+    Item {
+        id: tile
+        objectName: "relationshipYouTile"
+        width: 80
+        height: 80
+        anchors.centerIn: parent
+        // The breathing glow: radius 15 at rest, 24 at full, eased in and out over 2.8 s.
+        property real glow: 15
+        SequentialAnimation on glow {
+            running: !canvas.reduceMotion && canvas.visible
+            loops: Animation.Infinite
+            NumberAnimation { to: 24; duration: 2800; easing.type: Easing.InOutQuad }
+            NumberAnimation { to: 15; duration: 2800; easing.type: Easing.InOutQuad }
+        }
+        Glow {
+            anchors.centerIn: parent
+            diameter: 80
+            blur: tile.glow
+            color: Theme.withOpacity(Theme.accent, 0.22)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 26
+            color: Theme.withOpacity(Theme.midnight, 0.92)
+            border.color: Qt.rgba(1, 1, 1, 0.18)
+            Column {
+                anchors.centerIn: parent
+                spacing: 4
+                Symbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "heart.fill"
+                    tint: Theme.accent
+                    size: 21
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "YOU"
+                    textFormat: Text.PlainText
+                    font: Qt.font({ family: Theme.roundedFamily, pixelSize: 9, weight: Font.Black, letterSpacing: 1 })
+                    color: Theme.white
+                }
+            }
+        }
+    }
+
+    Repeater {
+        model: canvas.nodes
+        RelationshipNode {
+            required property var modelData
+            appModel: canvas.appModel
+            person: modelData
+            reduceMotion: canvas.reduceMotion
+            x: Math.max(0, Math.min(canvas.width - width, modelData.unitX * canvas.width - width / 2))
+            y: Math.max(0, Math.min(canvas.height - height, modelData.unitY * canvas.height - height / 2))
+        }
+    }
+
+    Text {
+        objectName: "relationshipCanvasCaption"
+        visible: canvas.nodes.length === 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: canvas.height - 18 - height / 2
+        text: canvas.appModel.people.canvasCaption
+        textFormat: Text.PlainText
+        font: Theme.rounded(10, Font.DemiBold)
+        color: Qt.rgba(1, 1, 1, 0.5)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+}

@@ -1,0 +1,211 @@
+// The people screen over the real controller: its main states, pressing nodes, rows and
+// buttons by object name, and screenshots at the main window's two sizes.
+#include <QElapsedTimer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "app/people/people_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "people/circular_portrait_item.h"
+#include "people/relationship_links_item.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+using relationships::RelationshipRole;
+
+// The people screen's widths beside the sidebar, at the main window's two sizes.
+constexpr int kNarrowWidth = 1180 - 258, kNarrowHeight = 780;
+constexpr int kWideWidth = 1600 - 258, kWideHeight = 1000;
+
+class PeopleView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.takeWarnings();
+        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        people().photoReferences =
+            std::make_shared<relationships::RelationshipPhotoReferenceService>(home.folder / "Pictures");
+    }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+
+    app::PeopleFacet& people() const { return *home.model().people(); }
+    void save(const std::string& name, std::int64_t conversation, std::optional<RelationshipRole> role,
+              std::vector<std::string> photos = {}) {
+        ASSERT_TRUE(people().saveRelationshipPerson(name, {}, conversation, photos, role))
+            << home.model().errorMessage().toStdString();
+    }
+    QQuickItem* show(int width = kNarrowWidth, int height = kNarrowHeight) {
+        return harness.show("People/ConnectionsView.qml", home.objects(), width, height);
+    }
+    // Runs the event loop until the projection has settled and the views have caught up.
+    void settleProjection() {
+        QElapsedTimer clock;
+        clock.start();
+        while ((people().isPreparingProjection() || clock.elapsed() < 150) && clock.elapsed() < 10000) harness.settle(1);
+        harness.settle();
+    }
+    QQuickItem* item(QQuickItem* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home;
+};
+
+TEST_F(PeopleView, NoPeopleShowsLoadingThenTheEmptyCardWhoseButtonOpensTheMessagesSource) {
+    QQuickItem* root = show();
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(people().screenShown());
+    settleProjection();
+    // Shown again: a refresh is pending and nobody is known yet.
+    people().setScreenShown(false);
+    people().setScreenShown(true);
+    harness.settle(1);
+    EXPECT_TRUE(isShown(root, "loadingPeopleState"));
+    EXPECT_TRUE(isShown(root, "peopleGatheringNote"));
+    EXPECT_EQ(textOf(root, "relationshipCanvasCaption"), "Gathering the threads…");
+    harness.screenshot(root->window(), "people-loading");
+
+    settleProjection();
+    EXPECT_FALSE(isShown(root, "loadingPeopleState"));
+    EXPECT_FALSE(isShown(root, "peopleGatheringNote"));
+    EXPECT_TRUE(isShown(root, "emptyPeopleState"));
+    EXPECT_FALSE(isShown(root, "peopleDirectoryAndPerson"));
+    EXPECT_EQ(textOf(root, "relationshipCanvasCaption"), "Your constellation begins with one person");
+    EXPECT_EQ(qobject_cast<people::RelationshipLinksItem*>(findNamed(root, "relationshipLinks"))->nodes().size(), 0);
+    EXPECT_TRUE(visibleTexts(root).contains("Start with one source"));
+    EXPECT_TRUE(visibleTexts(root).contains("Private on this computer"));
+    harness.screenshot(root->window(), "people-empty");
+
+    // Below the fold at this size: pressed through its accessible action, as a screen reader would.
+    QMetaObject::invokeMethod(item(root, "addFirstPersonButton"), "clicked");
+    EXPECT_TRUE(people().isShowingMessagesSource());
+    people().setShowingMessagesSource(false);
+    click(item(root, "peopleAddPersonButton"));
+    EXPECT_TRUE(people().isShowingMessagesSource());
+    click(item(root, "peopleSourcesButton"));
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::profile);
+}
+
+TEST_F(PeopleView, OnePersonIsSelectedOnTheCanvasAndInTheDirectory) {
+    save("Ana María", 1, RelationshipRole::friend_);
+    QQuickItem* root = show();
+    settleProjection();
+    const QString id = people().selectedPersonID();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(isShown(root, "relationshipNode." + id));
+    EXPECT_TRUE(isShown(root, "personDirectoryRow." + id));
+    EXPECT_EQ(textOf(root, "selectedPersonName"), "Ana María");
+    EXPECT_EQ(textOf(root, "selectedPersonRole"), "Friend");
+    EXPECT_EQ(textOf(root, "relationshipNodeCaption"), "friend");
+    EXPECT_EQ(textOf(root, "personInitials"), "AM");
+    EXPECT_EQ(textOf(root, "peopleGroupTitle"), "Friends");
+    EXPECT_EQ(textOf(root, "peopleGroupCount"), "1");
+    EXPECT_TRUE(visibleTexts(root).contains("Choose what Tolva can use"));
+    auto* links = qobject_cast<people::RelationshipLinksItem*>(findNamed(root, "relationshipLinks"));
+    ASSERT_EQ(links->nodes().size(), 1);
+    // One node at (0.20, 0.50) of the canvas, joined by a confirmed (wider) line.
+    auto* canvas = item(root, "relationshipCanvas");
+    const auto node = links->nodes()[0].toMap();
+    EXPECT_NEAR(node["x"].toDouble(), 0.2 * canvas->width(), 0.01);
+    EXPECT_NEAR(node["y"].toDouble(), 0.5 * canvas->height(), 0.01);
+    EXPECT_TRUE(node["confirmed"].toBool());
+    EXPECT_EQ(links->drawnSegments(), 1);
+    harness.screenshot(root->window(), "people-one-person");
+}
+
+TEST_F(PeopleView, ManyPeopleAcrossGroupsAndPressingANodeOrARowSelects) {
+    save("Rowan", 1, RelationshipRole::currentRomantic);
+    save("Bea Okafor", 2, RelationshipRole::friend_);
+    save("Cy", 3, RelationshipRole::friend_);
+    save("Dana", 4, RelationshipRole::coworker);
+    save("Élodie Durand", 5, RelationshipRole::family);
+    save("李小龙", 6, std::nullopt);
+    save("Ольга", 7, RelationshipRole::other);
+    save("Jordan Alexander Whitfield-Castellanos", 8, std::nullopt);
+    QQuickItem* root = show(kWideWidth, kWideHeight);
+    settleProjection();
+    ASSERT_EQ(people().projectedPeople().size(), 8u);
+    // The canvas shows the first five only.
+    EXPECT_EQ(qobject_cast<people::RelationshipLinksItem*>(findNamed(root, "relationshipLinks"))->drawnSegments(), 5);
+    for (const char* group : {"romantic", "friends", "coworkers", "family", "needsReview"}) {
+        EXPECT_TRUE(isShown(root, QStringLiteral("peopleGroup.") + group)) << group;
+    }
+    harness.screenshot(root->window(), "people-many-wide");
+
+    // Pressing the third node selects that person everywhere.
+    const auto& projected = people().projectedPeople();
+    const QString third = QString::fromStdString(projected[2].id);
+    click(item(root, "relationshipNode." + third));
+    harness.settle();
+    EXPECT_EQ(people().selectedPersonID(), third);
+    EXPECT_EQ(textOf(root, "selectedPersonName"), QString::fromStdString(projected[2].name));
+    // A directory row of someone past the fifth node: selected, and no node is highlighted.
+    const QString seventh = QString::fromStdString(projected[6].id);
+    click(item(root, "personDirectoryRow." + seventh));
+    harness.settle();
+    EXPECT_EQ(people().selectedPersonID(), seventh);
+    for (const auto& node : people().canvasPeopleVariant()) {
+        EXPECT_FALSE(item(root, "relationshipNode." + node.toMap()["id"].toString())->property("selected").toBool());
+    }
+    // Return on a focused node selects it too.
+    auto* first = item(root, "relationshipNode." + QString::fromStdString(projected[0].id));
+    first->forceActiveFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(first, &press);
+    EXPECT_EQ(people().selectedPersonID().toStdString(), projected[0].id);
+
+    home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
+    harness.closeAll();
+    QQuickItem* narrow = show();
+    settleProjection();
+    harness.screenshot(narrow->window(), "people-many-narrow");
+}
+
+TEST_F(PeopleView, PortraitsShowWhenLoadedAndInitialsWhenMissingOrFailed) {
+    // A photo from the pictures folder, and a person linked to an account whose profile cannot
+    // be fetched (the account server address leads nowhere).
+    std::filesystem::create_directories(home.folder / "Pictures");
+    QImage photo(64, 64, QImage::Format_RGB32);
+    photo.fill(QColor(80, 140, 200));
+    ASSERT_TRUE(photo.save(QString::fromStdString((home.folder / "Pictures" / "kai.png").string())));
+    const auto photoID = people().photoReferences->localIdentifier(home.folder / "Pictures" / "kai.png");
+    save("Kai", 1, RelationshipRole::friend_, {photoID});
+    save("Lena", 2, RelationshipRole::family);
+    ASSERT_TRUE(people().linkVelmoraProfile(
+        QString::fromStdString(people().relationshipPerson(2)->id), "user-lena"));
+    QQuickItem* root = show();
+    settleProjection();
+    const auto kai = people().relationshipPerson(1)->id, lena = people().relationshipPerson(2)->id;
+    auto* kaiNode = item(root, "relationshipNode." + QString::fromStdString(kai));
+    auto* lenaNode = item(root, "relationshipNode." + QString::fromStdString(lena));
+    ASSERT_TRUE(kaiNode && lenaNode);
+    EXPECT_TRUE(qobject_cast<people::CircularPortraitItem*>(findNamed(kaiNode, "personPortrait"))->isReady());
+    EXPECT_FALSE(isShown(kaiNode, "personInitials"));
+    EXPECT_FALSE(qobject_cast<people::CircularPortraitItem*>(findNamed(lenaNode, "personPortrait"))->isReady());
+    EXPECT_EQ(textOf(lenaNode, "personInitials"), "L");
+    EXPECT_TRUE(isShown(lenaNode, "personInitials"));
+    harness.screenshot(root->window(), "people-portraits");
+}
+
+TEST_F(PeopleView, TheShellShowsThePeopleScreenOnItsTab) {
+    QVariantMap properties = home.objects();
+    properties.insert("accountServerHost", "api.velmora.app");
+    home.model().setPhase(app::AppModel::Phase::signedIn);
+    home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
+    QQuickItem* root = harness.show("Root/RootView.qml", properties, 1180, 780);
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "connectionsView"));
+    EXPECT_FALSE(isShown(root, "local.placeholder.connections"));
+    EXPECT_TRUE(people().screenShown());
+    home.model().setSelectedTab(app::AppModel::SignedInTab::chat);
+    harness.settle();
+    EXPECT_FALSE(people().screenShown());  // leaving the tab hides the screen
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
