@@ -31,12 +31,11 @@ public:
     void setEndColor(const QColor& color);
     // How many segments the last frame drew, for tests.
     Q_INVOKABLE int drawnSegments() const { return drawn_; }
+    void paint(QPainter* painter) override;
 
 signals:
     void nodesChanged();
     void colorsChanged();
-
-    void paint(QPainter* painter) override;
 
 private:
     QVariantList nodes_;
