@@ -2,6 +2,7 @@
 // buttons by object name, and screenshots at the main window's two sizes.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/people/people_facet.h"
@@ -163,6 +164,38 @@ TEST_F(PeopleView, ManyPeopleAcrossGroupsAndPressingANodeOrARowSelects) {
     QQuickItem* narrow = show();
     settleProjection();
     harness.screenshot(narrow->window(), "people-many-narrow");
+    // Scrolled to the end: the directory and the selected person below the hero.
+    auto* flick = qvariant_cast<QQuickItem*>(findNamed(narrow, "peopleScroll")->property("contentItem"));
+    ASSERT_NE(flick, nullptr);
+    flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+    harness.settle();
+    EXPECT_TRUE(isShown(narrow, "personDirectoryRow." + QString::fromStdString(projected.back().id)));
+    harness.screenshot(narrow->window(), "people-many-narrow-directory");
+}
+
+TEST_F(PeopleView, TabWalksTheHeaderTheHeroTheNodesAndThenTheRowsInReadingOrder) {
+    save("Rowan", 1, RelationshipRole::currentRomantic);
+    save("Bea", 2, RelationshipRole::friend_);
+    QQuickItem* root = show();
+    settleProjection();
+    QQuickWindow* window = root->window();
+    item(root, "peopleSourcesButton")->forceActiveFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 7; ++i) {
+        order.append(window->activeFocusItem() ? window->activeFocusItem()->objectName() : QString());
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    const auto& projected = people().projectedPeople();
+    const QString firstNode = "relationshipNode." + QString::fromStdString(projected[0].id);
+    const QString lastRow =
+        "personDirectoryRow." + people().directoryVariant().last().toMap()["people"].toList().first().toMap()["id"].toString();
+    EXPECT_EQ(order.mid(0, 4), QStringList({"peopleSourcesButton", "peopleAddPersonButton", "peopleHeroButton", firstNode}))
+        << order.join(" > ").toStdString();
+    EXPECT_TRUE(order.indexOf(lastRow) > order.indexOf(firstNode)) << order.join(" > ").toStdString();
+    // Return on the focused hero button opens the sources.
+    item(root, "peopleHeroButton")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::profile);
 }
 
 TEST_F(PeopleView, PortraitsShowWhenLoadedAndInitialsWhenMissingOrFailed) {

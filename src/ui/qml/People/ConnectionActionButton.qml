@@ -4,17 +4,11 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // The people screen's capsule button: symbol then title; prominent ones filled with the accent.
-AbstractButton {
+PressButton {
     id: button
-    property string title
     property string symbol
     property bool prominent: false
 
-    Accessible.role: Accessible.Button
-    Accessible.name: title
-    Accessible.onPressAction: button.clicked()
-    Keys.onReturnPressed: button.clicked()
-    Keys.onEnterPressed: button.clicked()
     focusPolicy: Qt.StrongFocus
     implicitWidth: row.implicitWidth + 26
     implicitHeight: row.implicitHeight + 18
@@ -56,7 +50,7 @@ AbstractButton {
                 size: 12
             }
             Text {
-                text: button.title
+                text: button.text
                 textFormat: Text.PlainText
                 font: Theme.rounded(11, Font.Bold)
                 color: button.prominent ? Theme.white : Theme.ink

@@ -49,7 +49,7 @@ Rectangle {
         }
         ConnectionActionButton {
             objectName: "addFirstPersonButton"
-            title: "Add the first person"
+            text: "Add the first person"
             symbol: "arrow.right"
             prominent: true
             onClicked: card.appModel.people.isShowingMessagesSource = true

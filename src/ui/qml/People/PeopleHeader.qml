@@ -63,13 +63,13 @@ RowLayout {
     }
     ConnectionActionButton {
         objectName: "peopleSourcesButton"
-        title: "Sources"
+        text: "Sources"
         symbol: "square.stack.3d.up"
-        onClicked: header.appModel.selectedTab = 4  // the profile and data-sources page
+        onClicked: header.appModel.selectedTab = AppModel.SignedInTab.profile
     }
     ConnectionActionButton {
         objectName: "peopleAddPersonButton"
-        title: "Add person"
+        text: "Add person"
         symbol: "person.crop.circle.badge.plus"
         prominent: true
         onClicked: header.appModel.people.isShowingMessagesSource = true

@@ -121,18 +121,14 @@ Item {
                     }
                 }
             }
-            AbstractButton {
+            PressButton {
                 id: heroButton
                 objectName: "peopleHeroButton"
-                Accessible.role: Accessible.Button
-                Accessible.name: heroButtonText.text
-                Accessible.onPressAction: heroButton.clicked()
-                Keys.onReturnPressed: heroButton.clicked()
-                Keys.onEnterPressed: heroButton.clicked()
+                text: hero.appModel.people.heroButtonTitle
                 focusPolicy: Qt.StrongFocus
                 implicitWidth: heroButtonRow.implicitWidth + 28
                 implicitHeight: heroButtonRow.implicitHeight + 20
-                onClicked: hero.appModel.selectedTab = 4  // the profile and data-sources page
+                onClicked: hero.appModel.selectedTab = AppModel.SignedInTab.profile
                 background: Rectangle {
                     radius: height / 2
                     color: Qt.rgba(1, 1, 1, 0.12)
@@ -151,7 +147,7 @@ Item {
                         }
                         Text {
                             id: heroButtonText
-                            text: hero.appModel.people.heroButtonTitle
+                            text: heroButton.text
                             textFormat: Text.PlainText
                             font: Theme.rounded(12, Font.DemiBold)
                             color: Theme.white

@@ -21,6 +21,7 @@ Item {
             GradientStop { position: 0.0; color: avatar.tone }
             GradientStop { position: 1.0; color: Theme.withOpacity(avatar.tone, 0.58) }
         }
+        antialiasing: true
         rotation: -45  // top-leading to bottom-trailing
         Text {
             objectName: "personInitials"

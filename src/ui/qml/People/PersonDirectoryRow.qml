@@ -5,7 +5,7 @@ import Velmora.App
 import Velmora.Ui
 
 // One person in the directory: avatar, name and role; pressing it selects the person.
-AbstractButton {
+PressButton {
     id: row
     required property AppModel appModel
     property var person: ({})
@@ -14,11 +14,7 @@ AbstractButton {
     readonly property bool selected: appModel.people.selectedPerson.id === person.id
 
     objectName: "personDirectoryRow." + (person.id ?? "")
-    Accessible.role: Accessible.Button
-    Accessible.name: (person.name ?? "") + ", " + (person.roleLabel ?? "")
-    Accessible.onPressAction: row.clicked()
-    Keys.onReturnPressed: row.clicked()
-    Keys.onEnterPressed: row.clicked()
+    text: (person.name ?? "") + ", " + (person.roleLabel ?? "")
     focusPolicy: Qt.StrongFocus
     implicitHeight: content.implicitHeight + 16
     onClicked: row.appModel.people.selectPerson(row.person.id)

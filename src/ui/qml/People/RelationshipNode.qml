@@ -6,7 +6,7 @@ import Velmora.Ui
 
 // One person on the relationship canvas: avatar, name and role caption; pressing it selects
 // the person for the whole screen.
-AbstractButton {
+PressButton {
     id: node
     required property AppModel appModel
     property var person: ({})
@@ -15,11 +15,7 @@ AbstractButton {
     readonly property bool selected: appModel.people.selectedPerson.id === person.id
 
     objectName: "relationshipNode." + (person.id ?? "")
-    Accessible.role: Accessible.Button
-    Accessible.name: (person.name ?? "") + ", " + (person.nodeCaption ?? "")
-    Accessible.onPressAction: node.clicked()
-    Keys.onReturnPressed: node.clicked()
-    Keys.onEnterPressed: node.clicked()
+    text: (person.name ?? "") + ", " + (person.nodeCaption ?? "")
     focusPolicy: Qt.StrongFocus
     width: 88
     implicitHeight: column.implicitHeight + 14
