@@ -105,15 +105,16 @@ Item {
                         { symbol: "bubble.left.and.bubble.right", text: "Find a small way to reconnect" }
                     ]
                     RowLayout {
+                        id: promise
                         required property var modelData
                         spacing: 8
                         Symbol {
-                            name: modelData.symbol
+                            name: promise.modelData.symbol
                             tint: Qt.rgba(1, 1, 1, 0.88)
                             size: 13
                         }
                         Text {
-                            text: modelData.text
+                            text: promise.modelData.text
                             textFormat: Text.PlainText
                             font: Theme.rounded(12, Font.Medium)
                             color: Qt.rgba(1, 1, 1, 0.88)

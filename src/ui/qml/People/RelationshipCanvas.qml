@@ -38,11 +38,12 @@ Rectangle {
         anchors.centerIn: parent
         // The breathing glow: radius 15 at rest, 24 at full, eased in and out over 2.8 s.
         property real glow: 15
-        SequentialAnimation on glow {
+        SequentialAnimation {
             running: !canvas.reduceMotion && canvas.visible
             loops: Animation.Infinite
-            NumberAnimation { to: 24; duration: 2800; easing.type: Easing.InOutQuad }
-            NumberAnimation { to: 15; duration: 2800; easing.type: Easing.InOutQuad }
+            onStopped: tile.glow = 15  // at rest again when motion is reduced
+            NumberAnimation { target: tile; property: "glow"; to: 24; duration: 2800; easing.type: Easing.InOutQuad }
+            NumberAnimation { target: tile; property: "glow"; to: 15; duration: 2800; easing.type: Easing.InOutQuad }
         }
         Glow {
             anchors.centerIn: parent

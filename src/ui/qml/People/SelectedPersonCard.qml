@@ -70,24 +70,25 @@ Rectangle {
             Repeater {
                 model: card.person.signals ?? []
                 Rectangle {
+                    id: signalChip
                     required property var modelData
                     implicitWidth: chip.implicitWidth + 18
                     implicitHeight: chip.implicitHeight + 10
                     radius: height / 2
                     color: Theme.withOpacity(Theme.accent, 0.08)
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: modelData.title
+                    Accessible.name: signalChip.modelData.title
                     RowLayout {
                         id: chip
                         anchors.centerIn: parent
                         spacing: 5
                         Symbol {
-                            name: modelData.systemImage
+                            name: signalChip.modelData.systemImage
                             tint: Theme.accent
                             size: 11
                         }
                         Text {
-                            text: modelData.title
+                            text: signalChip.modelData.title
                             textFormat: Text.PlainText
                             font: Theme.rounded(10, Font.Bold)
                             color: Theme.ink
