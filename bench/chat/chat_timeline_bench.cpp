@@ -23,6 +23,7 @@
 namespace {
 
 using velmora::bench::frameAfter;
+using velmora::bench::showView;
 
 QVariantMap bubble(int id, const QString& role, const QString& text) {
     return {{"id", QString::number(id)}, {"role", role}, {"text", text}};
@@ -84,19 +85,9 @@ int main(int argc, char** argv) {
     window.resize(1000, 760);
     QElapsedTimer open;
     open.start();
-    std::unique_ptr<QObject> object(
-        chatComponent.createWithInitialProperties({{"appModel", QVariant::fromValue(&controller)}}));
+    std::unique_ptr<QObject> object = showView(window, chatComponent, &controller, {1000, 760});
+    if (!object) return 1;
     auto* chat = qobject_cast<QQuickItem*>(object.get());
-    if (!chat) {
-        std::fprintf(stderr, "%s\n", qPrintable(chatComponent.errorString()));
-        return 1;
-    }
-    chat->setParentItem(window.contentItem());
-    chat->setSize({1000, 760});
-    bool firstFrame = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { firstFrame = true; });
-    window.show();
-    while (!firstFrame) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double openMs = double(open.nsecsElapsed()) / 1e6;
     // Let the timeline settle at its end.
     for (int i = 0; i < 20; ++i) frameAfter(window, [] {});

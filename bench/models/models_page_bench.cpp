@@ -15,6 +15,7 @@
 #include <numeric>
 #include <vector>
 
+#include "../frame_timing.h"
 #include "app/app_model.h"
 #include "app/models/models_facet.h"
 #include "app/workspace/workspace_facet.h"
@@ -91,19 +92,8 @@ int main(int argc, char** argv) {
         window.resize(1180, 780);
         QElapsedTimer open;
         open.start();
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{"appModel", QVariant::fromValue<QObject*>(&home.model())}}));
-        auto* page = qobject_cast<QQuickItem*>(object.get());
-        if (!page) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            return 1;
-        }
-        page->setParentItem(window.contentItem());
-        page->setSize({1180, 780});
-        bool swapped = false;
-        QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { swapped = true; });
-        window.show();
-        while (!swapped) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::unique_ptr<QObject> object = velmora::bench::showView(window, component, &home.model(), {1180, 780});
+        if (!object) return 1;
         opens.push_back(double(open.nsecsElapsed()) / 1e6);
         object.reset();
     }

@@ -23,6 +23,7 @@
 namespace {
 
 using velmora::bench::frameAfter;
+using velmora::bench::showView;
 
 }  // namespace
 
@@ -49,19 +50,8 @@ int main(int argc, char** argv) {
     window.resize(1342, 1000);
     QElapsedTimer open;
     open.start();
-    std::unique_ptr<QObject> object(
-        component.createWithInitialProperties({{"appModel", QVariant::fromValue<QObject*>(&home.model())}}));
-    auto* view = qobject_cast<QQuickItem*>(object.get());
-    if (!view) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    view->setParentItem(window.contentItem());
-    view->setSize({1342, 1000});
-    bool firstFrame = false;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, [&] { firstFrame = true; });
-    window.show();
-    while (!firstFrame) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::unique_ptr<QObject> object = showView(window, component, &home.model(), {1342, 1000});
+    if (!object) return 1;
     const double firstMs = double(open.nsecsElapsed()) / 1e6;
     while (people.isPreparingProjection()) frameAfter(window, [] {});
     frameAfter(window, [] {});
