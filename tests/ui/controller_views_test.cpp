@@ -124,7 +124,7 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
         {Phase::localOnly, Tab::models, "modelsView", "Runs here"},
         {Phase::localOnly, Tab::profile, "local.placeholder.connect", "Your living story"},
         {Phase::localOnly, Tab::wallet, "local.placeholder.connect", "Quiet value"},
-        {Phase::signedIn, Tab::connections, "local.placeholder.connections", "People, in context"},
+        {Phase::signedIn, Tab::connections, "connectionsView", "People, in context"},
         {Phase::signedIn, Tab::wallet, "local.placeholder.wallet", "Quiet value"},
         {Phase::signedIn, Tab::profile, "local.placeholder.profile", "Your living story"},
     };
