@@ -22,7 +22,7 @@ TEST(AppLock, OffMeansSwitchingWindowsNeverDropsTheWorkspace) {
         EXPECT_TRUE(workspace->appLock().isUnlocked());
         EXPECT_TRUE(workspace->appModel().personalization().isValid());
     }
-    EXPECT_EQ(home.authenticator->calls, 0);
+    EXPECT_EQ(home.authenticator->calls.load(), 0);
 }
 
 TEST(AppLock, OnLocksWhenTheApplicationLosesTheActiveStateAndAsksWhenItReturns) {
@@ -36,18 +36,18 @@ TEST(AppLock, OnLocksWhenTheApplicationLosesTheActiveStateAndAsksWhenItReturns) 
     // Start-up with the lock closed opens the guest workspace, which then asks once.
     runTask(model.workspace()->bootstrapIfNeeded(lock.isUnlocked()));
     ASSERT_TRUE(settled(lock));
-    EXPECT_EQ(home.authenticator->calls, 1);
+    EXPECT_EQ(home.authenticator->calls.load(), 1);
     EXPECT_TRUE(lock.isUnlocked());
     EXPECT_TRUE(model.personalization().isValid());
 
     // Moving between the main and the pet window keeps the application active.
     lock.applicationStateChanged(AppLock::active);
-    EXPECT_EQ(home.authenticator->calls, 1);
+    EXPECT_EQ(home.authenticator->calls.load(), 1);
 
     lock.applicationStateChanged(AppLock::inactive);
     EXPECT_FALSE(lock.isUnlocked());
     EXPECT_FALSE(model.personalization().isValid());
-    EXPECT_EQ(home.authenticator->calls, 1);
+    EXPECT_EQ(home.authenticator->calls.load(), 1);
 
     home.authenticator->accepts = false;
     lock.applicationStateChanged(AppLock::active);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "app/local_app_session.h"
 #include "platform/in_memory_keychain.h"
@@ -28,15 +29,18 @@ public:
     bool isLowPowerModeEnabled() const override { return lowPower; }
 };
 
-// An authenticator that answers as told.
+// An authenticator that answers as told; while `holding`, its prompt stays open unanswered.
+// It answers on a worker thread, hence the atomics.
 class FakeAuthenticator final : public storage::LocalDeviceAuthenticating {
 public:
-    bool accepts = true;
-    bool available = true;  // whether this machine can ask for the owner at all
-    int calls = 0;
+    std::atomic<bool> accepts{true};
+    std::atomic<bool> available{true};  // whether this machine can ask for the owner at all
+    std::atomic<bool> holding{false};
+    std::atomic<int> calls{0};
     bool canAuthenticate() override { return available; }
     bool authenticate(std::string_view) override {
         ++calls;
+        while (holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!accepts) throw storage::LocalDeviceAuthenticationError("Authentication was cancelled.");
         return true;
     }

@@ -39,6 +39,7 @@ struct LockSwitch {
 TEST(WorkspaceLockSwitch, TurningOnLocksAtOnceThenAsksAndReloads) {
     LockSwitch s;
     ASSERT_TRUE(s.workspaceLoaded());
+    s.home.authenticator->holding = true;  // the prompt is open until the user answers
     s.lock->setWorkspaceLockEnabled(true);
     // Stored, locked and the decrypted workspace dropped before the password is asked for.
     EXPECT_TRUE(s.storedOn());
@@ -49,8 +50,9 @@ TEST(WorkspaceLockSwitch, TurningOnLocksAtOnceThenAsksAndReloads) {
 
     // A second flip while the prompt is open is ignored.
     s.lock->setWorkspaceLockEnabled(false);
+    s.home.authenticator->holding = false;
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.home.authenticator->calls, 1);
+    EXPECT_EQ(s.home.authenticator->calls.load(), 1);
     EXPECT_TRUE(s.storedOn());
     EXPECT_TRUE(s.lock->isUnlocked());
     EXPECT_TRUE(s.workspaceLoaded());
@@ -76,15 +78,16 @@ TEST(WorkspaceLockSwitch, TurningOffAsksForTheOwnerFirst) {
 
     s.home.authenticator->accepts = false;
     s.lock->setWorkspaceLockEnabled(false);
+    s.home.authenticator->holding = false;
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.home.authenticator->calls, 1);
+    EXPECT_EQ(s.home.authenticator->calls.load(), 1);
     EXPECT_TRUE(s.storedOn());
     EXPECT_FALSE(s.lock->isUnlocked());
 
     s.home.authenticator->accepts = true;
     s.lock->setWorkspaceLockEnabled(false);
     ASSERT_TRUE(s.settle());
-    EXPECT_EQ(s.home.authenticator->calls, 2);
+    EXPECT_EQ(s.home.authenticator->calls.load(), 2);
     EXPECT_FALSE(s.storedOn());
     EXPECT_TRUE(s.lock->isUnlocked());
     EXPECT_TRUE(s.workspaceLoaded());
@@ -106,7 +109,7 @@ TEST(WorkspaceLockSwitch, WithoutAWayToAskTheLockCanOnlyBeTurnedOff) {
         s.lock->setWorkspaceLockEnabled(false);
         ASSERT_TRUE(s.settle());
         EXPECT_FALSE(s.storedOn());
-        EXPECT_EQ(s.home.authenticator->calls, 0);
+        EXPECT_EQ(s.home.authenticator->calls.load(), 0);
     }
 }
 
