@@ -6,6 +6,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/crypto.h"
+#include "platform/outside_file.h"
 #include "platform/xdg.h"
 #include "relationships/relationship_text.h"
 
@@ -35,11 +36,9 @@ std::optional<std::string> readBounded(const fs::path& path) {
     std::error_code ec;
     const auto status = fs::symlink_status(path, ec);
     if (ec || !fs::is_regular_file(status)) return std::nullopt;
-    const auto size = fs::file_size(path, ec);
-    if (ec || size > RelationshipPhotoReferenceService::kMaximumFileBytes) return std::nullopt;
     try {
-        return platform::readFile(path);
-    } catch (const fs::filesystem_error&) {
+        return platform::readOutsideFile(path, RelationshipPhotoReferenceService::kMaximumFileBytes);
+    } catch (const platform::OutsideFileError&) {
         return std::nullopt;
     }
 }
@@ -90,7 +89,8 @@ std::optional<image::RGBImage> RelationshipPhotoReferenceService::thumbnail(cons
     if (!bytes) return std::nullopt;
     const auto decoded = image::decode(*bytes, kThumbnailSide);
     if (!decoded) return std::nullopt;
-    return image::squareThumbnail(*decoded, kThumbnailSide);
+    // Cut from the picture as it stands, not as the camera stored it.
+    return image::squareThumbnail(image::upright(*decoded, image::orientation(*bytes)), kThumbnailSide);
 }
 
 std::optional<std::string> RelationshipPhotoReferenceService::sanitizedJPEGData(std::string_view bytes) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include "app/chat/chat_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app_test_fixture.h"
 #include "vault/local_data_vault_store.h"
@@ -101,6 +104,26 @@ TEST(WorkspaceGuest, OpensOnModelsWithoutSessionsAndOnChatWithOne) {
     runTask(model.workspace()->bootstrapIfNeeded(true));
     EXPECT_EQ(model.selectedTab(), AppModel::SignedInTab::chat);
     EXPECT_EQ(model.localSessions().size(), 1);
+}
+
+TEST(WorkspaceBootstrap, EndsWithTheRuntimeSelfProbe) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    runTask(model.workspace()->bootstrapIfNeeded(true));
+    // Start-up already ran it (the process asked for no probe): a later call does nothing.
+    std::ostringstream out;
+    runTask(model.chat()->runDebugRuntimeProbeIfNeeded({{"TOLVA_RUNTIME_PROBE", "1"}}, out));
+    EXPECT_TRUE(out.str().empty()) << out.str();
+}
+
+TEST(WorkspaceOwnerKeys, ClaimedGuestKeysStayWithoutAPersonalization) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    auto& facet = *workspace->appModel().workspace();
+    ASSERT_FALSE(facet.privateState().personalization);
+    facet.claimedGuestOwnerKeys = {"local-guest-1", "local-guest-2"};
+    EXPECT_EQ(facet.sessionOwnerKeys(), (std::vector<std::string>{"local-guest-1", "local-guest-2"}));
 }
 
 TEST(WorkspaceLock, LockDropsAndUnlockReloadsTheGuestWorkspace) {

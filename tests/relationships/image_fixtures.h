@@ -37,4 +37,29 @@ inline std::string pngOf(const image::RGBImage& img) {
     return out;
 }
 
+// A JPEG that says it must be turned a quarter clockwise to stand upright.
+inline std::string rotatedJPEG(const image::RGBImage& stored) {
+    const std::string jpeg = *image::encodeJPEG(stored, 95);
+    const std::string exif("\xFF\xE1\x00\x22"
+                           "Exif\0\0"
+                           "MM\x00\x2A\x00\x00\x00\x08"
+                           "\x00\x01"
+                           "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                           "\x00\x00\x00\x00",
+                           36);
+    return jpeg.substr(0, 2) + exif + jpeg.substr(2);
+}
+
+// Left half red, right half blue.
+inline image::RGBImage halves(int w, int h) {
+    image::RGBImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            auto* p = &img.pixels[(static_cast<std::size_t>(y) * w + x) * 3];
+            p[x < w / 2 ? 0 : 2] = 255;
+        }
+    }
+    return img;
+}
+
 }  // namespace velmora::relationships::test

@@ -92,5 +92,19 @@ TEST(RelationshipPhotoReferences, PreparesBoundedCopiesAndRemovesThem) {
     EXPECT_FALSE(service.thumbnail(service.localIdentifier(pictures / "broken.jpg")));
 }
 
+TEST(RelationshipPhotoReferences, ThumbnailsStandUpright) {
+    velmora::test::TempFolder dir;
+    const fs::path pictures = dir / "Pictures";
+    fs::create_directories(pictures);
+    // Stored with red on the left; turned a quarter clockwise, red is on top.
+    platform::writeFileAtomically(pictures / "turned.jpg", rotatedJPEG(halves(400, 200)));
+    const RelationshipPhotoReferenceService service(pictures, dir / "VisionInput");
+    const auto thumb = service.thumbnail(service.localIdentifier(pictures / "turned.jpg"));
+    ASSERT_TRUE(thumb);
+    const auto pixel = [&](int x, int y) { return &thumb->pixels[(static_cast<std::size_t>(y) * thumb->width + x) * 3]; };
+    EXPECT_GT(pixel(thumb->width / 2, 2)[0], 200);                  // top: red
+    EXPECT_GT(pixel(thumb->width / 2, thumb->height - 3)[2], 200);  // bottom: blue
+}
+
 }  // namespace
 }  // namespace velmora::relationships::test

@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QUuid>
 
+#include <iostream>
+
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/chat/chat_room_status.h"
@@ -54,6 +56,7 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
     : QObject(&model), model_(model), services_(services), workspace_(workspace),
       people_(std::make_shared<chat::NoPeopleContext>()) {
     auto& hooks = workspace_.hooks();
+    hooks.runtimeSelfProbe = [this] { return runDebugRuntimeProbeIfNeeded(probeEnvironment(), std::cout); };
     hooks.freshLocalMessages = [this](const auto& snapshot) { return makeFreshLocalMessages(snapshot); };
     hooks.remoteVelmoraMessages = [](const auto& snapshot) {
         return chat::remoteVelmoraMessages(snapshot, chat_detail::newID);

@@ -17,6 +17,7 @@
 #include "app/chat/chat_facet.h"
 #include "app/chat/chat_room_status.h"
 #include "app/chat/chat_text.h"
+#include "app/chat/context_cache.h"
 #include "app/chat/model_output_cleanup.h"
 #include "app/chat/runtime_prompt.h"
 #include "app/chat/turn_context.h"
@@ -37,14 +38,6 @@ nlohmann::ordered_json toJson(const QVariant& value);
 
 using chat_detail::newID;
 
-struct ChatFacet::ContextCache {
-    quint64 generation = 0;
-    std::optional<vault::LocalDataVault> vault;
-    std::unique_ptr<vault::LocalDataVaultSearchIndex> vaultIndex;
-    std::unique_ptr<relationships::PeopleVaultIndex> peopleIndex;
-    std::optional<worldmodel::PersonalWorldModel> worldModel;
-    std::unique_ptr<worldmodel::PersonalWorldContextIndex> worldIndex;
-};
 
 namespace {
 
@@ -58,17 +51,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-std::vector<inference::PrivateInferenceHistoryEntry> historyEntries(const std::vector<ChatBubble>& bubbles) {
-    std::vector<inference::PrivateInferenceHistoryEntry> entries;
-    for (const auto& bubble : bubbles) {
-        using Role = inference::PrivateInferenceHistoryEntry::Role;
-        const Role role = bubble.role == BubbleRole::user ? Role::user
-                          : bubble.role == BubbleRole::assistant ? Role::assistant
-                                                                 : Role::system;
-        entries.push_back({role, bubble.text});
-    }
-    return entries;
-}
 
 struct PreparedTurn {
     assistant::AssistantTurnContext context;
@@ -395,7 +377,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
             });
         };
         const auto history =
-            historyEntries(chat::fittedLocalRuntimeHistory(promptHistory, prepared.input.systemPrompt, content, promptModel));
+            chat::historyEntries(chat::fittedLocalRuntimeHistory(promptHistory, prepared.input.systemPrompt, content, promptModel));
         const auto systemPrompt = prepared.input.systemPrompt;
         const auto extra = prepared.input.turnContext;
         auto run = [=] {

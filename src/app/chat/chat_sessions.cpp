@@ -264,6 +264,7 @@ void ChatFacet::deleteLocalSession(const QString& sessionID) {
         return;
     }
     workspace_.publishLocalSessions(chat::mergedLocalSessions(perOwner));
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     if (model_.activeLocalSessionID().toStdString() == id) {
         model_.setActiveLocalSessionID(QString());
         restoreLatestLocalSessionIfAvailable();
@@ -281,6 +282,7 @@ void ChatFacet::clearLocalChatHistory() {
         return;
     }
     workspace_.publishLocalSessions({});
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     model_.setActiveLocalSessionID(QString());
     setRecoveryState(std::nullopt);
     workspace_.pendingRetryContent.reset();

@@ -4,7 +4,10 @@
 #include "assistant/text.h"
 #include "app/chat/runtime_prompt.h"
 #include "relationships/vision_prompt_builder.h"
+#include <unistd.h>
+
 #include <ostream>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +15,7 @@
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/chat/chat_facet.h"
+#include "app/chat/context_cache.h"
 #include "app/chat/runtime_prompt.h"
 #include "app/chat/turn_context.h"
 #include "app/chat/turn_rules.h"
@@ -61,6 +65,17 @@ std::vector<std::string> ChatFacet::debugProbeMessages(const std::map<std::strin
     }
     if (const auto prompt = lookup(environment, "TOLVA_RUNTIME_PROBE_PROMPT")) return {*prompt};
     return {"Say hello in one sentence."};
+}
+
+std::map<std::string, std::string> ChatFacet::probeEnvironment() {
+    std::map<std::string, std::string> found;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos || !text.starts_with("TOLVA_RUNTIME_PROBE")) continue;
+        found.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return found;
 }
 
 QCoro::Task<> ChatFacet::runDebugRuntimeProbeIfNeeded(std::map<std::string, std::string> environment,
@@ -145,25 +160,33 @@ QCoro::Task<> ChatFacet::runDebugRuntimeProbeIfNeeded(std::map<std::string, std:
         const auto s = state();
         std::string systemPrompt = rawSystemPrompt;
         std::optional<std::string> turnContext = rawTurnContext;
+        const chat::LocalRuntimePromptModel promptModel{s.activeDescriptor(), s.localRuntimeSettings.contextWindowTokens,
+                                                       s.deviceCapability.memoryGB};
         if (!forceRaw && s.personalization) {
             const std::optional<inference::LocalModelDescriptor> model =
                 s.modelReady() ? std::optional(s.activeDescriptor()) : std::nullopt;
+            // Gathered as the private lane gathers it: world model and recent pictures included.
+            const auto cache = co_await contextCache();
             const auto& priv = workspace_.privateState();
+            const auto imageDocuments = recentImageDocuments ? recentImageDocuments(message)
+                                                             : std::vector<vault::LocalDataVaultDocument>{};
             chat::TurnContextSources sources;
+            sources.imageDocuments = [&imageDocuments](std::string_view) { return imageDocuments; };
             sources.source = s.selectedConversationSource;
             sources.memoryPolicy = s.identity.memoryPolicy;
-            sources.vault = priv.localDataVault ? &*priv.localDataVault : nullptr;
+            sources.vault = cache->vault ? &*cache->vault : nullptr;
+            sources.vaultIndex = cache->vaultIndex.get();
+            sources.worldModel = cache->worldIndex.get();
             sources.people = people_.get();
+            sources.peopleIndex = cache->peopleIndex.get();
             sources.localSessions = &priv.localSessions;
             sources.now = records::currentDate();
             const auto documents = chat::relevantVaultDocuments(message, history, model, sources);
             const auto context = assistant::AssistantPromptBuilder::build(
                 {*s.personalization, s.personalizationSettings, s.selectedConversationSource, s.identity.resident,
                  s.identity.memoryPolicy, message, history, documents, model, false});
-            const auto input = chat::localRuntimePromptInput(
-                context, history, std::nullopt,
-                {s.activeDescriptor(), s.localRuntimeSettings.contextWindowTokens, s.deviceCapability.memoryGB},
-                activeLocalSessionRecap(std::nullopt));
+            const auto input = chat::localRuntimePromptInput(context, history, std::nullopt, promptModel,
+                                                             activeLocalSessionRecap(std::nullopt));
             systemPrompt = input.systemPrompt;
             turnContext = input.turnContext;
             line("Using app prompt path for turn=" + std::to_string(k));
@@ -175,12 +198,8 @@ QCoro::Task<> ChatFacet::runDebugRuntimeProbeIfNeeded(std::map<std::string, std:
         try {
             if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
             co_await settleAbandon();
-            std::vector<inference::PrivateInferenceHistoryEntry> entries;
-            for (const auto& b : history) {
-                entries.push_back({b.role == records::BubbleRole::user ? inference::PrivateInferenceHistoryEntry::Role::user
-                                                                      : inference::PrivateInferenceHistoryEntry::Role::assistant,
-                                   b.text});
-            }
+            // Fitted to the context window as a private turn's history is.
+            const auto entries = chat::historyEntries(chat::fittedLocalRuntimeHistory(history, systemPrompt, message, promptModel));
             auto ask = [=] {
                 return streams ? transport->stream(message, kConversationID, systemPrompt, turnContext, entries,
                                                    [](const std::string&) {})

@@ -244,4 +244,16 @@ std::string compactGemma4RuntimePrompt(const assistant::AssistantTurnContext& co
     return truncated(replacingEllipsis(assistant::text::joined(lines, "\n")), 760);
 }
 
+std::vector<inference::PrivateInferenceHistoryEntry> historyEntries(const std::vector<records::ChatBubble>& bubbles) {
+    std::vector<inference::PrivateInferenceHistoryEntry> entries;
+    for (const auto& bubble : bubbles) {
+        using Role = inference::PrivateInferenceHistoryEntry::Role;
+        const Role role = bubble.role == records::BubbleRole::user ? Role::user
+                          : bubble.role == records::BubbleRole::assistant ? Role::assistant
+                                                                 : Role::system;
+        entries.push_back({role, bubble.text});
+    }
+    return entries;
+}
+
 }  // namespace velmora::app::chat

@@ -16,7 +16,10 @@ MessagesFacet::MessagesFacet(AppModel& model)
     : QObject(&model),
       model_(model),
       databasePath_(velmora::messages::MacMessagesReader::defaultDatabasePath()),
-      contactsSource_(std::make_shared<VCardContactsSource>(platform::xdg::dataHome())) {}
+      contactsSource_(std::make_shared<VCardContactsSource>(platform::xdg::dataHome())) {
+    // Plain copies of chat.db that a killed read left behind.
+    velmora::messages::removeStalePrivateCopies();
+}
 
 void MessagesFacet::chooseDatabase(const QString& path) {
     const std::filesystem::path chosen = path.isEmpty() ? velmora::messages::MacMessagesReader::defaultDatabasePath()

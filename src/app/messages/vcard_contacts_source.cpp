@@ -1,8 +1,7 @@
 #include "app/messages/vcard_contacts_source.h"
 
-#include <fstream>
-
 #include "lifecontext/vcard_contacts.h"
+#include "platform/outside_file.h"
 
 namespace velmora::app {
 
@@ -15,7 +14,11 @@ ContactsAuthorization VCardContactsSource::authorizationStatus() const {
     const auto files = lifecontext::vcard::contactFiles(dataHome_);
     if (files.empty()) return ContactsAuthorization::notDetermined;
     for (const auto& file : files) {
-        if (std::ifstream(file).is_open()) return ContactsAuthorization::authorized;
+        try {
+            (void)platform::OutsideFile::open(file, lifecontext::vcard::kMaxFileBytes);
+            return ContactsAuthorization::authorized;
+        } catch (const platform::OutsideFileError&) {
+        }
     }
     return ContactsAuthorization::denied;
 }

@@ -14,6 +14,7 @@
 #include "app/worker.h"
 #include "app/people/relationship_people_context.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/workspace/world_model_consolidation.h"
 
 namespace velmora::app {
 
@@ -101,23 +102,29 @@ std::optional<vault::LocalDataVault> PeopleFacet::baseVault(const std::string& o
 }
 
 bool PeopleFacet::storeAndPublish(const std::string& owner, const RelationshipPeopleChange& change,
-                                  const std::function<void()>& afterPublish) {
+                                  const std::function<void()>& afterPublish, bool vaultFirst) {
     try {
         operations().store(owner, people_, change, true);
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
+    // Saves publish the people, then the vault; a removal the vault first.
+    if (vaultFirst && change.vault) workspace_.publishVault(*change.vault);
     publishPeople(change.people);
-    if (change.vault) workspace_.publishVault(*change.vault);
+    if (!vaultFirst && change.vault) workspace_.publishVault(*change.vault);
     if (afterPublish) afterPublish();
     // The files and the published state agree here; a failed refresh is only reported.
     try {
         refreshPersonalWorldModel(owner);
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
+        refreshStorageReport();
         return false;
     }
+    refreshStorageReport();
+    // A vault source added or replaced: new evidence the local model may consolidate.
+    if (change.vault) workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
     model_.setErrorMessage(QString());
     return true;
 }
@@ -202,6 +209,7 @@ bool PeopleFacet::updatePersonKeepsakes(const std::string& personID,
         return false;
     }
     publishPeople(std::move(changed->people));
+    refreshStorageReport();
     model_.setErrorMessage(QString());
     return true;
 }
@@ -242,11 +250,14 @@ void PeopleFacet::removeRelationshipPerson(const std::string& personID) {
         return;
     }
     if (!change) return;
-    storeAndPublish(*owner, *change, [&] {
-        auto drafts = drafts_;
-        drafts.erase(personID);
-        setDrafts(std::move(drafts));
-    });
+    storeAndPublish(
+        *owner, *change,
+        [&] {
+            auto drafts = drafts_;
+            drafts.erase(personID);
+            setDrafts(std::move(drafts));
+        },
+        /*vaultFirst=*/true);
 }
 
 void PeopleFacet::clearRelationshipReplay() {
@@ -277,6 +288,7 @@ void PeopleFacet::clearRelationshipReplay() {
     setDrafts({});
     model_.setActiveRelationshipVisionPersonID(QString());
     model_.setRelationshipVisionMessage(QString());
+    refreshStorageReport();
     try {
         refreshPersonalWorldModel(*owner);
     } catch (const std::exception& error) {
@@ -284,6 +296,10 @@ void PeopleFacet::clearRelationshipReplay() {
         return;
     }
     model_.setErrorMessage(QString());
+}
+
+void PeopleFacet::refreshStorageReport() {
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }
 
 // --- approved replay insights and people maps -------------------------------------------------

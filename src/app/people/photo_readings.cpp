@@ -11,6 +11,7 @@
 #include "app/people/people_facet.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/workspace/world_model_consolidation.h"
 
 namespace velmora::app {
 
@@ -137,6 +138,7 @@ bool PeopleFacet::saveRelationshipVisionDraft(const std::string& personID) {
         return false;
     }
     workspace_.publishVault(std::move(saved));
+    workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
     auto drafts = drafts_;
     drafts.erase(personID);
     setDrafts(std::move(drafts));

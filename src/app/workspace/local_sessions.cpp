@@ -40,10 +40,13 @@ std::vector<storage::LocalConversationSession> sessionsToCopyToPrimaryOwner(
 }
 
 std::vector<std::string> WorkspaceFacet::sessionOwnerKeys() const {
-    if (!state_.personalization) return {};
-    const auto& user = state_.personalization->user;
-    const std::optional<std::string> profileID = user.profile ? user.profile->id : std::nullopt;
-    auto keys = records::VelmoraUser::localConversationOwnerKeys(user.id, user.email, user.phone, profileID);
+    // The account's keys when a snapshot is loaded, then the claimed guest keys in both cases.
+    std::vector<std::string> keys;
+    if (state_.personalization) {
+        const auto& user = state_.personalization->user;
+        const std::optional<std::string> profileID = user.profile ? user.profile->id : std::nullopt;
+        keys = records::VelmoraUser::localConversationOwnerKeys(user.id, user.email, user.phone, profileID);
+    }
     for (const auto& key : claimedGuestOwnerKeys) {
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     }

@@ -58,6 +58,8 @@ QCoro::Task<> WorkspaceFacet::bootstrapIfNeeded(bool allowsPrivateWorkspace) {
     }
     model_.setHasHuggingFaceAccessToken(hasHubToken);
     co_await restoreSession(allowsPrivateWorkspace);
+    // The probe sees the restored workspace, and start-up ends only when it has run.
+    if (hooks_.runtimeSelfProbe) co_await hooks_.runtimeSelfProbe();
 }
 
 void WorkspaceFacet::refreshDeviceCapability() {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
+#include <memory>
+
 #include <QEventLoop>
 #include <QTimer>
 #include <fstream>
@@ -28,13 +32,21 @@ std::string assistantText(const ChatFacet& chat) {
 
 class ChatEndToEnd : public ::testing::Test {
 protected:
-    ChatEndToEnd() : runtime("XDG_RUNTIME_DIR", (c.home.folder / "run").c_str()),
-                     cache("XDG_CACHE_HOME", (c.home.folder / "cache").c_str()) {
+    ChatEndToEnd() : ChatEndToEnd(std::map<std::string, std::string>{}) {}
+    // Opens with these variables in the process environment; what start-up prints (the runtime
+    // self-probe's report) is kept in startupOutput.
+    explicit ChatEndToEnd(const std::map<std::string, std::string>& environment)
+        : runtime("XDG_RUNTIME_DIR", (c.home.folder / "run").c_str()),
+          cache("XDG_CACHE_HOME", (c.home.folder / "cache").c_str()) {
         platform::createPrivateDirectories(c.home.folder / "run");
         std::filesystem::create_directories(c.modelFile().parent_path());
         lm::test::writeChatModel(c.modelFile(), lm::test::chatModelSpec("gemma", true));
         c.serviceProgram = VELMORA_SERVICE_PROGRAM;
+        for (const auto& [name, value] : environment)
+            variables.push_back(std::make_unique<velmora::test::ScopedEnvironment>(name.c_str(), value.c_str()));
+        auto* const previous = std::cout.rdbuf(startupOutput.rdbuf());
         c.open(false);
+        std::cout.rdbuf(previous);
     }
 
     void longReplies() {
@@ -48,6 +60,19 @@ protected:
     ChatHome c;
     velmora::test::ScopedEnvironment runtime;
     velmora::test::ScopedEnvironment cache;
+    std::vector<std::unique_ptr<velmora::test::ScopedEnvironment>> variables;
+    std::ostringstream startupOutput;
+};
+
+// Start-up runs the self-probe the environment asks for.
+class ChatEndToEndProbe : public ChatEndToEnd {
+protected:
+    ChatEndToEndProbe()
+        : ChatEndToEnd({{"TOLVA_RUNTIME_PROBE", " Yes "},
+                        {"TOLVA_RUNTIME_PROBE_MESSAGES", R"(["Hi there", "  ", "And again?"])"},
+                        // The test's model has a 64-token window: the raw path keeps the prompt inside it.
+                        {"TOLVA_RUNTIME_PROBE_FORCE_RAW", "on"},
+                        {"TOLVA_RUNTIME_PROBE_SYSTEM_PROMPT", "You are Tolva."}}) {}
 };
 
 TEST_F(ChatEndToEnd, AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncrypted) {
@@ -176,16 +201,8 @@ TEST_F(ChatEndToEnd, AMessageBeyondTheContextWindowSaysSoAndKeepsTheMessage) {
     EXPECT_FALSE(c.chat().localRecoveryStateValue()) << c.chat().localRecoveryStateValue()->detail.value_or("");
 }
 
-TEST_F(ChatEndToEnd, TheRuntimeProbeRunsScriptedTurnsThroughTheRealService) {
-    std::ostringstream out;
-    runTask(c.chat().runDebugRuntimeProbeIfNeeded(
-        {{"TOLVA_RUNTIME_PROBE", " Yes "},
-         {"TOLVA_RUNTIME_PROBE_MESSAGES", R"(["Hi there", "  ", "And again?"])"},
-         // The test's model has a 64-token window: the raw path keeps the prompt inside it.
-         {"TOLVA_RUNTIME_PROBE_FORCE_RAW", "on"},
-         {"TOLVA_RUNTIME_PROBE_SYSTEM_PROMPT", "You are Tolva."}},
-        out));
-    const auto report = out.str();
+TEST_F(ChatEndToEndProbe, TheRuntimeProbeRunsAtStartUpThroughTheRealService) {
+    const auto report = startupOutput.str();
     EXPECT_NE(report.find("[TolvaProbe] Starting local runtime probe\n"), std::string::npos) << report;
     EXPECT_NE(report.find("[TolvaProbe] Installed models: gemma-3-270m\n"), std::string::npos) << report;
     EXPECT_NE(report.find("[TolvaProbe] Personalization unavailable, using raw probe prompt for turn=1\n"),

@@ -178,6 +178,28 @@ TEST(ChatSessions, ChoosingASessionLoadsItsModelsRuntimeSettings) {
     EXPECT_EQ(c.model().localRuntimeSettings().value("contextWindowTokens").toLongLong(), chosen);
 }
 
+TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    const auto recounts = [&] {
+        const bool started = c.model().isRefreshingLocalStorageReport();
+        waitUntil([&] { return !c.model().isRefreshingLocalStorageReport(); });
+        return started;
+    };
+    recounts();
+    c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "to be deleted")});
+    c.chat().saveActiveLocalSessionIfNeeded();
+    const auto saved = c.model().activeLocalSessionID();
+    ASSERT_FALSE(saved.isEmpty());
+    recounts();
+    c.chat().deleteLocalSession(saved);
+    EXPECT_TRUE(c.chat().localSessionsValue().empty());
+    EXPECT_TRUE(recounts()) << "deleting a session";
+    c.chat().clearLocalChatHistory();
+    EXPECT_TRUE(recounts()) << "clearing the history";
+}
+
 // A streamed token changes one bubble; the others are handed to the view as the very values
 // published before, and every published list still matches the bubbles.
 TEST(ChatSessions, PublishingReusesTheValuesOfUnchangedBubbles) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "app/chat/chat_facet.h"
@@ -29,6 +30,10 @@ protected:
           cache("XDG_CACHE_HOME", (h.home.folder / "cache").c_str()) {
         platform::createPrivateDirectories(h.home.folder / "run");
         bytes = tinyModelBytes(h.home.folder.path());
+        open();
+    }
+
+    void open() {
         h.open(
             [this](const velmora::test::RecordedRequest& request) {
                 if (!request.target.starts_with("/o/tiny/resolve/main/tiny.gguf")) return velmora::test::Reply(404, "{}");
@@ -62,14 +67,21 @@ TEST_F(ModelsEndToEnd, ADownloadedModelIsActivatedAndAnswersAChatTurn) {
     EXPECT_TRUE(h.services().localRuntimeSettingsStore->load(tiny.id));
     ASSERT_TRUE(h.model().chat()->canSendMessages()) << h.model().chat()->disabledSendMessage().toStdString();
 
-    // A private turn of the chat goes to the downloaded model. The tiny model's 64-token window
-    // takes the probe's raw prompt, not the full app prompt.
+    // After a restart that asks for the runtime self-probe, start-up sends its private turn to the
+    // downloaded model. The tiny model's 64-token window takes the probe's raw prompt, not the
+    // full app prompt.
     std::ostringstream out;
-    runTask(h.model().chat()->runDebugRuntimeProbeIfNeeded({{"TOLVA_RUNTIME_PROBE", "1"},
-                                                            {"TOLVA_RUNTIME_PROBE_MESSAGES", R"(["Hi there"])"},
-                                                            {"TOLVA_RUNTIME_PROBE_FORCE_RAW", "on"},
-                                                            {"TOLVA_RUNTIME_PROBE_SYSTEM_PROMPT", "You are Tolva."}},
-                                                           out));
+    {
+        using velmora::test::ScopedEnvironment;
+        const ScopedEnvironment probe("TOLVA_RUNTIME_PROBE", "1");
+        const ScopedEnvironment messages("TOLVA_RUNTIME_PROBE_MESSAGES", R"(["Hi there"])");
+        const ScopedEnvironment raw("TOLVA_RUNTIME_PROBE_FORCE_RAW", "on");
+        const ScopedEnvironment system("TOLVA_RUNTIME_PROBE_SYSTEM_PROMPT", "You are Tolva.");
+        h.workspace.reset();
+        auto* const previous = std::cout.rdbuf(out.rdbuf());
+        open();
+        std::cout.rdbuf(previous);
+    }
     const auto report = out.str();
     EXPECT_NE(report.find("[TolvaProbe] Installed models: test-tiny\n"), std::string::npos) << report;
     EXPECT_NE(report.find("[TolvaProbe] Success provider=Tiny tiny local"), std::string::npos) << report;
@@ -78,7 +90,7 @@ TEST_F(ModelsEndToEnd, ADownloadedModelIsActivatedAndAnswersAChatTurn) {
     // The quick check runs through the same service and is recorded either way; random
     // weights seldom say "ready", which counts as a failure with the check's sentence.
     const auto before = h.services().localModelBenchmarkStore->loadAll()[tiny.id];
-    runTask(models.benchmarkActiveLocalModel());
+    runTask(h.models().benchmarkActiveLocalModel());
     EXPECT_FALSE(h.model().isBenchmarkingLocalModel());
     const auto record = h.services().localModelBenchmarkStore->loadAll().at(tiny.id);
     if (record.lastCheckPassedAt) {

@@ -149,6 +149,34 @@ TEST_F(PeopleTest, ReplayInsightsRemovalAndClearing) {
     EXPECT_TRUE(c.model().errorMessage().isNull());
 }
 
+TEST_F(PeopleTest, RemovalPublishesTheVaultFirstAndEveryChangeRecountsStorage) {
+    open();
+    const auto recounts = [&] {
+        const bool started = c.model().isRefreshingLocalStorageReport();
+        waitUntil([&] { return !c.model().isRefreshingLocalStorageReport(); });
+        return started;
+    };
+    recounts();
+    ASSERT_TRUE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
+                                                std::nullopt, std::nullopt))
+        << error();
+    EXPECT_TRUE(recounts()) << "replay save";
+    const auto ann = people().relationshipPerson(1)->id;
+    ASSERT_TRUE(people().updatePersonKeepsakes(ann, [](auto& person) { person.keepsakes.push_back({"k1", "text", "note", {}}); }));
+    EXPECT_TRUE(recounts()) << "in-place change";
+
+    std::vector<std::string> order;
+    QObject::connect(&c.model(), &AppModel::localDataVaultChanged, [&] { order.push_back("vault"); });
+    QObject::connect(&c.model(), &AppModel::relationshipPeopleChanged, [&] { order.push_back("people"); });
+    people().removeRelationshipPerson(ann);
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), "vault");
+    EXPECT_NE(std::find(order.begin(), order.end(), "people"), order.end());
+    EXPECT_TRUE(recounts()) << "removal";
+    people().clearRelationshipReplay();
+    EXPECT_TRUE(recounts()) << "clearing";
+}
+
 TEST_F(PeopleTest, AFailedVaultWriteLeavesPeopleFileAndPublishedStateAsTheyWere) {
     open();
     ASSERT_TRUE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},

@@ -12,6 +12,8 @@
 #include "worldmodel/personal_world_model_store.h"
 #include "worldmodel/proposal_generator.h"
 
+#include "../../relationships/relationship_fixtures.h"
+#include "app/people/people_facet.h"
 #include "app/workspace/world_model_consolidation.h"
 #include "chat/chat_test_fixture.h"
 
@@ -111,6 +113,21 @@ TEST_F(Consolidation, ABurstOfSavedTurnsRunsOnceAndSavesTheCheckpoint) {
     ASSERT_TRUE(stored->consolidationCheckpoint);
     EXPECT_EQ(stored->consolidationCheckpoint->consideredEvidenceIDs.size(), 4u);
     EXPECT_EQ(c.facet().privateState().personalWorldModel, stored) << "published as saved";
+}
+
+TEST_F(Consolidation, SavingPeopleToTheVaultAsksForARun) {
+    open(true);
+    ASSERT_FALSE(consolidation().hasPendingRun());
+    std::vector<relationships::RelationshipPeopleMapCandidate> candidates;
+    for (const auto& [conversation, name] : {std::pair{1, "Ann"}, std::pair{2, "Ben"}, std::pair{3, "Cat"}}) {
+        relationships::RelationshipPeopleMapCandidate candidate;
+        candidate.draft = relationships::test::draftFor(conversation, {relationships::RelationshipReplayInsightKind::care});
+        candidate.name = name;
+        candidate.selectedInsightIDs = {"care"};
+        candidates.push_back(candidate);
+    }
+    ASSERT_EQ(c.model().people()->saveRelationshipPeopleMap(candidates), 3) << c.model().errorMessage().toStdString();
+    EXPECT_TRUE(consolidation().hasPendingRun());
 }
 
 TEST_F(Consolidation, ATurnThatStartsStopsTheRunningConsolidation) {

@@ -144,6 +144,8 @@ public:
 
     // The start-up self-probe: runs once per controller when the environment asks for it.
     QCoro::Task<> runDebugRuntimeProbeIfNeeded(std::map<std::string, std::string> environment, std::ostream& out);
+    // The process's "TOLVA_RUNTIME_PROBE..." variables, which start-up hands to the probe.
+    static std::map<std::string, std::string> probeEnvironment();
     static std::vector<std::string> debugProbeMessages(const std::map<std::string, std::string>& environment);
 
     // Where people context comes from: the people facet's saved people.

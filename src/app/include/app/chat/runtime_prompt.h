@@ -8,6 +8,7 @@
 #include "assistant/prompt_builder.h"
 #include "app/chat/reply_lenses.h"
 #include "inference/local_model_descriptor.h"
+#include "inference/private_inference_xpc_transport.h"
 #include "records/chat_message.h"
 
 // Fits the prompt builder's output into the local model's context window: one bounded
@@ -53,6 +54,8 @@ LocalRuntimePromptInput localRuntimePromptInput(const assistant::AssistantTurnCo
 std::vector<records::ChatBubble> fittedLocalRuntimeHistory(const std::vector<records::ChatBubble>& history,
                                                            std::string_view systemPrompt, std::string_view content,
                                                            const LocalRuntimePromptModel& model);
+// The bubbles as the transport's history entries (notices go as system entries).
+std::vector<inference::PrivateInferenceHistoryEntry> historyEntries(const std::vector<records::ChatBubble>& bubbles);
 inline constexpr std::int64_t kHistoryMessageOverheadCharacters = 12;  // the turn markers around each message
 inline constexpr std::size_t kHistoryMessagesSent = 8;
 

@@ -183,7 +183,9 @@ private:
     void setDrafts(std::map<std::string, relationships::RelationshipVisionDraft> drafts);
     // Stores the change (people file, then vault, rolled back together) and publishes it.
     bool storeAndPublish(const std::string& owner, const relationships::RelationshipPeopleChange& change,
-                         const std::function<void()>& afterPublish = {});
+                         const std::function<void()>& afterPublish = {}, bool vaultFirst = false);
+    // The Models page's storage figures after people files changed.
+    void refreshStorageReport();
     // Rebuilds the world model's source-bound part; throws the store's error.
     void refreshPersonalWorldModel(const std::string& owner);
     relationships::RelationshipPeopleOperations operations() const;

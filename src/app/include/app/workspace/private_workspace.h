@@ -1,4 +1,6 @@
 #pragma once
+#include <QCoroTask>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,6 +53,8 @@ struct WorkspaceHooks {
     std::function<void()> loadLocalGeneratedImages;
     // Recounts the local storage report after a change of stored files.
     std::function<void()> refreshLocalStorageReport;
+    // The runtime self-probe: the last step of start-up.
+    std::function<QCoro::Task<>()> runtimeSelfProbe;
 };
 
 // Sessions of several owner keys merged by id, the newest copy of each kept, newest first.
