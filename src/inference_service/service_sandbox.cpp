@@ -29,6 +29,16 @@ struct Descriptor {
 constexpr __u64 kTruncate = __u64{1} << 14;
 constexpr __u64 kIoctlDevice = __u64{1} << 15;
 
+// The ruleset as kernels from Landlock ABI 6 read it; `scoped` keeps abstract sockets and signals
+// of processes outside the sandbox out of reach (the headers here predate it).
+struct RulesetAttributes {
+    __u64 handledAccessFs = 0;
+    __u64 handledAccessNet = 0;
+    __u64 scoped = 0;
+};
+constexpr __u64 kScopeAbstractUnixSocket = 1;
+constexpr __u64 kScopeSignal = 2;
+
 // Every file right the running kernel knows of; rights it does not know stay unrestricted.
 __u64 handledFileRights(int abi) {
     __u64 rights = (LANDLOCK_ACCESS_FS_MAKE_SYM << 1) - 1;   // execute .. make symlink
@@ -44,15 +54,17 @@ __u64 handledFileRights(int abi) {
 bool restrictFilesToOwnFolder(const std::filesystem::path& ownFolder) {
     const long abi = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (abi < 1) return false;
-    landlock_ruleset_attr attributes{};
-    attributes.handled_access_fs = handledFileRights(static_cast<int>(abi));
-    Descriptor ruleset{static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0))};
+    RulesetAttributes attributes;
+    attributes.handledAccessFs = handledFileRights(static_cast<int>(abi));
+    if (abi >= 6) attributes.scoped = kScopeAbstractUnixSocket | kScopeSignal;
+    const std::size_t size = abi >= 6 ? sizeof attributes : sizeof(landlock_ruleset_attr);
+    Descriptor ruleset{static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attributes, size, 0))};
     if (ruleset.fd < 0) throwErrno("landlock_create_ruleset");
     // A folder that cannot be opened gets no rule: requests then fail on their own files.
     Descriptor folder{::open(ownFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
     if (folder.fd >= 0) {
         // Read and write, but nothing is run from it.
-        landlock_path_beneath_attr beneath{attributes.handled_access_fs & ~__u64{LANDLOCK_ACCESS_FS_EXECUTE}, folder.fd};
+        landlock_path_beneath_attr beneath{attributes.handledAccessFs & ~__u64{LANDLOCK_ACCESS_FS_EXECUTE}, folder.fd};
         if (::syscall(SYS_landlock_add_rule, ruleset.fd, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0) != 0) {
             throwErrno("landlock_add_rule");
         }
@@ -74,6 +86,24 @@ void installSystemCallFilter() {
     scmp_arg_cmp notLocal[] = {{0, SCMP_CMP_NE, AF_UNIX, 0}};   // first argument: the address family
     refuse(SCMP_SYS(socket), 1, notLocal);
     refuse(SCMP_SYS(socketpair), 1, notLocal);
+    // Of local sockets only the channel's kind: a datagram socket could send to any socket of
+    // this user by path or abstract name. The type's low bits, without SOCK_CLOEXEC/NONBLOCK.
+    for (const int type : {SOCK_STREAM, SOCK_DGRAM, SOCK_RAW, SOCK_RDM, SOCK_DCCP, SOCK_PACKET}) {
+        scmp_arg_cmp ofType[] = {{1, SCMP_CMP_MASKED_EQ, 0xF, static_cast<scmp_datum_t>(type)}};
+        refuse(SCMP_SYS(socket), 1, ofType);
+        refuse(SCMP_SYS(socketpair), 1, ofType);
+    }
+    // No send names a destination (sendmsg's lies in memory a filter cannot read; the socket
+    // types above leave it nothing to send to).
+    scmp_arg_cmp addressed[] = {{4, SCMP_CMP_NE, 0, 0}};
+    refuse(SCMP_SYS(sendto), 1, addressed);
+    // Signals only to itself.
+    const auto self = static_cast<scmp_datum_t>(::getpid());
+    scmp_arg_cmp notSelf[] = {{0, SCMP_CMP_NE, self, 0}};
+    for (int call : {SCMP_SYS(kill), SCMP_SYS(tgkill), SCMP_SYS(rt_sigqueueinfo), SCMP_SYS(rt_tgsigqueueinfo)})
+        refuse(call, 1, notSelf);
+    refuse(SCMP_SYS(tkill), 0, nullptr);
+    refuse(SCMP_SYS(pidfd_send_signal), 0, nullptr);
     refuse(SCMP_SYS(io_uring_setup), 0, nullptr);
     // The service only accepts: it starts no program, reaches into no other process and
     // connects to no socket (the session bus and the keyring behind it included).

@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <fstream>
 
 #include "inference/channel/private_inference_channel.h"
@@ -77,6 +79,30 @@ TEST_F(SandboxedService, RefusesProgramsTracingConnectionsAndUserFiles) {
         {"open /etc/passwd", true},
     };
     Client client(launcher.connect());
+    // Datagram sockets of this user to send to, by path and by abstract name, and a process of
+    // this user to signal.
+    const fs::path datagramPath = dir / "run" / "datagrams";
+    const UniqueFd datagrams(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::snprintf(at.sun_path, sizeof at.sun_path, "%s", datagramPath.c_str());
+    ASSERT_EQ(::bind(datagrams.get(), reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+    const std::string abstractName = "velmora-test-" + self;
+    const UniqueFd abstractDatagrams(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_un abstractAt{};
+    abstractAt.sun_family = AF_UNIX;
+    std::snprintf(abstractAt.sun_path + 1, sizeof abstractAt.sun_path - 1, "%s", abstractName.c_str());
+    ASSERT_EQ(::bind(abstractDatagrams.get(), reinterpret_cast<const sockaddr*>(&abstractAt),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + abstractName.size())),
+              0);
+    for (const std::string& c : {std::string("socket-dgram"), "datagram-unix " + datagramPath.string(),
+                                 "datagram-abstract " + abstractName, "sendto-unix " + listenerPath.string(),
+                                 "kill " + self}) {
+        EXPECT_EQ(probe(client, c), "refused") << c;
+    }
+    char received[4];
+    EXPECT_LT(::recv(datagrams.get(), received, sizeof received, MSG_DONTWAIT), 0) << "a datagram arrived";
+    EXPECT_LT(::recv(abstractDatagrams.get(), received, sizeof received, MSG_DONTWAIT), 0) << "a datagram arrived";
     for (const auto& c : refused) {
         if (c.needsLandlock && !kernelHasLandlock()) continue;
         EXPECT_EQ(probe(client, c.probe), "refused") << c.probe;

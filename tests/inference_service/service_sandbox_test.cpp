@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/uio.h>
 #include <sys/un.h>
@@ -59,14 +61,23 @@ TEST(ServiceSandbox, NoNetworkSocketCanBeMadeButLocalOnesStillWork) {
               }),
               1)
         << "socketpair of another family";
+    // Of local sockets only the channel's kind, whatever flags come with it.
     EXPECT_EQ(inSandbox([] {
-                  const int local = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+                  const int local = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
                   int pair[2];
-                  const bool pairWorks = ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0;
+                  const bool pairWorks = ::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) == 0;
                   return local >= 0 && pairWorks ? 1 : 0;
               }),
               1)
-        << "AF_UNIX";
+        << "AF_UNIX SOCK_SEQPACKET";
+    EXPECT_EQ(inSandbox([] { return refused(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC); }), 1) << "AF_UNIX SOCK_DGRAM";
+    EXPECT_EQ(inSandbox([] { return refused(AF_UNIX, SOCK_STREAM); }), 1) << "AF_UNIX SOCK_STREAM";
+    EXPECT_EQ(inSandbox([] {
+                  int pair[2];
+                  return ::socketpair(AF_UNIX, SOCK_DGRAM, 0, pair) != 0 && errno == EACCES ? 1 : 0;
+              }),
+              1)
+        << "AF_UNIX SOCK_DGRAM pair";
 }
 
 // Starting a program, tracing or reading another process and connecting any socket, even a
@@ -76,7 +87,7 @@ TEST(ServiceSandbox, NoProgramNoTracingAndNoOutgoingConnection) {
     ASSERT_NE(::mkdtemp(folder), nullptr);
     static std::string socketPath;
     socketPath = std::string(folder) + "/listener";
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
@@ -99,7 +110,7 @@ TEST(ServiceSandbox, NoProgramNoTracingAndNoOutgoingConnection) {
              return ::process_vm_readv(parent, &local, 1, &remote, 1, 0) < 0 && errno == EACCES ? 1 : 0;
          }},
         {"connect to a local socket", [] {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
              sockaddr_un to{};
              to.sun_family = AF_UNIX;
              std::snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath.c_str());
@@ -107,8 +118,15 @@ TEST(ServiceSandbox, NoProgramNoTracingAndNoOutgoingConnection) {
          }},
     };
     for (const auto& c : cases) EXPECT_EQ(inSandbox(c.check), 1) << c.name;
+    // Signals reach only the service itself: abort() and the sanitizers' reports still raise theirs.
+    EXPECT_EQ(inSandbox([] {
+                  const bool toOthers = ::kill(parent, 0) == 0 || errno != EACCES;
+                  return !toOthers && ::kill(::getpid(), 0) == 0 && ::pthread_kill(::pthread_self(), 0) == 0 ? 1 : 0;
+              }),
+              1)
+        << "signals";
     // A connection made from outside is still accepted inside.
-    const int client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const int client = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     static int listening;
     listening = listener;

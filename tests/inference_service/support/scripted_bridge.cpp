@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -86,6 +88,25 @@ std::string probe(const std::string& what, const std::string& argument) {
             result = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
             ::close(fd);
         }
+    } else if (what == "socket-dgram") {
+        result = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (result >= 0) ::close(result);
+    } else if (what == "datagram-unix" || what == "datagram-abstract" || what == "sendto-unix") {
+        // A datagram to another socket of this user, by path or abstract name; or a message
+        // addressed through the channel's own kind of socket.
+        const bool abstract = what == "datagram-abstract";
+        const int fd = ::socket(AF_UNIX, (what == "sendto-unix" ? SOCK_SEQPACKET : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+        sockaddr_un to{};
+        to.sun_family = AF_UNIX;
+        std::snprintf(to.sun_path + (abstract ? 1 : 0), sizeof to.sun_path - 1, "%s", argument.c_str());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + (abstract ? 1 : 0) +
+                                                   std::strlen(to.sun_path + (abstract ? 1 : 0)) + (abstract ? 0 : 1));
+        result = fd < 0 ? fd : static_cast<int>(::sendto(fd, "x", 1, 0, reinterpret_cast<const sockaddr*>(&to), length));
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        errno = error;
+    } else if (what == "kill") {
+        result = ::kill(std::atoi(argument.c_str()), 0);
     } else if (what == "open") {
         result = ::open(argument.c_str(), O_RDONLY | O_CLOEXEC);
         if (result >= 0) ::close(result);
