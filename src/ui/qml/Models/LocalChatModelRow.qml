@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
-// One chat model of the shelf: icon, name, badges, specification, caption, progress or
+// One chat model of the shelf: icon, name, badges, memory and size line, caption, progress or
 // failure, and its one main button.
 ColumnLayout {
     id: rowView
