@@ -219,8 +219,41 @@ QStringList visibleTexts(QObject* root) {
     return texts;
 }
 
+namespace {
+
+// Scrolls one flickable on one axis so [start, start + length) of its content is in view; an
+// item longer than the view shows its start.
+void scrollAxis(QQuickItem* flickable, const char* position, const char* origin, const char* extent,
+                double viewport, double start, double length) {
+    const double current = flickable->property(position).toDouble();
+    double wanted = current;
+    if (start < current || length > viewport) wanted = start;
+    else if (start + length > current + viewport) wanted = start + length - viewport;
+    const double first = flickable->property(origin).toDouble();
+    const double last = std::max(first, first + flickable->property(extent).toDouble() - viewport);
+    wanted = std::clamp(wanted, first, last);
+    if (wanted != current) flickable->setProperty(position, wanted);
+}
+
+// Brings the item into view in every flickable around it, innermost first, as a user scrolls
+// before pressing something below the fold.
+void scrollIntoView(QQuickItem* item) {
+    for (QQuickItem* flickable = item->parentItem(); flickable; flickable = flickable->parentItem()) {
+        if (!flickable->inherits("QQuickFlickable")) continue;
+        auto* content = flickable->property("contentItem").value<QQuickItem*>();
+        if (!content) continue;
+        const QRectF area = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        scrollAxis(flickable, "contentY", "originY", "contentHeight", flickable->height(), area.top(), area.height());
+        scrollAxis(flickable, "contentX", "originX", "contentWidth", flickable->width(), area.left(), area.width());
+    }
+}
+
+}  // namespace
+
 void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
+    scrollIntoView(item);
+    QCoreApplication::processEvents();
     const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }

@@ -48,7 +48,8 @@ QString textOf(QObject* root, const QString& objectName);
 bool isShown(QObject* root, const QString& objectName);
 // Every visible text under root, for "the view shows this sentence" checks.
 QStringList visibleTexts(QObject* root);
-// Clicks an item at its centre with the mouse.
+// Clicks an item at its centre with the mouse, first scrolling every flickable around it so the
+// item is in view.
 void click(QQuickItem* item);
 
 }  // namespace velmora::ui::test
