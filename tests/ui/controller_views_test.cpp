@@ -122,8 +122,8 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
     const std::vector<Case> cases{
         {Phase::localOnly, Tab::chat, "chatView", ""},
         {Phase::localOnly, Tab::models, "modelsView", "Runs here"},
-        {Phase::localOnly, Tab::profile, "local.placeholder.connect", "Your living story"},
-        {Phase::localOnly, Tab::wallet, "local.placeholder.connect", "Quiet value"},
+        {Phase::localOnly, Tab::profile, "connectVelmoraView", "Your living story"},
+        {Phase::localOnly, Tab::wallet, "connectVelmoraView", "Quiet value"},
         {Phase::signedIn, Tab::connections, "connectionsView", "People, in context"},
         {Phase::signedIn, Tab::wallet, "local.placeholder.wallet", "Quiet value"},
         {Phase::signedIn, Tab::profile, "local.placeholder.profile", "Your living story"},

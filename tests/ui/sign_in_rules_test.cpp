@@ -164,5 +164,16 @@ TEST(SignInRules, SavedPackIsTheUsersAloneAndReplacesTheOldFile) {
     EXPECT_TRUE(QFileInfo(dir).isDir());
 }
 
+TEST(SignInRules, SuggestedFileIsInDocumentsOrTheHomeWithoutThem) {
+    velmora::test::TempFolder home;
+    velmora::test::ScopedEnvironment homeVariable("HOME", home.path().c_str());
+    velmora::test::ScopedEnvironment userDirs("XDG_CONFIG_HOME", (home / "config").c_str());
+    const QString name = QStringLiteral("Emergency basics.txt");
+    EXPECT_EQ(survivalPackSuggestedFile().toLocalFile(), QString::fromStdString((home / name.toStdString()).string()));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString((home / "Documents").string())));
+    EXPECT_EQ(survivalPackSuggestedFile().toLocalFile(),
+              QString::fromStdString((home / "Documents" / name.toStdString()).string()));
+}
+
 }  // namespace
 }  // namespace velmora::ui::signin::rules

@@ -14,17 +14,24 @@
 #include "storage/local_conversation_store.h"
 #include "storage/local_guest_workspace_store.h"
 #include "storage/protected_local_key_provider.h"
+#include "test_support/local_https_server.h"
 
 namespace velmora::ui::test {
 
 ViewWorkspace::ViewWorkspace(bool runtimeAvailable, const std::function<void(app::AppServiceDependencies&)>& adjust)
-    : environment(std::make_shared<QuietEnvironment>()) {
+    : ViewWorkspace(Options{{}, nullptr, runtimeAvailable, adjust}) {}
+
+ViewWorkspace::ViewWorkspace(Options options) {
     app::AppServiceDependencies d;
     d.defaults = defaults;
     d.keychain = keychain;
     d.tokenStore = std::make_shared<storage::KeychainTokenStore>(keychain);
-    d.apiSession = std::make_shared<account::AccountHTTPSession>(account::AccountHTTPSettings{});
-    d.accountBaseURL = "https://127.0.0.1:9";
+    account::AccountHTTPSettings http;
+    if (!options.accountBaseURL.empty()) {
+        http.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    }
+    d.apiSession = std::make_shared<account::AccountHTTPSession>(http);
+    d.accountBaseURL = options.accountBaseURL.empty() ? "https://127.0.0.1:9" : options.accountBaseURL;
     auto keys = std::make_shared<storage::KeychainProtectedLocalKeyProvider>(keychain);
     d.localConversationStore = std::make_shared<storage::LocalConversationStore>(keys, folder / "data");
     d.guestWorkspaceStore = std::make_shared<storage::LocalGuestWorkspaceStore>(defaults);
@@ -35,16 +42,17 @@ ViewWorkspace::ViewWorkspace(bool runtimeAvailable, const std::function<void(app
     d.modelDownloadsRoot = folder / "downloads";
     d.inferenceTransportOptions.emplace();
     d.inferenceTransportOptions->serviceExecutable = folder / "no-inference-service";  // no runtime here
-    if (runtimeAvailable) {
+    if (options.runtimeAvailable) {
         const auto program = folder / "stub-service" / "private-tolva-inference-service";
         std::filesystem::create_directories(program.parent_path());
         std::ofstream(program) << "#!/bin/sh\nexit 1\n";
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         d.inferenceTransportOptions->serviceExecutable = program;
     }
-    if (adjust) adjust(d);
+    if (options.adjust) options.adjust(d);
     workspace = std::make_unique<app::Workspace>(
-        std::move(d), app::Workspace::Desktop{std::make_shared<AcceptingAuthenticator>(),
+        std::move(d), app::Workspace::Desktop{options.authenticator ? options.authenticator
+                                                                    : std::make_shared<AcceptingAuthenticator>(),
                                               [this](const std::string& url) { openedUrls.push_back(url); }});
     // Downloads check the same free space the controller reports.
     const auto probe = [env = environment](const std::filesystem::path&) { return env->storageGB; };

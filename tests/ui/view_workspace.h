@@ -31,8 +31,16 @@ public:
 };
 
 // A real workspace (controller, app lock, update controller) over in-memory keychain and
-// preferences in a private folder; the account server address leads nowhere.
+// preferences in a private folder; the account server address leads nowhere unless given
+// (a local test server, whose certificate is then trusted).
 struct ViewWorkspace {
+    struct Options {
+        std::string accountBaseURL;
+        std::shared_ptr<storage::LocalDeviceAuthenticating> authenticator;  // none: always confirms
+        bool runtimeAvailable = false;
+        std::function<void(app::AppServiceDependencies&)> adjust;
+    };
+
     velmora::test::TempFolder folder;
     std::shared_ptr<platform::InMemoryKeychain> keychain = std::make_shared<platform::InMemoryKeychain>();
     std::shared_ptr<platform::UserDefaults> defaults =
@@ -42,10 +50,11 @@ struct ViewWorkspace {
 
     // With the runtime available the service program is a stub that starts and exits, so a
     // model whose file is present counts as ready; replies fail when they reach it.
-    // adjust changes the services before the controller is made (a model hub, the real service).
+    // options.adjust changes the services before the controller is made (a model hub, the real service).
     explicit ViewWorkspace(bool runtimeAvailable = false,
                            const std::function<void(app::AppServiceDependencies&)>& adjust = {});
-    std::shared_ptr<QuietEnvironment> environment;
+    explicit ViewWorkspace(Options options);
+    std::shared_ptr<QuietEnvironment> environment = std::make_shared<QuietEnvironment>();
     app::AppModel& model() const { return workspace->appModel(); }
     // Puts a file where the model store looks for this model; makes it the active one.
     void installModel(const inference::LocalModelDescriptor& descriptor, bool makeActive = true);

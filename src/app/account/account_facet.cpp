@@ -97,7 +97,8 @@ void AccountFacet::sendCode() { sendCodeAsync(); }
 void AccountFacet::verifyCode() { verifyCodeAsync(); }
 void AccountFacet::signOut() { signOutAsync(); }
 
-void AccountFacet::setAuthMode(AppModel::AuthMode mode) {
+void AccountFacet::chooseMode(bool createAccount) {
+    const auto mode = createAccount ? AppModel::AuthMode::createAccount : AppModel::AuthMode::signIn;
     if (mode == model_.authMode()) return;
     model_.setAuthMode(mode);
     resetAuthFlow();

@@ -164,8 +164,12 @@ QVariantList survivalActions(bool hasAskAction) {
 }
 
 QUrl survivalPackSuggestedFile() {
-    return QUrl::fromLocalFile(QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                                   .filePath(QStringLiteral("Emergency basics.txt")));
+    // A home without a Documents folder would make the first save fail.
+    QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!folder.exists()) {
+        folder = QDir::home();
+    }
+    return QUrl::fromLocalFile(folder.filePath(QStringLiteral("Emergency basics.txt")));
 }
 
 QString saveTextFile(const QUrl& file, const QString& text) {

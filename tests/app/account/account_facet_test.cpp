@@ -164,10 +164,15 @@ TEST(AccountFacet, ModeSwitchResetsTheStepButKeepsWhatWasTyped) {
     SignInFixture f;
     f.model.setPhoneNumber("5551234567");
     runTask(f.account.sendCodeAsync());
-    f.account.setAuthMode(AppModel::AuthMode::signIn);  // already in effect
+    f.account.chooseMode(false);  // sign in: already in effect
     EXPECT_EQ(f.model.authStage(), AppModel::AuthStage::verify);
-    f.account.setAuthMode(AppModel::AuthMode::createAccount);
+    EXPECT_TRUE(f.account.verifyStage());
+    EXPECT_FALSE(f.account.createAccountMode());
+    f.account.chooseMode(true);
+    EXPECT_EQ(f.model.authMode(), AppModel::AuthMode::createAccount);
+    EXPECT_TRUE(f.account.createAccountMode());
     EXPECT_EQ(f.model.authStage(), AppModel::AuthStage::phone);
+    EXPECT_FALSE(f.account.verifyStage());
     EXPECT_TRUE(f.model.lastSentPhoneNumber().isNull());
     EXPECT_EQ(f.model.phoneNumber(), "5551234567");
 

@@ -77,9 +77,8 @@ Popup {
                 }
             }
         }
-        PlaceholderPage {
-            pageId: "sign-in"
-            title: qsTr("Sign in")
+        AuthView {
+            appModel: sheet.appModel
             Layout.fillWidth: true
             Layout.fillHeight: true
         }

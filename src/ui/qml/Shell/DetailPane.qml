@@ -69,16 +69,22 @@ Item {
         sourceComponent: ConnectionsView { appModel: pane.appModel }
     }
 
+    ConnectVelmoraView {
+        anchors.fill: parent
+        visible: pane.page === "connect"
+        appModel: pane.appModel
+    }
+
     PlaceholderPage {
         anchors.fill: parent
         visible: pane.page !== "chat" && pane.page !== "models" && pane.page !== "connections"
+                 && pane.page !== "connect"
         pageId: pane.page
         title: ({
             connections: qsTr("People"),
             wallet: qsTr("Wallet"),
             models: qsTr("Models"),
-            profile: qsTr("Your story"),
-            connect: qsTr("Connect Velmora")
+            profile: qsTr("Your story")
         })[pane.page] ?? ""
     }
 }

@@ -95,12 +95,11 @@ Item {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            PlaceholderPage {
+            AuthView {
                 anchors.fill: parent
-                anchors.leftMargin: 34
-                anchors.rightMargin: 34
-                pageId: "sign-in"
-                title: qsTr("Sign in")
+                anchors.leftMargin: 14
+                anchors.rightMargin: 14
+                appModel: view.appModel
             }
         }
     }

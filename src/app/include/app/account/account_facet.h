@@ -32,6 +32,9 @@ class AccountFacet final : public QObject {
     Q_PROPERTY(bool noticeIsWarning READ noticeIsWarning NOTIFY formChanged)
     // What the form's header chip names: the account server's host.
     Q_PROPERTY(QString accountServerLabel READ accountServerLabel CONSTANT)
+    // The form's mode and step as plain truths the views bind to.
+    Q_PROPERTY(bool createAccountMode READ createAccountMode NOTIFY formChanged)
+    Q_PROPERTY(bool verifyStage READ verifyStage NOTIFY formChanged)
 
 public:
     AccountFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
@@ -46,6 +49,8 @@ public:
     int resendSecondsRemaining() const;
     bool canResendCode() const;
     QString accountServerLabel() const;
+    bool createAccountMode() const { return model_.authMode() == AppModel::AuthMode::createAccount; }
+    bool verifyStage() const { return model_.authStage() == AppModel::AuthStage::verify; }
     // How long a sent code stands before another may be asked for.
     void setResendInterval(std::chrono::milliseconds interval) { resendInterval_ = interval; }
 
@@ -53,7 +58,8 @@ public:
     // Asks for a fresh code to the same number, once the interval since the last one passed.
     Q_INVOKABLE void resendCode();
     Q_INVOKABLE void verifyCode();
-    Q_INVOKABLE void setAuthMode(velmora::app::AppModel::AuthMode mode);
+    // The mode picker's press: create an account, or sign in to one.
+    Q_INVOKABLE void chooseMode(bool createAccount);
     Q_INVOKABLE void normalizeSignupBirthdayFields();
     Q_INVOKABLE void signOut();
     Q_INVOKABLE void resetAuthFlow();

@@ -1,0 +1,534 @@
+// The sign-in and safety screens over the real controller: the form pressed and typed into by
+// object name, against the local HTTPS account server, with screenshots of each state.
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <atomic>
+#include <thread>
+
+#include "app/account/account_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "password_prompt.h"
+#include "records/dates.h"
+#include "storage/local_conversation_store.h"
+#include "storage/local_guest_workspace_store.h"
+#include "storage/protected_local_key_provider.h"
+#include "test_support/local_https_server.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+using Phase = app::AppModel::Phase;
+using velmora::test::RecordedRequest;
+using velmora::test::Reply;
+
+std::string envelope(const nlohmann::ordered_json& data) {
+    return nlohmann::ordered_json{{"success", true}, {"data", data}}.dump();
+}
+
+// The account server's sign-in answers. A held route answers only once released (or after
+// ten seconds), so the busy states can be looked at.
+struct SignInServer {
+    std::atomic<int> verifyStatus{200};
+    std::atomic<bool> holdSignup{false};
+    std::atomic<bool> holdVerify{false};
+    std::unique_ptr<velmora::test::LocalHTTPSServer> server;
+
+    SignInServer() {
+        server = std::make_unique<velmora::test::LocalHTTPSServer>([this](const RecordedRequest& request) {
+            const nlohmann::ordered_json user{
+                {"id", "user-1"}, {"phone", "+15551234567"}, {"createdAt", "2024-01-01T00:00:00Z"}};
+            const std::string path = request.target.substr(0, request.target.find('?'));
+            const auto waitWhile = [](const std::atomic<bool>& hold) {
+                for (int i = 0; i < 400 && hold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            };
+            if (path == "/user/signup") {
+                waitWhile(holdSignup);
+                return Reply(200, envelope(nullptr));
+            }
+            if (path == "/user/verify") {
+                waitWhile(holdVerify);
+                if (verifyStatus != 200) return Reply(verifyStatus, R"({"success":false,"message":"Invalid code."})");
+                return Reply(200, envelope({{"user", user}, {"tokens", {{"accessToken", "A2"}, {"refreshToken", "R2"}}}}));
+            }
+            if (path == "/user/me") return Reply(200, envelope(user));
+            if (path == "/user/refresh") {
+                return Reply(200, envelope({{"accessToken", "A3"}, {"refreshToken", "R3"}, {"expiresIn", 3600}}));
+            }
+            if (path == "/user/signout") return Reply(200, envelope(nullptr));
+            if (path == "/user/profile") return Reply(200, envelope({{"id", "profile-1"}}));
+            if (path == "/user/traits" || path == "/user/memories" || path == "/threads") {
+                return Reply(200, envelope(nlohmann::ordered_json::array()));
+            }
+            return Reply(404, R"({"success":false,"message":"Not found."})");
+        });
+    }
+    int count(const std::string& target) const { return static_cast<int>(server->requestsTo(target).size()); }
+};
+
+// Asks for the password through the lock gate's prompt, as the PAM authenticator does.
+class PromptingAuthenticator final : public storage::LocalDeviceAuthenticating {
+public:
+    explicit PromptingAuthenticator(PasswordPrompt& prompt) : prompt_(prompt) {}
+    bool canAuthenticate() override { return true; }
+    bool authenticate(std::string_view reason) override {
+        const auto password = prompt_.ask(reason);
+        if (!password) throw storage::LocalDeviceAuthenticationError("Authentication was cancelled.");
+        if (*password != "correct horse") throw storage::LocalDeviceAuthenticationError("The password was not correct.");
+        return true;
+    }
+
+private:
+    PasswordPrompt& prompt_;
+};
+
+storage::LocalConversationSession thread(const std::string& id, const std::string& title) {
+    storage::LocalConversationSession s;
+    s.id = id;
+    s.title = title;
+    s.createdAt = records::currentDate() - std::chrono::minutes(10);
+    s.updatedAt = records::currentDate() - std::chrono::minutes(5);
+    records::ChatBubble bubble;
+    bubble.id = id + "-m1";
+    bubble.role = records::BubbleRole::user;
+    bubble.text = "hello from " + title;
+    s.messages.push_back(bubble);
+    return s;
+}
+
+class SignInViews : public ::testing::Test {
+protected:
+    void SetUp() override { harness.takeWarnings(); }
+    void TearDown() override {
+        harness.closeAll();
+        const QStringList warnings = harness.takeWarnings();
+        EXPECT_EQ(warnings, QStringList());
+        // Nothing the user typed as a secret reaches a log line.
+        for (const QString& line : warnings) EXPECT_FALSE(line.contains("123456")) << line.toStdString();
+    }
+
+    QQuickItem* showRoot(ViewWorkspace& home, int width = 1180, int height = 780) {
+        QVariantMap properties = home.objects();
+        properties.insert("accountServerHost", "127.0.0.1");
+        properties.insert("passwordPrompt", QVariant::fromValue<QObject*>(&prompt));
+        return harness.show("Root/RootView.qml", properties, width, height);
+    }
+    QQuickItem* item(QObject* root, const char* name) {
+        auto* found = qobject_cast<QQuickItem*>(findNamed(root, name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void press(QObject* root, const char* name) {
+        QQuickItem* target = item(root, name);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible() && target->isEnabled()) << name;
+        click(target);
+        harness.settle();
+    }
+    void type(QObject* root, const char* name, const QString& text) {
+        QQuickItem* field = item(root, name);
+        ASSERT_NE(field, nullptr);
+        // Keys go to the window the user types in; an item of another window takes no focus.
+        field->window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(field->window()));
+        field->forceActiveFocus();
+        for (const QChar c : text) {
+            const auto key = c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Click, field->window(), key, QString(c), Qt::NoModifier);
+        }
+        harness.settle();
+    }
+    bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 15'000);
+    }
+    static bool busy(QObject* root, const char* name) {
+        return findNamed(root, name) && findNamed(root, name)->property("busy").toBool();
+    }
+
+    // The workspace outlives the windows bound to it: TearDown closes them first.
+    ViewWorkspace& openWorkspace(ViewWorkspace::Options options = {}) {
+        workspace_ = std::make_unique<ViewWorkspace>(std::move(options));
+        return *workspace_;
+    }
+    SignInServer& startServer() {
+        server_ = std::make_unique<SignInServer>();
+        return *server_;
+    }
+
+    ViewHarness& harness = ViewHarness::shared();
+    PasswordPrompt prompt;
+
+private:
+    std::unique_ptr<SignInServer> server_;
+    std::unique_ptr<ViewWorkspace> workspace_;
+};
+
+TEST_F(SignInViews, PhoneStageFollowsTheModeAndWhatIsTyped) {
+    ViewWorkspace& home = openWorkspace();
+    home.model().setPhase(Phase::signedOut);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    ASSERT_TRUE(isShown(root, "authView"));
+    EXPECT_EQ(textOf(root, "authHeaderTitle"), "Bring your story along.");
+    EXPECT_EQ(textOf(root, "authCardTitle"), "Sign in");
+    EXPECT_EQ(textOf(root, "authServerChipText"), "127.0.0.1");
+    EXPECT_TRUE(item(root, "authPhoneField")->hasActiveFocus());
+    EXPECT_FALSE(isShown(root, "authSignupFields"));
+    EXPECT_TRUE(isShown(root, "signed-out-survival-card"));
+    EXPECT_TRUE(isShown(root, "authBrandMark"));
+    EXPECT_FALSE(item(root, "authPrimaryButton")->isEnabled());
+    harness.screenshot(root->window(), "signin-empty");
+
+    // Digits of any script with the punctuation people type; the hint formats as they go.
+    type(root, "authPhoneField", QString::fromUtf8("(٥٥٥) 123-45"));
+    EXPECT_EQ(textOf(root, "authPhoneHint"), "Enter a 10 digit US phone number");
+    EXPECT_FALSE(item(root, "authPrimaryButton")->isEnabled());
+    type(root, "authPhoneField", "67");
+    EXPECT_EQ(home.model().phoneNumber(), QString::fromUtf8("(٥٥٥) 123-4567"));
+    EXPECT_EQ(textOf(root, "authPhoneHint"), "+1 (555) 123-4567");
+    EXPECT_TRUE(item(root, "authPrimaryButton")->isEnabled());
+    EXPECT_EQ(textOf(root, "authPrimaryButton"), "Send code");
+    harness.screenshot(root->window(), "signin-typing");
+
+    press(root, "authMode.createAccount");
+    EXPECT_EQ(home.model().authMode(), app::AppModel::AuthMode::createAccount);
+    EXPECT_TRUE(isShown(root, "authSignupFields"));
+    EXPECT_EQ(textOf(root, "authHeaderTitle"), "Make it more personal.");
+    EXPECT_EQ(textOf(root, "authPrimaryButton"), "Send signup code");
+    EXPECT_TRUE(visibleTexts(root).contains("Matchmaking off"));
+    EXPECT_TRUE(item(root, "authNameField")->hasActiveFocus());
+    // A valid number alone does not send a sign-up code.
+    EXPECT_FALSE(item(root, "authPrimaryButton")->isEnabled());
+
+    type(root, "authNameField", "Ada");
+    type(root, "authBirthdayMonth", "123");
+    EXPECT_EQ(home.model().signupBirthdayMonth(), "12");
+    EXPECT_EQ(textOf(root, "authBirthdayMonth"), "12");
+    type(root, "authBirthdayDay", "2a");
+    EXPECT_EQ(textOf(root, "authBirthdayDay"), "2");
+    type(root, "authBirthdayYear", "19999");
+    EXPECT_EQ(home.model().signupBirthdayYear(), "1999");
+    EXPECT_TRUE(item(root, "authPrimaryButton")->isEnabled());
+    type(root, "authBirthdayYear", QString());
+    home.model().setSignupBirthdayYear("2020");  // under 18
+    harness.settle();
+    EXPECT_FALSE(item(root, "authPrimaryButton")->isEnabled());
+    harness.screenshot(root->window(), "signin-create-account");
+
+    // Back to sign-in: the sign-up texts stay for later.
+    press(root, "authMode.signIn");
+    EXPECT_FALSE(isShown(root, "authSignupFields"));
+    EXPECT_EQ(home.model().signupDisplayName(), "Ada");
+    EXPECT_TRUE(visibleTexts(root).contains("Policy consent"));
+
+    harness.closeAll();
+    root = showRoot(home, 1600, 1000);
+    harness.settle();
+    harness.screenshot(root->window(), "signin-typing-1600");
+}
+
+TEST_F(SignInViews, CodeIsSentCountedDownAndAWrongOneAskedForAgain) {
+    SignInServer& server = startServer();
+    ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
+    home.model().setPhase(Phase::signedOut);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    type(root, "authPhoneField", "555 123 4567");
+
+    server.holdSignup = true;
+    press(root, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return home.model().isSendingCode(); }));
+    EXPECT_TRUE(busy(root, "authPrimaryButton"));
+    EXPECT_FALSE(item(root, "authPrimaryButton")->isEnabled());
+    harness.screenshot(root->window(), "signin-sending-code");
+    server.holdSignup = false;
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    harness.settle();
+
+    EXPECT_EQ(textOf(root, "authHeaderTitle"), "Check your texts.");
+    EXPECT_EQ(textOf(root, "authCardSubtitle"), "+1 (555) 123-4567");
+    EXPECT_EQ(textOf(root, "authNoticeText"), "Code sent to +1 (555) 123-4567.");
+    EXPECT_EQ(findNamed(root, "authNoticeSymbol")->property("symbolName"), "checkmark.circle.fill");
+    EXPECT_TRUE(textOf(root, "authResendButton").startsWith("Resend code in 0:"));
+    EXPECT_FALSE(item(root, "authResendButton")->isEnabled());
+    EXPECT_FALSE(isShown(root, "authModePicker"));
+    EXPECT_FALSE(isShown(root, "authPhoneField"));
+    EXPECT_TRUE(item(root, "authCodeField")->hasActiveFocus());
+    // Signed out, the survival card moves below the form.
+    EXPECT_TRUE(isShown(root, "signed-out-survival-card"));
+    EXPECT_FALSE(isShown(root, "authBrandMark"));
+    EXPECT_GT(item(root, "signed-out-survival-card")->mapToScene({0, 0}).y(),
+              item(root, "authCard")->mapToScene({0, 0}).y());
+    harness.screenshot(root->window(), "signin-code-sent");
+
+    // A pasted code keeps its first six digits.
+    QGuiApplication::clipboard()->setText("12-34 56 78");
+    item(root, "authCodeField")->forceActiveFocus();
+    QTest::keyClick(root->window(), Qt::Key_V, Qt::ControlModifier);
+    harness.settle();
+    EXPECT_EQ(home.model().verificationCode(), "123456");
+    EXPECT_EQ(textOf(root, "authCodeField"), "123456");
+
+    // Return verifies only after the user's own consent.
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    harness.settle();
+    EXPECT_EQ(server.count("/user/verify"), 0);
+    EXPECT_FALSE(item(root, "authPrimaryButton")->isEnabled());
+    press(root, "authConsent");
+    EXPECT_TRUE(home.model().account()->policiesAccepted());
+
+    server.verifyStatus = 400;
+    server.holdVerify = true;
+    item(root, "authCodeField")->forceActiveFocus();
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return home.model().isVerifyingCode(); }));
+    EXPECT_TRUE(busy(root, "authPrimaryButton"));
+    harness.screenshot(root->window(), "signin-verifying");
+    server.holdVerify = false;
+    ASSERT_TRUE(waitFor([&] { return !home.model().isVerifyingCode(); }));
+    harness.settle();
+    EXPECT_EQ(textOf(root, "authNoticeText"),
+              "That code expired or was invalid. Enter the newest code, or tap Resend code.");
+    EXPECT_EQ(findNamed(root, "authNoticeSymbol")->property("symbolName"), "exclamationmark.circle.fill");
+    EXPECT_EQ(textOf(root, "authCodeField"), "");
+    EXPECT_EQ(home.model().phase(), Phase::signedOut);
+    harness.screenshot(root->window(), "signin-wrong-code");
+
+    // Another number: back to the phone stage with the number kept.
+    press(root, "authDifferentPhoneButton");
+    EXPECT_TRUE(isShown(root, "authPhoneField"));
+    EXPECT_EQ(textOf(root, "authPhoneField"), "555 123 4567");
+    EXPECT_TRUE(item(root, "authPhoneField")->hasActiveFocus());
+}
+
+TEST_F(SignInViews, UnreachableServerIsSaidInTheErrorAlert) {
+    ViewWorkspace& home = openWorkspace();  // its account server address leads nowhere
+    home.model().setPhase(Phase::signedOut);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    type(root, "authPhoneField", "5551234567");
+    press(root, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return !home.model().errorMessage().isEmpty(); }));
+    harness.settle();
+    EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::phone);
+    EXPECT_TRUE(isShown(root, "errorAlertMessage"));
+    EXPECT_FALSE(busy(root, "authPrimaryButton"));
+    EXPECT_TRUE(item(root, "authPrimaryButton")->isEnabled());  // try again
+    harness.screenshot(root->window(), "signin-server-unreachable");
+}
+
+TEST_F(SignInViews, SigningInWithACodeOpensTheAccountAndSigningOutTheGuestWorkspace) {
+    SignInServer& server = startServer();
+    ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
+    // A guest conversation on this machine, and one of the account from an earlier session.
+    auto keys = std::make_shared<storage::KeychainProtectedLocalKeyProvider>(home.keychain);
+    storage::LocalConversationStore conversations(keys, home.folder / "data");
+    const storage::LocalGuestWorkspaceStore guests(home.defaults);
+    auto guest = guests.load();
+    guests.save(guest);
+    conversations.save(thread("guest-1", "Guest evening notes"), guest.currentOwner);
+    conversations.save(thread("account-1", "Account trip plans"), "user-1");
+
+    QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
+    ASSERT_EQ(home.model().phase(), Phase::localOnly);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    EXPECT_TRUE(visibleTexts(root).contains("Guest evening notes"));
+    EXPECT_FALSE(visibleTexts(root).contains("Account trip plans"));
+
+    press(root, "local.connect-velmora");
+    ASSERT_TRUE(home.model().showsVelmoraConnection());
+    QObject* sheet = findNamed(root, "connectionSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem* form = item(sheet, "authView");
+    ASSERT_NE(form, nullptr);
+    // Inside an open workspace: no brand mark, no survival card.
+    EXPECT_FALSE(isShown(form, "authBrandMark"));
+    EXPECT_FALSE(isShown(form, "signed-out-survival-card"));
+    harness.screenshot(root->window(), "connect-sheet");
+
+    type(form, "authPhoneField", "+1 555-123-4567");
+    press(form, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    harness.settle();
+    EXPECT_FALSE(isShown(form, "signed-out-survival-card"));
+    type(form, "authCodeField", "654321");
+    press(form, "authConsent");
+    press(form, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return home.model().phase() == Phase::signedIn; }));
+    ASSERT_TRUE(waitFor([&] { return !home.model().isVerifyingCode(); }));
+    harness.settle();
+
+    EXPECT_FALSE(home.model().showsVelmoraConnection());
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    const auto verify = server.server->requestsTo("/user/verify");
+    ASSERT_EQ(verify.size(), 1u);
+    EXPECT_NE(verify[0].body.find("\"acceptedPrivacyPolicy\":true"), std::string::npos);
+    EXPECT_NE(verify[0].body.find("654321"), std::string::npos);
+    const QStringList signedIn = visibleTexts(root);
+    EXPECT_TRUE(signedIn.contains("Account trip plans")) << signedIn.join(" | ").toStdString();
+    EXPECT_TRUE(signedIn.contains("Guest evening notes"));
+    harness.screenshot(root->window(), "signed-in-after-code");
+
+    // Signing out opens the guest workspace afresh: the account took the guest's threads
+    // with it (the guest store's claim), and they are still there when it signs in again.
+    home.model().account()->signOut();
+    ASSERT_TRUE(waitFor([&] { return home.model().phase() == Phase::localOnly; }));
+    harness.settle();
+    const QStringList guestAgain = visibleTexts(root);
+    EXPECT_FALSE(guestAgain.contains("Account trip plans")) << guestAgain.join(" | ").toStdString();
+    EXPECT_FALSE(guestAgain.contains("Guest evening notes"));
+    EXPECT_TRUE(isShown(root, "local.connect-velmora"));
+    harness.screenshot(root->window(), "signed-out-to-guest");
+
+    press(root, "local.connect-velmora");
+    form = item(sheet, "authView");
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_EQ(textOf(form, "authPhoneField"), "+1 555-123-4567");  // the form keeps the number
+    press(form, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    harness.settle();
+    type(form, "authCodeField", "111222");
+    press(form, "authPrimaryButton");  // consent stays given
+    ASSERT_TRUE(waitFor([&] { return home.model().phase() == Phase::signedIn && !home.model().isVerifyingCode(); }));
+    harness.settle();
+    // The fresh guest workspace had sent the user to the models page; the threads are the chat's.
+    press(root, "local.navigation.chat");
+    const QStringList again = visibleTexts(root);
+    EXPECT_TRUE(again.contains("Account trip plans")) << again.join(" | ").toStdString();
+    EXPECT_TRUE(again.contains("Guest evening notes"));
+}
+
+TEST_F(SignInViews, SurvivalPackOpensCopiesAndSavesForTheUserAlone) {
+    ViewWorkspace& home = openWorkspace();
+    home.model().setPhase(Phase::signedOut);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    type(root, "authPhoneField", "555 12");
+
+    press(root, "signed-out-survival-card");
+    QObject* sheet = findNamed(root, "survivalPackSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    EXPECT_GE(sheet->property("width").toReal(), 540);
+    EXPECT_GE(sheet->property("height").toReal(), 620);
+    EXPECT_EQ(textOf(sheet, "survivalPackTitle"), "Emergency basics");
+    EXPECT_EQ(findNamed(sheet, "survivalPack.ask"), nullptr);
+    EXPECT_TRUE(isShown(sheet, "survivalChecklist.next"));
+    harness.screenshot(root->window(), "survival-pack");
+
+    const QString shareText = sheet->property("pack").toMap()["shareText"].toString();
+    ASSERT_TRUE(shareText.endsWith("In the U.S., call 911."));
+    QGuiApplication::clipboard()->setText("something else");
+    press(sheet, "survivalPack.copy");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shareText);
+
+    press(sheet, "survivalPack.save");
+    QObject* dialog = findNamed(sheet, "survivalPackSaveDialog");
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }));
+    const QString path = QString::fromStdString((home.folder / "Emergency basics.txt").string());
+    // The chooser is the toolkit's own; what it accepts goes to the sheet's save.
+    QMetaObject::invokeMethod(dialog, "reject");
+    QMetaObject::invokeMethod(sheet, "saveTo", Q_ARG(QVariant, QUrl::fromLocalFile(path)));
+    harness.settle();
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(saved.readAll()), shareText);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(textOf(sheet, "survivalPackMessage"), "Saved. Only you can read the file.");
+
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    harness.settle();
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    press(root, "signed-out-survival-card");
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    press(sheet, "survivalPackDone");
+    ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+    // The form underneath is as it was.
+    EXPECT_EQ(textOf(root, "authPhoneField"), "555 12");
+    EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::phone);
+}
+
+TEST_F(SignInViews, ConnectCardOpensTheSheetOrGoesBackToTheChat) {
+    ViewWorkspace& home = openWorkspace();
+    home.model().setPhase(Phase::localOnly);
+    home.model().setSelectedTab(app::AppModel::SignedInTab::wallet);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    QQuickItem* card = item(root, "connectVelmoraView");
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    EXPECT_EQ(textOf(card, "connectVelmoraTitle"), "A little more you");
+    harness.screenshot(root->window(), "connect-card");
+
+    press(card, "connectVelmoraKeepPrivate");
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
+    EXPECT_FALSE(card->isVisible());
+
+    home.model().setSelectedTab(app::AppModel::SignedInTab::profile);
+    home.model().setIsSendingMessage(true);
+    harness.settle();
+    press(card, "local.connect-velmora");
+    EXPECT_FALSE(home.model().showsVelmoraConnection());  // a reply is being written
+    home.model().setIsSendingMessage(false);
+    press(card, "local.connect-velmora");
+    EXPECT_TRUE(home.model().showsVelmoraConnection());
+}
+
+TEST_F(SignInViews, LockSwitchLocksAtOnceAndThePasswordOpensTheWorkspace) {
+    ViewWorkspace::Options options;
+    options.authenticator = std::make_shared<PromptingAuthenticator>(prompt);
+    ViewWorkspace& home = openWorkspace(options);
+    QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
+    ASSERT_EQ(home.model().phase(), Phase::localOnly);
+    QQuickItem* root = showRoot(home);
+    QQuickItem* control = harness.show("SignIn/LocalWorkspaceLockControl.qml",
+                                       {{"appLock", QVariant::fromValue<QObject*>(&home.lock())}}, 420, 80);
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(control, nullptr);
+    EXPECT_FALSE(control->property("checked").toBool());
+    EXPECT_TRUE(control->isEnabled());
+    harness.screenshot(control->window(), "lock-switch-off");
+
+    click(control);
+    harness.settle();
+    // Locked at once: the gate stands in for the workspace and asks for the password.
+    EXPECT_FALSE(home.lock().isUnlocked());
+    EXPECT_TRUE(control->property("checked").toBool());
+    EXPECT_FALSE(control->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return isShown(root, "lockGatePassword"); }));
+    EXPECT_FALSE(isShown(root, "signedInShell"));
+    harness.screenshot(root->window(), "workspace-locked");
+
+    type(root, "lockGatePassword", "wrong");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); })) << textOf(root, "lockGatePassword").size();
+    harness.settle();
+    EXPECT_FALSE(home.lock().isUnlocked());
+    EXPECT_EQ(textOf(root, "lockGateError"), "The password was not correct.");
+
+    press(root, "lockGateUnlockButton");
+    ASSERT_TRUE(waitFor([&] { return isShown(root, "lockGatePassword"); }));
+    type(root, "lockGatePassword", "correct horse");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return home.lock().isUnlocked() && !home.lock().isRequestingUnlock(); }));
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "signedInShell"));
+    EXPECT_TRUE(control->property("checked").toBool());
+    EXPECT_TRUE(control->isEnabled());
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
