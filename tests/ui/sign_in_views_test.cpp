@@ -494,20 +494,21 @@ TEST_F(SignInViews, LockSwitchLocksAtOnceAndThePasswordOpensTheWorkspace) {
     QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
     ASSERT_EQ(home.model().phase(), Phase::localOnly);
     QQuickItem* root = showRoot(home);
-    QQuickItem* control = harness.show("SignIn/LocalWorkspaceLockControl.qml",
-                                       {{"appLock", QVariant::fromValue<QObject*>(&home.lock())}}, 420, 80);
     ASSERT_NE(root, nullptr);
+    // A guest finds the switch on the Models page, in its setup details.
+    press(root, "local.navigation.models");
+    press(root, "models.setupDetails.toggle");
+    QQuickItem* control = item(root, "local.setup.device-lock");
     ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(isShown(root, "local.setup.device-lock"));
     EXPECT_FALSE(control->property("checked").toBool());
     EXPECT_TRUE(control->isEnabled());
-    harness.screenshot(control->window(), "lock-switch-off");
+    harness.screenshot(root->window(), "lock-switch-off");
 
-    click(control);
-    harness.settle();
+    press(root, "local.setup.device-lock");
     // Locked at once: the gate stands in for the workspace and asks for the password.
     EXPECT_FALSE(home.lock().isUnlocked());
-    EXPECT_TRUE(control->property("checked").toBool());
-    EXPECT_FALSE(control->isEnabled());
+    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
     ASSERT_TRUE(waitFor([&] { return isShown(root, "lockGatePassword"); }));
     EXPECT_FALSE(isShown(root, "signedInShell"));
     harness.screenshot(root->window(), "workspace-locked");
@@ -526,8 +527,18 @@ TEST_F(SignInViews, LockSwitchLocksAtOnceAndThePasswordOpensTheWorkspace) {
     ASSERT_TRUE(waitFor([&] { return home.lock().isUnlocked() && !home.lock().isRequestingUnlock(); }));
     harness.settle();
     EXPECT_TRUE(isShown(root, "signedInShell"));
+    press(root, "models.setupDetails.toggle");
+    control = item(root, "local.setup.device-lock");
+    ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->property("checked").toBool());
     EXPECT_TRUE(control->isEnabled());
+
+    // Signed in, the setting is the profile's: the Models page has no switch.
+    home.model().setPhase(Phase::signedIn);
+    harness.settle();
+    press(root, "local.navigation.models");
+    press(root, "models.setupDetails.toggle");
+    EXPECT_FALSE(isShown(root, "local.setup.device-lock"));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ import Velmora.Ui
 Item {
     id: modelsPage
     required property AppModel appModel
+    // A guest turns the private workspace's lock on or off here; signed in, it is on the profile.
+    property AppLock appLock: null
     readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool ready: appModel.models.isLocalModelReady
     readonly property var sections: ModelsPageRules.pageSections(signedIn, ready, showsOtherGuestModels,
@@ -153,6 +155,15 @@ Item {
                             onChosen: app => {
                                 webAppSheet.app = app
                                 webAppSheet.open()
+                            }
+                        }
+                        Loader {
+                            active: modelsPage.appLock !== null
+                                    && modelsPage.detailSections.indexOf("workspaceLockControl") >= 0
+                            visible: active
+                            Layout.fillWidth: true
+                            sourceComponent: LocalWorkspaceLockControl {
+                                appLock: modelsPage.appLock
                             }
                         }
                     }

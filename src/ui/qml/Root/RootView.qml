@@ -48,6 +48,7 @@ Item {
         SignedInShellView {
             appModel: root.appModel
             appUpdater: root.appUpdater
+            appLock: root.appLock
         }
     }
     Component {

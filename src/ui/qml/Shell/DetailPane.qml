@@ -8,6 +8,7 @@ import Velmora.Ui
 Item {
     id: pane
     required property AppModel appModel
+    property AppLock appLock: null
     property bool showsChatContext: false
     signal toggleContextRail()
 
@@ -59,6 +60,7 @@ Item {
         visible: active
         sourceComponent: ModelsView {
             appModel: pane.appModel
+            appLock: pane.appLock
         }
     }
 

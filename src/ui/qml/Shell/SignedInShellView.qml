@@ -10,6 +10,8 @@ Item {
     id: shell
     required property AppModel appModel
     required property MacAppUpdateController appUpdater
+    // The guest's lock switch on the Models page needs it.
+    property AppLock appLock: null
     property bool showsChatContext: false
 
     readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
@@ -53,6 +55,7 @@ Item {
         }
         DetailPane {
             appModel: shell.appModel
+            appLock: shell.appLock
             showsChatContext: shell.showsChatContext
             onToggleContextRail: shell.toggleContextRail()
             Layout.fillWidth: true
