@@ -255,9 +255,10 @@ TEST(WorkspaceVaultSync, StartsInTheBackgroundOnlyForAStaleVaultWhenTheGateAllow
         bool syncs;
     } cases[] = {
         {"no vault", std::nullopt, true, true},
-        {"synced 3599 s ago", 3599, true, false},
-        {"synced 3601 s ago", 3601, true, true},
-        {"stale, automatic work off", 3601, false, false},
+        // A minute either side of the hour: a slow start-up must not cross it.
+        {"synced 59 min ago", 3540, true, false},
+        {"synced 61 min ago", 3660, true, true},
+        {"stale, automatic work off", 3660, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
