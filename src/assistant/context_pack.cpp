@@ -2,6 +2,7 @@
 
 #include "assistant/prompt_text.h"
 #include "assistant/text.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::assistant {
 namespace {
@@ -50,13 +51,15 @@ LocalContextPack makeContextPack(const ContextPackInput& in) {
         break;
     case ConversationSource::chatGPT:
         pack.sourceTitle = "Private Tolva";
-        pack.privacyNote = "Imported ChatGPT context is used as a local supporting signal inside Private Tolva. Raw "
-                           "private imports stay on this Mac.";
+        pack.privacyNote = platform::linuxWording(
+            "Imported ChatGPT context is used as a local supporting signal inside Private Tolva. Raw private imports "
+            "stay on this Mac.");
         break;
     case ConversationSource::privateTolva:
         pack.sourceTitle = "Private Tolva";
-        pack.privacyNote = "Private thread turns stay on this Mac; Velmora context is used locally and this chat is "
-                           "not written to the solo thread.";
+        pack.privacyNote = platform::linuxWording(
+            "Private thread turns stay on this Mac; Velmora context is used locally and this chat is not written to "
+            "the solo thread.");
         break;
     }
     using Kind = LocalContextPackItemKind;

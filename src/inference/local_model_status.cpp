@@ -1,13 +1,7 @@
 #include "inference/local_model_status.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::inference {
-namespace {
-
-// The name of the machine in status texts.
-constexpr std::string_view kDeviceName = "Mac";
-
-}  // namespace
-
 LocalModelStatus LocalModelStatus::of(const LocalModelDescriptor& descriptor,
                                       std::optional<std::filesystem::path> file, bool runtimeAvailable) {
     if (!descriptor.runtimeSupport.isRunnable()) return unsupported(descriptor, std::move(file));
@@ -37,8 +31,8 @@ std::string LocalModelStatus::title() const {
             return name + " not installed";
         case Kind::unsupported:
             if (descriptor_.runtimeSupport.kind() == Support::externalWebRuntime) return name + " opens in browser";
-            if (file_) return name + " installed, but not available on this " + std::string(kDeviceName);
-            return name + " not available on this " + std::string(kDeviceName);
+            if (file_) return platform::linuxWording("{} installed, but not available on this Mac", {name});
+            return platform::linuxWording("{} not available on this Mac", {name});
         case Kind::installedButRuntimeUnavailable:
             return name + " installed";
         case Kind::ready:
@@ -63,12 +57,13 @@ std::string LocalModelStatus::detail() const {
             return why;
         }
         case Kind::installedButRuntimeUnavailable:
-            return descriptor_.fileName +
-                   " is stored locally. The model asset is ready, but the linked `LiteRTLMC.xcframework` runtime is still missing from this build.";
+            return platform::linuxWording("{} is stored locally. The model asset is ready, but the linked "
+                                          "`LiteRTLMC.xcframework` runtime is still missing from this build.",
+                                          {descriptor_.fileName});
         case Kind::ready:
             if (support.isExperimental()) {
-                return "The local model is installed and the native runtime bridge is available. This model is still experimental on this " +
-                       std::string(kDeviceName) + ".";
+                return platform::linuxWording("The local model is installed and the native runtime bridge is "
+                                              "available. This model is still experimental on this Mac.");
             }
             return "The local model is installed and the native runtime bridge is available.";
     }

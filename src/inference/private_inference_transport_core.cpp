@@ -4,6 +4,7 @@
 
 #include "inference/channel/text_trimming.h"
 #include "inference/inference_service_executable.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::inference {
 using Core = PrivateInferenceXPCTransport::Core;
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::exception_ptr unavailable() {
-    return std::make_exception_ptr(LocalGemmaDriverError::runtimeUnavailable(std::string(driver_messages::kUnavailable)));
+    return std::make_exception_ptr(LocalGemmaDriverError::runtimeUnavailable(platform::linuxWording(driver_messages::kUnavailable)));
 }
 
 bool isFailure(const Core::Lifecycle::Outcome& outcome) { return std::holds_alternative<std::exception_ptr>(outcome); }

@@ -11,6 +11,7 @@
 #include "inference/private_inference_image_file.h"
 #include "platform/crypto.h"
 #include "private_inference_transport_core.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::inference {
 namespace fs = std::filesystem;
@@ -181,7 +182,7 @@ PrivateInferenceIPCReply PrivateInferenceXPCTransport::decodedReply(const std::o
         // Retrying the same turn would fail the same way; the user is told what helps.
         throw LocalGemmaDriverError::unsupportedModel(std::string(driver_messages::kContextWindowExceeded));
     }
-    if (error) throw LocalGemmaDriverError::runtimeUnavailable(std::string(driver_messages::kUnavailable));
+    if (error) throw LocalGemmaDriverError::runtimeUnavailable(platform::linuxWording(driver_messages::kUnavailable));
     if (!data || data->size() > kChannelPayloadLimitBytes) throw LocalGemmaDriverError::responseMissing();
     return decodeReply(*data);
 }

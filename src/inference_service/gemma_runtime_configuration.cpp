@@ -1,4 +1,5 @@
 #include "inference_service/gemma_runtime_configuration.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::inference_service {
 
@@ -27,7 +28,7 @@ RuntimeBackendChoice runtimeBackendFor(GemmaRuntimeBackendPreference preference)
 }
 
 std::string backendLabelFor(GemmaRuntimeBackendPreference preference) {
-    return runtimeBackendFor(preference) == RuntimeBackendChoice::gpu ? "Mac GPU" : "Mac CPU";
+    return platform::linuxWording(runtimeBackendFor(preference) == RuntimeBackendChoice::gpu ? "Mac GPU" : "Mac CPU");
 }
 
 }  // namespace velmora::inference_service

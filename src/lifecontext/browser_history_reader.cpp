@@ -17,6 +17,7 @@
 #include "platform/private_copy_folder.h"
 #include "records/text.h"
 #include "storage/protected_local_data_store.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::lifecontext::browser_history {
 namespace fs = std::filesystem;
@@ -133,10 +134,11 @@ Date visitTime(DatabaseFormat format, double value) {
 }  // namespace
 
 ReaderError::ReaderError(Kind kind)
-    : std::runtime_error(kind == Kind::fullDiskAccessRequired
-                             ? "Web Rhythm needs Full Disk Access. If Velmora Local is missing, choose + and select the "
-                               "installed app from Applications. Only domains and aggregate timing are retained."
-                             : "No readable Safari, Brave, Chrome, Edge, Arc, or Firefox history was found on this Mac."),
+    : std::runtime_error(platform::linuxWording(
+          kind == Kind::fullDiskAccessRequired
+              ? "Web Rhythm needs Full Disk Access. If Velmora Local is missing, choose + and select the installed app "
+                "from Applications. Only domains and aggregate timing are retained."
+              : "No readable Safari, Brave, Chrome, Edge, Arc, or Firefox history was found on this Mac.")),
       kind_(kind) {}
 
 std::vector<DatabaseCandidate> databaseCandidates(const fs::path& home) {

@@ -13,6 +13,7 @@
 #include "platform/outside_file.h"
 #include "platform/xdg.h"
 #include "vault/local_data_vault_operations.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::lifecontext {
 namespace fs = std::filesystem;
@@ -46,13 +47,16 @@ std::optional<std::string> readText(const fs::path& file) {
 LocalLifeContextError LocalLifeContextError::permissionDenied(LocalLifeContextSource source) {
     std::string text;
     if (source == LocalLifeContextSource::contacts)
-        text = "Contacts is blocked. macOS only lists an app after its native prompt; if Velmora Local is missing there, its "
-               "Contacts decision needs a one-app reset before Connect can prompt again.";
+        text = platform::linuxWording(
+            "Contacts is blocked. macOS only lists an app after its native prompt; if Velmora Local is missing there, "
+            "its Contacts decision needs a one-app reset before Connect can prompt again.");
     else if (source == LocalLifeContextSource::photos)
-        text = "Photos is blocked. If Velmora Local is missing from Photos settings, reset only its Photos decision before "
-               "trying Connect again.";
+        text = platform::linuxWording(
+            "Photos is blocked. If Velmora Local is missing from Photos settings, reset only its Photos decision "
+            "before trying Connect again.");
     else
-        text = std::string(title(source)) + " is blocked in System Settings. You can allow it under Privacy & Security, then try again.";
+        text = platform::linuxWording(
+            "{} is blocked in System Settings. You can allow it under Privacy & Security, then try again.", {title(source)});
     return {Kind::permissionDenied, source, text};
 }
 

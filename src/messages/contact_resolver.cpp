@@ -4,6 +4,7 @@
 #include <set>
 
 #include "records/text.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::messages {
 namespace {
@@ -34,7 +35,8 @@ std::string joinedNames(const std::vector<std::string>& names) {
 }  // namespace
 
 ContactsAccessDenied::ContactsAccessDenied()
-    : std::runtime_error("Contacts access is off. You can enable Velmora Local in System Settings to show names and photos.") {}
+    : std::runtime_error(platform::linuxWording(
+          "Contacts access is off. You can enable Velmora Local in System Settings to show names and photos.")) {}
 
 MacMessagesContactsAccessState MacMessagesContactsAccessState::mapped(ContactsAuthorization status) {
     switch (status) {
@@ -44,7 +46,7 @@ MacMessagesContactsAccessState MacMessagesContactsAccessState::mapped(ContactsAu
     case ContactsAuthorization::authorized: return of(Kind::available);
     case ContactsAuthorization::unknown: break;
     }
-    return unavailable("This version of macOS returned an unknown Contacts permission state.");
+    return unavailable(platform::linuxWording("This version of macOS returned an unknown Contacts permission state."));
 }
 
 MacMessagesContactResolver::MacMessagesContactResolver(std::shared_ptr<ContactsSource> source)

@@ -10,6 +10,7 @@
 #include "messages_database.h"
 #include "records/dates.h"
 #include "records/text.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::messages {
 namespace {
@@ -136,11 +137,12 @@ std::string ownText(sqlite3_stmt* row) {
 }  // namespace
 
 ReaderError::ReaderError(Kind kind, std::string databaseMessage)
-    : std::runtime_error(kind == Kind::queryFailed ? "Messages could not be read with this version of macOS."
-                         : kind == Kind::fullDiskAccessRequired
-                             ? "Velmora Local needs Full Disk Access before it can read your Messages library. "
-                               "Nothing is copied or uploaded."
-                             : "Messages could not be opened on this Mac. Open Messages once, then try again."),
+    : std::runtime_error(platform::linuxWording(
+          kind == Kind::queryFailed ? "Messages could not be read with this version of macOS."
+          : kind == Kind::fullDiskAccessRequired
+              ? "Velmora Local needs Full Disk Access before it can read your Messages library. Nothing is copied or "
+                "uploaded."
+              : "Messages could not be opened on this Mac. Open Messages once, then try again.")),
       kind_(kind),
       databaseMessage_(std::move(databaseMessage)) {}
 

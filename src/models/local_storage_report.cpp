@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "inference/allocated_size.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::models {
 namespace {
@@ -17,12 +18,13 @@ std::string gigabytes(double value) {
 }  // namespace
 
 std::string LocalModelStorageBlock::shortMessage() const {
-    return "Need " + gigabytes(requiredStorageGB) + "; this Mac has " + gigabytes(availableStorageGB) + " free.";
+    return platform::linuxWording("Need {}; this Mac has {} free.",
+                                  {gigabytes(requiredStorageGB), gigabytes(availableStorageGB)});
 }
 
 std::string LocalModelStorageBlock::alertMessage() const {
-    return shortMessage() + " Open System Settings > General > Storage to free up about " +
-           gigabytes(std::max(requiredStorageGB - availableStorageGB, 0.0)) + ".";
+    return platform::linuxWording("{} Open System Settings > General > Storage to free up about {}.",
+                                  {shortMessage(), gigabytes(std::max(requiredStorageGB - availableStorageGB, 0.0))});
 }
 
 double LocalModelStorageBlock::storageNeededGB(const inference::LocalModelDescriptor& descriptor) {

@@ -11,6 +11,7 @@
 #include <unicode/unistr.h>
 
 #include "relationships/person_context_builder.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::relationships {
 
@@ -257,8 +258,10 @@ std::vector<LocalDataVaultDocument> RelationshipPersonContextBuilder::contextDoc
         d.preview = "You mentioned " + c.name + " in " + std::to_string(c.mentionCount) + " local Tolva message" +
                     text::pluralS(c.mentionCount) + ".";
         std::string body = "Tentative person name: " + c.name + ".\n" +
-                           "This name comes only from the user's own Tolva messages available on this Mac. It is not yet "
-                           "linked to Contacts or Messages and must not be treated as a verified identity.\n" +
+                           platform::linuxWording(
+                               "This name comes only from the user's own Tolva messages available on this Mac. It is "
+                               "not yet linked to Contacts or Messages and must not be treated as a verified identity.") +
+                           "\n" +
                            "What the user previously told Tolva about " + c.name + ":";
         for (std::size_t i = 0; i < c.userMentions.size() && i < 6; ++i) body += "\n- " + c.userMentions[i];
         d.body = std::move(body);

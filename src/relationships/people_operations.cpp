@@ -5,6 +5,7 @@
 
 #include "relationships/vision_prompt_builder.h"
 #include "vault/local_data_vault_builder.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::relationships {
 
@@ -282,7 +283,9 @@ RelationshipPeopleChange RelationshipPeopleOperations::savingPeopleMap(
     change.vault = assembledVault(
         vault,
         replaySource("Rorevo Dovezuzoreriv",
-                     "Names and sent-message patterns you reviewed on this Mac. Raw Messages text is not retained.", now,
+                     platform::linuxWording(
+                         "Names and sent-message patterns you reviewed on this Mac. Raw Messages text is not retained."),
+                     now,
                      std::move(kept), summary),
         ownerKey, now);
     return change;

@@ -27,23 +27,22 @@ TEST(LocalModelStatus, FollowsSupportFileAndRuntimeWithItsTitlesAndDetails) {
          "LFM2.5 230M WebGPU opens in browser",
          D::lfm2_5WebGPU230M().runtimeSupport.reason() + " " + D::lfm2_5WebGPU230M().runtimeSupport.nextStep()},
         {"unsupported, stored", D::gemma4E4B(), true, true, Kind::unsupported, true,
-         "Gemma 4 E4B installed, but not available on this Mac",
+         "Gemma 4 E4B installed, but not available on this computer",
          "stored-name.litertlm is already stored locally, but " + D::gemma4E4B().runtimeSupport.reason() + " " +
              D::gemma4E4B().runtimeSupport.nextStep()},
         {"unsupported, missing", D::gemma426BA4B(), false, false, Kind::unsupported, false,
-         "Gemma 4 26B A4B not available on this Mac",
+         "Gemma 4 26B A4B not available on this computer",
          D::gemma426BA4B().runtimeSupport.reason() + " " + D::gemma426BA4B().runtimeSupport.nextStep()},
         {"no service, experimental", D::gemma4E2B(), true, false, Kind::installedButRuntimeUnavailable, true,
          "Gemma 4 E2B installed",
-         D::gemma4E2B().fileName + " is stored locally. The model asset is ready, but the linked "
-         "`LiteRTLMC.xcframework` runtime is still missing from this build."},
+         D::gemma4E2B().fileName + " is stored locally. The model asset is ready, but the local runtime is still missing from this build."},
         {"ready, experimental", D::gemma4E2B(), true, true, Kind::ready, true, "Gemma 4 E2B installed (experimental)",
-         "The local model is installed and the native runtime bridge is available. This model is still experimental "
-         "on this Mac."},
+         "The local model is installed and the runtime is available. This model is still experimental on this "
+         "computer."},
         {"ready, mac experimental", D::codeGemma7B(), true, true, Kind::ready, true,
          "CodeGemma 7B installed (experimental)",
-         "The local model is installed and the native runtime bridge is available. This model is still experimental "
-         "on this Mac."},
+         "The local model is installed and the runtime is available. This model is still experimental on this "
+         "computer."},
         {"ready, supported", D::gemma31B(), true, true, Kind::ready, true, "Gemma 3 1B installed",
          "The local model is installed and the native runtime bridge is available."},
     };

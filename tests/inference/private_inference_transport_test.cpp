@@ -98,7 +98,7 @@ TEST_F(TransportPreflight, AnUnreachableServiceIsUnavailableAndACancelledCallerN
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, LocalGemmaDriverError::Kind::runtimeUnavailable);
     EXPECT_EQ(failure->message,
-              "Tolva's on-device brain is temporarily unavailable. Your private turn stayed on this Mac and was not sent to Velmora.");
+              "Tolva's on-device brain is temporarily unavailable. Your private turn stayed on this computer and was not sent to Velmora.");
 
     std::stop_source stop;
     stop.request_stop();

@@ -142,7 +142,7 @@ TEST_F(GemmaRuntimeBridgeModel, StreamsWhatTheRuntimeAloneProduces) {
     const auto outcome = stream(bridge, "Hello there");
     ASSERT_FALSE(outcome.failure);
     ASSERT_TRUE(outcome.result);
-    EXPECT_EQ(outcome.result->backendLabel, "Mac CPU");
+    EXPECT_EQ(outcome.result->backendLabel, "CPU");
     ASSERT_FALSE(outcome.updates.empty());
     EXPECT_EQ(outcome.updates.back(), outcome.result->text);
     for (std::size_t i = 1; i < outcome.updates.size(); ++i) EXPECT_EQ(outcome.updates[i].rfind(outcome.updates[i - 1], 0), 0u);

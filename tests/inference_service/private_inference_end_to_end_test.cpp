@@ -18,6 +18,7 @@
 #include "inference/channel/channel_messages.h"
 #include "inference/channel/frame_socket.h"
 #include "inference/channel/private_inference_channel.h"
+#include "platform/linux_wording.h"
 #include "inference/channel/serial_queue.h"
 #include "inference/channel/service_endpoint.h"
 #include "inference/local_gemma_driver_error.h"
@@ -139,7 +140,7 @@ TEST_F(EndToEnd, StreamsGrowingTextFromASandboxedServiceAndKeepsTheConnection) {
     Updates updates;
     const auto reply = transport->stream("slow 6", "conversation-1", "You are Tolva.", std::nullopt, {}, updates.handler());
     EXPECT_EQ(reply.text, "w1 w2 w3 w4 w5 w6 ");
-    EXPECT_EQ(reply.backendLabel, "Mac CPU");
+    EXPECT_EQ(reply.backendLabel, "CPU");
     EXPECT_FALSE(reply.warning);
     {
         // Each update is the whole text so far; one that lands after the reply is dropped.
@@ -182,7 +183,7 @@ TEST_F(EndToEnd, SendsTheModelHandleSettingsAndBoundedHistory) {
     EXPECT_EQ(described["maxOutputTokens"], expected.maxOutputTokens);
     EXPECT_EQ(described["topK"], expected.topK);
     EXPECT_FLOAT_EQ(described["temperature"].get<float>(), static_cast<float>(expected.temperature));
-    EXPECT_EQ(described["backendLabel"], "Mac CPU");
+    EXPECT_EQ(described["backendLabel"], "CPU");
 }
 
 TEST_F(EndToEnd, ASecondRequestWhileOneRunsIsRefusedAndAbandoningStopsTheFirst) {
@@ -264,7 +265,7 @@ TEST_F(EndToEnd, AServiceKilledMidRequestIsReplacedForTheNextOne) {
     ASSERT_TRUE(failure);
     std::string message;
     EXPECT_EQ(driverFailure([&] { std::rethrow_exception(failure); }, &message), LocalGemmaDriverError::Kind::runtimeUnavailable);
-    EXPECT_EQ(message, std::string(driver_messages::kUnavailable));
+    EXPECT_EQ(message, platform::linuxWording(driver_messages::kUnavailable));
     EXPECT_EQ(transport->send("revived", std::nullopt, "You are Tolva.", std::nullopt, {}).text, "revived");
     EXPECT_NE(transport->servicePid(), first);
 }

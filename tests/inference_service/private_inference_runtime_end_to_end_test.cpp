@@ -95,7 +95,7 @@ TEST_F(RuntimeEndToEnd, StreamsTheSameTextAsTheRuntimeAlone) {
                                              updates.push_back(text);
                                          });
     EXPECT_EQ(reply.text, runtimeAlone(settings, "Hello, how are you?"));
-    EXPECT_EQ(reply.backendLabel, "Mac CPU");
+    EXPECT_EQ(reply.backendLabel, "CPU");
     std::lock_guard lock(mutex);
     for (const auto& update : updates) EXPECT_EQ(reply.text.rfind(update, 0), 0u) << update;
     // Nothing of the request is left in the service's work folder.
@@ -114,7 +114,7 @@ TEST_F(RuntimeEndToEnd, TheDefaultSettingsRunAndAGpuRequestFailsWithTheRuntimesE
     auto transport = makeTransport();
     // No stored settings: automatic, which runs on the CPU.
     const auto reply = transport->send("Hi", std::nullopt, "You are Tolva.", std::nullopt, {});
-    EXPECT_EQ(reply.backendLabel, "Mac CPU");
+    EXPECT_EQ(reply.backendLabel, "CPU");
     EXPECT_FALSE(reply.text.empty());
 
     // The application never sends gpuOnly; a client that does gets the runtime's engine error.
@@ -130,7 +130,7 @@ TEST_F(RuntimeEndToEnd, TheDefaultSettingsRunAndAGpuRequestFailsWithTheRuntimesE
     request.backendPreference = "cpuOnly";
     const auto cpu = client.generate(encodeRequest(request), model.get());
     ASSERT_TRUE(cpu.data);
-    EXPECT_EQ(decodeReply(*cpu.data).backendLabel, "Mac CPU");
+    EXPECT_EQ(decodeReply(*cpu.data).backendLabel, "CPU");
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(PrivateInferenceService, StreamsTheWholeTextSoFarThenRepliesAndReleasesTheR
     auto model = service.openModel();
     const auto answer = client->generate(encodeRequest(request), model.get());
     ASSERT_TRUE(answer.data) << (answer.error ? answer.error->what() : "no answer");
-    EXPECT_EQ(decodeReply(*answer.data), (PrivateInferenceIPCReply{request.requestID, "Hello there", "Test Model", "Mac CPU", {}}));
+    EXPECT_EQ(decodeReply(*answer.data), (PrivateInferenceIPCReply{request.requestID, "Hello there", "Test Model", "CPU", {}}));
     EXPECT_EQ(client->updates.texts(request.requestID), (std::vector<std::string>{"Hel", "Hello", "Hello there"}));
     client->reset();   // the queue has passed the request's clearing
     EXPECT_TRUE(service.workFolderEntries().empty());
@@ -64,7 +64,7 @@ TEST(PrivateInferenceService, ReachesTheModelThroughAnAliasNamedAfterTheRequest)
     EXPECT_EQ(described["historyJSON"], *request.historyJSON);
     EXPECT_EQ(described["extraContext"], "  context  ");
     EXPECT_EQ(described["contextWindowTokens"], 3072);
-    EXPECT_EQ(described["backendLabel"], "Mac CPU");
+    EXPECT_EQ(described["backendLabel"], "CPU");
     client->reset();
     EXPECT_TRUE(service.workFolderEntries().empty());
 }

@@ -153,13 +153,13 @@ TEST(RuntimeConfiguration, TakesTheRequestsValuesAndMapsTheBackend) {
         const char* label;
     };
     const Case cases[] = {
-        {"cpuOnly", GemmaRuntimeBackendPreference::cpuOnly, RuntimeBackendChoice::cpu, "Mac CPU"},
-        {"gpuOnly", GemmaRuntimeBackendPreference::gpuOnly, RuntimeBackendChoice::gpu, "Mac GPU"},
+        {"cpuOnly", GemmaRuntimeBackendPreference::cpuOnly, RuntimeBackendChoice::cpu, "CPU"},
+        {"gpuOnly", GemmaRuntimeBackendPreference::gpuOnly, RuntimeBackendChoice::gpu, "GPU"},
         // No GPU backend here: automatic is the runtime's choice, the CPU.
-        {"automatic", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "Mac CPU"},
-        {"", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "Mac CPU"},
-        {"CPUONLY", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "Mac CPU"},
-        {"cpuonly", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "Mac CPU"},
+        {"automatic", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "CPU"},
+        {"", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "CPU"},
+        {"CPUONLY", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "CPU"},
+        {"cpuonly", GemmaRuntimeBackendPreference::automatic, RuntimeBackendChoice::cpu, "CPU"},
     };
     for (const auto& c : cases) {
         auto request = validRequest();

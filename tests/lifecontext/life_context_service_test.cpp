@@ -67,7 +67,7 @@ TEST(LifeContextService, FlagsAndAccessStates) {
     const velmora::test::WithoutPermissionOverride asAUser;
     EXPECT_EQ(s.service.accessState(Source::calendar, "o"), State::denied());
     EXPECT_EQ(s.errorText([&] { s.service.connect(Source::calendar, "o"); }),
-              "Calendar rhythm is blocked in System Settings. You can allow it under Privacy & Security, then try again.");
+              "Calendar rhythm is blocked. Check that your user can read its files, then try again.");
     EXPECT_FALSE(s.defaults->boolean(LocalLifeContextService::enabledKey(Source::calendar, "o")));
     EXPECT_EQ(s.errorText([&] { s.service.refresh(Source::contacts, "o"); }), "Connect People before refreshing its local copy.");
 
@@ -146,7 +146,7 @@ TEST(LifeContextService, MailAndBrowserPermissionFlags) {
     fs::permissions(history.string() + "-wal", fs::perms::none);
     std::optional<velmora::test::WithoutPermissionOverride> asAUser(std::in_place);
     EXPECT_EQ(s.errorText([&] { s.service.connect(Source::browserHistory, "o"); }),
-              "Web rhythm is blocked in System Settings. You can allow it under Privacy & Security, then try again.");
+              "Web rhythm is blocked. Check that your user can read its files, then try again.");
     EXPECT_EQ(s.service.accessState(Source::browserHistory, "o"), State::denied());
     EXPECT_EQ(s.errorText([&] { s.service.refresh(Source::browserHistory, "o"); }),
               "Connect Web rhythm before refreshing its local copy.");

@@ -99,7 +99,7 @@ TEST(ContactResolver, PermissionAndFailures) {
         FAIL();
     } catch (const ContactsAccessDenied& error) {
         EXPECT_STREQ(error.what(),
-                     "Contacts access is off. You can enable Velmora Local in System Settings to show names and photos.");
+                     "Contacts access is off. Let Velmora Local read your contacts folder to show names and photos.");
     }
     source->grantsAccess = true;
     EXPECT_NO_THROW(resolver.requestAccess());
@@ -115,7 +115,7 @@ TEST(ContactsAccessState, MapsEveryAuthorization) {
     EXPECT_EQ(MacMessagesContactsAccessState::mapped(ContactsAuthorization::authorized).kind, Kind::available);
     EXPECT_EQ(MacMessagesContactsAccessState::mapped(ContactsAuthorization::unknown),
               MacMessagesContactsAccessState::unavailable(
-                  "This version of macOS returned an unknown Contacts permission state."));
+                  "Your contacts folder returned an unknown permission state."));
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST(MessagesReaderErrors, EveryFailureIsOneOfTheReaderErrors) {
             } catch (const ReaderError& error) {
                 EXPECT_EQ(error.kind(), c.kind) << c.name;
                 if (c.kind == ReaderError::Kind::queryFailed) {
-                    EXPECT_STREQ(error.what(), "Messages could not be read with this version of macOS.") << c.name;
+                    EXPECT_STREQ(error.what(), "Messages could not be read from this version of the Messages database.") << c.name;
                 }
             }
         }

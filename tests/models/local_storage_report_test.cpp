@@ -32,11 +32,11 @@ TEST(LocalModelStorageBlock, RefusesWhatDoesNotFitAndSaysHowMuchToFree) {
     for (const auto& c : cases) EXPECT_EQ(LocalModelStorageBlock::evaluate(model, c.available), c.block) << c.available;
 
     const LocalModelStorageBlock block{model, 6.0, 5.9};
-    EXPECT_EQ(block.shortMessage(), "Need 6.0 GB; this Mac has 5.9 GB free.");
-    EXPECT_EQ(block.alertMessage(), "Need 6.0 GB; this Mac has 5.9 GB free. Open System Settings > General > Storage to "
+    EXPECT_EQ(block.shortMessage(), "Need 6.0 GB; this computer has 5.9 GB free.");
+    EXPECT_EQ(block.alertMessage(), "Need 6.0 GB; this computer has 5.9 GB free. Open your desktop's disk usage tool to "
                                     "free up about 0.1 GB.");
     EXPECT_EQ((LocalModelStorageBlock{model, 6.5, 7.0}).alertMessage(),
-              "Need 6.5 GB; this Mac has 7.0 GB free. Open System Settings > General > Storage to free up about 0.0 GB.")
+              "Need 6.5 GB; this computer has 7.0 GB free. Open your desktop's disk usage tool to free up about 0.0 GB.")
         << "never a negative shortfall";
 }
 

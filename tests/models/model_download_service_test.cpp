@@ -347,7 +347,7 @@ TEST_F(ModelDownloadServiceTest, ADownloadThatDoesNotFitIsRefusedBeforeItStarts)
         ADD_FAILURE();
     } catch (const ModelStorageShortage& shortage) {
         EXPECT_EQ(shortage.block(), (LocalModelStorageBlock{descriptor, 6.0, 5.9}));
-        EXPECT_EQ(shortage.block().shortMessage(), "Need 6.0 GB; this Mac has 5.9 GB free.");
+        EXPECT_EQ(shortage.block().shortMessage(), "Need 6.0 GB; this computer has 5.9 GB free.");
     }
     EXPECT_EQ(requestsTo("/o/r/resolve/main/tiny.gguf?space"), 0u);
     svc.setAvailableStorageProbe([](const fs::path&) { return 6.0; });

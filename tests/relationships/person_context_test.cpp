@@ -187,7 +187,7 @@ TEST(RelationshipMentions, CandidateDocuments) {
     EXPECT_EQ(docs[1].preview, "You mentioned O-Neil in 2 local Tolva messages.");
     EXPECT_EQ(docs[0].body,
               "Tentative person name: O\u2019Neil.\n"
-              "This name comes only from the user's own Tolva messages available on this Mac. It is not yet linked to "
+              "This name comes only from the user's own Tolva messages available on this computer. It is not yet linked to "
               "Contacts or Messages and must not be treated as a verified identity.\n"
               "What the user previously told Tolva about O\u2019Neil:\n"
               "- met O\u2019Neil\n"

@@ -1,9 +1,11 @@
-// The one table of Linux wording, and the built views in their main states: no visible text tells
-// the user their own machine is a Mac or runs the LiteRT runtime.
+// The built views in their main states, as a person sees and a screen reader hears them: no text
+// tells the user their own machine is a Mac, runs the LiteRT runtime or has Apple's settings.
+#include <QAccessible>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
-#include "app/workspace/workspace_facet.h"
+#include "platform/linux_wording.h"
 #include "ui/linux_wording.h"
 #include "view_harness.h"
 #include "view_workspace.h"
@@ -11,42 +13,93 @@
 namespace velmora::ui::test {
 namespace {
 
-const QRegularExpression kMacAsThisMachine(
-    QStringLiteral(R"((this|your|a|one) Mac\b|\bMac (runtime|room|CPU|app|test)|LiteRT|macOS|Keychain|System Settings)"));
+using Phase = app::AppModel::Phase;
 
-TEST(LinuxWording, EverySentenceOfTheTableIsReworded) {
-    for (const auto& [from, to] : linuxWordingTable()) {
-        EXPECT_NE(from, to);
-        EXPECT_EQ(linuxWording(from), to);
-        EXPECT_FALSE(kMacAsThisMachine.match(to).hasMatch()) << to.toStdString();
-    }
-    const QString other = QStringLiteral("A Messages database copied from a Mac keeps its words.");
-    EXPECT_EQ(linuxWording(other), other);
-    EXPECT_EQ(linuxWording(QStringLiteral("Runs on this Mac")), "Runs on this computer");
+const QRegularExpression kMacAsThisMachine(QStringLiteral(
+    R"((this|your|a|one) Mac\b|\bMac (runtime|room|CPU|GPU|app|test|note|defaults)|This Mac|LiteRT|macOS|Keychain|)"
+    R"(System Settings|Full Disk Access|xcframework)"));
+
+// Names and descriptions of every node of the window's accessible tree.
+void accessibleTexts(QAccessibleInterface* iface, QStringList& out, int depth = 0) {
+    if (!iface || depth > 64) return;
+    out << iface->text(QAccessible::Name) << iface->text(QAccessible::Description);
+    for (int i = 0; i < iface->childCount(); ++i) accessibleTexts(iface->child(i), out, depth + 1);
 }
 
+TEST(LinuxWording, TheViewsCallTheOneTable) {
+    for (const auto& [from, to] : platform::linuxWordingTable())
+        EXPECT_EQ(linuxWording(QString::fromUtf8(from.data(), qsizetype(from.size()))),
+                  QString::fromUtf8(to.data(), qsizetype(to.size())));
+    EXPECT_EQ(linuxWording(QStringLiteral("Copied from a Mac")), "Copied from a Mac");
+}
+
+// One state of the window: the workspace it starts from, then what the person presses.
+struct Scene {
+    const char* name;
+    Phase phase;
+    bool runtimeAvailable = false;
+    const inference::LocalModelDescriptor* model = nullptr;
+    bool verified = false;
+    std::vector<const char*> presses = {};
+};
+
 TEST(LinuxWording, TheBuiltViewsNameNoMacAsTheUsersMachine) {
+    QAccessible::setActive(true);
     ViewHarness& harness = ViewHarness::shared();
     harness.takeWarnings();
-    ViewWorkspace home(true);
-    home.installModel(inference::LocalModelDescriptor::gemma3270M());
-    QVariantMap properties = home.objects();
-    properties.insert("accountServerHost", "api.velmora.app");
-    const auto check = [&](const char* state) {
+    const auto* gemma = &inference::LocalModelDescriptor::gemma3270M();
+    const auto* experimental = &inference::LocalModelDescriptor::gemma4E2B();
+    const Scene scenes[] = {
+        {"launching", Phase::launching},
+        {"signed-out", Phase::signedOut},
+        {"create-account", Phase::signedOut, false, nullptr, false, {"authMode.createAccount"}},
+        {"chat-no-model", Phase::localOnly},
+        {"chat-runtime-missing", Phase::localOnly, false, gemma},
+        {"chat", Phase::localOnly, true, gemma, true},
+        {"chat-unchecked", Phase::localOnly, true, gemma, false},
+        {"chat-experimental", Phase::localOnly, true, experimental, true},
+        {"chat-details", Phase::localOnly, true, gemma, true, {"utility.details"}},
+        {"chat-runtime", Phase::localOnly, true, gemma, true, {"utility.runtime"}},
+        {"chat-tools", Phase::localOnly, true, gemma, true, {"composerToolsToggle"}},
+        {"chat-context", Phase::localOnly, true, gemma, true, {"local.chat.context-toggle"}},
+        {"velmora-lane", Phase::localOnly, true, gemma, true, {"local.thread.velmora"}},
+        {"connect-velmora", Phase::localOnly, false, nullptr, false, {"local.connect-velmora"}},
+        {"models-no-model", Phase::localOnly, false, nullptr, false, {"local.navigation.models"}},
+        {"models-runtime-missing", Phase::localOnly, false, gemma, false, {"local.navigation.models"}},
+        {"models", Phase::localOnly, true, gemma, true, {"local.navigation.models"}},
+        {"models-experimental", Phase::localOnly, true, experimental, false, {"local.navigation.models"}},
+        {"signed-in-chat", Phase::signedIn, true, gemma, true},
+        {"signed-in-story", Phase::signedIn, true, gemma, true, {"local.navigation.profile"}},
+        {"signed-in-people", Phase::signedIn, true, gemma, true, {"local.navigation.connections"}},
+        {"signed-in-wallet", Phase::signedIn, true, gemma, true, {"local.navigation.wallet"}},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        ViewWorkspace home(scene.runtimeAvailable);
+        if (scene.model) home.installModel(*scene.model);
+        if (scene.verified) home.markActiveModelVerified();
+        home.model().setLocalSessions(sessions(2));
+        home.model().setPhase(scene.phase);
+        QVariantMap properties = home.objects();
+        properties.insert("accountServerHost", "api.velmora.app");
         QQuickItem* root = harness.show("Root/RootView.qml", properties, 1180, 780);
         ASSERT_NE(root, nullptr);
         harness.settle();
-        for (const QString& text : visibleTexts(root))
-            EXPECT_FALSE(kMacAsThisMachine.match(text).hasMatch()) << state << ": " << text.toStdString();
-        harness.screenshot(root->window(), QStringLiteral("linux-wording-") + state);
+        for (const char* name : scene.presses) {
+            auto* target = qobject_cast<QQuickItem*>(findNamed(root, name));
+            ASSERT_TRUE(target && target->isVisible()) << name;
+            click(target);
+            harness.settle();
+        }
+        QStringList texts = visibleTexts(root);
+        const int shown = int(texts.size());
+        accessibleTexts(QAccessible::queryAccessibleInterface(root->window()), texts);
+        EXPECT_GT(shown, 3);
+        for (const QString& text : texts)
+            EXPECT_FALSE(kMacAsThisMachine.match(text).hasMatch()) << text.toStdString();
+        harness.screenshot(root->window(), QStringLiteral("linux-wording-") + scene.name);
         harness.closeAll();
-    };
-    home.model().setPhase(app::AppModel::Phase::signedOut);
-    check("signed-out");
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
-    check("chat");
-    home.model().setSelectedConversationSource("VELMORA");
-    check("velmora-lane");
+    }
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 

@@ -1,6 +1,7 @@
 #include "app/chat/chat_room_status.h"
 
 #include "assistant/text.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app::chat {
 
@@ -47,7 +48,7 @@ std::string localTolvaAvailabilityLabel(const ChatState& state) {
     switch (state.localModelStatus.kind()) {
         case Kind::notInstalled: return "Download " + name;
         case Kind::unsupported: return name + " not supported here";
-        case Kind::installedButRuntimeUnavailable: return name + " installed, Mac runtime needed";
+        case Kind::installedButRuntimeUnavailable: return platform::linuxWording("{} installed, Mac runtime needed", {name});
         case Kind::ready: break;
     }
     return state.hasVerifiedLocalReply ? "Basic local check passed" : name + " installed \xC2\xB7 check a reply";
@@ -58,7 +59,7 @@ std::string composerPlaceholder(const ChatState& state) {
         if (state.activeReplyPath() == VelmoraReplyPath::velmoraTolva) return "Tolva is replying\xE2\x80\xA6";
         if (state.modelReady()) return state.activeDescriptor().compactDisplayName() + " is replying\xE2\x80\xA6";
     }
-    if (state.selectedConversationSource == ConversationSource::privateTolva) return "Ask privately on this Mac\xE2\x80\xA6";
+    if (state.selectedConversationSource == ConversationSource::privateTolva) return platform::linuxWording("Ask privately on this Mac\u2026");
     if (state.localModelStatus.kind() == Kind::unsupported) {
         return statusCompactName(state) + " is not supported here. Switch models.";
     }
@@ -69,7 +70,7 @@ std::string roomEngineSummary(const ChatState& state) {
     const auto name = statusName(state);
     switch (state.localModelStatus.kind()) {
         case Kind::notInstalled: return "No local model is installed yet.";
-        case Kind::unsupported: return name + " is selected, but it does not run cleanly on this Mac yet.";
+        case Kind::unsupported: return platform::linuxWording("{} is selected, but it does not run cleanly on this Mac yet.", {name});
         case Kind::installedButRuntimeUnavailable:
             return name + " is installed, but this build is still missing the linked runtime.";
         case Kind::ready: break;
@@ -138,14 +139,15 @@ std::string assistantWarnings(const ChatState& state, bool hasSoloThread) {
     }
     const auto name = statusName(state);
     switch (state.localModelStatus.kind()) {
-        case Kind::notInstalled: parts.emplace_back("Open Models to download a local model for replies on this Mac."); break;
+        case Kind::notInstalled: parts.push_back(platform::linuxWording("Open Models to download a local model for replies on this Mac.")); break;
         case Kind::unsupported: break;
         case Kind::installedButRuntimeUnavailable:
-            parts.push_back(name + " is installed, but this build is still missing the linked LiteRT-LM runtime.");
+            parts.push_back(platform::linuxWording(
+                "{} is installed, but this build is still missing the linked LiteRT-LM runtime.", {name}));
             break;
         case Kind::ready:
             parts.push_back(state.activeDescriptor().runtimeSupport.isExperimental()
-                                ? name + " local runtime is ready in experimental mode on this Mac."
+                                ? platform::linuxWording("{} local runtime is ready in experimental mode on this Mac.", {name})
                                 : name + " local runtime is ready.");
             break;
     }

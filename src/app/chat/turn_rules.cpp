@@ -4,6 +4,7 @@
 #include "app/chat/image_request.h"
 #include "app/chat/model_output_cleanup.h"
 #include "inference/assistant_execution_policy.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app::chat {
 
@@ -52,9 +53,10 @@ std::string disabledSendMessage(const ChatState& state) {
     switch (state.localModelStatus.kind()) {
         case Kind::notInstalled: return "Download " + descriptor.displayName + " before Private Tolva can reply locally.";
         case Kind::installedButRuntimeUnavailable:
-            return descriptor.displayName +
-                   " is installed, but Private Tolva needs the Mac local runtime before it can answer without sending "
-                   "chat upstream. Remote Tolva is still available.";
+            return platform::linuxWording(
+                "{} is installed, but Private Tolva needs the Mac local runtime before it can answer without sending "
+                "chat upstream. Remote Tolva is still available.",
+                {descriptor.displayName});
         default: break;
     }
     return "Private Tolva is unavailable right now.";
@@ -147,9 +149,11 @@ records::ChatBubble makeFreshLocalMessage(const ChatState& state, const assistan
                        " is not supported by this local runtime. This chat stays off the Velmora solo thread.";
                 break;
             case Kind::installedButRuntimeUnavailable:
-                text = "Private Tolva can see " + model +
-                       " installed, but this Mac app still needs a local runtime before it can answer privately. This "
-                       "chat stays off the Velmora solo thread; local vault context can still shape the workspace.";
+                text = platform::linuxWording(
+                    "Private Tolva can see {} installed, but this Mac app still needs a local runtime before it can "
+                    "answer privately. This chat stays off the Velmora solo thread; local vault context can still "
+                    "shape the workspace.",
+                    {model});
                 break;
             case Kind::notInstalled:
                 text = "Private Tolva is ready to be a machine-only thread once a local model is installed. This chat "

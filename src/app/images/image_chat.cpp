@@ -11,6 +11,7 @@
 #include "app/chat/chat_facet.h"
 #include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -115,8 +116,10 @@ QCoro::Task<> ImagesFacet::sendLocalImageRequest(std::string content, bool clear
         model_.setIsSendingMessage(false);
         const auto& name = inference::LocalImageModelDescriptor::recommended().displayName;
         model_.setLocalImageGenerationMessage(toQString("Download " + name + " first, then ask Tolva to make images."));
-        finishReply("I can make that locally once an image model is installed. Open Models and download " + name +
-                        ". After that, ask me the same thing and I will save the image only inside this Mac workspace.",
+        finishReply(platform::linuxWording("I can make that locally once an image model is installed. Open Models and "
+                                           "download {}. After that, ask me the same thing and I will save the image "
+                                           "only inside this Mac workspace.",
+                                           {name}),
                     std::nullopt);
         model_.setSelectedTab(AppModel::SignedInTab::models);
         chat_.saveActiveLocalSessionIfNeeded();

@@ -12,6 +12,7 @@
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 #include "platform/user_defaults.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -168,8 +169,8 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     const double required = descriptor.estimatedDownloadGB + descriptor.estimatedStorageGB + 1.0;
     const double available = model_.deviceCapabilitySnapshot().value("availableStorageGB").toDouble();
     if (!(available >= required)) {
-        const QString text = QStringLiteral("Need about ") + gigabytes(required) + QStringLiteral("; this Mac has ") +
-                             gigabytes(available) + QStringLiteral(" free.");
+        const QString text = toQString(platform::linuxWording(
+            "Need about {}; this Mac has {} free.", {gigabytes(required).toStdString(), gigabytes(available).toStdString()}));
         setTransferState(id, ModelTransferState::failed(text.toStdString()));
         model_.setLocalImageGenerationMessage(text +
                                               QStringLiteral(" Free up storage, then try the image model download again."));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/worker.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 namespace {
@@ -139,7 +140,7 @@ QCoro::Task<> MessagesCompanionController::connectTask() {
     if (!selectedConversationID_ && !list.empty()) setSelectedConversationID(list.front().id);
     setAccessState({AccessKind::connected, {}});
     refreshContactPresentationsIfAuthorized();
-    if (list.empty()) setNotice("No local Messages conversations were found on this Mac.");
+    if (list.empty()) setNotice(platform::linuxWording("No local Messages conversations were found on this Mac."));
 }
 
 void MessagesCompanionController::applyMappedContactsState() {

@@ -10,6 +10,7 @@
 #include "app/chat/chat_facet.h"
 #include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -217,8 +218,9 @@ QString ModelsFacet::localRuntimeSettingsSummary() const {
 QString ModelsFacet::runtimeGuardrailSummary() const {
     const auto active = activeLocalModelDescriptor();
     const auto l = inference::LocalRuntimeSettings::limits(active, deviceCapability());
-    return toQString(active.displayName + " is capped on this Mac at " + std::to_string(l.contextWindowRange.upperBound) +
-                     " context and " + std::to_string(l.maxOutputRange.upperBound) + " reply tokens.");
+    return toQString(platform::linuxWording("{} is capped on this Mac at {} context and {} reply tokens.",
+                                            {active.displayName, std::to_string(l.contextWindowRange.upperBound),
+                                             std::to_string(l.maxOutputRange.upperBound)}));
 }
 
 QString ModelsFacet::runtimeGuardrailDetail() const {
@@ -228,21 +230,22 @@ QString ModelsFacet::runtimeGuardrailDetail() const {
         if (!modes.empty()) modes += " or ";
         modes += inference::title(b);
     }
-    return toQString(
+    return toQString(platform::linuxWording(
         "These limits follow the active model's real LiteRT input cap. A 4k model cannot be stretched into 16k until a "
-        "larger-context model/runtime artifact is installed. Allowed performance modes: " +
-        modes + ".");
+        "larger-context model/runtime artifact is installed. Allowed performance modes: {}.",
+        {modes}));
 }
 
 QString ModelsFacet::runtimeTuningAdvice() const {
     if (const auto record = activeModelBenchmark(); record && record->successCount < record->failureCount) {
-        return toQString("This Mac has seen more failed than successful starts for " +
-                         activeLocalModelDescriptor().compactDisplayName() + ". Use " +
-                         presetLabel(recommendedRuntimePreset()) + ", then lower context before changing models.");
+        return toQString(platform::linuxWording(
+            "This Mac has seen more failed than successful starts for {}. Use {}, then lower context before changing "
+            "models.",
+            {activeLocalModelDescriptor().compactDisplayName(), presetLabel(recommendedRuntimePreset())}));
     }
-    return QStringLiteral(
+    return toQString(platform::linuxWording(
         "Mac defaults can carry more context. Use Depth for richer continuity, Balanced if replies feel slow, and Safe "
-        "only after a failed local start.");
+        "only after a failed local start."));
 }
 
 }  // namespace velmora::app

@@ -16,6 +16,7 @@
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 #include "assistant/text.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -180,9 +181,11 @@ QString ModelsFacet::runtimePresetSupportText() const {
     const std::string advice = baseline ? "Recommended here: " : "Device-learned recommendation here: ";
     if (!current) return toQString("You are on a custom setup. " + advice + label + ".");
     if (*current == recommended) {
-        return toQString(baseline ? label + " is the recommended setup for " + active.displayName + " on this Mac."
-                                  : label + " is recommended here based on how " + active.displayName +
-                                        " has actually been running on this Mac.");
+        return toQString(baseline ? platform::linuxWording("{} is the recommended setup for {} on this Mac.",
+                                                           {label, active.displayName})
+                                  : platform::linuxWording(
+                                        "{} is recommended here based on how {} has actually been running on this Mac.",
+                                        {label, active.displayName}));
     }
     return toQString(presetLabel(*current) + " is active. " + advice + label + ".");
 }

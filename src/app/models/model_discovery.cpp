@@ -8,6 +8,7 @@
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -38,13 +39,13 @@ QVariantMap recommendationVariant(const models::HardwareModelRecommendation& r) 
 QString ModelsFacet::hardwareModelDiscoveryStatusLine() const {
     const auto label = deviceCapabilityLabel();
     if (model_.isCheckingHardwareModelRecommendations()) {
-        return QStringLiteral("Checking public LiteRT-LM files against ") + label + QString::fromUtf8("\xE2\x80\xA6");
+        return toQString(platform::linuxWording("Checking public LiteRT-LM files against {}\u2026", {label.toStdString()}));
     }
     if (const auto checked = model_.hardwareModelRecommendationCheckedAt(); checked.isValid()) {
         const auto time = QLocale::system().toString(checked.toLocalTime().time(), QLocale::ShortFormat);
         return QStringLiteral("Last checked ") + time + QStringLiteral(" for ") + label + QStringLiteral(".");
     }
-    return QStringLiteral("Checks public LiteRT-LM files against ") + label + QStringLiteral(".");
+    return toQString(platform::linuxWording("Checks public LiteRT-LM files against {}.", {label.toStdString()}));
 }
 
 void ModelsFacet::publishRecommendations(std::vector<models::HardwareModelRecommendation> recommendations) {
@@ -88,9 +89,9 @@ QCoro::Task<> ModelsFacet::checkForBetterHardwareModels() {
                                .arg(static_cast<qlonglong>(poor));
             }
         } else {
-            message = QStringLiteral(
+            message = toQString(platform::linuxWording(
                 "No new general-chat LiteRT-LM files appeared beyond the current catalog right now. Specialized action, "
-                "embedding, web, and phone-chip builds are intentionally filtered out.");
+                "embedding, web, and phone-chip builds are intentionally filtered out."));
         }
         model_.setHardwareModelRecommendationMessage(message);
     } catch (const std::exception& error) {

@@ -15,6 +15,7 @@
 #include "app/people/relationship_people_context.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/workspace/world_model_consolidation.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -205,7 +206,7 @@ bool PeopleFacet::updatePersonKeepsakes(const std::string& personID,
     try {
         services_.relationshipPeopleStore->save(changed->people, *owner);
     } catch (const std::exception&) {
-        model_.setErrorMessage(QStringLiteral("Could not save that change on this Mac. Please try again."));
+        model_.setErrorMessage(toQString(platform::linuxWording("Could not save that change on this Mac. Please try again.")));
         return false;
     }
     publishPeople(std::move(changed->people));

@@ -9,6 +9,7 @@
 #include "app/app_model.h"
 #include "app/json_variant.h"
 #include "app/people/people_facet.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -67,7 +68,7 @@ bool PeopleFacet::updateKeepsakes(const QString& personID, const QVariantList& k
                 nlohmann::ordered_json::parse(QJsonDocument::fromVariant(item).toJson().toStdString())));
         }
     } catch (const std::exception&) {
-        model_.setErrorMessage(QStringLiteral("Could not save that change on this Mac. Please try again."));
+        model_.setErrorMessage(toQString(platform::linuxWording("Could not save that change on this Mac. Please try again.")));
         return false;
     }
     return updatePersonKeepsakes(personID.toStdString(), [&](RelationshipPerson& p) { p.keepsakes = decoded; });

@@ -116,7 +116,7 @@ TEST_F(ChatEndToEnd, AStreamedReplyFillsTheBubbleInOrderAndIsSavedEncrypted) {
     const auto benchmarks = c.services().localModelBenchmarkStore->loadAll();
     const auto record = benchmarks.at(inference::LocalModelDescriptor::gemma3270M().id);
     EXPECT_EQ(record.successCount, 1);
-    EXPECT_EQ(record.lastBackendLabel, "Gemma 3 270M local \xE2\x80\xA2 Mac CPU");
+    EXPECT_EQ(record.lastBackendLabel, "Gemma 3 270M local \xE2\x80\xA2 CPU");
     EXPECT_TRUE(record.averageTotalLatency);
 }
 
@@ -209,7 +209,7 @@ TEST_F(ChatEndToEndProbe, TheRuntimeProbeRunsAtStartUpThroughTheRealService) {
               std::string::npos)
         << report;
     EXPECT_NE(report.find("[TolvaProbe] Prompt sizes turn=1 system=14 turnContext=0\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("[TolvaProbe] Success provider=Gemma 3 270M local \xE2\x80\xA2 Mac CPU turn=2\n"),
+    EXPECT_NE(report.find("[TolvaProbe] Success provider=Gemma 3 270M local \xE2\x80\xA2 CPU turn=2\n"),
               std::string::npos)
         << report;
     EXPECT_EQ(report.find("turn=3"), std::string::npos) << report;

@@ -244,7 +244,7 @@ TEST(ChatRoomStatus, LanesChipsAndWarnings) {
     auto s = f.state();
     EXPECT_EQ(activeThreadLaneTitle(s), "Private Tolva");
     EXPECT_EQ(activeThreadLaneSystemImage(s), "lock.fill");
-    EXPECT_EQ(composerPlaceholder(s), "Ask privately on this Mac\xE2\x80\xA6");
+    EXPECT_EQ(composerPlaceholder(s), "Ask privately on this computer\xE2\x80\xA6");
     const auto& qwen = s.activeDescriptor();
     EXPECT_EQ(localTolvaAvailabilityLabel(s), qwen.compactDisplayName() + " installed \xC2\xB7 check a reply");
     EXPECT_EQ(assistantWarnings(s, false), qwen.displayName + " local runtime is ready.");
@@ -263,10 +263,10 @@ TEST(ChatRoomStatus, LanesChipsAndWarnings) {
     s.phase = WorkspacePhase::signedIn;
     s.privateMemoryAccessNotice = "Notice.";
     EXPECT_EQ(assistantWarnings(s, false),
-              "Notice. Open Models to download a local model for replies on this Mac. Velmora context is loaded, but "
+              "Notice. Open Models to download a local model for replies on this computer. Velmora context is loaded, but "
               "sending replies still needs a local model because this account has no solo thread.");
     s.phase = WorkspacePhase::localOnly;
-    EXPECT_EQ(assistantWarnings(s, false), "Notice. Open Models to download a local model for replies on this Mac.");
+    EXPECT_EQ(assistantWarnings(s, false), "Notice. Open Models to download a local model for replies on this computer.");
 
     EXPECT_EQ(activeSignals(s, ConversationSource::velmora), (std::vector<std::string>{"Profile facts"}));
     EXPECT_EQ(activeSignals(s, ConversationSource::privateTolva), (std::vector<std::string>{"Private local thread"}));

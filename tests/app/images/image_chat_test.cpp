@@ -58,7 +58,7 @@ TEST(ImageChat, WithoutAnImageModelTheReplyNamesTheRecommendedOne) {
     runTask(home.images().sendLocalImageRequest("make a picture of a fox", false));
     EXPECT_EQ(lastBubble(home).text,
               "I can make that locally once an image model is installed. Open Models and download SD 2.1 Core ML. "
-              "After that, ask me the same thing and I will save the image only inside this Mac workspace.");
+              "After that, ask me the same thing and I will save the image only inside this computer's workspace.");
     EXPECT_EQ(home.model().localImageGenerationMessage(), "Download SD 2.1 Core ML first, then ask Tolva to make images.");
     EXPECT_EQ(home.model().selectedTab(), AppModel::SignedInTab::models);
     EXPECT_FALSE(home.model().isSendingMessage());

@@ -54,9 +54,9 @@ TEST(ImageModelDownload, StorageGuardNeedsDownloadPlusInstallPlusOneGigabyte) {
     runTask(home.images().downloadLocalImageModel(kSD15));
     const auto state = home.images().imageTransferState(kSD15);
     EXPECT_EQ(state.kind, ModelTransferState::Kind::failed);
-    EXPECT_EQ(state.message, "Need about 6.0 GB; this Mac has 5.9 GB free.");
+    EXPECT_EQ(state.message, "Need about 6.0 GB; this computer has 5.9 GB free.");
     EXPECT_EQ(home.model().localImageGenerationMessage(),
-              "Need about 6.0 GB; this Mac has 5.9 GB free. Free up storage, then try the image model download again.");
+              "Need about 6.0 GB; this computer has 5.9 GB free. Free up storage, then try the image model download again.");
     EXPECT_TRUE(home.hub->requestsTo("/").empty());
 
     // Exactly enough starts the download, which installs the model and makes it the active one.

@@ -144,7 +144,7 @@ TEST(MessagesCompanion, ConnectFailureAndEmptyDatabase) {
     empty.connectAndWait();
     EXPECT_EQ(empty->accessState().kind, AccessKind::connected);
     EXPECT_FALSE(empty->selectedConversationID().has_value());
-    EXPECT_EQ(empty->notice(), "No local Messages conversations were found on this Mac.");
+    EXPECT_EQ(empty->notice(), "No local Messages conversations were found on this computer.");
 }
 
 TEST(MessagesCompanion, OnlyTheLatestConnectPublishes) {
@@ -173,7 +173,7 @@ TEST(MessagesCompanion, ContactsStates) {
         {ContactsAuthorization::restricted, MacMessagesContactsAccessState::of(ContactsKind::denied)},
         {ContactsAuthorization::denied, MacMessagesContactsAccessState::of(ContactsKind::denied)},
         {ContactsAuthorization::unknown, MacMessagesContactsAccessState::unavailable(
-                                             "This version of macOS returned an unknown Contacts permission state.")},
+                                             "Your contacts folder returned an unknown permission state.")},
     };
     for (const auto& test : cases) {
         Companion c;
@@ -360,7 +360,7 @@ TEST(MessagesCompanion, BatchNoticesAndFailures) {
     failing.connectAndWait();
     failing->analyzeAllConversations({}, {}, {});
     ASSERT_TRUE(processEventsUntil([&] { return !failing->isAnalyzing(); }));
-    EXPECT_EQ(failing->notice(), "Messages could not be read with this version of macOS.");
+    EXPECT_EQ(failing->notice(), "Messages could not be read from this version of the Messages database.");
     EXPECT_FALSE(failing->isShowingBatchResults());
     EXPECT_TRUE(failing->batchDrafts().empty());
 

@@ -40,11 +40,11 @@ TEST(ModelDiscoveryFacet, RunsOneAtATimeKeepsEarlierResultsOnFailureAndDownloads
     h.open(route);
     auto& models = h.models();
     EXPECT_EQ(models.hardwareModelDiscoveryStatusLine(),
-              QString::fromUtf8("Checks public LiteRT-LM files against 16.0 GB RAM \xE2\x80\xA2 100.0 GB free."));
+              QString::fromUtf8("Checks public GGUF files against 16.0 GB RAM \xE2\x80\xA2 100.0 GB free."));
 
     auto run = models.checkForBetterHardwareModels();
     EXPECT_TRUE(h.model().isCheckingHardwareModelRecommendations());
-    EXPECT_TRUE(models.hardwareModelDiscoveryStatusLine().startsWith("Checking public LiteRT-LM files against "));
+    EXPECT_TRUE(models.hardwareModelDiscoveryStatusLine().startsWith("Checking public GGUF files against "));
     const auto searchesBefore = h.hub->requestsTo("/api/models?").size();
     runTask(models.checkForBetterHardwareModels());  // a second tap while running changes nothing
     EXPECT_EQ(h.hub->requestsTo("/api/models?").size(), searchesBefore);
@@ -83,7 +83,7 @@ TEST(ModelDiscoveryFacet, RunsOneAtATimeKeepsEarlierResultsOnFailureAndDownloads
     runTask(models.checkForBetterHardwareModels());
     EXPECT_TRUE(models.recommendations().empty());
     EXPECT_TRUE(h.model().hardwareModelRecommendations().isEmpty());
-    EXPECT_TRUE(h.model().hardwareModelRecommendationMessage().startsWith("No new general-chat LiteRT-LM files appeared"));
+    EXPECT_TRUE(h.model().hardwareModelRecommendationMessage().startsWith("No new general-chat GGUF files appeared"));
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST_F(ModelDownloads, ADownloadThatDoesNotFitIsRefusedBeforeItStartsAndALaterOn
     h.home.environment->storageGB = 5.9;
     runTask(models.downloadLocalModel(d));
     EXPECT_EQ(transferName(models, d), "failed");
-    EXPECT_EQ(models.transferState(d).message, "Need 6.0 GB; this Mac has 5.9 GB free.");
+    EXPECT_EQ(models.transferState(d).message, "Need 6.0 GB; this computer has 5.9 GB free.");
     EXPECT_EQ(h.model().errorMessage().toStdString(),
-              "Need 6.0 GB; this Mac has 5.9 GB free. Open System Settings > General > Storage to free up about 0.1 GB.");
+              "Need 6.0 GB; this computer has 5.9 GB free. Open your desktop's disk usage tool to free up about 0.1 GB.");
     ASSERT_TRUE(models.localModelStorageBlockValue());
     EXPECT_EQ(models.localModelStorageBlockValue()->descriptor.id, d.id);
     EXPECT_TRUE(h.hub->requestsTo("/o/").empty()) << "nothing was sent";

@@ -104,7 +104,7 @@ TEST_F(ModelSettings, EditsAreClampedAndAnEditThatChangesNothingKeepsTheRecovery
     expectSameSettings(h.services().localRuntimeSettingsStore->load(LocalModelDescriptor::qwen3_0_6B().id),
                        settingsOf(h.model()));
     EXPECT_EQ(models.runtimeGuardrailSummary().toStdString(),
-              "Qwen3 0.6B is capped on this Mac at 4096 context and 1024 reply tokens.");
+              "Qwen3 0.6B is capped on this computer at 4096 context and 1024 reply tokens.");
 }
 
 TEST_F(ModelSettings, BenchmarkRunsAreRecordedAndDriveTheAdvice) {
@@ -125,7 +125,7 @@ TEST_F(ModelSettings, BenchmarkRunsAreRecordedAndDriveTheAdvice) {
 
     models.recordBenchmarkFailure(id, "again", std::string("Balanced mode"));
     EXPECT_EQ(models.benchmarkHighlights(), (QStringList{"Balanced mode", "2 failures"}));
-    EXPECT_TRUE(models.runtimeTuningAdvice().startsWith("This Mac has seen more failed than successful starts for"));
+    EXPECT_TRUE(models.runtimeTuningAdvice().startsWith("This computer has seen more failed than successful starts for"));
 
     // A passed check under the settings in force verifies them until a later failure.
     auto all = h.services().localModelBenchmarkStore->loadAll();

@@ -1,0 +1,209 @@
+#include "platform/linux_wording.h"
+
+#include <array>
+#include <unordered_map>
+
+namespace velmora::platform {
+namespace {
+
+constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
+    // The shell, the signed-out window and the chat screen.
+    {"Runs on this Mac", "Runs on this computer"},
+    {"Private on this Mac", "Private on this computer"},
+    {"Velmora context, local chats, model files, and continuity in one Mac room.",
+     "Velmora context, local chats, model files, and continuity in one room on this computer."},
+    {"Chats, vaults, and model files stay on this Mac", "Chats, vaults, and model files stay on this computer"},
+    {"Mac runtime", "Local runtime"},
+    {"Desktop shell is ready; local inference waits on a Mac LiteRT backend",
+     "Desktop shell is ready; local inference runs GGUF models on this computer's CPU"},
+    {"Tolva is your remote, synced Velmora conversation. It uses cloud Velmora continuity; local-only vault sources "
+     "and private chat turns stay on this Mac.",
+     "Tolva is your remote, synced Velmora conversation. It uses cloud Velmora continuity; local-only vault sources "
+     "and private chat turns stay on this computer."},
+    {"Ask privately on this Mac\u2026", "Ask privately on this computer\u2026"},
+    {"Mac runtime needed", "Local runtime needed"},
+    {"Mac test option", "Desktop test option"},
+    {"{} installed, Mac runtime needed", "{} installed, local runtime needed"},
+    {"{} is selected, but it does not run cleanly on this Mac yet.",
+     "{} is selected, but it does not run cleanly on this computer yet."},
+    {"Open Models to download a local model for replies on this Mac.",
+     "Open Models to download a local model for replies on this computer."},
+    {"{} is installed, but this build is still missing the linked LiteRT-LM runtime.",
+     "{} is installed, but this build is still missing the local runtime."},
+    {"{} local runtime is ready in experimental mode on this Mac.",
+     "{} local runtime is ready in experimental mode on this computer."},
+    {"{} is installed, but Private Tolva needs the Mac local runtime before it can answer without sending chat "
+     "upstream. Remote Tolva is still available.",
+     "{} is installed, but Private Tolva needs the local runtime on this computer before it can answer without "
+     "sending chat upstream. Remote Tolva is still available."},
+    {"Private Tolva can see {} installed, but this Mac app still needs a local runtime before it can answer "
+     "privately. This chat stays off the Velmora solo thread; local vault context can still shape the workspace.",
+     "Private Tolva can see {} installed, but this app still needs a local runtime before it can answer privately. "
+     "This chat stays off the Velmora solo thread; local vault context can still shape the workspace."},
+    {"Tolva's on-device brain is temporarily unavailable. Your private turn stayed on this Mac and was not sent to "
+     "Velmora.",
+     "Tolva's on-device brain is temporarily unavailable. Your private turn stayed on this computer and was not sent "
+     "to Velmora."},
+    {"Imported ChatGPT context is used as a local supporting signal inside Private Tolva. Raw private imports stay on "
+     "this Mac.",
+     "Imported ChatGPT context is used as a local supporting signal inside Private Tolva. Raw private imports stay on "
+     "this computer."},
+    {"Private thread turns stay on this Mac; Velmora context is used locally and this chat is not written to the "
+     "solo thread.",
+     "Private thread turns stay on this computer; Velmora context is used locally and this chat is not written to "
+     "the solo thread."},
+    {"I can make that locally once an image model is installed. Open Models and download {}. After that, ask me the "
+     "same thing and I will save the image only inside this Mac workspace.",
+     "I can make that locally once an image model is installed. Open Models and download {}. After that, ask me the "
+     "same thing and I will save the image only inside this computer's workspace."},
+    // The local model's status and the runtime.
+    {"{} installed, but not available on this Mac", "{} installed, but not available on this computer"},
+    {"{} not available on this Mac", "{} not available on this computer"},
+    {"{} is stored locally. The model asset is ready, but the linked `LiteRTLMC.xcframework` runtime is still "
+     "missing from this build.",
+     "{} is stored locally. The model asset is ready, but the local runtime is still missing from this build."},
+    {"The local model is installed and the native runtime bridge is available. This model is still experimental "
+     "on this Mac.",
+     "The local model is installed and the runtime is available. This model is still experimental on this "
+     "computer."},
+    {"Mac CPU", "CPU"},
+    {"Mac GPU", "GPU"},
+    // Models page.
+    {"Checks newer public LiteRT-LM files against this Mac's RAM and free storage. Results download here with one "
+     "tap.",
+     "Checks newer public GGUF files against this computer's RAM and free storage. Results download here with one "
+     "tap."},
+    {"Mac note: Velmora Local uses its bundled LiteRT backend. Web-only and phone-chip-specific files are filtered so "
+     "they are not mistaken for Mac downloads.",
+     "Note: Velmora Local runs GGUF files with its own runtime on the CPU. Web-only and phone-chip-specific files are "
+     "filtered so they are not mistaken for downloads for this computer."},
+    {"Public LiteRT-LM \u2022 ", "Public GGUF \u2022 "},
+    {"Checking public LiteRT-LM files against {}\u2026", "Checking public GGUF files against {}\u2026"},
+    {"Checks public LiteRT-LM files against {}.", "Checks public GGUF files against {}."},
+    {"No new general-chat LiteRT-LM files appeared beyond the current catalog right now. Specialized action, "
+     "embedding, web, and phone-chip builds are intentionally filtered out.",
+     "No new general-chat GGUF files appeared beyond the current catalog right now. Specialized action, embedding, "
+     "web, and phone-chip builds are intentionally filtered out."},
+    {"Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay "
+     "inside this Mac workspace.",
+     "Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay "
+     "inside this computer's workspace."},
+    {"Core ML", "CPU pipeline"},
+    {"On this Mac", "On this computer"},
+    {"This is the local ceiling for this Mac and model.", "This is the local ceiling for this computer and model."},
+    {"This is the local reply ceiling for this Mac and model.",
+     "This is the local reply ceiling for this computer and model."},
+    {"{} is capped on this Mac at {} context and {} reply tokens.",
+     "{} is capped on this computer at {} context and {} reply tokens."},
+    {"These limits follow the active model's real LiteRT input cap. A 4k model cannot be stretched into 16k until a "
+     "larger-context model/runtime artifact is installed. Allowed performance modes: {}.",
+     "These limits follow the active model's real runtime input cap. A 4k model cannot be stretched into 16k until a "
+     "larger-context model/runtime artifact is installed. Allowed performance modes: {}."},
+    {"This Mac has seen more failed than successful starts for {}. Use {}, then lower context before changing models.",
+     "This computer has seen more failed than successful starts for {}. Use {}, then lower context before changing "
+     "models."},
+    {"Mac defaults can carry more context. Use Depth for richer continuity, Balanced if replies feel slow, and Safe "
+     "only after a failed local start.",
+     "Desktop defaults can carry more context. Use Depth for richer continuity, Balanced if replies feel slow, and "
+     "Safe only after a failed local start."},
+    {"{} is the recommended setup for {} on this Mac.", "{} is the recommended setup for {} on this computer."},
+    {"{} is recommended here based on how {} has actually been running on this Mac.",
+     "{} is recommended here based on how {} has actually been running on this computer."},
+    {"These are the raw LiteRT-LM knobs. Only touch them if you already know why you want to.",
+     "These are the raw runtime knobs. Only touch them if you already know why you want to."},
+    {"Best first choice. Try the faster path first, then fall back if LiteRT-LM needs it.",
+     "Best first choice. The runtime picks its path, which on this computer is the CPU."},
+    {"Use the safer CPU path from the start. Slower, but often the easiest way to get a model running on a tighter "
+     "phone.",
+     "Use the safer CPU path from the start. Slower, but often the easiest way to get a model running on a tighter "
+     "machine."},
+    {"Mac test", "Desktop test"},
+    {"Not on iPhone", "Not on this computer"},
+    {"Need {}; this Mac has {} free.", "Need {}; this computer has {} free."},
+    {"Need about {}; this Mac has {} free.", "Need about {}; this computer has {} free."},
+    {"{} Open System Settings > General > Storage to free up about {}.",
+     "{} Open your desktop's disk usage tool to free up about {}."},
+    {"Open System Settings > General > Storage. Delete unused apps or big files, come back, then tap Refresh.",
+     "Open your desktop's settings or disk usage tool. Delete unused apps or big files, come back, then tap Refresh."},
+    {"Create or sign into Hugging Face, then approve the Gemma repo in Safari.",
+     "Create or sign into Hugging Face, then approve the Gemma repo in your browser."},
+    {"Your token is stored in Keychain on this device and only used for gated model downloads. Keep the app open "
+     "during downloads.",
+     "Your token is stored in your system keyring on this device and only used for gated model downloads. Keep the "
+     "app open during downloads."},
+    {"A warm little Tolva desktop companion in soft morning light, translucent app widget feel, polished macOS "
+     "product render",
+     "A warm little Tolva desktop companion in soft morning light, translucent app widget feel, polished desktop "
+     "product render"},
+    // People, Messages and the life context sources.
+    {"Could not save that change on this Mac. Please try again.",
+     "Could not save that change on this computer. Please try again."},
+    {"No local Messages conversations were found on this Mac.",
+     "No local Messages conversations were found on this computer."},
+    {"This name comes only from the user's own Tolva messages available on this Mac. It is not yet linked to "
+     "Contacts or Messages and must not be treated as a verified identity.",
+     "This name comes only from the user's own Tolva messages available on this computer. It is not yet linked to "
+     "Contacts or Messages and must not be treated as a verified identity."},
+    {"Names and sent-message patterns you reviewed on this Mac. Raw Messages text is not retained.",
+     "Names and sent-message patterns you reviewed on this computer. Raw Messages text is not retained."},
+    {"Web Rhythm needs Full Disk Access. If Velmora Local is missing, choose + and select the installed app from "
+     "Applications. Only domains and aggregate timing are retained.",
+     "Web Rhythm could not read your browser's history file. Check that your user can read the browser's profile "
+     "folder, then try again. Only domains and aggregate timing are retained."},
+    {"No readable Safari, Brave, Chrome, Edge, Arc, or Firefox history was found on this Mac.",
+     "No readable Brave, Chrome, Chromium, Edge, or Firefox history was found on this computer."},
+    {"Contacts is blocked. macOS only lists an app after its native prompt; if Velmora Local is missing there, its "
+     "Contacts decision needs a one-app reset before Connect can prompt again.",
+     "Contacts is blocked. Velmora Local could not read the vCard files in your contacts folder; check that "
+     "folder's permissions before trying Connect again."},
+    {"Photos is blocked. If Velmora Local is missing from Photos settings, reset only its Photos decision before "
+     "trying Connect again.",
+     "Photos is blocked. Velmora Local could not read your pictures folder; check that folder's permissions before "
+     "trying Connect again."},
+    {"{} is blocked in System Settings. You can allow it under Privacy & Security, then try again.",
+     "{} is blocked. Check that your user can read its files, then try again."},
+    {"Velmora Local needs Full Disk Access before it can read your Messages library. Nothing is copied or uploaded.",
+     "Velmora Local needs read access to the Messages database in your home folder before it can read your Messages "
+     "library. Nothing is copied or uploaded."},
+    {"Messages could not be opened on this Mac. Open Messages once, then try again.",
+     "Messages could not be opened on this computer. Copy chat.db from the Mac's Messages folder to "
+     "~/Library/Messages/chat.db, then try again."},
+    {"Messages could not be read with this version of macOS.",
+     "Messages could not be read from this version of the Messages database."},
+    {"Contacts access is off. You can enable Velmora Local in System Settings to show names and photos.",
+     "Contacts access is off. Let Velmora Local read your contacts folder to show names and photos."},
+    {"This version of macOS returned an unknown Contacts permission state.",
+     "Your contacts folder returned an unknown permission state."},
+});
+
+constexpr std::string_view kMark = "{}";
+
+}  // namespace
+
+std::span<const LinuxWordingEntry> linuxWordingTable() { return kTable; }
+
+std::string linuxWording(std::string_view sentence) {
+    static const auto lookup = [] {
+        std::unordered_map<std::string_view, std::string_view> map;
+        for (const auto& entry : kTable) map.emplace(entry.from, entry.to);
+        return map;
+    }();
+    const auto found = lookup.find(sentence);
+    return std::string(found == lookup.end() ? sentence : found->second);
+}
+
+std::string linuxWording(std::string_view sentenceTemplate, std::initializer_list<std::string_view> values) {
+    const std::string wording = linuxWording(sentenceTemplate);
+    std::string out;
+    std::size_t from = 0;
+    auto value = values.begin();
+    for (auto mark = wording.find(kMark); mark != std::string::npos; mark = wording.find(kMark, from)) {
+        out.append(wording, from, mark - from);
+        if (value != values.end()) out += *value++;
+        from = mark + kMark.size();
+    }
+    out.append(wording, from);
+    return out;
+}
+
+}  // namespace velmora::platform
