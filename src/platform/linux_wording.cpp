@@ -89,6 +89,23 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay "
      "inside this computer's workspace."},
     {"Core ML", "CPU pipeline"},
+    // The catalogs keep their data; the Models page shows these lines in Linux words.
+    {"Mac-first 8K local reasoning test. Public download, no token, and more context than the 4K packs.",
+     "Desktop-first 8K local reasoning test. Public download, no token, and more context than the 4K packs."},
+    {"Try this on a 16 GB Mac when Private Tolva needs more local memory in the prompt. Keep Gemma or a smaller Qwen "
+     "installed as the fallback.",
+     "Try this on a computer with 16 GB RAM when Private Tolva needs more local memory in the prompt. Keep Gemma or a "
+     "smaller Qwen installed as the fallback."},
+    {"New public LiteRT packaging for Google's coding specialist. About 4.4 GB and Mac-only here.",
+     "New public packaging for Google's coding specialist. About 4.4 GB and desktop-only here."},
+    {"Google's new desktop-class Gemma 4. Public 6.1 GB LiteRT-LM download for roomy Apple silicon Macs.",
+     "Google's new desktop-class Gemma 4. Public 6.1 GB download for roomy desktop computers."},
+    {"Try this only on a Mac with at least 16 GB RAM and plenty of free storage. The current bundle supports text and "
+     "audio; Velmora Local keeps image input off until the LiteRT release adds it.",
+     "Try this only on a computer with at least 16 GB RAM and plenty of free storage. The current bundle supports "
+     "text and audio; Velmora Local keeps image input off until the runtime adds it."},
+    {"Good fallback if SD 2.1 gives your Mac trouble. Public Core ML package.",
+     "Good fallback if SD 2.1 gives this computer trouble. Public diffusers package."},
     {"On this Mac", "On this computer"},
     {"This is the local ceiling for this Mac and model.", "This is the local ceiling for this computer and model."},
     {"This is the local reply ceiling for this Mac and model.",

@@ -23,8 +23,8 @@ using inference::LocalImageModelDescriptor;
 QVariantMap descriptorVariant(const LocalImageModelDescriptor& d) {
     return {{"id", toQString(d.id)},
             {"displayName", toQString(d.displayName)},
-            {"tagline", toQString(d.tagline)},
-            {"recommendation", toQString(d.recommendation)},
+            {"tagline", toQString(platform::linuxWording(d.tagline))},
+            {"recommendation", toQString(platform::linuxWording(d.recommendation))},
             {"sourceURL", toQString(d.sourceURL)},
             {"estimatedDownloadGB", d.estimatedDownloadGB},
             {"estimatedStorageGB", d.estimatedStorageGB},

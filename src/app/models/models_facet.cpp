@@ -8,6 +8,7 @@
 #include "app/json_variant.h"
 #include "app/models/model_folder_watch.h"
 #include "app/workspace/workspace_facet.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -94,8 +95,8 @@ QVariantMap ModelsFacet::descriptorVariant(const inference::LocalModelDescriptor
                     {"displayName", toQString(d.displayName)},
                     {"compactDisplayName", toQString(d.compactDisplayName())},
                     {"fileName", toQString(d.fileName)},
-                    {"tagline", toQString(d.tagline)},
-                    {"recommendation", toQString(d.recommendation)},
+                    {"tagline", toQString(platform::linuxWording(d.tagline))},
+                    {"recommendation", toQString(platform::linuxWording(d.recommendation))},
                     {"sourceURL", toQString(d.sourceURL)},
                     {"downloadURL", toQString(d.downloadURL)},
                     {"downloadAccess", d.downloadAccess == inference::LocalModelDownloadAccess::gatedHuggingFace

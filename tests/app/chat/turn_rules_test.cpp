@@ -122,8 +122,8 @@ TEST(TurnRules, WhySendingIsDisabled) {
         {[&](ChatState& s) { s.localModelStatus = LocalModelStatus::notInstalled(qwen); },
          "Download " + qwen.displayName + " before Private Tolva can reply locally."},
         {[&](ChatState& s) { s.localModelStatus = LocalModelStatus::installedButRuntimeUnavailable(qwen, "/m"); },
-         qwen.displayName + " is installed, but Private Tolva needs the Mac local runtime before it can answer without "
-                            "sending chat upstream. Remote Tolva is still available."},
+         qwen.displayName + " is installed, but Private Tolva needs the local runtime on this computer before it can answer "
+                            "without sending chat upstream. Remote Tolva is still available."},
         {[](ChatState&) {}, "Private Tolva is unavailable right now."},
     };
     for (const auto& c : cases) {
