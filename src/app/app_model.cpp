@@ -5,6 +5,7 @@
 #include "app/account/account_facet.h"
 #include "app/chat/chat_facet.h"
 #include "app/images/images_facet.h"
+#include "app/lifecontext/life_context_facet.h"
 #include "app/messages/messages_facet.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
@@ -85,6 +86,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     wallet_ = new WalletFacet(*this, s, *workspace_);
     messagesCompanion_ = new MessagesFacet(*this);
     images_ = new ImagesFacet(*this, s, *workspace_, *chat_, *models_);
+    lifeContext_ = new LifeContextFacet(*this, s, *workspace_);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

@@ -1,5 +1,6 @@
 #include "app/app_services.h"
 
+#include "platform/app_identity.h"
 #include "platform/xdg.h"
 
 namespace velmora::app {
@@ -51,6 +52,16 @@ AppServices::AppServices(AppServiceDependencies d)
         hub, d.modelDownloadsRoot ? std::optional(*d.modelDownloadsRoot / "images") : std::nullopt);
     localImageGenerationService = std::make_shared<images::LocalImageGenerationService>();
     localImageLibraryStore = std::make_shared<images::LocalImageLibraryStore>(d.privateKeyProvider, base);
+    std::shared_ptr<lifecontext::ActiveWindowSource> windows =
+        d.activeWindowSource ? d.activeWindowSource() : lifecontext::makeX11ActiveWindowSource();
+    std::shared_ptr<lifecontext::CheckpointTimer> timer =
+        d.checkpointTimer ? std::move(d.checkpointTimer) : lifecontext::makeThreadCheckpointTimer();
+    activityTracker = std::make_shared<lifecontext::LocalActivityRhythmTracker>(
+        std::make_shared<storage::ProtectedLocalDataStore>(d.privateKeyProvider),
+        (base ? *base : platform::xdg::applicationSupportFolder()) / "LifeContext", std::move(windows),
+        std::move(timer), records::currentDate, std::string(platform::kBundleIdentifier));
+    localLifeContextService = std::make_shared<lifecontext::LocalLifeContextService>(
+        defaults, d.lifeContextLocations.value_or(lifecontext::LifeContextLocations::standard()), activityTracker);
 }
 
 }  // namespace velmora::app

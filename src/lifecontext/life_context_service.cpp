@@ -254,7 +254,31 @@ void LocalLifeContextService::stopActivityTracking() {
 void LocalLifeContextService::deleteAll(const std::string& ownerKey) {
     for (const auto source : kAllLifeContextSources) disconnect(source, ownerKey);
     stopActivityTracking();
+    deleteActivityLedger(ownerKey);
+}
+
+void LocalLifeContextService::deleteActivityLedger(const std::string& ownerKey) {
     if (tracker_) tracker_->deleteLedger(ownerKey);
+}
+
+fs::path LocalLifeContextService::folderOf(LocalLifeContextSource source) const {
+    std::error_code error;
+    const auto firstExisting = [&](const std::vector<fs::path>& files, const fs::path& fallback) {
+        for (const auto& file : files)
+            if (fs::exists(file, error)) return file.parent_path();
+        return fallback;
+    };
+    switch (source) {
+        case LocalLifeContextSource::calendar:
+        case LocalLifeContextSource::reminders: return firstExisting(calendarFiles(), locations_.home);
+        case LocalLifeContextSource::contacts: return firstExisting(contactFiles(), locations_.home);
+        case LocalLifeContextSource::photos: return photo_library::picturesFolder(locations_.home, locations_.configHome);
+        case LocalLifeContextSource::mail: {
+            const auto folders = mail_metadata::mailFolders(locations_.home, locations_.dataHome, locations_.chosenMailFolders);
+            return folders.empty() ? locations_.home : firstExisting({folders.front().path}, locations_.home);
+        }
+        default: return locations_.home;
+    }
 }
 
 vault::LocalDataVault LocalLifeContextService::connectIntoVault(LocalLifeContextSource source, const std::string& ownerKey,

@@ -89,6 +89,39 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay "
      "inside this computer's workspace."},
     {"Core ML", "CPU pipeline"},
+    // The life context card: its sources are files of this computer, not stores behind system
+    // permission panes, and mail comes from local mail folders.
+    {"Only on this Mac", "Only on this computer"},
+    {"Messages and Web Rhythm use Full Disk Access, but connect separately. Calendar, Reminders, Contacts, Photos, "
+     "and Mail each use their own macOS permission. Activity Rhythm never reads your screen or keyboard.",
+     "Messages and Web Rhythm read files in your home folder, but connect separately. Calendar, Reminders, Contacts, "
+     "Photos, and Mail each read their own local files. Activity Rhythm never reads your screen or keyboard."},
+    {"Blocked in Settings", "Blocked by file permissions"},
+    {"Names and interaction counts from Apple Mail\u2014never addresses, subjects, bodies, attachments, or message "
+     "IDs.",
+     "Names and interaction counts from your local mail folders\u2014never addresses, subjects, bodies, "
+     "attachments, or message IDs."},
+    {"macOS lists an app here only after its native Contacts prompt. If Velmora Local is missing, reset only its "
+     "stale Contacts decision, reopen the app, then choose Connect.",
+     "Velmora Local could not read your contact files (.vcf). Make them readable for your user account, then "
+     "choose Connect."},
+    {"If Velmora Local is missing from Photos settings, reset only its stale Photos decision, reopen the app, then "
+     "choose Connect.",
+     "Velmora Local could not open your Pictures folder. Make it readable for your user account, then choose "
+     "Connect."},
+    {"Allow Velmora Local to automate Mail in Privacy & Security. Tolva reads correspondence metadata "
+     "only\u2014never message content.",
+     "Make your local mail folders (Maildir or mbox) readable for your user account. Tolva reads correspondence "
+     "metadata only\u2014never message content."},
+    {"Open Full Disk Access. If Velmora Local is missing, choose + and select the installed app from Applications. "
+     "Tolva retains domain-level rhythm only.",
+     "Make your browsers' profile folders readable for your user account, then choose Connect. Tolva retains "
+     "domain-level rhythm only."},
+    {"Apple Mail access is blocked. Allow Velmora Local under Privacy & Security > Automation, then try again.",
+     "Mail access is blocked. Make your local mail folders readable for your user account, then try again."},
+    {"Tolva could not read correspondence metadata from Apple Mail. Open Mail once, then try again.",
+     "Tolva could not read correspondence metadata from local mail folders. Keep your mail in a local Maildir or "
+     "mbox folder (Thunderbird or Evolution), then try again."},
     // The catalogs keep their data; the Models page shows these lines in Linux words.
     {"Mac-first 8K local reasoning test. Public download, no token, and more context than the 4K packs.",
      "Desktop-first 8K local reasoning test. Public download, no token, and more context than the 4K packs."},

@@ -9,6 +9,7 @@
 #include "records/dates.h"
 #include "records/token_pair.h"
 #include "storage/protected_local_key_provider.h"
+#include "fixture_files.h"
 #include "test_support/local_https_server.h"
 
 namespace velmora::app::test {
@@ -70,6 +71,9 @@ AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) con
     d.openWithDefaultApplication = [opened = openedFiles](const std::filesystem::path& path) { opened->push_back(path); };
     d.inferenceTransportOptions = serviceAt(folder / "no-inference-service");
     d.modelDownloadsRoot = folder / "downloads";
+    // Life context reads a home of the test's own; no desktop tells which window is active.
+    d.lifeContextLocations = lifecontext::test::homeLocations(folder.path());
+    d.activeWindowSource = [] { return std::shared_ptr<lifecontext::ActiveWindowSource>(); };
     return d;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lifecontext/life_context_service.h"
 
 // Files the reader tests (and the benchmark) make: text files, JPEGs with and without
 // EXIF, and browser history databases with the browsers' own schemas.
@@ -31,5 +34,23 @@ void closeHeldDatabases();
 // Microseconds since 1601 (Chromium) and since 1970 (Firefox) of a time in seconds since 1970.
 double chromiumTime(double unixSeconds);
 double firefoxTime(double unixSeconds);
+
+}  // namespace velmora::lifecontext::test
+
+namespace velmora::lifecontext::test {
+
+// A home folder whose calendar (.ics in Evolution's folder), contacts (.vcf), local mail
+// (an Evolution Maildir inbox) and pictures (two JPEGs with EXIF dates) the service reads,
+// dated around now; returns the locations that read it.
+struct FixtureHome {
+    std::filesystem::path home;
+    std::string calendarEvent = "Dinner with Ann";
+    std::string reminder = "Call the plumber";
+    std::string contact = "Ann Lee";
+    std::string correspondent = "Ben Ode";
+};
+FixtureHome writeFixtureHome(const std::filesystem::path& home, std::chrono::system_clock::time_point now);
+// The service's locations for a home folder under root (root/home), copies in root/cache.
+LifeContextLocations homeLocations(const std::filesystem::path& root);
 
 }  // namespace velmora::lifecontext::test

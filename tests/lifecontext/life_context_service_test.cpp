@@ -24,14 +24,7 @@ struct ServiceRig {
           defaults(std::make_shared<platform::UserDefaults>(folder / "defaults.json")),
           service(defaults, locations(), rig.tracker, [n = rig.now] { return *n; }) {}
 
-    LifeContextLocations locations() {
-        LifeContextLocations l;
-        l.home = folder / "home";
-        l.dataHome = folder / "home/.local/share";
-        l.configHome = folder / "home/.config";
-        l.privateCopies = folder / "cache/LifeContext";
-        return l;
-    }
+    LifeContextLocations locations() { return test::homeLocations(folder.path()); }
     std::string errorText(const std::function<void()>& call) {
         try {
             call();

@@ -14,6 +14,7 @@
 #include "storage/local_conversation_store.h"
 #include "storage/local_guest_workspace_store.h"
 #include "storage/protected_local_key_provider.h"
+#include "fixture_files.h"
 #include "test_support/local_https_server.h"
 
 namespace velmora::ui::test {
@@ -40,6 +41,9 @@ ViewWorkspace::ViewWorkspace(Options options) {
     d.modelDirectory = folder / "models";
     d.environment = environment;
     d.modelDownloadsRoot = folder / "downloads";
+    // Life context reads a home of the test's own; no desktop tells which window is active.
+    d.lifeContextLocations = lifecontext::test::homeLocations(folder.path());
+    d.activeWindowSource = [] { return std::shared_ptr<lifecontext::ActiveWindowSource>(); };
     d.inferenceTransportOptions.emplace();
     d.inferenceTransportOptions->serviceExecutable = folder / "no-inference-service";  // no runtime here
     if (options.runtimeAvailable) {

@@ -5,6 +5,7 @@
 #include "app/app_model.h"
 #include "app/chat/chat_facet.h"
 #include "app/images/images_facet.h"
+#include "app/lifecontext/life_context_facet.h"
 #include "app/lock/app_lock.h"
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_facet.h"
@@ -34,6 +35,7 @@ VELMORA_QML_CONTROLLER_TYPE(WorkspaceFacet)
 VELMORA_QML_CONTROLLER_TYPE(ChatFacet)
 VELMORA_QML_CONTROLLER_TYPE(ModelsFacet)
 VELMORA_QML_CONTROLLER_TYPE(ImagesFacet)
+VELMORA_QML_CONTROLLER_TYPE(LifeContextFacet)
 VELMORA_QML_CONTROLLER_TYPE(PeopleFacet)
 VELMORA_QML_CONTROLLER_TYPE(AccountPortraits)
 VELMORA_QML_CONTROLLER_TYPE(WalletFacet)

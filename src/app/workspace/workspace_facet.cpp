@@ -79,6 +79,7 @@ QCoro::Task<> WorkspaceFacet::restoreSession(bool allowsPrivateWorkspace) {
         tokens.reset();  // an unreadable keychain reads as signed out
     }
     if (!tokens) {
+        if (hooks_.stopActivityTracking) hooks_.stopActivityTracking();
         forgetTimeline();
         resetPrivateState();
         loadLocalOnlyWorkspace(allowsPrivateWorkspace);
@@ -104,6 +105,7 @@ QCoro::Task<> WorkspaceFacet::restoreSession(bool allowsPrivateWorkspace) {
         refused = account::isAuthenticationRefusal(error);
     }
 
+    if (hooks_.stopActivityTracking) hooks_.stopActivityTracking();
     // Only the server's refusal of the session makes the stored tokens worthless; after a
     // network failure, a time-out or a server error they are kept for the next start.
     if (refused) {
@@ -212,15 +214,21 @@ void WorkspaceFacet::startBackgroundVaultSync() {
 
 void WorkspaceFacet::loadLocalDataVault() {
     const auto keys = sessionOwnerKeys();
-    if (keys.empty()) return;
+    if (keys.empty()) {
+        if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(std::nullopt);
+        return;
+    }
     try {
         publishVault(services_.localDataVaultStore->load(keys.front()));
         publishWorldModel(services_.personalWorldModelStore->load(keys.front()));
         // Last, so that an unreadable people file leaves the vault and world model in use.
         if (hooks_.loadRelationshipPeople) hooks_.loadRelationshipPeople(keys.front());
     } catch (const std::exception&) {
+        if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(std::nullopt);
         surfacePrivateMemoryAccessFailure(true);
+        return;
     }
+    if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(keys.front());
 }
 
 void WorkspaceFacet::loadLocalOnlyWorkspace(bool allowsPrivateWorkspace) {

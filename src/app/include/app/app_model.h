@@ -28,6 +28,7 @@ class PeopleFacet;
 class WalletFacet;
 class MessagesFacet;
 class ImagesFacet;
+class LifeContextFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -166,6 +167,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(velmora::app::MessagesFacet* messagesCompanion READ messagesCompanion CONSTANT)
     Q_MOC_INCLUDE("app/images/images_facet.h")
     Q_PROPERTY(velmora::app::ImagesFacet* images READ images CONSTANT)
+    Q_MOC_INCLUDE("app/lifecontext/life_context_facet.h")
+    Q_PROPERTY(velmora::app::LifeContextFacet* lifeContext READ lifeContext CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -195,6 +198,7 @@ public:
     WalletFacet* wallet() const { return wallet_; }
     MessagesFacet* messagesCompanion() const { return messagesCompanion_; }
     ImagesFacet* images() const { return images_; }
+    LifeContextFacet* lifeContext() const { return lifeContext_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -406,6 +410,7 @@ private:
     WalletFacet* wallet_ = nullptr;
     MessagesFacet* messagesCompanion_ = nullptr;
     ImagesFacet* images_ = nullptr;
+    LifeContextFacet* lifeContext_ = nullptr;
     QString draft_;
 };
 

@@ -13,6 +13,7 @@
 #include "images/local_image_model_download_service.h"
 #include "images/local_image_model_store.h"
 #include "inference/device_capability.h"
+#include "lifecontext/life_context_service.h"
 #include "inference/local_gemma_bridge_service.h"
 #include "inference/local_model_benchmark.h"
 #include "inference/local_model_store.h"
@@ -69,12 +70,20 @@ struct AppServiceDependencies {
     std::optional<std::filesystem::path> modelDownloadsRoot;
     // Reads one wallet's balances; empty reads the public chain API.
     std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> walletBalanceReader;
+    // Where the life-context sources are read; none: the user's own folders.
+    std::optional<lifecontext::LifeContextLocations> lifeContextLocations;
+    // Which application is in front; empty asks the X11 desktop (none on Wayland). A factory
+    // that returns null leaves activity tracking unavailable.
+    std::function<std::shared_ptr<lifecontext::ActiveWindowSource>()> activeWindowSource;
+    // The activity tracker's checkpoint timer; none: a timer thread.
+    std::shared_ptr<lifecontext::CheckpointTimer> checkpointTimer;
 };
 
 // The controller's service graph, created once in a fixed order: account client, model
 // store, runtime settings, on-device bridge with its transport, personalization and identity
 // settings, vault, saved people, world model, model-hub token, benchmarks, model downloads and
-// discovery, then the image model store, image download, image generation and image library.
+// discovery, then the image model store, image download, image generation and image library, and
+// last the activity tracker and the life-context service.
 class AppServices final {
 public:
     explicit AppServices(AppServiceDependencies dependencies);
@@ -109,6 +118,8 @@ public:
     std::shared_ptr<images::LocalImageModelDownloadService> localImageDownloadService;
     std::shared_ptr<images::LocalImageGenerationService> localImageGenerationService;
     std::shared_ptr<images::LocalImageLibraryStore> localImageLibraryStore;
+    std::shared_ptr<lifecontext::LocalActivityRhythmTracker> activityTracker;
+    std::shared_ptr<lifecontext::LocalLifeContextService> localLifeContextService;
 };
 
 }  // namespace velmora::app

@@ -65,6 +65,10 @@ public:
     void resumeActivityIfEnabled(const std::optional<std::string>& ownerKey);
     void stopActivityTracking();
     void deleteAll(const std::string& ownerKey);
+    // Removes the owner's activity ledger (encrypted and legacy files); a failed removal is thrown.
+    void deleteActivityLedger(const std::string& ownerKey);
+    // The folder whose permissions govern the source: where a refused source is repaired.
+    std::filesystem::path folderOf(LocalLifeContextSource source) const;
 
     // connect / refresh, then the source stored in the owner's vault (replacing the source of
     // its id); returns the vault written.

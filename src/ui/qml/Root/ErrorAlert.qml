@@ -37,7 +37,8 @@ Dialog {
         Accessible.name: text
         objectName: "errorAlertMessage"
         width: alert.availableWidth
-        text: alert.appModel.errorMessage ?? ""
+        // Failures of this computer's files are worded for Linux; other messages pass unchanged.
+        text: LinuxWording.text(alert.appModel.errorMessage ?? "")
         textFormat: Text.PlainText
         font: Theme.uiBody
         color: Theme.ink

@@ -53,6 +53,10 @@ struct WorkspaceHooks {
     std::function<void()> loadLocalGeneratedImages;
     // Recounts the local storage report after a change of stored files.
     std::function<void()> refreshLocalStorageReport;
+    // The life-context facet's tracker: stopped when a restore opens no account, and started
+    // (or stopped) for the owner whose vault was just loaded (none: the load failed or had no owner).
+    std::function<void()> stopActivityTracking;
+    std::function<void(const std::optional<std::string>& ownerKey)> lifeContextVaultLoaded;
     // The runtime self-probe: the last step of start-up.
     std::function<QCoro::Task<>()> runtimeSelfProbe;
 };

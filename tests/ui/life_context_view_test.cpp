@@ -1,0 +1,146 @@
+// The life context card over the real controller and life-context service, on a fixture home:
+// pressing Connect, Refresh and Disconnect & forget changes the rows and the vault; activity is
+// unavailable where the desktop does not tell which window is active (Wayland, no display).
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "app/lifecontext/life_context_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "fixture_files.h"
+#include "lifecontext/active_window_source.h"
+#include "records/account_payloads.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+using Phase = app::AppModel::Phase;
+
+bool settleUntil(const std::function<bool()>& condition) {
+    for (int i = 0; i < 2000 && !condition(); ++i) ViewHarness::shared().settle(1);
+    return condition();
+}
+
+class LifeContextView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.takeWarnings();
+        fixture = lifecontext::test::writeFixtureHome(home.folder / "home", std::chrono::system_clock::now());
+        // Signed in without a server: the account's local data opens under the last known user.
+        records::VelmoraUser user;
+        user.id = "user-1";
+        user.createdAt = "2024-01-01T00:00:00Z";
+        home.model().workspace()->loadSignedInFallbackState(user);
+        home.model().setPhase(Phase::signedIn);
+        ASSERT_TRUE(settleUntil([&] { return !home.model().lifeContextAccessStates().isEmpty(); }));
+    }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+    // The card at a page column's width, as tall as its content.
+    QQuickItem* showCard(int width) {
+        QQuickItem* card = harness.show("Profile/LifeContextCard.qml", {{"appModel", QVariant::fromValue(&home.model())}},
+                                        width, 2000);
+        if (!card) return nullptr;
+        card->setHeight(card->implicitHeight());
+        card->window()->resize(width, int(card->implicitHeight()));
+        harness.settle();
+        return card;
+    }
+    void press(QQuickItem* card, const QString& name) {
+        auto* button = qobject_cast<QQuickItem*>(findNamed(card, name));
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        click(button);
+    }
+    QString row(const char* source, const char* part) {
+        return QStringLiteral("profile.lifeContext.row.%1.%2").arg(source, part);
+    }
+    bool idle() { return home.model().activeLifeContextOperation().isNull(); }
+    QString summaryOf(lifecontext::LocalLifeContextSource source) {
+        const auto stored = home.model().lifeContext()->lifeContextVaultSource(source);
+        return stored ? QString::fromStdString(stored->summary) : QString();
+    }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home;
+    lifecontext::test::FixtureHome fixture;
+};
+
+TEST_F(LifeContextView, ConnectRefreshAndForgetThroughTheRows) {
+    QQuickItem* card = showCard(1100);
+    ASSERT_NE(card, nullptr);
+    EXPECT_FALSE(isShown(card, "profile.lifeContext.message"));
+    EXPECT_EQ(textOf(card, row("calendar", "status")), "Not connected");
+    EXPECT_FALSE(isShown(card, row("calendar", "disconnect")));
+
+    for (const char* source : {"calendar", "contacts", "photos", "mail"}) {
+        press(card, row(source, "main"));
+        EXPECT_FALSE(idle()) << source;
+        ASSERT_TRUE(settleUntil([&] { return idle(); })) << source;
+        harness.settle();
+        EXPECT_EQ(home.model().errorMessage(), QString()) << source;
+        EXPECT_EQ(textOf(card, row(source, "status")), "Local only") << source;
+        EXPECT_EQ(textOf(card, row(source, "main")), "Refresh") << source;
+        EXPECT_TRUE(isShown(card, row(source, "disconnect"))) << source;
+    }
+    EXPECT_EQ(textOf(card, row("calendar", "description")), summaryOf(lifecontext::LocalLifeContextSource::calendar));
+    EXPECT_EQ(textOf(card, "profile.lifeContext.messageText"),
+              "Correspondence is connected to Private Tolva. Nothing from this source is sent to remote Tolva.");
+    EXPECT_TRUE(isShown(card, "profile.lifeContext.message"));
+    // The sources are in the owner's vault.
+    const auto& vault = home.model().workspace()->privateState().localDataVault;
+    ASSERT_TRUE(vault);
+    QStringList ids;
+    for (const auto& source : vault->sources) ids << QString::fromStdString(source.id);
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"local-life-calendar", "local-life-contacts", "local-life-mail", "local-photos"}));
+    card->setHeight(card->implicitHeight());
+    card->window()->resize(1100, int(card->implicitHeight()));
+    harness.settle();
+    harness.screenshot(card->window(), "life-context-connected");
+
+    press(card, row("calendar", "main"));
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    EXPECT_EQ(home.model().lifeContextMessage(), "Calendar rhythm refreshed locally.");
+
+    press(card, row("contacts", "disconnect"));
+    ASSERT_TRUE(settleUntil([&] { return home.model().lifeContextMessage().startsWith("People was"); }));
+    harness.settle();
+    EXPECT_EQ(textOf(card, row("contacts", "status")), "Not connected");
+    EXPECT_EQ(textOf(card, row("contacts", "description")),
+              "Names, nicknames, organizations, relationship labels, and birthday month/day only.");
+    EXPECT_FALSE(isShown(card, row("contacts", "disconnect")));
+    EXPECT_FALSE(home.model().lifeContext()->lifeContextVaultSource(lifecontext::LocalLifeContextSource::contacts));
+}
+
+TEST_F(LifeContextView, ActivityIsUnavailableOnWaylandAndItsButtonDoesNothing) {
+    // The workspace has no active-window source, as on a Wayland session.
+    const QRegularExpression macAsThisMachine(
+        QStringLiteral(R"((this|your) Mac\b|macOS|System Settings|Full Disk Access|Apple Mail|Privacy & Security)"));
+    for (const int width : {900, 1140}) {
+        QQuickItem* card = showCard(width);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(textOf(card, row("activity", "status")), "Unavailable");
+        EXPECT_EQ(textOf(card, row("activity", "reason")).toStdString(), lifecontext::kActivityUnavailableMessage);
+        EXPECT_TRUE(isShown(card, row("activity", "reason")));
+        auto* button = qobject_cast<QQuickItem*>(findNamed(card, row("activity", "main")));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(textOf(card, row("activity", "main")), "Connect");
+        EXPECT_FALSE(button->isEnabled());
+        click(button);
+        EXPECT_TRUE(idle());
+        EXPECT_EQ(home.model().errorMessage(), QString());
+        for (const QString& text : visibleTexts(card))
+            EXPECT_FALSE(macAsThisMachine.match(text).hasMatch()) << text.toStdString();
+        EXPECT_TRUE(visibleTexts(card).contains("Only on this computer"));
+        harness.screenshot(card->window(), QStringLiteral("life-context-unavailable-wayland-%1").arg(width));
+        harness.closeAll();
+    }
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
