@@ -64,7 +64,9 @@ TEST(LinuxWording, SentencesAndTemplates) {
         std::initializer_list<std::string_view> none{};
         if (c.values.empty()) {
             EXPECT_EQ(linuxWording(c.sentence, none), c.expected);
-            if (marks(c.sentence) == 0) EXPECT_EQ(linuxWording(c.sentence), c.expected);
+            if (marks(c.sentence) == 0) {
+                EXPECT_EQ(linuxWording(c.sentence), c.expected);
+            }
         } else if (c.values.size() == 1) {
             EXPECT_EQ(linuxWording(c.sentence, {c.values[0]}), c.expected);
         } else {
