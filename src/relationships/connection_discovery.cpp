@@ -1,10 +1,11 @@
 #include "relationships/connection_discovery.h"
 
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
@@ -146,13 +147,29 @@ const std::vector<RoleRow>& roleRows() {
 
 }  // namespace
 
+namespace {
+std::vector<const LocalDataVaultDocument*> pointersTo(const std::vector<LocalDataVaultDocument>& documents) {
+    std::vector<const LocalDataVaultDocument*> out;
+    out.reserve(documents.size());
+    for (const auto& d : documents) out.push_back(&d);
+    return out;
+}
+}  // namespace
+
 std::vector<LocalDataVaultDocument> Builder::boundedProjectionDocuments(const std::vector<LocalDataVaultDocument>& documents) {
-    std::vector<LocalDataVaultDocument> evidence;
-    std::vector<LocalDataVaultDocument> contacts;
-    for (const auto& d : documents) {
-        if (d.sourceKind == K::contacts) {
+    std::vector<LocalDataVaultDocument> out;
+    for (const auto* d : boundedProjectionDocuments(pointersTo(documents))) out.push_back(*d);
+    return out;
+}
+
+std::vector<const LocalDataVaultDocument*> Builder::boundedProjectionDocuments(
+    const std::vector<const LocalDataVaultDocument*>& documents) {
+    std::vector<const LocalDataVaultDocument*> evidence;
+    std::vector<const LocalDataVaultDocument*> contacts;
+    for (const auto* d : documents) {
+        if (d->sourceKind == K::contacts) {
             if (contacts.size() < 750) contacts.push_back(d);
-        } else if (RelationshipInteractionSourceBuilder::isRelationshipEvidence(d)) {
+        } else if (RelationshipInteractionSourceBuilder::isRelationshipEvidence(*d)) {
             evidence.push_back(d);
         }
     }
@@ -272,13 +289,19 @@ RelationshipRoleSuggestion Builder::roleSuggestion(const std::vector<std::string
 std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const std::vector<LocalDataVaultDocument>& documents,
                                                                           const std::vector<std::string>& excludingIdentityTerms,
                                                                           int limit) {
+    return candidates(pointersTo(documents), excludingIdentityTerms, limit);
+}
+
+std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(
+    const std::vector<const LocalDataVaultDocument*>& documents, const std::vector<std::string>& excludingIdentityTerms,
+    int limit) {
     std::vector<const LocalDataVaultDocument*> contacts;
     std::vector<const LocalDataVaultDocument*> evidence;
-    for (const auto& d : documents) {
-        if (d.sourceKind == K::contacts) {
-            contacts.push_back(&d);
-        } else if (RelationshipInteractionSourceBuilder::isRelationshipEvidence(d)) {
-            evidence.push_back(&d);
+    for (const auto* d : documents) {
+        if (d->sourceKind == K::contacts) {
+            contacts.push_back(d);
+        } else if (RelationshipInteractionSourceBuilder::isRelationshipEvidence(*d)) {
+            evidence.push_back(d);
         }
     }
     std::set<std::string> identity;
@@ -292,23 +315,13 @@ std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const 
         parsed.push_back(parseContact(*c));
         if (parsed.back().firstName) ++firstNameCounts[text::matchingKey(*parsed.back().firstName)];
     }
-    std::vector<std::string> evidenceTexts;
-    std::map<std::string, std::vector<std::size_t>> wordIndex;
-    for (std::size_t i = 0; i < evidence.size(); ++i) {
-        evidenceTexts.push_back(identityEvidenceText(*evidence[i]));
-        std::set<std::string> words;
-        for (auto& w : text::foldedWords(evidenceTexts.back())) {
-            if (text::characterCount(w) >= 2) words.insert(std::move(w));
-        }
-        for (const auto& w : words) wordIndex[w].push_back(i);
-    }
-
-    struct Found {
-        RelationshipConnectionDiscoveryCandidate candidate;  // with its first eight references
+    // Each contact's search terms and the first identity word of each term.
+    struct Searched {
+        const ParsedContact* contact;
         std::vector<std::string> terms;
-        std::vector<LocalDataVaultDocument> laterReferences;
+        std::vector<std::string> firstWords;
     };
-    std::vector<Found> found;
+    std::vector<Searched> searched;
     for (const auto& contact : parsed) {
         if (identity.count(text::matchingKey(contact.name))) continue;
         std::vector<std::string> raw{contact.name};
@@ -317,37 +330,67 @@ std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const 
             firstNameCounts[text::matchingKey(*contact.firstName)] == 1) {
             raw.push_back(*contact.firstName);
         }
-        std::vector<std::string> terms;
+        Searched item{&contact, {}, {}};
         std::set<std::string> seenKeys;
         for (const auto& t : raw) {
             const std::string key = text::matchingKey(t);
             if (text::characterCount(key) < 2 || !seenKeys.insert(key).second) continue;
-            terms.push_back(t);
+            item.terms.push_back(t);
         }
+        for (const auto& t : item.terms) {
+            for (auto& w : text::foldedWords(t)) {
+                if (text::characterCount(w) < 2) continue;
+                item.firstWords.push_back(std::move(w));
+                break;
+            }
+        }
+        searched.push_back(std::move(item));
+    }
+    // The evidence documents holding each of those words; no other word is ever looked up.
+    std::unordered_map<std::string, std::vector<std::size_t>> wordIndex;
+    for (const auto& item : searched) {
+        for (const auto& w : item.firstWords) wordIndex.try_emplace(w);
+    }
+    std::vector<std::string> evidenceTexts;
+    for (std::size_t i = 0; i < evidence.size(); ++i) {
+        evidenceTexts.push_back(identityEvidenceText(*evidence[i]));
+        text::forEachFoldedWord(evidenceTexts.back(), [&](std::string_view word) {
+            const auto it = wordIndex.find(std::string(word));
+            if (it != wordIndex.end() && (it->second.empty() || it->second.back() != i)) it->second.push_back(i);
+        });
+    }
+    // Each text folded once, when a contact first needs it.
+    std::vector<std::optional<text::FoldedSearchText>> foldedTexts(evidence.size());
+
+    struct Found {
+        RelationshipConnectionDiscoveryCandidate candidate;  // with its first eight references
+        std::vector<std::string> terms;
+        std::vector<const LocalDataVaultDocument*> laterReferences;
+    };
+    std::vector<Found> found;
+    for (auto& item : searched) {
+        const auto& contact = *item.contact;
         std::set<std::size_t> positionSet;
         std::vector<std::size_t> positions;
-        for (const auto& t : terms) {
-            std::vector<std::string> words;
-            for (auto& w : text::foldedWords(t)) {
-                if (text::characterCount(w) >= 2) words.push_back(std::move(w));
-            }
-            if (words.empty()) continue;
-            const auto it = wordIndex.find(words.front());
-            if (it == wordIndex.end()) continue;
-            for (const std::size_t p : it->second) {
+        for (const auto& w : item.firstWords) {
+            for (const std::size_t p : wordIndex.at(w)) {
                 if (positionSet.insert(p).second) positions.push_back(p);
             }
         }
-        std::vector<LocalDataVaultDocument> references;
+        if (positions.empty()) continue;
+        std::vector<text::FoldedTerm> searchTerms;
+        for (const auto& t : item.terms) {
+            const std::string term = text::trimmed(t);
+            if (text::characterCount(term) >= 2) searchTerms.emplace_back(term);
+        }
+        std::vector<const LocalDataVaultDocument*> references;
         for (const std::size_t p : positions) {
             if (evidenceTexts[p].empty()) continue;
-            for (const auto& t : terms) {
-                const std::string term = text::trimmed(t);
-                if (text::characterCount(term) < 2) continue;
-                if (text::containsFoldedWholeWord(evidenceTexts[p], term)) {
-                    references.push_back(*evidence[p]);
-                    break;
-                }
+            if (!foldedTexts[p]) foldedTexts[p].emplace(evidenceTexts[p]);
+            const auto& searchable = *foldedTexts[p];
+            if (std::any_of(searchTerms.begin(), searchTerms.end(),
+                            [&](const auto& term) { return searchable.containsWholeWord(term); })) {
+                references.push_back(evidence[p]);
             }
         }
         if (references.empty()) continue;
@@ -356,13 +399,14 @@ std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const 
         f.candidate.id = "contact-reference:" + contact.id;
         f.candidate.name = contact.name;
         f.candidate.aliases = contact.aliases;
-        if (references.size() > 8) {
-            f.laterReferences.assign(std::make_move_iterator(references.begin() + 8),
-                                     std::make_move_iterator(references.end()));
-            references.resize(8);
+        for (std::size_t i = 0; i < references.size(); ++i) {
+            if (i < 8) {
+                f.candidate.referenceDocuments.push_back(*references[i]);
+            } else {
+                f.laterReferences.push_back(references[i]);
+            }
         }
-        f.candidate.referenceDocuments = std::move(references);
-        f.terms = std::move(terms);
+        f.terms = std::move(item.terms);
         found.push_back(std::move(f));
     }
     // The role suggestion is the costly part and the order does not read it: suggest only for
@@ -374,8 +418,7 @@ std::vector<RelationshipConnectionDiscoveryCandidate> Builder::candidates(const 
     std::vector<RelationshipConnectionDiscoveryCandidate> out;
     for (auto& f : found) {
         std::vector<LocalDataVaultDocument> references = f.candidate.referenceDocuments;
-        references.insert(references.end(), std::make_move_iterator(f.laterReferences.begin()),
-                          std::make_move_iterator(f.laterReferences.end()));
+        for (const auto* d : f.laterReferences) references.push_back(*d);
         f.candidate.roleSuggestion = roleSuggestion(f.terms, references);
         out.push_back(std::move(f.candidate));
     }

@@ -75,41 +75,93 @@ icu::UnicodeString foldUnicode(const icu::UnicodeString& s) {
 }
 
 // Code points of the folded text, each with the index of the code point it came from.
-struct FoldedText {
-    std::vector<UChar32> original;
-    std::vector<UChar32> folded;
-    std::vector<std::size_t> origin;
-};
-
-FoldedText foldWithOrigins(std::string_view s) {
-    FoldedText out;
+void foldWithOrigins(std::string_view s, std::vector<UChar32>& original, std::vector<UChar32>& folded,
+                     std::vector<std::size_t>& origin) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
     const auto length = static_cast<int32_t>(s.size());
     int32_t offset = 0;
     while (offset < length) {
         UChar32 c = 0;
         U8_NEXT(bytes, offset, length, c);
-        const std::size_t index = out.original.size();
-        out.original.push_back(c);
+        const std::size_t index = original.size();
+        original.push_back(c);
         if (c < 0) {
-            out.folded.push_back(c);
-            out.origin.push_back(index);
+            folded.push_back(c);
+            origin.push_back(index);
             continue;
         }
         if (c < 0x80) {
-            out.folded.push_back(lowerASCII(static_cast<char>(c)));
-            out.origin.push_back(index);
+            folded.push_back(lowerASCII(static_cast<char>(c)));
+            origin.push_back(index);
             continue;
         }
         const icu::UnicodeString f = foldUnicode(icu::UnicodeString(c));
         for (int32_t i = 0; i < f.length();) {
             const UChar32 fc = f.char32At(i);
-            out.folded.push_back(fc);
-            out.origin.push_back(index);
+            folded.push_back(fc);
+            origin.push_back(index);
             i += U16_LENGTH(fc);
         }
     }
-    return out;
+}
+
+// Whole-word search in an ASCII text lower-cased.
+bool findInLowered(std::string_view lowered, std::string_view needle) {
+    std::size_t from = 0;
+    while (from + needle.size() <= lowered.size()) {
+        const std::size_t at = lowered.find(needle, from);
+        if (at == std::string_view::npos) return false;
+        const std::size_t end = at + needle.size();
+        const bool before = at > 0 && isASCIILetterOrNumber(lowered[at - 1]);
+        const bool after = end < lowered.size() && isASCIILetterOrNumber(lowered[end]);
+        if (!before && !after) return true;
+        from = end;
+    }
+    return false;
+}
+
+// Whole-word search in a folded text.
+bool findInFolded(const std::vector<UChar32>& original, const std::vector<UChar32>& folded,
+                  const std::vector<std::size_t>& origin, const std::vector<UChar32>& needle) {
+    std::size_t from = 0;
+    while (from + needle.size() <= folded.size()) {
+        const auto it = std::search(folded.begin() + static_cast<std::ptrdiff_t>(from), folded.end(), needle.begin(),
+                                    needle.end());
+        if (it == folded.end()) return false;
+        const auto at = static_cast<std::size_t>(it - folded.begin());
+        const std::size_t endIndex = at + needle.size();
+        const std::size_t firstOriginal = origin[at];
+        const std::size_t lastOriginal = origin[endIndex - 1];
+        // A match must cover whole characters of the text.
+        const bool startsClean = at == 0 || origin[at - 1] != firstOriginal;
+        const bool endsClean = endIndex == folded.size() || origin[endIndex] != lastOriginal;
+        const bool before = firstOriginal > 0 && isLetterOrNumber(original[firstOriginal - 1]);
+        const bool after = lastOriginal + 1 < original.size() && isLetterOrNumber(original[lastOriginal + 1]);
+        if (startsClean && endsClean && !before && !after) return true;
+        from = endIndex;
+    }
+    return false;
+}
+
+// Up to three folded code points packed in 21 bits each (a missing one packs as 0), hashed to
+// one of 2048 bits.
+template <class CodePoint>
+std::size_t startBit(const CodePoint* c, std::size_t count) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto point = i < count ? static_cast<UChar32>(c[i]) : 0;
+        const std::uint64_t part = i >= count ? 0 : point < 0 ? 0x1FFFFF : static_cast<std::uint64_t>(point) + 1;
+        key = (key << 21) | part;
+    }
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 53);
+}
+
+template <class CodePoint>
+void addStart(std::array<std::uint64_t, 32>& bits, const CodePoint* c, std::size_t remaining) {
+    for (std::size_t count = 1; count <= std::min<std::size_t>(remaining, 3); ++count) {
+        const std::size_t bit = startBit(c, count);
+        bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
 }
 
 }  // namespace
@@ -156,6 +208,12 @@ std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t 
 }  // namespace
 
 std::size_t characterCount(std::string_view text) {
+    if (isASCII(text)) {
+        // Each byte is a character, except that CR LF is one.
+        std::size_t pairs = 0;
+        for (std::size_t i = 0; i + 1 < text.size(); ++i) pairs += text[i] == '\r' && text[i + 1] == '\n';
+        return text.size() - pairs;
+    }
     return characterBoundaries(text, text.size() + 1).size() - 1;
 }
 
@@ -207,25 +265,27 @@ std::string folded(std::string_view text) {
 
 std::string matchingKey(std::string_view text) { return trimmed(folded(text)); }
 
-std::vector<std::string> foldedWords(std::string_view text) {
+void forEachFoldedWord(std::string_view text, const std::function<void(std::string_view)>& visit) {
     const std::string f = folded(text);
-    std::vector<std::string> words;
-    std::string current;
     const auto* bytes = reinterpret_cast<const uint8_t*>(f.data());
     const auto length = static_cast<int32_t>(f.size());
     int32_t offset = 0;
+    int32_t wordStart = 0;
     while (offset < length) {
         const int32_t begin = offset;
         UChar32 c = 0;
         U8_NEXT(bytes, offset, length, c);
-        if (c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0) {
-            current.append(f, static_cast<std::size_t>(begin), static_cast<std::size_t>(offset - begin));
-        } else if (!current.empty()) {
-            words.push_back(std::move(current));
-            current.clear();
+        if (c < 0 || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0) {
+            if (begin > wordStart) visit(std::string_view(f).substr(static_cast<std::size_t>(wordStart), static_cast<std::size_t>(begin - wordStart)));
+            wordStart = offset;
         }
     }
-    if (!current.empty()) words.push_back(std::move(current));
+    if (length > wordStart) visit(std::string_view(f).substr(static_cast<std::size_t>(wordStart)));
+}
+
+std::vector<std::string> foldedWords(std::string_view text) {
+    std::vector<std::string> words;
+    forEachFoldedWord(text, [&](std::string_view word) { words.emplace_back(word); });
     return words;
 }
 
@@ -256,42 +316,54 @@ bool containsWholeWord(std::string_view text, std::string_view term) { return Wh
 
 bool containsFoldedWholeWord(std::string_view text, std::string_view term) {
     if (term.empty()) return false;
-    if (isASCII(text) && isASCII(term)) {
-        std::size_t from = 0;
-        while (from + term.size() <= text.size()) {
-            const auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), term.begin(),
-                                        term.end(), [](char a, char b) { return lowerASCII(a) == lowerASCII(b); });
-            if (it == text.end()) return false;
-            const auto at = static_cast<std::size_t>(it - text.begin());
-            const std::size_t end = at + term.size();
-            const bool before = at > 0 && isASCIILetterOrNumber(text[at - 1]);
-            const bool after = end < text.size() && isASCIILetterOrNumber(text[end]);
-            if (!before && !after) return true;
-            from = end;
+    if (isASCII(text) && isASCII(term)) return findInLowered(lowercased(text), lowercased(term));
+    std::vector<UChar32> original, folded, needle, unused;
+    std::vector<std::size_t> origin, unusedOrigin;
+    foldWithOrigins(text, original, folded, origin);
+    foldWithOrigins(term, unused, needle, unusedOrigin);
+    return !needle.empty() && findInFolded(original, folded, origin, needle);
+}
+
+FoldedTerm::FoldedTerm(std::string_view term) {
+    if (isASCII(term)) {
+        ascii_ = lowercased(term);
+        codePoints_.assign(ascii_.begin(), ascii_.end());
+        return;
+    }
+    std::vector<UChar32> original;
+    std::vector<std::size_t> origin;
+    foldWithOrigins(term, original, codePoints_, origin);
+    isASCII_ = std::all_of(codePoints_.begin(), codePoints_.end(), [](UChar32 c) { return c >= 0 && c < 0x80; });
+    if (isASCII_) ascii_.assign(codePoints_.begin(), codePoints_.end());
+}
+
+FoldedSearchText::FoldedSearchText(std::string_view text) : isASCII_(isASCII(text)) {
+    // An occurrence starts after a character that is neither a letter nor a number, at the
+    // first folded code point of a character.
+    if (isASCII_) {
+        lowered_ = lowercased(text);
+        for (std::size_t at = 0; at < lowered_.size(); ++at) {
+            if (at > 0 && isASCIILetterOrNumber(lowered_[at - 1])) continue;
+            addStart(starts_, lowered_.data() + at, lowered_.size() - at);
         }
-        return false;
+    } else {
+        foldWithOrigins(text, original_, folded_, origin_);
+        for (std::size_t at = 0; at < folded_.size(); ++at) {
+            const std::size_t character = origin_[at];
+            if (at > 0 && origin_[at - 1] == character) continue;
+            if (character > 0 && isLetterOrNumber(original_[character - 1])) continue;
+            addStart(starts_, &folded_[at], folded_.size() - at);
+        }
     }
-    const FoldedText hay = foldWithOrigins(text);
-    const FoldedText needle = foldWithOrigins(term);
-    if (needle.folded.empty()) return false;
-    std::size_t from = 0;
-    while (from + needle.folded.size() <= hay.folded.size()) {
-        const auto it = std::search(hay.folded.begin() + static_cast<std::ptrdiff_t>(from), hay.folded.end(),
-                                    needle.folded.begin(), needle.folded.end());
-        if (it == hay.folded.end()) return false;
-        const auto at = static_cast<std::size_t>(it - hay.folded.begin());
-        const std::size_t endIndex = at + needle.folded.size();
-        const std::size_t firstOriginal = hay.origin[at];
-        const std::size_t lastOriginal = hay.origin[endIndex - 1];
-        // A match must cover whole characters of the text.
-        const bool startsClean = at == 0 || hay.origin[at - 1] != firstOriginal;
-        const bool endsClean = endIndex == hay.folded.size() || hay.origin[endIndex] != lastOriginal;
-        const bool before = firstOriginal > 0 && isLetterOrNumber(hay.original[firstOriginal - 1]);
-        const bool after = lastOriginal + 1 < hay.original.size() && isLetterOrNumber(hay.original[lastOriginal + 1]);
-        if (startsClean && endsClean && !before && !after) return true;
-        from = endIndex;
-    }
-    return false;
+}
+
+bool FoldedSearchText::containsWholeWord(const FoldedTerm& term) const {
+    const auto& needle = term.codePoints_;
+    if (needle.empty()) return false;
+    const std::size_t bit = startBit(needle.data(), std::min<std::size_t>(needle.size(), 3));
+    if (!(starts_[bit / 64] & (std::uint64_t{1} << (bit % 64)))) return false;
+    if (isASCII_) return term.isASCII_ && findInLowered(lowered_, term.ascii_);
+    return findInFolded(original_, folded_, origin_, needle);
 }
 
 int compareIgnoringCase(std::string_view a, std::string_view b) {

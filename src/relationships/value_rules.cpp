@@ -58,10 +58,18 @@ void sortInteractionSummaries(std::vector<RelationshipInteractionSourceSummary>&
     });
 }
 
+namespace {
+bool newer(const vault::LocalDataVaultDocument& a, const vault::LocalDataVaultDocument& b) {
+    return dateOrDistantPast(a.updatedAt) > dateOrDistantPast(b.updatedAt);
+}
+}  // namespace
+
 void sortNewestFirst(std::vector<vault::LocalDataVaultDocument>& documents) {
-    std::stable_sort(documents.begin(), documents.end(), [](const auto& a, const auto& b) {
-        return dateOrDistantPast(a.updatedAt) > dateOrDistantPast(b.updatedAt);
-    });
+    std::stable_sort(documents.begin(), documents.end(), newer);
+}
+
+void sortNewestFirst(std::vector<const vault::LocalDataVaultDocument*>& documents) {
+    std::stable_sort(documents.begin(), documents.end(), [](const auto* a, const auto* b) { return newer(*a, *b); });
 }
 
 }  // namespace velmora::relationships

@@ -56,5 +56,26 @@ TEST(FoldedWholeWord, CaseDiacriticsAndWordEdges) {
     for (const auto& c : cases()) EXPECT_EQ(containsFoldedWholeWord(c.text, c.term), c.found) << c.what;
 }
 
+// The text folded once, searched for many terms, answers as the one-off search does: the
+// places it keeps where a word may start must never refuse a term that is there.
+TEST(FoldedWholeWord, APreparedTextAnswersTheSame) {
+    for (const auto& c : cases()) {
+        const FoldedSearchText text(c.text);
+        EXPECT_EQ(text.containsWholeWord(FoldedTerm(c.term)), c.found) << c.what;
+        // Each text against every other case's term too.
+        for (const auto& other : cases()) {
+            EXPECT_EQ(text.containsWholeWord(FoldedTerm(other.term)), containsFoldedWholeWord(c.text, other.term))
+                << c.what << " / " << other.what;
+        }
+    }
+}
+
+TEST(FoldedWholeWord, CharacterCountOfASCIITakesCRLFAsOne) {
+    for (const auto& [text, count] : std::vector<std::pair<std::string, std::size_t>>{
+             {"", 0}, {"ab", 2}, {"a\r\nb", 3}, {"\r\r\n", 2}, {"\n\r", 2}, {"e\u0301", 1}, {"\u00E9\r\n", 2}}) {
+        EXPECT_EQ(characterCount(text), count) << text;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::relationships::text

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "app/people/people_projection.h"
@@ -20,33 +21,37 @@ namespace {
 constexpr std::size_t kMaximumPersonDocuments = 18;
 constexpr int kMaximumMoments = 4;
 
-// A name found as a whole word in any of the person's context documents, case and
-// diacritics ignored; the first name that counts settles the document.
-bool namesDocument(const std::vector<std::string>& searchNames, const RelationshipPeopleContextDocument& document) {
-    return std::any_of(searchNames.begin(), searchNames.end(),
-                       [&](const auto& name) { return text::containsFoldedWholeWord(document.searchableText, name); });
-}
-
+// The documents naming the person: the discovery's references first, then the context
+// documents where a name occurs as a whole word (case and diacritics ignored), each once,
+// newest first.
 std::vector<LocalDataVaultDocument> personDocuments(const std::vector<std::string>& names,
                                                     const relationships::RelationshipConnectionDiscoveryCandidate* discovery,
                                                     const std::vector<RelationshipPeopleContextDocument>& context) {
-    std::vector<std::string> searchNames;
+    std::vector<text::FoldedTerm> searchNames;
     for (const auto& name : names) {
-        std::string trimmed = text::trimmed(name);
-        if (text::characterCount(trimmed) >= 2) searchNames.push_back(std::move(trimmed));
+        const std::string trimmed = text::trimmed(name);
+        if (text::characterCount(trimmed) >= 2) searchNames.emplace_back(trimmed);
     }
-    std::vector<LocalDataVaultDocument> combined;
-    if (discovery) combined = discovery->referenceDocuments;
+    std::vector<const LocalDataVaultDocument*> combined;
+    if (discovery) {
+        for (const auto& document : discovery->referenceDocuments) combined.push_back(&document);
+    }
     for (const auto& document : context) {
-        if (namesDocument(searchNames, document)) combined.push_back(document.document);
+        if (std::any_of(searchNames.begin(), searchNames.end(),
+                        [&](const auto& name) { return document.foldedText.containsWholeWord(name); })) {
+            combined.push_back(document.document);
+        }
     }
-    std::unordered_set<std::string> seen;
-    std::vector<LocalDataVaultDocument> out;
-    for (auto& document : combined) {
-        if (seen.insert(document.id).second) out.push_back(std::move(document));
+    std::unordered_set<std::string_view> seen;
+    std::vector<const LocalDataVaultDocument*> kept;
+    for (const auto* document : combined) {
+        if (seen.insert(document->id).second) kept.push_back(document);
     }
     // Undated documents count as the distant past, so they sort last.
-    relationships::sortNewestFirst(out);
+    relationships::sortNewestFirst(kept);
+    std::vector<LocalDataVaultDocument> out;
+    out.reserve(kept.size());
+    for (const auto* document : kept) out.push_back(*document);
     return out;
 }
 
@@ -84,6 +89,9 @@ const T* latest(const std::vector<T>& items, vault::Date T::*date) {
 }
 
 }  // namespace
+
+RelationshipPeopleContextDocument::RelationshipPeopleContextDocument(const LocalDataVaultDocument& document)
+    : document(&document), searchableText(document.searchableText()), foldedText(searchableText) {}
 
 RelationshipMatrixPerson makeMatrixPerson(const MatrixPersonSources& s,
                                           const std::vector<RelationshipPeopleContextDocument>& vaultDocuments,

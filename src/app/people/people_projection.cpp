@@ -121,8 +121,10 @@ const RelationshipMatrixPerson* selectedPerson(const std::optional<std::string>&
 }
 
 std::vector<RelationshipMatrixPerson> buildPeople(const PeopleProjectionInputs& inputs) {
-    std::vector<RelationshipPerson> saved = inputs.savedPeople;
-    std::stable_sort(saved.begin(), saved.end(), [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+    std::vector<const RelationshipPerson*> saved;
+    saved.reserve(inputs.savedPeople.size());
+    for (const auto& person : inputs.savedPeople) saved.push_back(&person);
+    std::stable_sort(saved.begin(), saved.end(), [](const auto* a, const auto* b) { return a->updatedAt > b->updatedAt; });
 
     // Person entities with their names' keys, worked out once: every phase compares them.
     struct Entity {
@@ -140,18 +142,20 @@ std::vector<RelationshipMatrixPerson> buildPeople(const PeopleProjectionInputs& 
             entities.push_back(std::move(item));
         }
     }
-    std::vector<vault::LocalDataVaultDocument> all;
-    for (const auto& source : inputs.vaultSources) all.insert(all.end(), source.documents.begin(), source.documents.end());
+    // The documents are read where the inputs hold them, never copied.
+    std::vector<const vault::LocalDataVaultDocument*> all;
+    for (const auto& source : inputs.vaultSources) {
+        for (const auto& document : source.documents) all.push_back(&document);
+    }
     const auto bounded = RelationshipConnectionDiscoveryBuilder::boundedProjectionDocuments(all);
-    all.clear();
     std::vector<RelationshipPeopleContextDocument> context;
     context.reserve(bounded.size());
-    for (const auto& document : bounded) context.push_back({document, document.searchableText()});
+    for (const auto* document : bounded) context.emplace_back(*document);
 
     std::vector<std::string> identityTerms;
-    for (const auto& person : saved) {
-        identityTerms.push_back(person.name);
-        identityTerms.insert(identityTerms.end(), person.aliases.begin(), person.aliases.end());
+    for (const auto* person : saved) {
+        identityTerms.push_back(person->name);
+        identityTerms.insert(identityTerms.end(), person->aliases.begin(), person->aliases.end());
     }
     if (inputs.ownerProfileName) identityTerms.push_back(*inputs.ownerProfileName);
     const auto candidates = RelationshipConnectionDiscoveryBuilder::candidates(
@@ -166,7 +170,7 @@ std::vector<RelationshipMatrixPerson> buildPeople(const PeopleProjectionInputs& 
 
     // Phase 1: saved people, newest change first.
     for (std::size_t i = 0; i < std::min(saved.size(), kMaximumProjectedPeople); ++i) {
-        const auto& person = saved[i];
+        const auto& person = *saved[i];
         const auto names = person.terms();
         MatrixPersonSources sources{&person};
         std::vector<std::string> keys;

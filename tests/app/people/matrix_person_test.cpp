@@ -15,11 +15,13 @@ using relationships::test::day;
 using relationships::test::document;
 using K = vault::LocalDataVaultSourceKind;
 
+// The context refers to the documents, which must outlive it.
 std::vector<RelationshipPeopleContextDocument> context(const std::vector<vault::LocalDataVaultDocument>& documents) {
     std::vector<RelationshipPeopleContextDocument> out;
-    for (const auto& d : documents) out.push_back({d, d.searchableText()});
+    for (const auto& d : documents) out.emplace_back(d);
     return out;
 }
+std::vector<RelationshipPeopleContextDocument> context(std::vector<vault::LocalDataVaultDocument>&&) = delete;
 
 std::vector<std::string> signalIDs(const RelationshipMatrixPerson& person) {
     std::vector<std::string> out;
@@ -115,8 +117,9 @@ TEST(MatrixPerson, DocumentsNameThePersonAsAWholeWord) {
                                                           {"Annabel and then ÄNNA", true},
                                                           {"Joanna", false},
                                                           {"anna", true}}) {
-        const auto docs = context({document("d", K::calendar, "Plans", text, text, day(1))});
-        EXPECT_EQ(makeMatrixPerson({.person = &saved}, docs, nullptr).documents.size(), matches ? 1u : 0u) << text;
+        const std::vector<vault::LocalDataVaultDocument> plans{document("d", K::calendar, "Plans", text, text, day(1))};
+        EXPECT_EQ(makeMatrixPerson({.person = &saved}, context(plans), nullptr).documents.size(), matches ? 1u : 0u)
+            << text;
     }
 }
 

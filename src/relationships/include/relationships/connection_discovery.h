@@ -13,11 +13,17 @@ public:
     // The 1200 newest evidence documents followed by the first 750 contact cards.
     static std::vector<vault::LocalDataVaultDocument> boundedProjectionDocuments(
         const std::vector<vault::LocalDataVaultDocument>& documents);
+    // The same without copying the documents.
+    static std::vector<const vault::LocalDataVaultDocument*> boundedProjectionDocuments(
+        const std::vector<const vault::LocalDataVaultDocument*>& documents);
     // At most max(limit, 1) candidates in discovery order; contacts whose name matches an
     // identity term are left out.
     static std::vector<RelationshipConnectionDiscoveryCandidate> candidates(
         const std::vector<vault::LocalDataVaultDocument>& documents, const std::vector<std::string>& excludingIdentityTerms,
         int limit);
+    static std::vector<RelationshipConnectionDiscoveryCandidate> candidates(
+        const std::vector<const vault::LocalDataVaultDocument*>& documents,
+        const std::vector<std::string>& excludingIdentityTerms, int limit);
 
     struct ParsedContact {
         std::string id;

@@ -1,5 +1,8 @@
 #pragma once
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +39,8 @@ std::string folded(std::string_view text);
 std::string matchingKey(std::string_view text);
 // Pieces of the folded text between characters that are neither letters nor numbers.
 std::vector<std::string> foldedWords(std::string_view text);
+// Each of those pieces in order, without collecting them.
+void forEachFoldedWord(std::string_view text, const std::function<void(std::string_view)>& visit);
 
 // A regular-expression literal that matches exactly the text.
 std::string escapedPattern(std::string_view text);
@@ -47,6 +52,36 @@ bool containsWholeWord(std::string_view text, std::string_view term);
 // The same test ignoring diacritics as well; after an occurrence with a letter or number
 // beside it the search continues from that occurrence's end.
 bool containsFoldedWholeWord(std::string_view text, std::string_view term);
+
+// A term folded once for containsFoldedWholeWord searches of many texts.
+class FoldedTerm {
+public:
+    explicit FoldedTerm(std::string_view term);
+
+private:
+    friend class FoldedSearchText;
+    std::vector<std::int32_t> codePoints_;
+    std::string ascii_;  // the code points as bytes, when every one is ASCII
+    bool isASCII_ = true;
+};
+
+// A text folded once for many containsFoldedWholeWord searches. It also keeps a hash set (as
+// bits) of the first one, two and three folded characters at every place an occurrence could
+// start, so most texts refuse a term without being searched.
+class FoldedSearchText {
+public:
+    explicit FoldedSearchText(std::string_view text);
+    // The same answer as containsFoldedWholeWord(text, term).
+    bool containsWholeWord(const FoldedTerm& term) const;
+
+private:
+    bool isASCII_ = true;
+    std::string lowered_;                  // an ASCII text, lower-cased
+    std::vector<std::int32_t> original_;   // else its code points,
+    std::vector<std::int32_t> folded_;     // their folded code points
+    std::vector<std::size_t> origin_;      // and which code point each came from
+    std::array<std::uint64_t, 32> starts_{};
+};
 
 // Locale-aware comparison that ignores letter case (negative, zero, positive).
 int compareIgnoringCase(std::string_view a, std::string_view b);

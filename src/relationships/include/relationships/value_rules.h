@@ -67,6 +67,7 @@ void sortInteractionSummaries(std::vector<RelationshipInteractionSourceSummary>&
 
 // Newest updatedAt first, undated last, equal dates in their given order.
 void sortNewestFirst(std::vector<vault::LocalDataVaultDocument>& documents);
+void sortNewestFirst(std::vector<const vault::LocalDataVaultDocument*>& documents);
 
 }  // namespace velmora::relationships
 

@@ -6,6 +6,7 @@
 
 #include "app/messages/messages_reference_controller.h"
 #include "relationships/relationship_person.h"
+#include "relationships/relationship_text.h"
 #include "relationships/value_rules.h"
 #include "vault/local_data_vault_source_backup.h"
 #include "worldmodel/personal_world_model.h"
@@ -37,10 +38,14 @@ struct RelationshipMatrixDocument {
     bool operator==(const RelationshipMatrixDocument&) const = default;
 };
 
-// A vault document with its searchable text worked out once per projection.
+// A vault document with its searchable text worked out once per projection, and folded once
+// so each person's names are looked for without folding every text again. The document is
+// not copied: it must outlive this.
 struct RelationshipPeopleContextDocument {
-    vault::LocalDataVaultDocument document;
+    explicit RelationshipPeopleContextDocument(const vault::LocalDataVaultDocument& document);
+    const vault::LocalDataVaultDocument* document;
     std::string searchableText;
+    relationships::text::FoldedSearchText foldedText;
 };
 
 // One person of the people screen, made afresh at every projection.
