@@ -222,43 +222,39 @@ void VaultFacet::scanForLocalDiscordFiles() { scanDiscordPackages(); }
 void VaultFacet::importLocalChatGPTData(const QUrl& file) { importExport(false, file); }
 void VaultFacet::importLocalDiscordData(const QUrl& file) { importExport(true, file); }
 
-QCoro::Task<> VaultFacet::scanChatExports() {
-    if (model_.phase() != AppModel::Phase::signedIn || model_.isScanningLocalChatGPTFiles()) co_return;
-    model_.setIsScanningLocalChatGPTFiles(true);
-    model_.setLocalChatGPTScanMessage(QString());
-    auto work = [] { return vault::LocalChatGPTFileScanner::scanStandardLocations(16); };
-    std::vector<vault::LocalChatGPTFileCandidate> found;
+// One export scan: the flag and message of its kind, the scanner's ranked candidates.
+template <class Scan, class Message>
+QCoro::Task<> VaultFacet::scanExports(ScanState state, Scan scan, Message message) {
+    if (model_.phase() != AppModel::Phase::signedIn || (model_.*state.scanning)()) co_return;
+    (model_.*state.setScanning)(true);
+    (model_.*state.setMessage)(QString());
+    decltype(scan()) found;
     QPointer<VaultFacet> self(this);
     try {
-        found = co_await runOnWorker(std::move(work));
+        found = co_await runOnWorker(std::move(scan));
     } catch (const std::exception&) {
         // A folder that cannot be listed simply adds nothing.
     }
     if (!self) co_return;
     QVariantList list;
     for (const auto& candidate : found) list.append(candidateVariant(candidate));
-    model_.setLocalChatGPTFileCandidates(list);
-    model_.setLocalChatGPTScanMessage(QString::fromStdString(vault::chatExportScanMessage(found.size())));
-    model_.setIsScanningLocalChatGPTFiles(false);
+    (model_.*state.setCandidates)(list);
+    (model_.*state.setMessage)(QString::fromStdString(message(found.size())));
+    (model_.*state.setScanning)(false);
+}
+
+QCoro::Task<> VaultFacet::scanChatExports() {
+    auto scan = [] { return vault::LocalChatGPTFileScanner::scanStandardLocations(16); };
+    return scanExports({&AppModel::isScanningLocalChatGPTFiles, &AppModel::setIsScanningLocalChatGPTFiles,
+                        &AppModel::setLocalChatGPTScanMessage, &AppModel::setLocalChatGPTFileCandidates},
+                       std::move(scan), vault::chatExportScanMessage);
 }
 
 QCoro::Task<> VaultFacet::scanDiscordPackages() {
-    if (model_.phase() != AppModel::Phase::signedIn || model_.isScanningLocalDiscordFiles()) co_return;
-    model_.setIsScanningLocalDiscordFiles(true);
-    model_.setLocalDiscordScanMessage(QString());
-    auto work = [] { return vault::LocalDiscordExportScanner::scanStandardLocations(12); };
-    std::vector<vault::LocalDiscordExportCandidate> found;
-    QPointer<VaultFacet> self(this);
-    try {
-        found = co_await runOnWorker(std::move(work));
-    } catch (const std::exception&) {
-    }
-    if (!self) co_return;
-    QVariantList list;
-    for (const auto& candidate : found) list.append(candidateVariant(candidate));
-    model_.setLocalDiscordFileCandidates(list);
-    model_.setLocalDiscordScanMessage(QString::fromStdString(vault::discordScanMessage(found.size())));
-    model_.setIsScanningLocalDiscordFiles(false);
+    auto scan = [] { return vault::LocalDiscordExportScanner::scanStandardLocations(12); };
+    return scanExports({&AppModel::isScanningLocalDiscordFiles, &AppModel::setIsScanningLocalDiscordFiles,
+                        &AppModel::setLocalDiscordScanMessage, &AppModel::setLocalDiscordFileCandidates},
+                       std::move(scan), vault::discordScanMessage);
 }
 
 QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
