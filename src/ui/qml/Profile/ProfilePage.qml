@@ -12,7 +12,7 @@ Item {
     required property AppModel appModel
     // The connected-sources card (main column) and the life-context card (data tools).
     property Component connectedSourcesCard: null
-    property Component lifeContextCard: null
+    property Component lifeContextCard: Component { LifeContextCard { appModel: page.appModel } }
 
     property bool showsDataTools: false
     property bool showsLocalChatGPTFinder: false
