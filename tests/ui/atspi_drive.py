@@ -354,6 +354,9 @@ def check_reply(app, button, stop, busy=(), passed=None, seconds=60):
         return "passed"
 
     outcome = wait_for(finished, 240)
+    # Under load the button can vanish before the busy state shows; a failure's alert still comes.
+    if outcome == "passed" and wait_for(lambda: error_alert(app) is not None, 8):
+        outcome = "failed"
     step("the reply check ran", outcome is not None, names(app))
     print(f"     the check {outcome}", flush=True)
     if outcome == "failed":
