@@ -248,6 +248,39 @@ def start_hub(folder):
     return hub, base, certificate, model
 
 
+# The download is refused unless the disk has room for the recommended model's full catalog size
+# (3.1 GB and a margin), though the hub serves a tiny file. A small disk borrows a RAM-backed folder.
+ROOM_NEEDED = int(6.5 * 2**30)
+
+
+def free_bytes(path):
+    volume = os.statvfs(path)
+    return volume.f_bavail * volume.f_frsize
+
+
+def make_room(environment):
+    """Points the program's data and Documents folders at a volume with room; returns it to remove."""
+    home = os.environ["HOME"]
+    if free_bytes(home) >= ROOM_NEEDED:
+        return None
+    for candidate in ("/dev/shm", os.environ.get("XDG_RUNTIME_DIR", "")):
+        if candidate and os.path.isdir(candidate) and os.access(candidate, os.W_OK) and \
+                free_bytes(candidate) >= ROOM_NEEDED:
+            folder = tempfile.mkdtemp(prefix="velmora-atspi-", dir=candidate)
+            environment["XDG_DATA_HOME"] = os.path.join(folder, "data")
+            os.makedirs(os.path.join(folder, "Documents"))
+            documents = os.path.join(home, "Documents")
+            if os.path.isdir(documents) and not os.path.islink(documents):
+                os.rmdir(documents)
+            os.symlink(os.path.join(folder, "Documents"), documents)
+            print(f"     the home's disk has {free_bytes(home) / 2**30:.1f} GB free; the program's data goes to {folder}",
+                  flush=True)
+            return folder
+    print(f"SKIP the recommended model's download needs {ROOM_NEEDED / 2**30:.1f} GB free; the disk has "
+          f"{free_bytes(home) / 2**30:.1f} GB and no RAM-backed folder has room", flush=True)
+    raise SystemExit(SKIPPED)
+
+
 def main():
     if MODE not in ("chat", "first-run"):
         raise SystemExit(f"unknown mode {MODE}")
@@ -259,11 +292,13 @@ def main():
         environment["ASAN_OPTIONS"] += ":detect_leaks=0"
     work = tempfile.mkdtemp(prefix="atspi-")  # in the wrapper's private home
     hub = None
+    roomy = None
     if MODE == "chat":
         model = os.path.join(os.environ["XDG_DATA_HOME"], "TolvaGemmaLocal", "Models", MODEL_ID, MODEL_FILE)
         os.makedirs(os.path.dirname(model), mode=0o700)
         subprocess.run([MODEL_WRITER, model], check=True)
     else:
+        roomy = make_room(environment)
         hub, base, certificate, model_name = start_hub(work)
         environment.update(HF_ENDPOINT=base, SSL_CERT_FILE=certificate)
 
@@ -299,6 +334,8 @@ def main():
         if hub is not None:
             hub.stdin.close()
             hub.wait(30)
+        if roomy is not None:
+            shutil.rmtree(roomy, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)
     print(f"{passed} passed, 0 failed", flush=True)
 
