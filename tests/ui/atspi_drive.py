@@ -259,7 +259,7 @@ def free_bytes(path):
 
 
 def make_room(environment):
-    """Points the program's data and Documents folders at a volume with room; returns it to remove."""
+    """Points the program's data, cache and Documents folders at a volume with room; returns it to remove."""
     home = os.environ["HOME"]
     if free_bytes(home) >= ROOM_NEEDED:
         return None
@@ -268,6 +268,7 @@ def make_room(environment):
                 free_bytes(candidate) >= ROOM_NEEDED:
             folder = tempfile.mkdtemp(prefix="velmora-atspi-", dir=candidate)
             environment["XDG_DATA_HOME"] = os.path.join(folder, "data")
+            environment["XDG_CACHE_HOME"] = os.path.join(folder, "cache")  # downloads land here first
             os.makedirs(os.path.join(folder, "Documents"))
             documents = os.path.join(home, "Documents")
             if os.path.isdir(documents) and not os.path.islink(documents):
