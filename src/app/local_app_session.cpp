@@ -1,5 +1,7 @@
 #include "app/local_app_session.h"
 
+#include "app/vault/vault_facet.h"
+
 #include "app/models/models_facet.h"
 
 #include <QUrl>
@@ -52,6 +54,7 @@ Workspace::Workspace(AppServiceDependencies dependencies, Desktop desktop) {
     appModel_ = std::make_unique<AppModel>(std::make_shared<AppServices>(std::move(dependencies)));
     appLock_ = std::make_unique<AppLock>(std::move(desktop.authenticator), defaults, *appModel_);
     appModel_->models()->setUrlOpener(desktop.openUrl);
+    appModel_->vault()->setUrlOpener(desktop.openUrl);
     appUpdater_ = std::make_unique<MacAppUpdateController>(std::move(desktop.updates), std::move(desktop.openUrl));
 }
 

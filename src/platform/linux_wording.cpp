@@ -168,6 +168,9 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Use the safer CPU path from the start. Slower, but often the easiest way to get a model running on a tighter "
      "machine."},
     {"Mac test", "Desktop test"},
+    // The profile page's imports.
+    {"Found on this Mac", "Found on this computer"},
+    {"Discord history was removed from this Mac.", "Discord history was removed from this computer."},
     {"Not on iPhone", "Not on this computer"},
     {"Need {}; this Mac has {} free.", "Need {}; this computer has {} free."},
     {"Need about {}; this Mac has {} free.", "Need about {}; this computer has {} free."},

@@ -31,6 +31,7 @@ public:
 protected:
     int_type underflow() override {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        if (limits_.stop.stop_requested()) throw Error(Error::Kind::cancelled);
         std::ptrdiff_t count = source_(buffer_.data(), buffer_.size());
         if (count < 0) throw Error(Error::Kind::malformedArchive);
         if (count == 0) return traits_type::eof();
@@ -103,6 +104,34 @@ private:
 
 Date fromTimeT(std::time_t seconds) { return Date{std::chrono::seconds(seconds)}; }
 
+// Tells the watcher how far the read is, once per percent (at most a megabyte, at least 64 KiB)
+// and at the end.
+class ReadProgress {
+public:
+    ReadProgress(const LocalExportReadLimits& limits, std::uint64_t total)
+        : limits_(limits), total_(total),
+          step_(std::clamp<std::uint64_t>(total / 100, std::uint64_t{64} << 10, std::uint64_t{1} << 20)) {}
+    void report(std::uint64_t done) {
+        if (!limits_.onProgress) return;
+        done = std::min(done, total_);
+        if (done < reported_ + step_ && done != total_) return;
+        if (done == reported_ && sent_) return;
+        reported_ = done;
+        sent_ = true;
+        limits_.onProgress(done, total_);
+    }
+    void checkStop() const {
+        if (limits_.stop.stop_requested()) throw Error(Error::Kind::cancelled);
+    }
+
+private:
+    const LocalExportReadLimits& limits_;
+    std::uint64_t total_;
+    std::uint64_t step_;
+    std::uint64_t reported_ = 0;
+    bool sent_ = false;
+};
+
 }  // namespace
 
 std::string_view baseName(std::string_view path) {
@@ -145,13 +174,17 @@ void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, co
         throw Error(Error::Kind::unreadableFile);
     }
     if (archive_read_open_fd(reader.get(), file->descriptor(), 1 << 16) != ARCHIVE_OK) throw Error(Error::Kind::malformedArchive);
+    struct stat info {};
+    ReadProgress progress(limits, ::fstat(file->descriptor(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0);
     std::uint64_t entries = 0;
     std::uint64_t total = 0;
     for (;;) {
+        progress.checkStop();
         archive_entry* entry = nullptr;
         int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF) break;
         if (status != ARCHIVE_OK && status != ARCHIVE_WARN) throw Error(Error::Kind::malformedArchive);
+        progress.report(static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_filter_bytes(reader.get(), -1))));
         if (++entries > limits.maxEntries) throw Error(Error::Kind::archiveTooLarge);
         const char* rawName = archive_entry_pathname_utf8(entry);
         if (!rawName) rawName = archive_entry_pathname(entry);
@@ -175,19 +208,21 @@ void readZipArchive(const fs::path& zip, const LocalExportReadLimits& limits, co
         archive* handle = reader.get();
         visitLimited(
             path,
-            [handle](char* buffer, std::size_t size) {
+            [handle, &progress](char* buffer, std::size_t size) {
                 auto count = archive_read_data(handle, buffer, size);
+                progress.report(static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_filter_bytes(handle, -1))));
                 return static_cast<std::ptrdiff_t>(count);
             },
             limits, total, modifiedAt, visit);
     }
+    progress.report(std::numeric_limits<std::uint64_t>::max());
 }
 
 namespace {
 
 // A file on disk read as an entry named `name`, counted against the running total.
 void readDiskFile(const fs::path& file, const std::string& name, const LocalExportReadLimits& limits,
-                  std::uint64_t& total, const Visit& visit) {
+                  std::uint64_t& total, ReadProgress& progress, const Visit& visit) {
     std::optional<platform::OutsideFile> input;
     try {
         input.emplace(platform::OutsideFile::open(file, limits.maxEntryBytes));
@@ -199,9 +234,11 @@ void readDiskFile(const fs::path& file, const std::string& name, const LocalExpo
     Date modifiedAt = ::fstat(input->descriptor(), &info) == 0 ? fromTimeT(info.st_mtime) : Date{};
     visitLimited(
         name,
-        [&input](char* buffer, std::size_t size) -> std::ptrdiff_t {
+        [&input, &progress, &total](char* buffer, std::size_t size) -> std::ptrdiff_t {
             try {
-                return static_cast<std::ptrdiff_t>(input->read(buffer, size));
+                auto count = static_cast<std::ptrdiff_t>(input->read(buffer, size));
+                progress.report(total + static_cast<std::uint64_t>(count));
+                return count;
             } catch (const platform::OutsideFileError&) {
                 return -1;
             }
@@ -228,20 +265,40 @@ void readFolder(const fs::path& folder, const LocalExportReadLimits& limits, con
         files.push_back(walk->path());
     }
     std::sort(files.begin(), files.end());
+    // The total counts the files wanted before any is read; a file the read later passes
+    // over still ends the progress at its total.
+    std::uint64_t expected = 0;
+    for (const auto& file : files) {
+        std::error_code sizeError;
+        auto size = fs::file_size(file, sizeError);
+        if (!sizeError && wants(fs::relative(file, folder).generic_string())) expected += size;
+    }
+    ReadProgress progress(limits, expected);
     std::uint64_t total = 0;
     for (const auto& file : files) {
+        progress.checkStop();
         std::string relative = fs::relative(file, folder).generic_string();
-        if (wants(relative)) readDiskFile(file, relative, limits, total, visit);
+        if (wants(relative)) readDiskFile(file, relative, limits, total, progress, visit);
     }
+    progress.report(expected);
 }
 
 void readPlainFiles(const std::vector<fs::path>& files, const LocalExportReadLimits& limits, const Visit& visit) {
-    std::uint64_t total = 0;
+    std::uint64_t expected = 0;
     for (const auto& file : files) {
         std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) throw Error(Error::Kind::unreadableFile);
-        readDiskFile(file, file.filename().string(), limits, total, visit);
+        auto size = fs::file_size(file, ec);
+        if (!ec) expected += size;
     }
+    ReadProgress progress(limits, expected);
+    std::uint64_t total = 0;
+    for (const auto& file : files) {
+        progress.checkStop();
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) throw Error(Error::Kind::unreadableFile);
+        readDiskFile(file, file.filename().string(), limits, total, progress, visit);
+    }
+    progress.report(expected);
 }
 
 }  // namespace velmora::vault::export_files

@@ -28,6 +28,8 @@ const char* sentence(LocalExportImportError::Kind kind) {
             return "The export is larger than Tolva can import safely, so nothing was imported.";
         case Kind::malformedArchive:
             return "The archive is damaged or incomplete, so nothing was imported.";
+        case Kind::cancelled:
+            return "The import was stopped before it finished, so nothing was imported.";
     }
     return "The selected file could not be read.";
 }

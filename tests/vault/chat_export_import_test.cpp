@@ -171,3 +171,61 @@ TEST(ChatExportImport, RefusedExportsLeaveTheVaultUnchanged) {
 
 }  // namespace
 }  // namespace velmora::vault::test
+
+namespace velmora::vault::test {
+namespace {
+
+// An export of a few megabytes: the two conversations repeated.
+std::string largeConversationsJSON(int copies) {
+    std::string two = twoConversationsJSON();
+    std::string inner = two.substr(1, two.size() - 2);
+    std::string json = "[" + inner;
+    for (int i = 1; i < copies; ++i) json += "," + inner;
+    return json + "]";
+}
+
+TEST(ChatExportImport, ReportsBytesReadAndStopsWhenAsked) {
+    velmora::test::TempFolder dir;
+    const std::string json = largeConversationsJSON(6000);
+    writeText(dir / "conversations.json", json);
+    fs::create_directories(dir / "unpacked");
+    writeText(dir / "unpacked" / "conversations.json", json);
+    writeZip(dir / "export.zip", {{"conversations.json", json}});
+
+    for (const char* name : {"conversations.json", "unpacked", "export.zip"}) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+        LocalExportReadLimits limits;
+        limits.onProgress = [&](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); };
+        auto source = LocalChatGPTExportImporter::importFile(dir / name, at(9), limits);
+        EXPECT_EQ(source.documentCount, 12000) << name;
+        ASSERT_FALSE(reports.empty()) << name;
+        for (std::size_t i = 1; i < reports.size(); ++i) {
+            EXPECT_GE(reports[i].first, reports[i - 1].first) << name;
+            EXPECT_EQ(reports[i].second, reports[0].second) << name;
+        }
+        EXPECT_EQ(reports.back().first, reports.back().second) << name << ": ends at its total";
+        EXPECT_GT(reports.back().second, 0u) << name;
+    }
+
+    // A stop asked for during the read ends it as cancelled, and the vault stays as it was.
+    VaultStoreFixture f;
+    LocalDataVault vault{"ann", at(1), {makeSource("memories", LocalDataVaultSourceKind::memories, at(1))}};
+    f.store.save(vault);
+    const std::string before = platform::readFile(f.store.encryptedVaultURL("ann"));
+    for (const char* name : {"conversations.json", "unpacked", "export.zip"}) {
+        std::stop_source stop;
+        LocalExportReadLimits limits;
+        limits.stop = stop.get_token();
+        limits.onProgress = [&](std::uint64_t, std::uint64_t) { stop.request_stop(); };
+        try {
+            importLocalChatGPTExport(f.store, "ann", vault, dir / name, at(9), limits);
+            ADD_FAILURE() << name << " was imported";
+        } catch (const LocalExportImportError& error) {
+            EXPECT_EQ(error.kind(), Kind::cancelled) << name;
+        }
+        EXPECT_TRUE(platform::readFile(f.store.encryptedVaultURL("ann")) == before) << name;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::vault::test

@@ -14,6 +14,7 @@
 #include "app/people/account_portraits.h"
 #include "app/people/people_facet.h"
 #include "app/update/mac_app_update_controller.h"
+#include "app/vault/vault_facet.h"
 #include "app/wallet/wallet_facet.h"
 #include "app/workspace/workspace_facet.h"
 
@@ -39,6 +40,7 @@ VELMORA_QML_CONTROLLER_TYPE(LifeContextFacet)
 VELMORA_QML_CONTROLLER_TYPE(PeopleFacet)
 VELMORA_QML_CONTROLLER_TYPE(AccountPortraits)
 VELMORA_QML_CONTROLLER_TYPE(WalletFacet)
+VELMORA_QML_CONTROLLER_TYPE(VaultFacet)
 VELMORA_QML_CONTROLLER_TYPE(MessagesFacet)
 VELMORA_QML_CONTROLLER_TYPE(MessagesCompanionController)
 VELMORA_QML_CONTROLLER_TYPE(ConnectionsMessagesReferenceController)

@@ -29,6 +29,7 @@ class WalletFacet;
 class MessagesFacet;
 class ImagesFacet;
 class LifeContextFacet;
+class VaultFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -169,6 +170,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(velmora::app::ImagesFacet* images READ images CONSTANT)
     Q_MOC_INCLUDE("app/lifecontext/life_context_facet.h")
     Q_PROPERTY(velmora::app::LifeContextFacet* lifeContext READ lifeContext CONSTANT)
+    Q_MOC_INCLUDE("app/vault/vault_facet.h")
+    Q_PROPERTY(velmora::app::VaultFacet* vault READ vault CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -199,6 +202,7 @@ public:
     MessagesFacet* messagesCompanion() const { return messagesCompanion_; }
     ImagesFacet* images() const { return images_; }
     LifeContextFacet* lifeContext() const { return lifeContext_; }
+    VaultFacet* vault() const { return vault_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -411,6 +415,7 @@ private:
     MessagesFacet* messagesCompanion_ = nullptr;
     ImagesFacet* images_ = nullptr;
     LifeContextFacet* lifeContext_ = nullptr;
+    VaultFacet* vault_ = nullptr;
     QString draft_;
 };
 

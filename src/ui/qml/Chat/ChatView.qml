@@ -151,40 +151,14 @@ Item {
         }
     }
 
-    Popup {
-        objectName: "chatExportSheet"
-        visible: chat.screen.showsLocalChatGPTFinder
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        anchors.centerIn: parent
-        width: Math.min(520, chat.width - 40)
-        padding: 24
-        onClosed: chat.screen.showsLocalChatGPTFinder = false
-        contentItem: ColumnLayout {
-            spacing: 12
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                text: qsTr("Find your ChatGPT export")
-                textFormat: Text.PlainText
-                font: Theme.sectionTitle
-                color: Theme.ink
-            }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-                text: chat.appModel.localChatGPTScanMessage || qsTr("Chat-export import opens from Your story.")
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                font: Theme.uiSmall
-                color: Theme.mutedInk
-                Layout.fillWidth: true
-            }
-            TextButton {
-                objectName: "chatExportClose"
-                text: qsTr("Close")
-                onClicked: chat.screen.showsLocalChatGPTFinder = false
+    // The chat-export finder sheet, made anew for each presentation.
+    Loader {
+        active: chat.screen.showsLocalChatGPTFinder
+        sourceComponent: Item {
+            ImportSheet {
+                appModel: chat.appModel
+                Component.onCompleted: open()
+                onClosed: chat.screen.showsLocalChatGPTFinder = false
             }
         }
     }

@@ -77,16 +77,22 @@ Item {
         appModel: pane.appModel
     }
 
+    // Made each time the tab is chosen: the page opens with its data tools closed.
+    Loader {
+        anchors.fill: parent
+        active: pane.page === "profile"
+        sourceComponent: ProfilePage { appModel: pane.appModel }
+    }
+
     PlaceholderPage {
         anchors.fill: parent
         visible: pane.page !== "chat" && pane.page !== "models" && pane.page !== "connections"
-                 && pane.page !== "connect"
+                 && pane.page !== "connect" && pane.page !== "profile"
         pageId: pane.page
         title: ({
             connections: qsTr("People"),
             wallet: qsTr("Wallet"),
-            models: qsTr("Models"),
-            profile: qsTr("Your story")
+            models: qsTr("Models")
         })[pane.page] ?? ""
     }
 }

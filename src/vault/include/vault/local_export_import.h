@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <stop_token>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@ public:
         unsafeArchiveEntry,
         archiveTooLarge,
         malformedArchive,
+        cancelled,
     };
     explicit LocalExportImportError(Kind kind);
     Kind kind() const noexcept { return kind_; }
@@ -52,6 +55,12 @@ struct LocalExportReadLimits {
     std::uint64_t maxEntryBytes = boundForThisMachine();  // one file read
     std::uint64_t maxTotalBytes = boundForThisMachine();  // all files read
     std::uint64_t maxEntries = 200'000;                   // entries listed in the archive or folder
+
+    // Watching the read rather than bounding it: told the export's bytes on disk read so far
+    // and their total (for an archive, its compressed bytes), and asked to stop, which ends
+    // the read with `cancelled` before anything is handed on.
+    std::function<void(std::uint64_t done, std::uint64_t total)> onProgress{};
+    std::stop_token stop{};
 };
 
 class LocalChatGPTExportImporter final {

@@ -1,0 +1,207 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import Velmora.Ui
+
+// The profile tab of a signed-in account: the header, the cards of the portrait, the folded
+// data tools layer (imports, the vault and privacy controls) and sign-out. Cards built
+// elsewhere go into the named slots below; an empty slot takes no room.
+Item {
+    id: page
+    required property AppModel appModel
+    // The connected-sources card (main column) and the life-context card (data tools).
+    property Component connectedSourcesCard: null
+    property Component lifeContextCard: Component { LifeContextCard { appModel: page.appModel } }
+
+    property bool showsDataTools: false
+    property bool showsLocalChatGPTFinder: false
+    property bool showsLocalDiscordFinder: false
+
+    objectName: "profilePage"
+    // A page made anew opens with its search empty and every source shown.
+    Component.onCompleted: appModel.vault.resetBrowser()
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+
+        ColumnLayout {
+            id: column
+            visible: !!page.appModel.personalization
+            x: Math.max(20, (scroll.availableWidth - width) / 2)
+            width: Math.min(1180, scroll.availableWidth) - 40
+            spacing: 20
+
+            Item { implicitHeight: 12 - column.spacing }
+            ProfileHeader {
+                appModel: page.appModel
+                Layout.fillWidth: true
+            }
+            Loader {
+                objectName: "profile.connectedSourcesSlot"
+                active: page.connectedSourcesCard !== null
+                visible: active
+                sourceComponent: page.connectedSourcesCard
+                Layout.fillWidth: true
+            }
+
+            // The data tools layer: closed every time the page is made.
+            Rectangle {
+                objectName: "profile.dataTools"
+                radius: 24
+                color: Qt.rgba(1, 1, 1, 0.82)
+                border.color: Theme.stroke
+                border.width: 1
+                implicitHeight: tools.implicitHeight + 36
+                Layout.fillWidth: true
+                ColumnLayout {
+                    id: tools
+                    x: 18
+                    y: 18
+                    width: parent.width - 36
+                    spacing: 0
+                    PressButton {
+                        id: toolsToggle
+                        objectName: "profile.dataTools.toggle"
+                        text: qsTr("Sources, imports & privacy controls")
+                        focusPolicy: Qt.StrongFocus
+                        Layout.fillWidth: true
+                        implicitHeight: toolsLabel.implicitHeight
+                        onClicked: page.showsDataTools = !page.showsDataTools
+                        contentItem: RowLayout {
+                            id: toolsLabel
+                            spacing: 12
+                            Rectangle {
+                                implicitWidth: 38
+                                implicitHeight: 38
+                                Layout.preferredWidth: 38
+                                radius: 19
+                                color: Theme.withOpacity(Theme.accentSoft, 0.42)
+                                Symbol { anchors.centerIn: parent; name: "slider.horizontal.3"; tint: Theme.accent; size: 16 }
+                            }
+                            ColumnLayout {
+                                spacing: 3
+                                Layout.fillWidth: true
+                                Text {
+                                    text: toolsToggle.text
+                                    textFormat: Text.PlainText
+                                    font.family: Theme.roundedFamily
+                                    font.pixelSize: 16
+                                    font.weight: Font.Bold
+                                    font.underline: toolsToggle.activeFocus
+                                    color: Theme.ink
+                                }
+                                Text {
+                                    objectName: "profile.dataTools.subtitle"
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: text
+                                    text: ProfileRules.dataToolsSubtitle(page.showsDataTools)
+                                    textFormat: Text.PlainText
+                                    font: Theme.rounded(10, Font.DemiBold)
+                                    color: Theme.mutedInk
+                                }
+                            }
+                            Symbol { name: page.showsDataTools ? "chevron.down" : "chevron.right"; tint: Theme.accent; size: 12 }
+                        }
+                    }
+                    // Made when first opened, so the page's first frame does not pay for the vault.
+                    Loader {
+                        objectName: "profile.dataTools.content"
+                        active: page.showsDataTools
+                        visible: active
+                        Layout.fillWidth: true
+                        Layout.topMargin: 14
+                        sourceComponent: ColumnLayout {
+                            spacing: 16
+                            Text {
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                                text: qsTr("These controls are here when you need them, without crowding the portrait above.")
+                                textFormat: Text.PlainText
+                                font: Theme.uiSmall
+                                color: Theme.mutedInk
+                                wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                            Loader {
+                                objectName: "profile.lifeContextSlot"
+                                active: page.lifeContextCard !== null
+                                visible: active
+                                sourceComponent: page.lifeContextCard
+                                Layout.fillWidth: true
+                            }
+                            ImportCard {
+                                appModel: page.appModel
+                                onFindRequested: page.showsLocalChatGPTFinder = true
+                                Layout.fillWidth: true
+                            }
+                            ImportCard {
+                                appModel: page.appModel
+                                discord: true
+                                onFindRequested: page.showsLocalDiscordFinder = true
+                                Layout.fillWidth: true
+                            }
+                            VaultCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                }
+            }
+
+            PressButton {
+                id: signOut
+                objectName: "profile.signOut"
+                text: qsTr("Sign out")
+                focusPolicy: Qt.StrongFocus
+                Layout.fillWidth: true
+                implicitHeight: signOutLabel.implicitHeight + 32
+                onClicked: page.appModel.account.signOut()
+                background: Rectangle {
+                    radius: height / 2
+                    color: Theme.brandFill
+                    border.color: signOut.activeFocus ? Theme.ink : "transparent"
+                    border.width: 2
+                }
+                contentItem: Text {
+                    id: signOutLabel
+                    text: signOut.text
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(16, Font.DemiBold)
+                    color: Theme.white
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+            Item { implicitHeight: 32 - column.spacing }
+        }
+    }
+
+    // Each presentation makes its sheet anew, so it scans once by itself.
+    Loader {
+        active: page.showsLocalChatGPTFinder
+        sourceComponent: Item {
+            ImportSheet {
+                appModel: page.appModel
+                Component.onCompleted: open()
+                onClosed: page.showsLocalChatGPTFinder = false
+            }
+        }
+    }
+    Loader {
+        active: page.showsLocalDiscordFinder
+        sourceComponent: Item {
+            ImportSheet {
+                appModel: page.appModel
+                discord: true
+                Component.onCompleted: open()
+                onClosed: page.showsLocalDiscordFinder = false
+            }
+        }
+    }
+}

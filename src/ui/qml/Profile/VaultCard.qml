@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import Velmora.Ui
+
+// The local backup library: counts, the source filter, the search as you type, the listing
+// and the source shelf. The listing comes from the vault facet, which searches off the main
+// thread and drops the results of a text already typed over.
+FrostedCard {
+    id: card
+    required property AppModel appModel
+    readonly property VaultFacet vault: appModel.vault
+
+    objectName: "vaultCard"
+    implicitHeight: column.implicitHeight + 36
+
+    ColumnLayout {
+        id: column
+        width: parent.width
+        spacing: 14
+
+        ColumnLayout {
+            spacing: 6
+            Layout.fillWidth: true
+            Text {
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+                text: qsTr("Local backup library")
+                textFormat: Text.PlainText
+                font: Theme.sectionTitle
+                color: Theme.ink
+            }
+            Text {
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                text: qsTr("A searchable shelf of the sources Tolva can pull from locally. It is here so the chat can feel personal without fetching everything every turn.")
+                textFormat: Text.PlainText
+                font: Theme.uiSmall
+                color: Theme.mutedInk
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+        Flow {
+            spacing: 8
+            Layout.fillWidth: true
+            StatChip { objectName: "vault.syncLabel"; text: card.appModel.workspace.localDataVaultSyncLabel }
+            StatChip { objectName: "vault.storageLabel"; text: card.appModel.workspace.localDataVaultStorageLabel }
+        }
+        Text {
+            objectName: "vault.summary"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            text: card.appModel.workspace.localDataVaultSummary
+            textFormat: Text.PlainText
+            font: Theme.uiBody
+            color: Theme.mutedInk
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Flow {
+            spacing: 10
+            Layout.fillWidth: true
+            CapsuleAction {
+                objectName: "vault.addMore"
+                text: qsTr("Add more on Velmora")
+                symbol: "plus.circle.fill"
+                filled: false
+                onClicked: card.vault.openMakerWebsite()
+            }
+        }
+        Text {
+            objectName: "vault.noShelf"
+            visible: !card.vault.hasVault
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            text: qsTr("No local shelf yet. Refresh once and this tab will show profile pieces, memories, threads, and linked-source context Tolva can use here.")
+            textFormat: Text.PlainText
+            font: Theme.uiSmall
+            color: Theme.mutedInk
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+
+        ColumnLayout {
+            visible: card.vault.hasVault
+            spacing: 14
+            Layout.fillWidth: true
+
+            SourceStatsGrid {
+                objectName: "vault.stats"
+                Layout.fillWidth: true
+                items: [{ label: qsTr("Sources"), value: String(card.vault.sources.length) },
+                        { label: qsTr("Docs"), value: String(card.vault.documentTotal) },
+                        { label: qsTr("Records"), value: String(card.vault.recordTotal) }]
+            }
+            Flow {
+                visible: card.vault.sources.length > 0
+                spacing: 8
+                Layout.fillWidth: true
+                VaultFilterChip {
+                    objectName: "vault.filter.all"
+                    text: qsTr("All")
+                    selected: card.vault.selectedSourceID === ""
+                    onClicked: card.vault.selectedSourceID = ""
+                }
+                Repeater {
+                    model: card.vault.sources
+                    VaultFilterChip {
+                        required property var modelData
+                        objectName: "vault.filter." + modelData.id
+                        text: modelData.title
+                        selected: card.vault.selectedSourceID === modelData.id
+                        onClicked: card.vault.selectedSourceID = modelData.id
+                    }
+                }
+            }
+
+            // The search field: every change lists again at once.
+            Rectangle {
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, 0.78)
+                border.color: field.activeFocus ? Theme.accent : Theme.stroke
+                border.width: 1
+                implicitHeight: searchRow.implicitHeight + 24
+                Layout.fillWidth: true
+                RowLayout {
+                    id: searchRow
+                    x: 14
+                    width: parent.width - 28
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 10
+                    Symbol { name: "magnifyingglass"; tint: Theme.mutedInk; size: 14 }
+                    TextField {
+                        id: field
+                        objectName: "vault.search"
+                        placeholderText: qsTr("Search your local vault")
+                        Accessible.role: Accessible.EditableText
+                        Accessible.name: placeholderText
+                        text: card.vault.searchText
+                        onTextEdited: card.vault.searchText = text
+                        inputMethodHints: Qt.ImhNoPredictiveText
+                        font: Theme.uiBody
+                        color: Theme.ink
+                        background: null
+                        padding: 0
+                        Keys.onEscapePressed: card.vault.searchText = ""
+                        Layout.fillWidth: true
+                    }
+                    PressButton {
+                        objectName: "vault.search.clear"
+                        visible: card.vault.searchText.length > 0
+                        text: qsTr("Clear search")
+                        implicitWidth: 18
+                        implicitHeight: 18
+                        onClicked: card.vault.searchText = ""
+                        contentItem: Symbol { name: "xmark.circle.fill"; tint: Theme.mutedInk; size: 16 }
+                    }
+                }
+            }
+
+            // The listing: search results, or the picked source's newest, or the vault's.
+            Text {
+                objectName: "vault.noMatches"
+                visible: card.vault.isSearchMode && card.vault.showsNoMatches
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                text: qsTr("No local matches yet for that search.")
+                textFormat: Text.PlainText
+                font: Theme.uiSmall
+                color: Theme.mutedInk
+                Layout.fillWidth: true
+            }
+            ColumnLayout {
+                objectName: "vault.listing"
+                visible: card.vault.listingHeading.length > 0
+                spacing: 10
+                Layout.fillWidth: true
+                Text {
+                    objectName: "vault.listing.heading"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                    text: card.vault.listingHeading
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(13, Font.Bold)
+                    color: Theme.accent
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+                Repeater {
+                    model: card.vault.browsedDocuments
+                    VaultDocumentCard {
+                        required property var modelData
+                        document: modelData
+                        Layout.fillWidth: true
+                    }
+                }
+                Text {
+                    objectName: "vault.listing.showing"
+                    visible: !card.vault.isSearchMode && text.length > 0
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    text: card.vault.showingCountLine
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(13, Font.Normal)
+                    color: Theme.mutedInk
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+            }
+
+            ColumnLayout {
+                objectName: "vault.shelf"
+                spacing: 12
+                Layout.fillWidth: true
+                Text {
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                    text: qsTr("Source shelf")
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(13, Font.Bold)
+                    color: Theme.accent
+                }
+                Repeater {
+                    model: card.vault.sources
+                    VaultSourceCard {
+                        required property var modelData
+                        source: modelData
+                        Layout.fillWidth: true
+                    }
+                }
+            }
+        }
+    }
+}

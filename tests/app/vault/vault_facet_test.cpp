@@ -1,0 +1,275 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <fstream>
+#include <latch>
+
+#include "../../vault/export_fixtures.h"
+#include "app/vault/vault_facet.h"
+#include "app/vault/vault_listing.h"
+#include "app/workspace/workspace_facet.h"
+#include "app_test_fixture.h"
+#include "platform/atomic_file.h"
+#include "vault/local_data_vault_store.h"
+
+namespace velmora::app::test {
+namespace {
+
+namespace fs = std::filesystem;
+using vault::LocalDataVaultSourceKind;
+
+vault::Date day(int n) { return vault::Date{std::chrono::hours(24 * (19000 + n))}; }
+
+vault::LocalDataVaultSourceBackup source(const std::string& id, LocalDataVaultSourceKind kind, int documents,
+                                         const std::string& title = "") {
+    vault::LocalDataVaultSourceBackup s;
+    s.id = id;
+    s.kind = kind;
+    s.title = title.empty() ? id : title;
+    s.documentCount = documents;
+    for (int i = 0; i < documents; ++i) {
+        vault::LocalDataVaultDocument d;
+        d.id = id + "-" + std::to_string(i);
+        d.sourceID = id;
+        d.sourceKind = kind;
+        d.sourceTitle = s.title;
+        d.title = id + " note " + std::to_string(i);
+        d.preview = "preview";
+        // Every third document has no date and sorts as the distant past.
+        if (i % 3 != 2) d.updatedAt = day(i);
+        s.documents.push_back(std::move(d));
+    }
+    return s;
+}
+
+std::vector<std::string> ids(const VaultListing& listing) {
+    std::vector<std::string> out;
+    for (const auto& d : listing.documents) out.push_back(d.id);
+    return out;
+}
+
+TEST(VaultListing, SearchBrowseAndPickFollowTheTextAndTheSource) {
+    vault::LocalDataVault v{"owner", day(0),
+                            {source("mail", LocalDataVaultSourceKind::mail, 30, "Correspondence"),
+                             source("memories", LocalDataVaultSourceKind::memories, 30, "Memories"),
+                             source("empty", LocalDataVaultSourceKind::connectedApp, 0)}};
+    vault::LocalDataVault noDocuments{"owner", day(0), {source("empty", LocalDataVaultSourceKind::mail, 0)}};
+    vault::LocalDataVaultSearchIndex index(v);
+
+    struct Case {
+        const char* name;
+        const vault::LocalDataVault* vault;
+        std::string text;
+        std::optional<std::string> picked;
+        bool searchMode;
+        std::string heading;
+        std::size_t count;
+        std::string showing;
+        bool noMatches;
+    };
+    const std::vector<Case> table = {
+        {"no vault, blank", nullptr, "", std::nullopt, false, "", 0, "", false},
+        {"no vault, search", nullptr, "note", std::nullopt, true, "", 0, "", true},
+        {"recent items", &v, "", std::nullopt, false, "Recent vault items", 6, "", false},
+        {"blanks browse", &v, "  \n ", std::nullopt, false, "Recent vault items", 6, "", false},
+        {"search lists eight", &v, "note", std::nullopt, true, "Search results", 8, "", false},
+        {"search ignores the pick", &v, " mail ", std::string("memories"), true, "Search results", 8, "", false},
+        {"mail caps at 24", &v, "", std::string("mail"), false, "Browse Correspondence", 24,
+         "Showing 24 of 30 docs from this source. Search this source to inspect the rest.", false},
+        {"memories cap at 40", &v, "", std::string("memories"), false, "Browse Memories", 30, "", false},
+        {"gone source reads as all", &v, "", std::string("removed"), false, "Recent vault items", 6, "", false},
+        {"picked source without documents", &v, "", std::string("empty"), false, "", 0, "", false},
+        {"search of a vault without documents", &noDocuments, "anything", std::nullopt, true, "", 0, "", true},
+    };
+    for (const auto& c : table) {
+        for (bool withIndex : {false, true}) {
+            const auto* words = withIndex && c.vault == &v ? &index : nullptr;
+            const auto listing = vaultListing(c.vault, words, c.text, c.picked);
+            EXPECT_EQ(listing.searchMode, c.searchMode) << c.name;
+            EXPECT_EQ(listing.heading, c.heading) << c.name;
+            EXPECT_EQ(listing.documents.size(), c.count) << c.name;
+            EXPECT_EQ(listing.showingLine, c.showing) << c.name;
+            EXPECT_EQ(listing.noMatches, c.noMatches) << c.name;
+        }
+    }
+
+    // Newest first; documents without a date come last, in their stored order.
+    auto mail = vaultListing(&v, nullptr, "", std::string("mail"));
+    EXPECT_EQ(ids(mail).front(), "mail-28");
+    const auto memories = ids(vaultListing(&v, nullptr, "", std::string("memories")));
+    EXPECT_EQ(std::vector<std::string>(memories.end() - 3, memories.end()),
+              (std::vector<std::string>{"memories-23", "memories-26", "memories-29"}));
+    EXPECT_EQ(ids(vaultListing(&v, &index, "", std::nullopt)).front(), "mail-28");
+}
+
+// A signed-in workspace over a test account server, with exports written in its folder.
+struct VaultFixture {
+    AppTestHome home;
+    FakeAccountServer server;
+    std::unique_ptr<Workspace> workspace;
+
+    VaultFixture() {
+        home.storeTokens();
+        workspace = std::make_unique<Workspace>(home.dependencies(server.baseURL()),
+                                                Workspace::Desktop{home.authenticator, [](const std::string&) {}});
+        runTask(model().workspace()->bootstrapIfNeeded(true));
+    }
+    AppModel& model() { return workspace->appModel(); }
+    VaultFacet& facet() { return *model().vault(); }
+    std::string owner() { return model().workspace()->sessionOwnerKeys().front(); }
+    fs::path vaultFile() {
+        return vault::LocalDataVaultStore(nullptr, home.folder / "data" / "DataVaults").encryptedVaultURL(owner());
+    }
+    fs::path write(const std::string& name, const std::string& text) {
+        fs::path path = home.folder / "exports" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    void importChatExport(const fs::path& file) {
+        runTask(facet().importExport(false, QUrl::fromLocalFile(QString::fromStdString(file.string()))));
+    }
+};
+
+std::string manyConversations(int copies) {
+    std::string two = vault::test::twoConversationsJSON();
+    std::string inner = two.substr(1, two.size() - 2);
+    std::string json = "[" + inner;
+    for (int i = 1; i < copies; ++i) json += "," + inner;
+    return json + "]";
+}
+
+TEST(VaultFacet, ChatExportImportFillsTheVaultAndAFailureLeavesItAsItWas) {
+    VaultFixture f;
+    ASSERT_EQ(f.model().phase(), AppModel::Phase::signedIn);
+    EXPECT_FALSE(f.facet().hasVault());
+
+    f.importChatExport(f.write("conversations.json", vault::test::twoConversationsJSON()));
+    EXPECT_FALSE(f.model().isImportingLocalChatGPTData());
+    EXPECT_EQ(f.model().localChatGPTImportMessage().toStdString(),
+              "conversations.json is indexed locally. The original export was not copied into Tolva, nothing was "
+              "analyzed during import, and only your active local model can interpret it when you ask.");
+    ASSERT_TRUE(f.facet().hasLocalChatGPTUpload());
+    ASSERT_EQ(f.facet().sources().size(), 1);
+    const auto shelf = f.facet().sources().front().toMap();
+    EXPECT_EQ(shelf.value("title").toString(), "Private ChatGPT");
+    EXPECT_EQ(shelf.value("documentCount").toInt(), 2);
+    EXPECT_TRUE(shelf.value("onThisDevice").toBool());
+    EXPECT_FALSE(shelf.value("velmoraCloud").toBool());
+    EXPECT_EQ(f.facet().importProgress(), 0);
+    EXPECT_TRUE(f.facet().activeImport().isEmpty());
+    const std::string stored = platform::readFile(f.vaultFile());
+
+    struct Case {
+        const char* name;
+        QUrl url;
+        std::string error;
+    };
+    const std::vector<Case> table = {
+        {"not an export", QUrl::fromLocalFile(QString::fromStdString(f.write("list.txt", "milk\neggs\n").string())),
+         "This file doesn't look like a ChatGPT export. Choose the ZIP from ChatGPT's data export, its "
+         "conversations.json, or a text or Markdown transcript."},
+        {"missing file", QUrl::fromLocalFile(QString::fromStdString((f.home.folder / "gone.json").string())),
+         "The selected file could not be read."},
+        {"not a local file", QUrl("https://example.com/conversations.json"), "The selected file could not be read."},
+    };
+    for (const auto& c : table) {
+        runTask(f.facet().importExport(false, c.url));
+        EXPECT_EQ(f.model().localChatGPTImportErrorMessage().toStdString(), c.error) << c.name;
+        EXPECT_EQ(f.model().errorMessage().toStdString(), c.error) << c.name;
+        EXPECT_TRUE(f.model().localChatGPTImportMessage().isNull()) << c.name;
+        EXPECT_TRUE(platform::readFile(f.vaultFile()) == stored) << c.name;
+        EXPECT_EQ(f.facet().sources().size(), 1) << c.name;
+    }
+}
+
+TEST(VaultFacet, AStoppedImportChangesNothingAndReportsProgressWhileItRuns) {
+    VaultFixture f;
+    f.importChatExport(f.write("first.json", vault::test::twoConversationsJSON()));
+    const std::string stored = platform::readFile(f.vaultFile());
+    const auto big = f.write("conversations.json", manyConversations(20000));
+
+    QSignalSpy progress(&f.facet(), &VaultFacet::importProgressChanged);
+    auto task = f.facet().importExport(false, QUrl::fromLocalFile(QString::fromStdString(big.string())));
+    EXPECT_EQ(f.facet().activeImport(), "chatgpt");
+    EXPECT_TRUE(f.model().isImportingLocalChatGPTData());
+    // A second import while one runs is refused rather than racing it for the vault file.
+    runTask(f.facet().importExport(false, QUrl::fromLocalFile(QString::fromStdString(big.string()))));
+    EXPECT_TRUE(f.model().isImportingLocalChatGPTData());
+    f.facet().cancelImport();
+    runTask(std::move(task));
+    EXPECT_FALSE(f.model().isImportingLocalChatGPTData());
+    EXPECT_EQ(f.model().localChatGPTImportErrorMessage(),
+              "The import was stopped before it finished, so nothing was imported.");
+    EXPECT_TRUE(f.model().errorMessage().isEmpty());  // the user's own stop raises no alert
+    EXPECT_TRUE(platform::readFile(f.vaultFile()) == stored);
+    EXPECT_GE(progress.count(), 2);  // started, then cleared at the end
+
+    // Left to run, the same export is read with progress and lands.
+    QList<double> fractions;
+    QObject::connect(&f.facet(), &VaultFacet::importProgressChanged, [&] { fractions << f.facet().importProgress(); });
+    f.importChatExport(big);
+    EXPECT_EQ(f.facet().sources().front().toMap().value("documentCount").toInt(), 40000);
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end() - 1));
+}
+
+TEST(VaultFacet, DiscordPackageImportsAndForgetRemovesIt) {
+    VaultFixture f;
+    const fs::path package = f.home.folder / "exports" / "package";
+    f.write("package/messages/index.json", R"({"111":"Direct Message with mira#1234"})");
+    f.write("package/messages/c111/channel.json", vault::test::discordChannelJSON("111", "DM", nullptr, nullptr));
+    f.write("package/messages/c111/messages.json",
+            R"([{"ID":5,"Timestamp":"2024-05-02 09:00:00+00:00","Contents":"see you at 7","Attachments":""}])");
+    runTask(f.facet().importExport(true, QUrl::fromLocalFile(QString::fromStdString(package.string()))));
+    EXPECT_TRUE(f.model().localDiscordImportErrorMessage().isEmpty()) << f.model().localDiscordImportErrorMessage().toStdString();
+    ASSERT_TRUE(f.facet().hasLocalDiscordImport());
+    EXPECT_EQ(f.facet().localDiscordSource().toMap().value("id").toString(), "local-discord");
+
+    f.facet().forgetLocalDiscordData();
+    EXPECT_FALSE(f.facet().hasLocalDiscordImport());
+    EXPECT_EQ(f.model().localDiscordImportMessage(), "Discord history was removed from this Mac.");
+    EXPECT_TRUE(f.model().localDiscordImportErrorMessage().isNull());
+    EXPECT_FALSE(vault::LocalDataVaultStore(nullptr, f.home.folder / "data" / "DataVaults").encryptedVaultURL(f.owner()).empty());
+}
+
+TEST(VaultFacet, OnlyTheLatestSearchIsPublished) {
+    VaultFixture f;
+    f.importChatExport(f.write("conversations.json", manyConversations(50)));
+    ASSERT_TRUE(waitUntil([&] { return !f.facet().isListing(); }));
+    EXPECT_EQ(f.facet().listingHeading(), "Recent vault items");
+    EXPECT_EQ(f.facet().browsedDocuments().size(), 6);
+
+    // Keystrokes faster than the searches: the workers are held busy while four are typed, so
+    // only the last text's search runs and is published.
+    QSignalSpy published(&f.facet(), &VaultFacet::listingChanged);
+    std::latch release(1);
+    auto* pool = QThreadPool::globalInstance();
+    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&release] { release.wait(); });
+    for (const QString text : {"l", "li", "lis", "lisbon"}) f.facet().setSearchText(text);
+    EXPECT_TRUE(f.facet().isListing());
+    release.count_down();
+    ASSERT_TRUE(waitUntil([&] { return !f.facet().isListing(); }));
+    EXPECT_EQ(published.count(), 1);
+    EXPECT_TRUE(f.facet().isSearchMode());
+    EXPECT_EQ(f.facet().listingHeading(), "Search results");
+    ASSERT_EQ(f.facet().browsedDocuments().size(), 8);
+    EXPECT_EQ(f.facet().browsedDocuments().front().toMap().value("title").toString(), "Lisbon trip ideas");
+
+    f.facet().setSelectedSourceID("local-chatgpt-export");
+    f.facet().setSearchText("   ");
+    ASSERT_TRUE(waitUntil([&] { return !f.facet().isListing(); }));
+    EXPECT_EQ(f.facet().listingHeading(), "Browse Private ChatGPT");
+    EXPECT_EQ(f.facet().browsedDocuments().size(), 24);
+    EXPECT_TRUE(f.facet().showingCountLine().startsWith("Showing 24 of 100 docs"));
+
+    // The lock drops the browser's state with the vault.
+    f.model().workspace()->lockPrivateWorkspace();
+    ASSERT_TRUE(waitUntil([&] { return !f.facet().isListing(); }));
+    EXPECT_FALSE(f.facet().hasVault());
+    EXPECT_TRUE(f.facet().searchText().isEmpty());
+    EXPECT_TRUE(f.facet().browsedDocuments().isEmpty());
+}
+
+}  // namespace
+}  // namespace velmora::app::test

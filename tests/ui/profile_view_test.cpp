@@ -1,0 +1,378 @@
+// The profile page pressed as a user would over the real controller: its states (guest,
+// signed in, empty vault, vault with sources, import running, import failed), and an export
+// brought in through the finder sheet, browsed, searched and forgotten.
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../vault/export_fixtures.h"
+#include "app/vault/vault_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "records/account_payloads.h"
+#include "test_support/temp_folder.h"
+#include "vault/local_data_vault.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Phase = app::AppModel::Phase;
+using Tab = app::AppModel::SignedInTab;
+
+QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+
+// Scrolls every flickable around the item until it is in view, then clicks it.
+void press(QObject* root, const QString& name) {
+    QQuickItem* target = item(root, name);
+    ASSERT_NE(target, nullptr) << name.toStdString();
+    for (QQuickItem* up = target->parentItem(); up; up = up->parentItem()) {
+        if (!up->inherits("QQuickFlickable")) continue;
+        QQuickItem* content = up->property("contentItem").value<QQuickItem*>();
+        if (!content) continue;
+        const QPointF at = target->mapToItem(content, QPointF(0, target->height() / 2));
+        const double maxY = std::max(0.0, up->property("contentHeight").toDouble() - up->height());
+        up->setProperty("contentY", std::clamp(at.y() - up->height() / 2, 0.0, maxY));
+    }
+    ViewHarness::shared().settle();
+    click(target);
+    ViewHarness::shared().settle();
+}
+
+// The user picks the file set as the chooser's selection and confirms it: the chooser is
+// open, and its accepted signal carries the choice to the sheet.
+void chooseInDialog(QObject* chooser) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("visible").toBool(); }, 5000));
+    QMetaObject::invokeMethod(chooser, "accepted");
+    QMetaObject::invokeMethod(chooser, "close");
+}
+
+bool sheetOpen(QObject* root, const QString& name) {
+    QObject* sheet = findNamed(root, name);
+    return sheet && sheet->property("opened").toBool();
+}
+
+// A button of a sheet, pressed as Return or a screen reader presses it (the sheets sit in the
+// window's overlay, where offscreen mouse clicks do not reach reliably).
+void activate(QObject* root, const QString& name) {
+    QObject* button = findNamed(root, name);
+    ASSERT_NE(button, nullptr) << name.toStdString();
+    ASSERT_TRUE(button->property("enabled").toBool()) << name.toStdString();
+    QMetaObject::invokeMethod(button, "clicked");
+    ViewHarness::shared().settle();
+}
+
+void type(QObject* root, const QString& name, const QString& text) {
+    QQuickItem* field = item(root, name);
+    ASSERT_NE(field, nullptr);
+    field->forceActiveFocus();
+    for (QChar c : text) QTest::keyClick(field->window(), c.toLatin1());
+}
+
+std::string manyConversations(int copies) {
+    std::string two = vault::test::twoConversationsJSON();
+    std::string inner = two.substr(1, two.size() - 2);
+    std::string json = "[" + inner;
+    for (int i = 1; i < copies; ++i) json += "," + inner;
+    return json + "]";
+}
+
+vault::LocalDataVaultSourceBackup makeSource(const std::string& id, vault::LocalDataVaultSourceKind kind,
+                                             const std::string& title, int documents) {
+    vault::LocalDataVaultSourceBackup s;
+    s.id = id;
+    s.kind = kind;
+    s.title = title;
+    s.subtitle = "Kept on this device";
+    s.summary = title + " pieces Tolva can read locally.";
+    s.recordCount = documents * 3;
+    s.documentCount = documents;
+    const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+    for (int i = 0; i < documents; ++i) {
+        vault::LocalDataVaultDocument d;
+        d.id = id + "-" + std::to_string(i);
+        d.sourceID = id;
+        d.sourceKind = kind;
+        d.sourceTitle = title;
+        d.title = title + " entry " + std::to_string(i + 1);
+        if (i % 2) d.subtitle = "A subtitle";
+        d.preview = "A short preview of " + title + " entry " + std::to_string(i + 1) + ".";
+        d.updatedAt = now - std::chrono::hours(i);
+        s.documents.push_back(std::move(d));
+    }
+    return s;
+}
+
+vault::LocalDataVault vaultWithSources(const std::string& owner) {
+    vault::LocalDataVault v;
+    v.ownerKey = owner;
+    v.syncedAt = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()) -
+                 std::chrono::minutes(5);
+    auto read = makeSource("local-tolva-read", vault::LocalDataVaultSourceKind::tolvaRead, "Tolva's read", 2);
+    read.interpretedTraits = std::vector<vault::LocalTolvaTrait>{{"t1", "Curious", 0.83, "Asks follow-up questions.", {}}};
+    v.sources = {read, makeSource("local-life-mail", vault::LocalDataVaultSourceKind::mail, "Correspondence", 30),
+                 makeSource("memories", vault::LocalDataVaultSourceKind::memories, "Memories", 3)};
+    return v;
+}
+
+// HOME and the XDG folders pointed at a private folder while a test runs, so the export scans
+// look only at the fixtures.
+class PrivateHome {
+public:
+    PrivateHome() {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) saved_.emplace_back(name, qgetenv(name));
+        qputenv("HOME", QByteArray::fromStdString(folder_.path().string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / ".config").string()));
+        fs::create_directories(folder_ / "Downloads");
+    }
+    ~PrivateHome() {
+        for (const auto& [name, value] : saved_) qputenv(name, value);
+    }
+    fs::path write(const std::string& relative, const std::string& text) const {
+        fs::path path = folder_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    const fs::path& path() const { return folder_.path(); }
+
+private:
+    velmora::test::TempFolder folder_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+class ProfileView : public ::testing::Test {
+protected:
+    void SetUp() override { harness.takeWarnings(); }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+    void signIn() {
+        model().setPhase(Phase::signedIn);
+        records::VelmoraUser user;
+        user.id = "user-1";
+        user.email = "ann@example.com";
+        model().workspace()->loadSignedInFallbackState(user);
+        ASSERT_FALSE(model().workspace()->sessionOwnerKeys().empty());
+    }
+    std::string owner() { return model().workspace()->sessionOwnerKeys().front(); }
+    QQuickItem* showProfile(int width = 1180, int height = 780) {
+        QVariantMap properties = home.objects();
+        properties.insert("accountServerHost", "api.velmora.app");
+        model().setSelectedTab(Tab::profile);
+        QQuickItem* root = harness.show("Root/RootView.qml", properties, width, height);
+        harness.settle();
+        return root;
+    }
+    void openDataTools(QQuickItem* root) {
+        press(root, "profile.dataTools.toggle");
+        EXPECT_EQ(textOf(root, "profile.dataTools.subtitle"), "Hide the setup layer");
+    }
+    bool waitForListing() {
+        return QTest::qWaitFor([&] { return !vaultFacet().isListing(); }, 10000);
+    }
+    app::AppModel& model() { return home.model(); }
+    app::VaultFacet& vaultFacet() { return *home.model().vault(); }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home{};
+};
+
+TEST_F(ProfileView, AGuestSeesNoProfilePage) {
+    model().workspace()->loadLocalOnlyWorkspace(true);
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(isShown(root, "profilePage"));
+    harness.screenshot(root->window(), "profile-guest");
+}
+
+TEST_F(ProfileView, SignedInWithAnEmptyVault) {
+    signIn();
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(isShown(root, "profilePage"));
+    EXPECT_EQ(textOf(root, "profile.chip0"), "0 apps linked");
+    EXPECT_FALSE(isShown(root, "profile.chip1"));  // no vault, no highlights
+    EXPECT_EQ(textOf(root, "profile.dataTools.subtitle"), "Open the setup layer only when you need it");
+    EXPECT_FALSE(isShown(root, "vaultCard"));
+    harness.screenshot(root->window(), "profile-signed-in");
+
+    openDataTools(root);
+    ASSERT_TRUE(isShown(root, "vaultCard"));
+    EXPECT_TRUE(isShown(root, "vault.noShelf"));
+    EXPECT_FALSE(isShown(root, "vault.search"));
+    EXPECT_EQ(textOf(root, "vault.summary"),
+              "No on-device backup yet. Sync to store your profile, memories, threads, and linked app payloads locally.");
+    EXPECT_EQ(textOf(root, "chatExportCard.chip0"), "Not imported");
+    EXPECT_EQ(textOf(root, "discordCard.chip0"), "Ready to find");
+    EXPECT_FALSE(isShown(root, "discordCard.forget"));
+    harness.screenshot(root->window(), "profile-empty-vault");
+
+    press(root, "vault.addMore");
+    EXPECT_EQ(home.openedUrls, std::vector<std::string>{"https://velmora.app/"});
+    press(root, "profile.dataTools.toggle");
+    EXPECT_FALSE(isShown(root, "vaultCard"));
+}
+
+TEST_F(ProfileView, TheVaultBrowserFiltersSearchesAndOpensSources) {
+    signIn();
+    model().workspace()->publishVault(vaultWithSources(owner()));
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+        QQuickItem* root = showProfile(width, height);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(textOf(root, "profile.chip1"), "35 local docs");
+        openDataTools(root);
+        ASSERT_TRUE(waitForListing());
+        harness.settle();
+        EXPECT_EQ(textOf(root, "vault.listing.heading"), "Recent vault items");
+        EXPECT_TRUE(findNamed(root, "vault.filter.all")->property("selected").toBool());
+
+        // Picking a source lists its newest, capped, with the count line.
+        press(root, "vault.filter.local-life-mail");
+        ASSERT_TRUE(waitForListing());
+        harness.settle();
+        EXPECT_EQ(vaultFacet().selectedSourceID(), "local-life-mail");
+        EXPECT_EQ(textOf(root, "vault.listing.heading"), "Browse Correspondence");
+        EXPECT_EQ(textOf(root, "vault.listing.showing"),
+                  "Showing 24 of 30 docs from this source. Search this source to inspect the rest.");
+        EXPECT_TRUE(isShown(root, "vault.document.local-life-mail-0"));
+
+        // Typing searches the whole vault as it goes; clearing goes back to the pick.
+        type(root, "vault.search", "Memories entry 2");
+        ASSERT_TRUE(waitForListing());
+        harness.settle();
+        EXPECT_EQ(vaultFacet().searchText(), "Memories entry 2");
+        EXPECT_EQ(textOf(root, "vault.listing.heading"), "Search results");
+        EXPECT_TRUE(isShown(root, "vault.document.memories-1"));
+        EXPECT_FALSE(isShown(root, "vault.listing.showing"));
+        harness.screenshot(root->window(), QStringLiteral("profile-vault-search-%1").arg(width));
+        press(root, "vault.search.clear");
+        ASSERT_TRUE(waitForListing());
+        harness.settle();
+        EXPECT_EQ(textOf(root, "vault.listing.heading"), "Browse Correspondence");
+
+        // A source card opens to its first four documents and the count of the rest.
+        press(root, "vault.source.local-life-mail.toggle");
+        const QStringList texts = visibleTexts(item(root, "vault.source.local-life-mail"));
+        EXPECT_TRUE(texts.contains("+ 26 more docs in this source")) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains("30 docs"));
+        EXPECT_TRUE(texts.contains("90 records"));
+        harness.screenshot(root->window(), QStringLiteral("profile-vault-sources-%1").arg(width));
+        harness.closeAll();
+    }
+}
+
+TEST_F(ProfileView, AnImportShowsItsProgressAndAStoppedOneItsFailure) {
+    PrivateHome fixtureHome;
+    signIn();
+    const fs::path big = fixtureHome.write("exports/conversations.json", manyConversations(60000));
+    QQuickItem* shown = showProfile();
+    ASSERT_NE(shown, nullptr);
+    // The sheets sit in the window's overlay, beside the page.
+    QQuickItem* root = shown->window()->contentItem();
+    openDataTools(root);
+    press(root, "chatExportCard.find");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(root, "chatExportSheet"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isScanningLocalChatGPTFiles(); }, 10000));
+    EXPECT_EQ(model().localChatGPTScanMessage(),
+              "No likely ChatGPT export was found in Downloads, Desktop, or Documents. You can still choose one manually.");
+
+    // The file chooser's answer starts the import; the sheet shows how far it is.
+    QObject* chooser = findNamed(root, "chatExportSheet.chooser");
+    ASSERT_NE(chooser, nullptr);
+    activate(root, "chatExportSheet.chooseManually");
+    chooser->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(big.string())));
+    chooseInDialog(chooser);
+    ASSERT_TRUE(model().isImportingLocalChatGPTData());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vaultFacet().importProgress() > 0; }, 10000));
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "chatExportSheet.importing"));
+    EXPECT_TRUE(textOf(root, "chatExportSheet.progressText").endsWith(" read"));
+    EXPECT_FALSE(findNamed(root, "chatExportSheet.chooseManually")->property("enabled").toBool());
+    EXPECT_FALSE(findNamed(root, "chatExportCard.find")->property("enabled").toBool());
+    harness.screenshot(root->window(), "profile-import-running");
+
+    activate(root, "chatExportSheet.stop");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isImportingLocalChatGPTData(); }, 10000));
+    harness.settle();
+    EXPECT_EQ(textOf(root, "chatExportSheet.error"), "The import was stopped before it finished, so nothing was imported.");
+    EXPECT_FALSE(vaultFacet().hasVault());
+    EXPECT_TRUE(findNamed(root, "chatExportSheet.chooseManually")->property("enabled").toBool());
+    harness.screenshot(root->window(), "profile-import-failed");
+}
+
+TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
+    PrivateHome fixtureHome;
+    signIn();
+    const fs::path chat = fixtureHome.write("exports/conversations.json", vault::test::twoConversationsJSON());
+    fixtureHome.write("Downloads/package/messages/index.json", R"({"111":"Direct Message with mira#1234"})");
+    fixtureHome.write("Downloads/package/messages/c111/channel.json",
+                      vault::test::discordChannelJSON("111", "DM", nullptr, nullptr));
+    fixtureHome.write("Downloads/package/messages/c111/messages.json",
+                      R"([{"ID":5,"Timestamp":"2024-05-02 09:00:00+00:00","Contents":"see you at the harbour at 7","Attachments":""}])");
+    QQuickItem* shown = showProfile();
+    ASSERT_NE(shown, nullptr);
+    // The sheets sit in the window's overlay, beside the page.
+    QQuickItem* root = shown->window()->contentItem();
+    openDataTools(root);
+
+    // The chat export, chosen in the file chooser.
+    press(root, "chatExportCard.find");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isScanningLocalChatGPTFiles(); }, 10000));
+    activate(root, "chatExportSheet.chooseManually");
+    QObject* chooser = findNamed(root, "chatExportSheet.chooser");
+    ASSERT_NE(chooser, nullptr);
+    chooser->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(chat.string())));
+    chooseInDialog(chooser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isImportingLocalChatGPTData(); }, 10000));
+    harness.settle();
+    EXPECT_TRUE(textOf(root, "chatExportSheet.confirmation").startsWith("conversations.json is indexed locally."));
+    activate(root, "chatExportSheet.done");
+    EXPECT_FALSE(sheetOpen(root, "chatExportSheet"));
+    EXPECT_EQ(textOf(root, "chatExportCard.chip0"), "Stored locally");
+    EXPECT_TRUE(isShown(root, "vault.source.local-chatgpt-export"));
+    EXPECT_TRUE(isShown(root, "vault.filter.local-chatgpt-export"));
+
+    // Found by search.
+    type(root, "vault.search", "lisbon");
+    ASSERT_TRUE(waitForListing());
+    harness.settle();
+    ASSERT_GE(vaultFacet().browsedDocuments().size(), 1);
+    EXPECT_EQ(vaultFacet().browsedDocuments().front().toMap().value("title").toString(), "Lisbon trip ideas");
+    EXPECT_TRUE(visibleTexts(item(root, "vault.listing")).contains("Lisbon trip ideas"));
+    press(root, "vault.search.clear");
+
+    // The message package, found in Downloads by the scan and imported from its row.
+    press(root, "discordCard.find");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(root, "discordSheet.row0"); }, 10000));
+    activate(root, "discordSheet.row0.import");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vaultFacet().hasLocalDiscordImport(); }, 10000));
+    harness.settle();
+    EXPECT_EQ(textOf(root, "discordSheet.confirmation"),
+              "Your sent Discord history is indexed locally. Incoming messages, links, attachments, IDs, and account "
+              "details were discarded.");
+    activate(root, "discordSheet.done");
+    EXPECT_TRUE(isShown(root, "vault.source.local-discord"));
+    harness.screenshot(root->window(), "profile-vault-imported");
+
+    // Forgotten: the source leaves the vault, its file and the browser.
+    press(root, "discordCard.forget");
+    harness.settle();
+    EXPECT_FALSE(vaultFacet().hasLocalDiscordImport());
+    EXPECT_FALSE(isShown(root, "vault.source.local-discord"));
+    EXPECT_TRUE(isShown(root, "vault.source.local-chatgpt-export"));
+    EXPECT_EQ(textOf(root, "discordCard.message"), "Discord history was removed from this computer.");
+    EXPECT_EQ(textOf(root, "discordCard.chip0"), "Ready to find");
+    const auto stored = model().services().localDataVaultStore->load(owner());
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->source("local-discord"), nullptr);
+    EXPECT_NE(stored->source("local-chatgpt-export"), nullptr);
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
