@@ -126,7 +126,7 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
         {Phase::localOnly, Tab::wallet, "connectVelmoraView", "Quiet value"},
         {Phase::signedIn, Tab::connections, "connectionsView", "People, in context"},
         {Phase::signedIn, Tab::wallet, "local.placeholder.wallet", "Quiet value"},
-        {Phase::signedIn, Tab::profile, "local.placeholder.profile", "Your living story"},
+        {Phase::signedIn, Tab::profile, "profilePage", "Your living story"},
     };
     QQuickItem* root = showRoot();
     ASSERT_NE(root, nullptr);
