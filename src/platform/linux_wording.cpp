@@ -227,6 +227,16 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Contacts access is off. Let Velmora Local read your contacts folder to show names and photos."},
     {"This version of macOS returned an unknown Contacts permission state.",
      "Your contacts folder returned an unknown permission state."},
+    // The Messages companion screen: the database is a copy from a Mac, in a file the user chose.
+    {"Connect this Mac", "Connect a Messages database"},
+    {"Open Full Disk Access", "Choose Messages database\u2026"},
+    {"Pattern extraction uses your sent messages only and runs on this Mac.",
+     "Pattern extraction uses your sent messages only and runs on this computer."},
+    {"Find patterns on this Mac", "Find patterns on this computer"},
+    {"Native Photos picker \u2022 references stay protected on this Mac",
+     "Pictures folder picker \u2022 references stay protected on this computer"},
+    {"Looking at one photo on this Mac\u2026", "Looking at one photo on this computer\u2026"},
+    {"Open Contacts Settings", "Open contacts folder"},
 });
 
 constexpr std::string_view kMark = "{}";

@@ -142,12 +142,34 @@ const QHash<QString, QString>& table() {
         {"square.and.arrow.down", "document-save-as"},
         {"doc.on.doc.fill", "edit-copy"},
         {"arrow.up.message.fill", "mail-reply-sender"},
+        // The Messages companion.
+        {"arrow.triangle.2.circlepath", "view-refresh"},
+        {"arrow.uturn.backward.circle.fill", "edit-undo"},
+        {"calendar.badge.clock", "view-calendar-day"},
+        {"chevron.up.chevron.down", "handle-sort"},
+        {"circle.hexagongrid.fill", "shapes"},
+        {"cpu.fill", "view-process-system"},
+        {"face.smiling.fill", "face-smile"},
+        {"hand.tap.fill", "hand"},
+        {"lock.trianglebadge.exclamationmark.fill", "dialog-error"},
+        {"message.badge.waveform.fill", "mail-message"},
+        {"person.crop.circle.badge.link", "edit-link"},
+        {"person.crop.circle.badge.questionmark", "question"},
+        {"photo.badge.plus", "insert-image"},
+        {"photo.fill", "photo"},
+        {"photo.stack", "folder-pictures"},
+        {"questionmark.circle.fill", "question"},
+        {"sparkle", ":/Velmora/Ui/assets/symbols/sparkles.svg"},
+        {"sparkles.rectangle.stack.fill", ":/Velmora/Ui/assets/symbols/sparkles.svg"},
+        {"text.alignleft", "format-justify-left"},
+        {"viewfinder.circle.fill", "zoom-select"},
+        {"person.2", "group"},
     };
     return symbols;
 }
 
 const QString kThemeRoot = QStringLiteral("/usr/share/icons/breeze");
-const QStringList kCategories{"actions", "status", "emblems", "devices", "places", "preferences", "mimetypes", "apps"};
+const QStringList kCategories{"actions", "status", "emblems", "devices", "places", "preferences", "mimetypes", "apps", "emotes"};
 
 // Some theme icons draw a white mark (a check, an exclamation) over a coloured shape. Painted in
 // one colour the mark would vanish into the shape, so white becomes a hole the background shows through.

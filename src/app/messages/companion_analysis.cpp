@@ -5,6 +5,7 @@
 #include "relationships/replay_analyzer.h"
 #include "relationships/role_detector.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
 
@@ -70,6 +71,10 @@ void MessagesCompanionController::analyzeSelectedConversation(
     if (!conversation) return;
     RelationshipReplayAnalysisRequest request{relationships::newUUIDString(), conversation->id};
     activeConversationAnalysisRequest_ = request;
+    ++batchGeneration_;  // a batch still running is overtaken
+    analysisCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    setAnalyzedConversationCount(0);
+    setAnalysisConversationTotal(0);
     setIsAnalyzing(true);
     setNotice(std::nullopt);
     setDraft(std::nullopt);
@@ -146,6 +151,10 @@ void MessagesCompanionController::analyzeAllConversations(
         setNotice("Tolva did not find any conversations with at least 20 sent messages yet.");
         return;
     }
+    activeConversationAnalysisRequest_.reset();
+    analysisCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    setAnalyzedConversationCount(0);
+    setAnalysisConversationTotal(static_cast<int>(eligible.size()));
     setIsAnalyzing(true);
     setIsShowingBatchResults(false);
     setDraft(std::nullopt);
@@ -165,13 +174,23 @@ QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
     QPointer<MessagesCompanionController> self(this);
     auto reader = reader_;
     const bool fixture = usesFixture_;
+    const int generation = ++batchGeneration_;
+    auto cancelled = analysisCancelled_;
+    // Each conversation read is counted on the main thread while the batch is still current.
+    auto progress = [self, generation](int done) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, done] {
+            if (self && self->batchGeneration_ == generation) self->setAnalyzedConversationCount(done);
+        }, Qt::QueuedConnection);
+    };
     RelationshipReplayBatchResult result;
     std::optional<std::string> failure;
     try {
-        auto work = runOnWorker([reader, fixture, conversations, window] {
+        auto work = runOnWorker([reader, fixture, conversations, window, cancelled, progress] {
             RelationshipReplayBatchResult batch;
             const Date now = records::currentDate();
+            int done = 0;
             for (const auto& conversation : conversations) {
+                if (cancelled->load()) break;
                 const auto messages = fixture ? fixtureMessages(now)
                                               : reader->loadMessages(conversation.id,
                                                                      relationships::cutoffDate(window, now),
@@ -181,6 +200,7 @@ QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
                 } catch (const RelationshipReplayAnalyzer::AnalysisError&) {
                     ++batch.skippedCount;
                 }
+                progress(++done);
             }
             sortNewestFirst(batch.drafts, [](const RelationshipReplayDraft& d) { return d.lastMessageAt; });
             return batch;
@@ -189,8 +209,11 @@ QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    if (!self) co_return;
+    // Cancelled, or overtaken by another analysis: this batch publishes nothing.
+    if (!self || generation != batchGeneration_ || cancelled->load()) co_return;
     setIsAnalyzing(false);
+    setAnalyzedConversationCount(0);
+    setAnalysisConversationTotal(0);
     if (failure) {
         setNotice(*failure);
         co_return;
@@ -211,6 +234,7 @@ QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
 
 void MessagesCompanionController::reviewBatchDraft(const RelationshipReplayDraft& draft) {
     activeConversationAnalysisRequest_.reset();
+    ++batchGeneration_;
     setIsAnalyzing(false);
     setSelectedConversationID(draft.conversationID);
     setDraft(draft);

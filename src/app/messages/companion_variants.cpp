@@ -6,6 +6,7 @@
 #include <QTimeZone>
 
 #include "app/json_variant.h"
+#include "app/people/picture_urls.h"
 
 namespace velmora::app {
 namespace {
@@ -49,19 +50,68 @@ QVariantMap MessagesCompanionController::accessStateVariant() const {
     return {{"kind", kinds[static_cast<int>(accessState_.kind)]}, {"message", QString::fromStdString(accessState_.message)}};
 }
 
+QVariantMap MessagesCompanionController::conversationMap(const MacMessagesConversation& c) const {
+    const auto presentation = contactPresentation(c);
+    return {{"id", QVariant::fromValue<qint64>(c.id)},
+            {"displayTitle", QString::fromStdString(c.displayTitle)},
+            {"title", QString::fromStdString(displayTitle(c))},
+            {"participantHandles", stringList(c.participantHandles)},
+            {"participantCount", c.participantCount},
+            {"messageCount", c.messageCount},
+            {"sentMessageCount", c.sentMessageCount},
+            {"lastMessageAt", dateVariant(c.lastMessageAt)},
+            {"contactNames", presentation ? stringList(presentation->contactNames) : QStringList()},
+            {"avatar", avatarURL(c.id)}};
+}
+
 QVariantList MessagesCompanionController::conversationsVariant() const {
     QVariantList out;
-    for (const auto& c : conversations_) {
-        out << QVariantMap{{"id", QVariant::fromValue<qint64>(c.id)},
-                           {"displayTitle", QString::fromStdString(c.displayTitle)},
-                           {"title", QString::fromStdString(displayTitle(c))},
-                           {"participantHandles", stringList(c.participantHandles)},
-                           {"participantCount", c.participantCount},
-                           {"messageCount", c.messageCount},
-                           {"sentMessageCount", c.sentMessageCount},
-                           {"lastMessageAt", dateVariant(c.lastMessageAt)}};
-    }
+    for (const auto& c : conversations_) out << conversationMap(c);
     return out;
+}
+
+QVariantList MessagesCompanionController::filteredConversationsVariant() const {
+    QVariantList out;
+    for (const auto& c : filteredConversations()) out << conversationMap(c);
+    return out;
+}
+
+QVariant MessagesCompanionController::conversationVariant(qint64 id) const {
+    for (const auto& c : conversations_) {
+        if (c.id == id) return conversationMap(c);
+    }
+    return {};
+}
+
+void MessagesCompanionController::reviewPeopleMapCandidate(qint64 id) {
+    for (const auto& candidate : peopleMapCandidates_) {
+        if (candidate.id() == id) {
+            const auto draft = candidate.draft;
+            reviewBatchDraft(draft);
+            return;
+        }
+    }
+}
+
+QVariant MessagesCompanionController::selectedConversationVariant() const {
+    const auto selected = selectedConversation();
+    return selected ? QVariant(conversationMap(*selected)) : QVariant();
+}
+
+QStringList MessagesCompanionController::parsedAliasesQ() const { return stringList(parsedAliases()); }
+
+QStringList MessagesCompanionController::photoAssetIdentifiersQ() const { return stringList(photoAssetIdentifiers()); }
+
+QString MessagesCompanionController::avatarURL(std::int64_t conversationID) const {
+    if (const auto hit = avatarURLs_.find(conversationID); hit != avatarURLs_.end()) return hit->second;
+    QString url;
+    if (const auto found = contactPresentations_.find(conversationID);
+        found != contactPresentations_.end() && !found->second.thumbnailImageData.empty()) {
+        const auto& data = found->second.thumbnailImageData.front();
+        url = contactPicture(data);
+    }
+    avatarURLs_.emplace(conversationID, url);
+    return url;
 }
 
 QVariantMap MessagesCompanionController::contactPresentationsVariant() const {
@@ -150,7 +200,8 @@ QVariantList MessagesCompanionController::peopleMapCandidatesVariant() const {
                            {"activityLabel", QString::fromStdString(c.activityLabel)},
                            {"importanceScore", c.importanceScore},
                            {"localContextMatchCount", c.localContextMatchCount},
-                           {"localContextSourceTitles", stringList(c.localContextSourceTitles)}};
+                           {"localContextSourceTitles", stringList(c.localContextSourceTitles)},
+                           {"conversation", conversationVariant(c.draft.conversationID)}};
     }
     return out;
 }

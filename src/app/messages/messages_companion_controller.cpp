@@ -62,7 +62,61 @@ MessagesCompanionController::MessagesCompanionController(std::shared_ptr<const M
                                                          bool usesFixture, QObject* parent)
     : QObject(parent), reader_(std::move(reader)), contactResolver_(std::move(contactResolver)), usesFixture_(usesFixture) {
     selectedWindow_ = RelationshipReplayWindow::oneYear;
+    for (auto signal : {&MessagesCompanionController::conversationsChanged,
+                        &MessagesCompanionController::contactPresentationsChanged,
+                        &MessagesCompanionController::searchTextChanged,
+                        &MessagesCompanionController::selectedConversationIDChanged,
+                        &MessagesCompanionController::peopleMapCandidatesChanged,
+                        &MessagesCompanionController::aliasesTextChanged,
+                        &MessagesCompanionController::selectedPhotoItemsChanged,
+                        &MessagesCompanionController::linkedPhotoAssetIdentifiersChanged}) {
+        QObject::connect(this, signal, this, &MessagesCompanionController::derivedChanged);
+    }
+    QObject::connect(this, &MessagesCompanionController::contactPresentationsChanged, this, [this] { avatarURLs_.clear(); });
     if (usesFixture_) loadFixture();
+}
+
+void MessagesCompanionController::setSource(std::shared_ptr<const MessagesSource> reader) {
+    if (usesFixture_ || !reader) return;
+    reader_ = std::move(reader);
+    ++connectGeneration_;
+    cancelAnalysis();
+    setNotice(std::nullopt);
+    setDraft(std::nullopt);
+    setSelectedInsightIDs({});
+    setIsShowingBatchResults(false);
+    setBatchDrafts({});
+    setPeopleMapCandidates({});
+    setSelectedConversationID(std::nullopt);
+    setConversations({});
+    setAccessState({AccessKind::notConnected, {}});
+}
+
+void MessagesCompanionController::cancelAnalysis() {
+    if (!isAnalyzing_) return;
+    analysisCancelled_->store(true);
+    analysisCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    ++batchGeneration_;
+    activeConversationAnalysisRequest_.reset();
+    setIsAnalyzing(false);
+    setAnalyzedConversationCount(0);
+    setAnalysisConversationTotal(0);
+    setNotice("Analysis stopped. Nothing was kept.");
+}
+
+void MessagesCompanionController::setNoticeText(const QString& text) {
+    setNotice(text.isEmpty() ? std::nullopt : std::optional<std::string>(text.toStdString()));
+}
+
+void MessagesCompanionController::clearPhotos() {
+    setLinkedPhotoAssetIdentifiers({});
+    setSelectedPhotoItems({});
+}
+
+void MessagesCompanionController::addPhotoItems(const QStringList& identifiers) {
+    auto items = selectedPhotoItems_;
+    for (const auto& identifier : identifiers) items.push_back(identifier.toStdString());
+    setSelectedPhotoItems(items);
 }
 
 bool MessagesCompanionController::fixtureModeFromEnvironment() {

@@ -1,16 +1,38 @@
 #include "app/messages/messages_facet.h"
 
 #include "messages/mac_messages_reader.h"
+#include "platform/user_defaults.h"
 #include "platform/xdg.h"
+#include "records/enum_coding.h"
+#include "relationships/person_context_builder.h"
+#include "relationships/relationship_text.h"
+
+#include <QCoroTask>
+#include <QPointer>
 
 #include "app/app_model.h"
+#include "app/app_services.h"
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
 #include "app/messages/vcard_contacts_source.h"
 #include "app/people/people_facet.h"
+#include "app/people/picture_urls.h"
+#include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 
 namespace velmora::app {
+namespace {
+
+using ContactsKind = MacMessagesContactsAccessState::Kind;
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The long title of a role as the notices write it.
+std::string roleTitle(RelationshipRole role) {
+    return role == RelationshipRole::unconfirmed ? "Not sure yet" : relationships::roleLabel(role);
+}
+
+}  // namespace
 
 MessagesFacet::MessagesFacet(AppModel& model)
     : QObject(&model),
@@ -19,11 +41,21 @@ MessagesFacet::MessagesFacet(AppModel& model)
       contactsSource_(std::make_shared<VCardContactsSource>(platform::xdg::dataHome())) {
     // Plain copies of chat.db that a killed read left behind.
     velmora::messages::removeStalePrivateCopies();
+    if (const auto& defaults = model_.services().defaults) {
+        if (const auto chosen = defaults->string(kDatabasePathKey); chosen && !chosen->empty()) databasePath_ = *chosen;
+    }
+}
+
+QString MessagesFacet::defaultDatabasePath() const {
+    return QString::fromStdString(velmora::messages::MacMessagesReader::defaultDatabasePath().string());
 }
 
 void MessagesFacet::chooseDatabase(const QString& path) {
     const std::filesystem::path chosen = path.isEmpty() ? velmora::messages::MacMessagesReader::defaultDatabasePath()
                                                         : std::filesystem::path(path.toStdString());
+    if (const auto& defaults = model_.services().defaults) {
+        defaults->set(kDatabasePathKey, path.isEmpty() ? std::string() : chosen.string());
+    }
     if (chosen == databasePath_) return;
     databasePath_ = chosen;
     emit databasePathChanged();
@@ -33,10 +65,10 @@ void MessagesFacet::setContactsSource(std::shared_ptr<velmora::messages::Contact
     contactsSource_ = source ? std::move(source) : std::make_shared<velmora::messages::NoContactsSource>();
 }
 
-MessagesCompanionController* MessagesFacet::makeCompanionController() {
+MessagesCompanionController* MessagesFacet::makeCompanionController(QObject* owner) {
     return new MessagesCompanionController(std::make_shared<velmora::messages::MacMessagesReader>(databasePath_),
                                            std::make_shared<velmora::messages::MacMessagesContactResolver>(contactsSource_),
-                                           MessagesCompanionController::fixtureModeFromEnvironment());
+                                           MessagesCompanionController::fixtureModeFromEnvironment(), owner);
 }
 
 ConnectionsMessagesReferenceController* MessagesFacet::makeReferenceController() {
@@ -46,15 +78,209 @@ ConnectionsMessagesReferenceController* MessagesFacet::makeReferenceController()
         ConnectionsMessagesReferenceController::fixtureModeFromEnvironment());
 }
 
+std::vector<vault::LocalDataVaultDocument> MessagesFacet::localContextDocuments() const {
+    // Only documents that never left this device reach the people-map builder.
+    std::vector<vault::LocalDataVaultDocument> out;
+    if (const auto& vault = model_.workspace()->privateState().localDataVault) {
+        for (const auto& source : vault->sources) {
+            for (const auto& document : source.documents) {
+                if (document.isLocalOnly()) out.push_back(document);
+            }
+        }
+    }
+    return out;
+}
+
 void MessagesFacet::analyzeSelected(MessagesCompanionController* companion) const {
     if (companion) companion->analyzeSelectedConversation(model_.people()->relationshipMentionCandidates());
 }
 
 void MessagesFacet::analyzeAll(MessagesCompanionController* companion) const {
     if (!companion) return;
-    const auto& vault = model_.workspace()->privateState().localDataVault;
     companion->analyzeAllConversations(model_.people()->peopleValue(), model_.people()->relationshipMentionCandidates(),
-                                       vault ? vault->documents() : std::vector<vault::LocalDataVaultDocument>{});
+                                       localContextDocuments());
+}
+
+void MessagesFacet::useDatabase(MessagesCompanionController* companion, const QUrl& file) {
+    if (!file.isLocalFile()) return;
+    chooseDatabase(file.toLocalFile());
+    if (!companion) return;
+    companion->setSource(std::make_shared<velmora::messages::MacMessagesReader>(databasePath_));
+    companion->connect();
+}
+
+void MessagesFacet::syncSelectedPerson(MessagesCompanionController* companion) const {
+    if (!companion) return;
+    const auto selected = companion->selectedConversationID();
+    if (!selected) {
+        companion->applyPerson(std::nullopt, std::nullopt, std::nullopt);
+        return;
+    }
+    std::optional<std::string> suggestion;
+    for (const auto& conversation : companion->conversations()) {
+        if (conversation.id != *selected) continue;
+        const auto presentation = companion->contactPresentation(conversation);
+        if (presentation && presentation->contactNames.size() == 1) suggestion = presentation->contactNames.front();
+        break;
+    }
+    companion->applyPerson(model_.people()->relationshipPerson(*selected), selected, suggestion);
+    companion->applyPeopleMapRoleSuggestionIfNeeded(*selected);
+}
+
+void MessagesFacet::startAutomaticPeopleMapIfReady(MessagesCompanionController* companion) const {
+    if (!companion) return;
+    if (companion->accessState().kind != MessagesCompanionController::AccessState::Kind::connected) return;
+    if (companion->hasAutomaticallyBuiltPeopleMap() || companion->isAnalyzing()) return;
+    if (companion->analyzableConversationCount() == 0) return;
+    switch (companion->contactsAccessState().kind) {
+        case ContactsKind::notRequested: companion->requestContactPresentations(); return;
+        case ContactsKind::available: buildPeopleMap(companion); return;
+        default: return;
+    }
+}
+
+void MessagesFacet::buildPeopleMap(MessagesCompanionController* companion) const {
+    if (!companion) return;
+    companion->setHasAutomaticallyBuiltPeopleMap(true);
+    analyzeAll(companion);
+}
+
+bool MessagesFacet::savePersonLink(MessagesCompanionController* companion, qint64 conversationID) {
+    if (!companion) return false;
+    const bool saved = model_.people()->saveRelationshipPerson(
+        companion->personName(), companion->parsedAliases(), conversationID, companion->photoAssetIdentifiers(),
+        companion->selectedRelationshipRole());
+    if (!saved) {
+        const QString reason = model_.errorMessage();
+        companion->setNotice(reason.isEmpty() ? "Tolva could not connect this person yet." : reason.toStdString());
+        return false;
+    }
+    companion->markPersonConnected();
+    refreshPhotoReferences(companion);
+    return true;
+}
+
+bool MessagesFacet::saveReplay(MessagesCompanionController* companion) {
+    if (!companion || !companion->draft()) return false;
+    const int count = static_cast<int>(companion->selectedInsightIDs().size());
+    const bool saved = model_.people()->saveRelationshipReplay(
+        *companion->draft(), companion->selectedInsightIDs(), companion->personName(), companion->parsedAliases(),
+        companion->photoAssetIdentifiers(), companion->selectedRelationshipRole());
+    if (!saved) {
+        const QString reason = model_.errorMessage();
+        companion->setNotice(reason.isEmpty() ? "Tolva could not save this person yet." : reason.toStdString());
+        return false;
+    }
+    companion->markSaved(count);
+    refreshPhotoReferences(companion);
+    return true;
+}
+
+bool MessagesFacet::savePeopleMap(MessagesCompanionController* companion) {
+    if (!companion) return false;
+    const auto count = model_.people()->saveRelationshipPeopleMap(companion->peopleMapCandidates());
+    if (!count) {
+        const QString reason = model_.errorMessage();
+        companion->setNotice(reason.isEmpty() ? "Tolva could not save this map yet." : reason.toStdString());
+        return false;
+    }
+    companion->markPeopleMapSaved(*count);
+    return true;
+}
+
+bool MessagesFacet::updatePersonRole(MessagesCompanionController* companion, const QString& personID,
+                                     const QString& role) {
+    if (!companion) return false;
+    const auto parsed = records::fromRawValue<RelationshipRole>(role.toStdString());
+    std::string name;
+    for (const auto& person : model_.people()->peopleValue()) {
+        if (person.id == personID.toStdString()) name = person.name;
+    }
+    if (parsed && model_.people()->updateRelationshipPersonRole(personID.toStdString(), *parsed)) {
+        companion->setNotice("Tolva will remember " + name + " as " +
+                             relationships::text::lowercased(roleTitle(*parsed)) + ".");
+        return true;
+    }
+    const QString reason = model_.errorMessage();
+    companion->setNotice(reason.isEmpty() || !parsed ? "Tolva could not update that relationship yet."
+                                                     : reason.toStdString());
+    return false;
+}
+
+void MessagesFacet::focusMentionedPerson(MessagesCompanionController* companion, const QString& name) const {
+    if (!companion) return;
+    for (const auto& candidate : model_.people()->relationshipMentionCandidates()) {
+        if (q(candidate.name) == name) {
+            companion->focusMentionedPerson(candidate);
+            return;
+        }
+    }
+}
+
+QUrl MessagesFacet::picturesFolder() const {
+    const auto& photos = model_.people()->photoReferences;
+    const auto folder = photos ? photos->picturesFolder()
+                               : relationships::RelationshipPhotoReferenceService::defaultPicturesFolder();
+    return QUrl::fromLocalFile(QString::fromStdString(folder.string()));
+}
+
+QUrl MessagesFacet::contactsFolder() const {
+    return QUrl::fromLocalFile(QString::fromStdString((platform::xdg::dataHome() / "contacts").string()));
+}
+
+QStringList MessagesFacet::photoIdentifiers(const QList<QUrl>& files) const {
+    QStringList out;
+    const auto& photos = model_.people()->photoReferences;
+    if (!photos) return out;
+    for (const QUrl& url : files) {
+        if (out.size() == kPhotosPerPick) break;
+        if (!url.isLocalFile()) continue;
+        const std::filesystem::path file(url.toLocalFile().toStdString());
+        const std::string identifier = photos->localIdentifier(file);
+        // Only files of the pictures folder can be found again by their identifier.
+        std::error_code error;
+        if (const auto found = photos->file(identifier); found && std::filesystem::equivalent(*found, file, error)) {
+            out << q(identifier);
+        }
+    }
+    return out;
+}
+
+void MessagesFacet::refreshPhotoReferences(MessagesCompanionController* companion) {
+    std::vector<std::string> identifiers;
+    for (const auto& person : model_.people()->peopleValue()) {
+        identifiers.insert(identifiers.end(), person.photoAssetIdentifiers.begin(), person.photoAssetIdentifiers.end());
+    }
+    if (companion) {
+        const auto form = companion->photoAssetIdentifiers();
+        identifiers.insert(identifiers.end(), form.begin(), form.end());
+    }
+    loadPhotoThumbnails(identifiers);
+}
+
+void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifiers) {
+    std::vector<std::string> wanted;
+    for (const auto& identifier : identifiers) {
+        if (requestedThumbnails_.insert(identifier).second) wanted.push_back(identifier);
+    }
+    const auto photos = model_.people()->photoReferences;
+    if (wanted.empty() || !photos) return;
+    auto run = [](QPointer<MessagesFacet> self, std::vector<std::string> wanted,
+                  std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photos) -> QCoro::Task<> {
+        auto work = runOnWorker([wanted, photos] {
+            std::map<std::string, QString> out;
+            for (const auto& identifier : wanted) {
+                const auto thumbnail = photos->thumbnail(identifier);
+                out.emplace(identifier, thumbnail ? jpegURL(*thumbnail) : QString());
+            }
+            return out;
+        });
+        const auto loaded = co_await work;
+        if (!self) co_return;
+        for (const auto& [identifier, url] : loaded) self->photoThumbnails_.insert(q(identifier), url);
+        emit self->photoThumbnailsChanged();
+    };
+    QCoro::connect(run(this, std::move(wanted), photos), this, [] {});
 }
 
 }  // namespace velmora::app

@@ -11,6 +11,7 @@
 #include "app/messages/messages_facet.h"
 #include "app/people/people_facet.h"
 #include "app/people/people_screen_rules.h"
+#include "app/people/picture_urls.h"
 #include "app/text_helpers.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
@@ -22,21 +23,6 @@ using people::RelationshipMatrixPerson;
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-QString dataURL(const QByteArray& bytes, const char* format) {
-    return QStringLiteral("data:image/%1;base64,").arg(QLatin1String(format)) + QString::fromLatin1(bytes.toBase64());
-}
-
-QString jpegURL(const relationships::image::RGBImage& picture) {
-    const auto jpeg = relationships::image::encodeJPEG(picture, 90);
-    return jpeg ? dataURL(QByteArray(jpeg->data(), static_cast<qsizetype>(jpeg->size())), "jpeg") : QString();
-}
-
-// The contact picture as a small square the views can show; empty when it does not decode.
-QString contactPicture(const std::string& bytes) {
-    const auto decoded = relationships::image::decode(bytes, 112);
-    return decoded ? jpegURL(relationships::image::squareThumbnail(*decoded, 112)) : QString();
-}
 
 std::string seconds(vault::Date date) {
     return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count());
@@ -50,7 +36,22 @@ struct ProjectionResult {
     std::map<std::string, QString> contactPictures;
 };
 
+QString dataURL(const QByteArray& bytes, const char* format) {
+    return QStringLiteral("data:image/%1;base64,").arg(QLatin1String(format)) + QString::fromLatin1(bytes.toBase64());
+}
+
 }  // namespace
+
+QString jpegURL(const relationships::image::RGBImage& picture) {
+    const auto jpeg = relationships::image::encodeJPEG(picture, 90);
+    return jpeg ? dataURL(QByteArray(jpeg->data(), static_cast<qsizetype>(jpeg->size())), "jpeg") : QString();
+}
+
+// The contact picture as a small square the views can show; empty when it does not decode.
+QString contactPicture(const std::string& bytes) {
+    const auto decoded = relationships::image::decode(bytes, 112);
+    return decoded ? jpegURL(relationships::image::squareThumbnail(*decoded, 112)) : QString();
+}
 
 // --- lifecycle --------------------------------------------------------------------------------
 

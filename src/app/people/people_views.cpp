@@ -136,7 +136,8 @@ QVariant PeopleFacet::installedVisionModelVariant() const {
     const auto descriptor = installedVisionModelDescriptor();
     if (!descriptor) return {};
     return QVariantMap{{QStringLiteral("id"), toQString(descriptor->id)},
-                       {QStringLiteral("displayName"), toQString(descriptor->displayName)}};
+                       {QStringLiteral("displayName"), toQString(descriptor->displayName)},
+                       {QStringLiteral("compactDisplayName"), toQString(descriptor->compactDisplayName())}};
 }
 
 }  // namespace velmora::app

@@ -155,6 +155,13 @@ void PeopleFacet::setDrafts(std::map<std::string, RelationshipVisionDraft> draft
     model_.setRelationshipVisionDrafts(map);
 }
 
+void PeopleFacet::dismissVisionDraft(const QString& personID) {
+    auto drafts = drafts_;
+    if (drafts.erase(personID.toStdString()) == 0) return;
+    setDrafts(std::move(drafts));
+    model_.setRelationshipVisionMessage(QStringLiteral("Vision draft dismissed. Nothing was saved."));
+}
+
 QVariant PeopleFacet::visionDraft(const QString& personID) const {
     const auto draft = relationshipVisionDraft(personID.toStdString());
     if (!draft) return {};

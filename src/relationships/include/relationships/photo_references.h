@@ -57,6 +57,7 @@ public:
     static std::optional<std::string> sanitizedJPEGData(std::string_view bytes);
 
     const std::filesystem::path& visionInputFolder() const { return visionInput_; }
+    const std::filesystem::path& picturesFolder() const { return pictures_; }
 
 private:
     std::filesystem::path pictures_;

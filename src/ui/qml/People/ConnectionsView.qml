@@ -99,4 +99,9 @@ Item {
             }
         }
     }
+
+    MessagesCompanionSheet {
+        appModel: screen.appModel
+        reduceMotion: screen.reduceMotion
+    }
 }

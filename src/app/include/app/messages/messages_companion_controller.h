@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +61,17 @@ class MessagesCompanionController final : public QObject {
     Q_PROPERTY(QVariantList peopleMapCandidates READ peopleMapCandidatesVariant NOTIFY peopleMapCandidatesChanged)
     Q_PROPERTY(int batchSkippedCount READ batchSkippedCount NOTIFY batchSkippedCountChanged)
     Q_PROPERTY(QString notice READ noticeQ NOTIFY noticeChanged)
+    // Derived for the views: they follow every change of what they are derived from.
+    Q_PROPERTY(QVariantList filteredConversations READ filteredConversationsVariant NOTIFY derivedChanged)
+    Q_PROPERTY(QVariant selectedConversation READ selectedConversationVariant NOTIFY derivedChanged)
+    Q_PROPERTY(int analyzableConversationCount READ analyzableConversationCount NOTIFY derivedChanged)
+    Q_PROPERTY(int includedPeopleMapCount READ includedPeopleMapCount NOTIFY derivedChanged)
+    Q_PROPERTY(QStringList parsedAliases READ parsedAliasesQ NOTIFY derivedChanged)
+    Q_PROPERTY(QStringList photoAssetIdentifiers READ photoAssetIdentifiersQ NOTIFY derivedChanged)
+    Q_PROPERTY(int analyzedConversationCount READ analyzedConversationCount NOTIFY analyzedConversationCountChanged)
+    Q_PROPERTY(int analysisConversationTotal READ analysisConversationTotal NOTIFY analysisConversationTotalChanged)
+    Q_PROPERTY(bool hasAutomaticallyBuiltPeopleMap READ hasAutomaticallyBuiltPeopleMap NOTIFY
+                   hasAutomaticallyBuiltPeopleMapChanged)
 
 public:
     struct AccessState {
@@ -101,9 +113,25 @@ public:
     VELMORA_MESSAGES_STATE(std::vector<RelationshipPeopleMapCandidate>, peopleMapCandidates, setPeopleMapCandidates)
     VELMORA_MESSAGES_STATE(int, batchSkippedCount, setBatchSkippedCount)
     VELMORA_MESSAGES_STATE(std::optional<std::string>, notice, setNotice)
+    // A batch's progress: conversations read so far of the batch's total (0 of 0 otherwise).
+    VELMORA_MESSAGES_STATE(int, analyzedConversationCount, setAnalyzedConversationCount)
+    VELMORA_MESSAGES_STATE(int, analysisConversationTotal, setAnalysisConversationTotal)
+    // A batch people map was started on this screen, by itself or with the build button.
+    VELMORA_MESSAGES_STATE(bool, hasAutomaticallyBuiltPeopleMap, setHasAutomaticallyBuiltPeopleMap)
 
 public:
     bool usesFixture() const { return usesFixture_; }
+    // Another Messages database (a chosen copy): what was read from the old one is dropped and
+    // the companion waits for the next connect.
+    void setSource(std::shared_ptr<const MessagesSource> reader);
+    // Stops the running analysis: a batch stops between conversations; a result that still
+    // arrives is dropped. Nothing read so far is kept.
+    Q_INVOKABLE void cancelAnalysis();
+    // The screen's own failure sentences (a refused save) go to the same message line.
+    Q_INVOKABLE void setNoticeText(const QString& text);
+    // The person form's photos: Clear empties the linked ones, then the picked ones.
+    Q_INVOKABLE void clearPhotos();
+    Q_INVOKABLE void addPhotoItems(const QStringList& identifiers);
 
     // Connection, contacts and selection.
     Q_INVOKABLE void connect();
@@ -126,6 +154,10 @@ public:
     void reviewBatchDraft(const RelationshipReplayDraft& draft);
     // The batch result at this place of `batchDrafts`, opened for review.
     Q_INVOKABLE void reviewBatchDraftAt(int index);
+    // The loaded conversation of this id as the views read it; invalid when not loaded.
+    Q_INVOKABLE QVariant conversationVariant(qint64 id) const;
+    // The draft of the people-map candidate of this conversation, opened for review.
+    Q_INVOKABLE void reviewPeopleMapCandidate(qint64 conversationID);
     int includedPeopleMapCount() const;
 
     // Person, insights and people map.
@@ -165,6 +197,10 @@ signals:
     void peopleMapCandidatesChanged();
     void batchSkippedCountChanged();
     void noticeChanged();
+    void analyzedConversationCountChanged();
+    void analysisConversationTotalChanged();
+    void hasAutomaticallyBuiltPeopleMapChanged();
+    void derivedChanged();
 
 private:
     void loadFixture();
@@ -206,6 +242,14 @@ private:
     QVariantList batchDraftsVariant() const;
     QVariantList peopleMapCandidatesVariant() const;
     QString noticeQ() const { return notice_ ? QString::fromStdString(*notice_) : QString(); }
+    QVariantMap conversationMap(const MacMessagesConversation& conversation) const;
+    QVariantList filteredConversationsVariant() const;
+    QVariant selectedConversationVariant() const;
+
+    QStringList parsedAliasesQ() const;
+    QStringList photoAssetIdentifiersQ() const;
+    // The first contact picture of a conversation as a small JPEG data URL; "" when none decodes.
+    QString avatarURL(std::int64_t conversationID) const;
 
     std::shared_ptr<const MessagesSource> reader_;
     std::shared_ptr<const MacMessagesContactResolver> contactResolver_;
@@ -216,6 +260,11 @@ private:
     // Only the latest connect and the latest contact resolution publish their results.
     int connectGeneration_ = 0;
     int presentationsGeneration_ = 0;
+    // Set by cancelAnalysis for the analysis that runs; each analysis gets a fresh flag.
+    std::shared_ptr<std::atomic<bool>> analysisCancelled_ = std::make_shared<std::atomic<bool>>(false);
+    // Only the latest batch publishes: an older one (cancelled or overtaken) is dropped.
+    int batchGeneration_ = 0;
+    mutable std::map<std::int64_t, QString> avatarURLs_;
 };
 
 }  // namespace velmora::app

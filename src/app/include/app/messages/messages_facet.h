@@ -4,45 +4,101 @@
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
+#include <QVariantMap>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 namespace velmora::app {
 
 class AppModel;
 
 // The desktop Messages companion's entry: which Messages database and contacts source are
-// read, and a fresh controller for each opening of the companion or the people screen.
+// read, a fresh controller for each opening of the companion or the people screen, and the
+// companion screen's flows that join its controller with the saved people (syncing the person
+// form, the automatic people map, saving and its confirmations, Photos picks and thumbnails).
 class MessagesFacet final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString databasePath READ databasePath NOTIFY databasePathChanged)
+    Q_PROPERTY(QString defaultDatabasePath READ defaultDatabasePath CONSTANT)
+    Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
+    Q_PROPERTY(QUrl contactsFolder READ contactsFolder CONSTANT)
+    Q_PROPERTY(QVariantMap photoThumbnails READ photoThumbnails NOTIFY photoThumbnailsChanged)
 
 public:
     explicit MessagesFacet(AppModel& model);
 
+    // Where the remembered choice of a Messages database copy is kept.
+    static constexpr const char* kDatabasePathKey = "MessagesCompanionDatabasePath";
+    // At most this many photos come from one use of the picker.
+    static constexpr int kPhotosPerPick = 12;
+
     // The home folder's "Library/Messages/chat.db" unless the user chose a copy.
     QString databasePath() const { return QString::fromStdString(databasePath_.string()); }
+    QString defaultDatabasePath() const;
+    // The choice is remembered; an empty path goes back to the default.
     Q_INVOKABLE void chooseDatabase(const QString& path);
     // The address book the contacts of the companion come from.
     void setContactsSource(std::shared_ptr<velmora::messages::ContactsSource> source);
 
-    // Owned by the caller (QML takes them over).
-    Q_INVOKABLE velmora::app::MessagesCompanionController* makeCompanionController();
+    // Owned by owner when one is given (a screen keeps its controller), else by the caller.
+    Q_INVOKABLE velmora::app::MessagesCompanionController* makeCompanionController(QObject* owner = nullptr);
     Q_INVOKABLE velmora::app::ConnectionsMessagesReferenceController* makeReferenceController();
 
     // The companion's analyses, read against the people, mentions and vault of the open workspace.
     Q_INVOKABLE void analyzeSelected(velmora::app::MessagesCompanionController* companion) const;
     Q_INVOKABLE void analyzeAll(velmora::app::MessagesCompanionController* companion) const;
 
+    // A chosen copy of a Messages database (from the file chooser): remembered, and the
+    // companion connects to it.
+    Q_INVOKABLE void useDatabase(velmora::app::MessagesCompanionController* companion, const QUrl& file);
+    // Fills the person form for the selected conversation: the saved person linked to it, else
+    // the one contact name of its conversation.
+    Q_INVOKABLE void syncSelectedPerson(velmora::app::MessagesCompanionController* companion) const;
+    // Starts the batch people map once per screen, when connected with an eligible conversation
+    // and contacts available; asks for contacts first when they were never asked for.
+    Q_INVOKABLE void startAutomaticPeopleMapIfReady(velmora::app::MessagesCompanionController* companion) const;
+    // The build button: the same batch, whenever pressed.
+    Q_INVOKABLE void buildPeopleMap(velmora::app::MessagesCompanionController* companion) const;
+
+    // Saves and their confirmations; a refusal puts the controller's reason (or the fixed
+    // sentence) in the companion's message line and keeps the form.
+    Q_INVOKABLE bool savePersonLink(velmora::app::MessagesCompanionController* companion, qint64 conversationID);
+    Q_INVOKABLE bool saveReplay(velmora::app::MessagesCompanionController* companion);
+    Q_INVOKABLE bool savePeopleMap(velmora::app::MessagesCompanionController* companion);
+    Q_INVOKABLE bool updatePersonRole(velmora::app::MessagesCompanionController* companion, const QString& personID,
+                                      const QString& role);
+    // "Connect" on a name heard in the local chats.
+    Q_INVOKABLE void focusMentionedPerson(velmora::app::MessagesCompanionController* companion,
+                                          const QString& name) const;
+
+    // Photos: the identifiers of picked files inside the pictures folder (the first 12).
+    QUrl picturesFolder() const;
+    // Where the address books (.vcf files) the companion matches are read from.
+    QUrl contactsFolder() const;
+    Q_INVOKABLE QStringList photoIdentifiers(const QList<QUrl>& files) const;
+    // Thumbnails as data URLs by identifier ("" when a photo cannot be read), each read once.
+    QVariantMap photoThumbnails() const { return photoThumbnails_; }
+    // Every saved person's photos and the form's, read on a worker.
+    Q_INVOKABLE void refreshPhotoReferences(velmora::app::MessagesCompanionController* companion);
+
 signals:
     void databasePathChanged();
+    void photoThumbnailsChanged();
 
 private:
+    std::vector<vault::LocalDataVaultDocument> localContextDocuments() const;
+    void loadPhotoThumbnails(const std::vector<std::string>& identifiers);
+
     AppModel& model_;
     std::filesystem::path databasePath_;
     std::shared_ptr<velmora::messages::ContactsSource> contactsSource_;
+    QVariantMap photoThumbnails_;
+    std::set<std::string> requestedThumbnails_;
 };
 
 }  // namespace velmora::app

@@ -123,6 +123,8 @@ public:
     // Prepares a bounded copy of the linked photo, reads it and removes the copy.
     Q_INVOKABLE void readPhoto(const QString& personID, const QString& photoAssetIdentifier);
     Q_INVOKABLE bool saveVisionDraft(const QString& personID) { return saveRelationshipVisionDraft(personID.toStdString()); }
+    // Drops the person's pending draft; the photo and the vault are untouched.
+    Q_INVOKABLE void dismissVisionDraft(const QString& personID);
     Q_INVOKABLE void openPeopleConversation(const QString& name, const QString& prompt);
 
     QVariant relationshipReplaySourceVariant() const;

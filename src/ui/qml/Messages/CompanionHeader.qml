@@ -1,0 +1,167 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import Velmora.Ui
+
+// The companion's top band: the breathing mark, what the screen does and reads, and the three
+// promises as pills. Only the sheet's close button can be pressed.
+Rectangle {
+    id: header
+    required property MessagesCompanionController controller
+    property bool heroPulse: false
+    property bool reduceMotion: false
+    signal closeRequested()
+
+    // The pulse: 1.8 s each way, forever, unless motion is reduced.
+    property real pulse
+    SequentialAnimation on pulse {
+        running: header.heroPulse && !header.reduceMotion
+        loops: Animation.Infinite
+        NumberAnimation { from: 0; to: 1; duration: 1800; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 1; to: 0; duration: 1800; easing.type: Easing.InOutQuad }
+    }
+
+    objectName: "companionHeader"
+    color: Qt.rgba(1, 1, 1, 0.46)
+    implicitHeight: row.implicitHeight + 40
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 28
+        anchors.rightMargin: 28
+        anchors.topMargin: 20
+        anchors.bottomMargin: 20
+        spacing: 16
+
+        Item {
+            objectName: "replayTolvaMark"
+            Layout.preferredWidth: 82
+            Layout.preferredHeight: 78
+            Accessible.role: Accessible.Graphic
+            Accessible.name: "Tolva connecting chosen relationship context"
+
+            Rectangle {
+                width: 72
+                height: 72
+                anchors.centerIn: parent
+                radius: 36
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.white }
+                    GradientStop { position: 1; color: Theme.withOpacity(Theme.accentSoft, 0.72) }
+                }
+                border.width: 1
+                border.color: Theme.withOpacity(Theme.accent, 0.2)
+                SoftShadow {
+                    anchors.fill: parent
+                    z: -1
+                    radius: 36
+                    offsetY: 7
+                    blur: 10 + 8 * header.pulse
+                    color: Theme.withOpacity(Theme.accent, 0.12 + 0.12 * header.pulse)
+                }
+            }
+            PetSprite {
+                objectName: "companionPet"
+                width: 64
+                height: 69
+                anchors.centerIn: parent
+                anchors.verticalCenterOffset: 2
+                isThinking: header.controller.isAnalyzing
+                presenceLevel: header.controller.draft === undefined ? 0.12 : 0.58
+                reduceMotion: header.reduceMotion
+                Accessible.ignored: true
+            }
+            Symbol {
+                name: "sparkle"
+                tint: Theme.accent
+                size: 11
+                x: parent.width / 2 - size / 2 + 31
+                y: parent.height / 2 - size / 2 - 25
+                scale: header.reduceMotion ? 1 : 0.74 + 0.42 * header.pulse
+            }
+            Symbol {
+                name: "heart.fill"
+                tint: Theme.accent
+                size: 9
+                x: parent.width / 2 - size / 2 - 30
+                y: parent.height / 2 - size / 2 + 25
+                scale: header.reduceMotion ? 1 : 1.08 - 0.3 * header.pulse
+            }
+        }
+
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+            Text {
+                text: "Discover your relationship constellation"
+                textFormat: Text.PlainText
+                font: Theme.rounded(25, Font.Bold)
+                color: Theme.ink
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Text {
+                text: "Find the exes, family, friends, and loves who shaped your life\u2014then tell Tolva what it got right."
+                textFormat: Text.PlainText
+                font: Theme.rounded(13, Font.Medium)
+                color: Theme.mutedInk
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                text: "Messages + Contacts + chosen Photos \u2022 processed locally"
+                textFormat: Text.PlainText
+                font: Theme.rounded(10, Font.Bold)
+                color: Theme.accent
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+
+        Repeater {
+            model: [{ title: "You connect", symbol: "hand.tap.fill" },
+                    { title: "Local model only", symbol: "cpu.fill" },
+                    { title: "Undo anytime", symbol: "arrow.uturn.backward.circle.fill" }]
+            delegate: Rectangle {
+                id: pill
+                required property var modelData
+                objectName: "trustPill." + modelData.title
+                implicitWidth: pillRow.implicitWidth + 20
+                implicitHeight: pillRow.implicitHeight + 14
+                radius: height / 2
+                color: Qt.rgba(1, 1, 1, 0.7)
+                border.width: 1
+                border.color: Theme.stroke
+                Accessible.role: Accessible.StaticText
+                Accessible.name: modelData.title
+                RowLayout {
+                    id: pillRow
+                    anchors.centerIn: parent
+                    spacing: 5
+                    Symbol { name: pill.modelData.symbol; tint: Theme.mutedInk; size: 11 }
+                    Text {
+                        text: pill.modelData.title
+                        textFormat: Text.PlainText
+                        font: Theme.rounded(10, Font.Bold)
+                        color: Theme.mutedInk
+                    }
+                }
+            }
+        }
+
+        CompanionButton {
+            objectName: "closeCompanionButton"
+            text: "Done"
+            kind: "bordered"
+            small: true
+            onClicked: header.closeRequested()
+        }
+    }
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import Velmora.App
+
+// The companion screen's state as its panes share it: the application controller, the
+// screen's companion controller, the view-state values and the screen's reactions.
+QtObject {
+    id: state
+    required property AppModel appModel
+    required property MessagesCompanionController controller
+    property bool reduceMotion: false
+    property bool heroPulse: false
+    property bool isShowingClearConfirmation: false
+    property var personPendingRemoval: null
+    property bool isShowingConversationDetails: false
+
+    function syncSelectedPerson() { state.appModel.messagesCompanion.syncSelectedPerson(state.controller) }
+    function refreshPhotoReferences() { state.appModel.messagesCompanion.refreshPhotoReferences(state.controller) }
+    function startAutomaticPeopleMapIfReady() {
+        state.appModel.messagesCompanion.startAutomaticPeopleMapIfReady(state.controller)
+    }
+}

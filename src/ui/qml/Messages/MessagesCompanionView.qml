@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.App
+import Velmora.Ui
+
+// The Messages companion screen: the header over the conversation pane and the replay pane.
+// It owns one companion controller for its lifetime; every save goes through the application
+// controller, and forgetting or clearing people asks first.
+Item {
+    id: companionScreen
+    required property AppModel appModel
+    property bool reduceMotion: false
+    // Made once for this screen; it lives as long as the screen.
+    readonly property MessagesCompanionController controller: appModel.messagesCompanion.makeCompanionController(companionScreen)
+    // The view-state values the panes share.
+    readonly property CompanionState companionState: CompanionState {
+        appModel: companionScreen.appModel
+        controller: companionScreen.controller
+        reduceMotion: companionScreen.reduceMotion
+    }
+    property bool isInterfaceReady: false
+    signal closeRequested()
+
+    objectName: "messagesCompanionView"
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Messages companion"
+
+    Component.onCompleted: {
+        companionState.syncSelectedPerson()
+        companionState.refreshPhotoReferences()
+        companionState.startAutomaticPeopleMapIfReady()
+        isInterfaceReady = true
+        companionState.heroPulse = !reduceMotion
+    }
+
+    Connections {
+        target: companionScreen.controller
+        function onSelectedConversationIDChanged() { companionScreen.companionState.syncSelectedPerson() }
+        function onContactPresentationsChanged() {
+            companionScreen.companionState.syncSelectedPerson()
+            companionScreen.companionState.startAutomaticPeopleMapIfReady()
+        }
+        function onContactsAccessStateChanged() { companionScreen.companionState.startAutomaticPeopleMapIfReady() }
+        function onAccessStateChanged() { companionScreen.companionState.startAutomaticPeopleMapIfReady() }
+        function onSelectedPhotoItemsChanged() { companionScreen.companionState.refreshPhotoReferences() }
+        function onLinkedPhotoAssetIdentifiersChanged() { companionScreen.companionState.refreshPhotoReferences() }
+    }
+    Connections {
+        target: companionScreen.appModel
+        function onRelationshipPeopleChanged() {
+            companionScreen.companionState.syncSelectedPerson()
+            companionScreen.companionState.refreshPhotoReferences()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.backgroundTop
+    }
+
+    ColumnLayout {
+        id: frame
+        width: parent.width
+        height: parent.height
+        spacing: 0
+        opacity: companionScreen.isInterfaceReady ? 1 : 0
+        y: companionScreen.isInterfaceReady || companionScreen.reduceMotion ? 0 : 8
+        Behavior on opacity { enabled: !companionScreen.reduceMotion; NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
+        Behavior on y { enabled: !companionScreen.reduceMotion; NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
+
+        CompanionHeader {
+            controller: companionScreen.controller
+            heroPulse: companionScreen.companionState.heroPulse
+            reduceMotion: companionScreen.reduceMotion
+            onCloseRequested: companionScreen.closeRequested()
+            Layout.fillWidth: true
+        }
+        Rectangle { color: Theme.stroke; Layout.fillWidth: true; Layout.preferredHeight: 1 }
+        RowLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ConversationPane {
+                screen: companionScreen.companionState
+                Layout.preferredWidth: 380
+                Layout.fillHeight: true
+            }
+            Rectangle { color: Theme.stroke; Layout.preferredWidth: 1; Layout.fillHeight: true }
+            ReplayPane {
+                screen: companionScreen.companionState
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+        }
+    }
+
+    ConfirmationDialog {
+        objectName: "clearConfirmation"
+        title: "Remove every saved person and saved context note?"
+        message: "This removes local names, aliases, thread links, chosen Photo references, and reviewed context. It never changes Messages, Photos, or Tolva chat history."
+        actionText: "Remove people and context"
+        visible: companionScreen.companionState.isShowingClearConfirmation
+        onConfirmed: companionScreen.appModel.people.clearPeople()
+        onClosed: companionScreen.companionState.isShowingClearConfirmation = false
+    }
+    ConfirmationDialog {
+        objectName: "forgetConfirmation"
+        title: MessagesRules.forgetTitle(companionScreen.companionState.personPendingRemoval ? companionScreen.companionState.personPendingRemoval.name : "")
+        message: "Tolva will stop connecting this name, its aliases, the Messages thread, and chosen Photo references. Your Messages, Photos, and Tolva chat history stay untouched."
+        actionText: "Forget person and linked context"
+        visible: companionScreen.companionState.personPendingRemoval !== null
+        onConfirmed: if (companionScreen.companionState.personPendingRemoval) companionScreen.appModel.people.removePerson(companionScreen.companionState.personPendingRemoval.id)
+        onClosed: companionScreen.companionState.personPendingRemoval = null
+    }
+}

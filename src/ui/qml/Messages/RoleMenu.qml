@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Velmora.Ui
+
+// A role capsule that opens the menu of relationship roles (long titles with their symbols,
+// in review order); "wide" shows the long title with a chevron, else the short label.
+PressButton {
+    id: menuButton
+    property string role: "unconfirmed"
+    property bool wide: false
+    property int size: 9
+    signal chosen(string role)
+
+    text: wide ? MessagesRules.roleTitle(role) : MessagesRules.roleShortLabel(role)
+    focusPolicy: Qt.StrongFocus
+    implicitWidth: label.implicitWidth + (wide ? 20 : 14)
+    implicitHeight: label.implicitHeight + (wide ? 16 : 8)
+    onClicked: menu.popup(menuButton, 0, menuButton.height)
+
+    background: Rectangle {
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, 0.86)
+        border.width: menuButton.wide || menuButton.activeFocus ? 1 : 0
+        border.color: Theme.withOpacity(Theme.accent, menuButton.activeFocus ? 0.6 : 0.22)
+    }
+    contentItem: Item {
+        RowLayout {
+            id: label
+            anchors.centerIn: parent
+            spacing: menuButton.wide ? 6 : 4
+            Symbol { visible: !menuButton.wide; name: MessagesRules.roleSymbol(menuButton.role); tint: Theme.accent; size: menuButton.size + 1 }
+            Text {
+                text: menuButton.text
+                textFormat: Text.PlainText
+                font: Theme.rounded(menuButton.size, Font.Black)
+                color: Theme.accent
+            }
+            Symbol { visible: menuButton.wide; name: "chevron.up.chevron.down"; tint: Theme.accent; size: 8 }
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: menuButton.objectName + ".menu"
+        Repeater {
+            model: MessagesRules.reviewChoices()
+            delegate: MenuItem {
+                required property string modelData
+                objectName: menuButton.objectName + ".item." + modelData
+                text: MessagesRules.roleTitle(modelData)
+                icon.source: "image://symbol/" + MessagesRules.roleSymbol(modelData) + "/" + Theme.accent.toString().substring(1)
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: text
+                Accessible.onPressAction: triggered()
+                onTriggered: menuButton.chosen(modelData)
+            }
+        }
+    }
+}

@@ -1,0 +1,459 @@
+// The Messages companion screen over the real controller and a fixture Messages database:
+// its main states pressed through by object name, screenshots at the main window's two
+// sizes, and the road from choosing a database to a saved person with approved insights.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QUrl>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+#include "app/messages/messages_facet.h"
+#include "app/people/people_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "messages_fixtures.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+using app::MessagesCompanionController;
+using velmora::test::messages::ChatDatabase;
+using velmora::test::messages::FakeContactsSource;
+
+constexpr int kCompanionNarrowWidth = 1180, kCompanionNarrowHeight = 780;
+constexpr int kCompanionWideWidth = 1600, kCompanionWideHeight = 1000;
+
+// Seconds since 2001-01-01, as Messages dates its rows, this many days ago.
+std::int64_t messagesDate(int daysAgo, int minutes = 0) {
+    const std::int64_t now = QDateTime::currentSecsSinceEpoch() - 978307200;
+    return now - std::int64_t(daysAgo) * 86400 + minutes * 60;
+}
+
+const char* const kSent[] = {
+    "Good morning, how are you feeling today?",
+    "Want to go get dinner tomorrow? I can make the reservation.",
+    "I miss you, can't wait to see you.",
+    "I'm sorry. I understand why that landed badly and want to talk it through.",
+    "Haha okay that was actually very funny",
+    "Drive safe and text me when you get home.",
+};
+
+// Maya (one-to-one, 30 sent), Jordan (one-to-one, 24 sent), a group thread and a short one.
+void writeFixture(const std::filesystem::path& path) {
+    ChatDatabase db(path);
+    db.begin();
+    const auto add = [&](std::int64_t chat, int sent, int received, int daysAgo) {
+        for (int i = 0; i < sent + received; ++i) {
+            ChatDatabase::Message m;
+            m.fromMe = i % (sent + received) < sent;
+            m.date = messagesDate(daysAgo + i, i);
+            m.text = m.fromMe ? kSent[i % 6] : "their words";
+            db.addMessage(chat, m);
+        }
+    };
+    add(db.addChat(std::nullopt, "+12025550143", {db.addHandle("+1 (202) 555-0143")}), 30, 10, 2);
+    add(db.addChat(std::nullopt, "jordan@example.com", {db.addHandle("jordan@example.com")}), 24, 6, 5);
+    add(db.addChat("Weekend crew", "chat77", {db.addHandle("+12025550101"), db.addHandle("+12025550102")}), 40, 5, 9);
+    add(db.addChat(std::nullopt, "+12025550199", {db.addHandle("+12025550199")}), 3, 2, 30);
+    db.commit();
+}
+
+// A Messages source whose message reads wait until the test lets them go.
+class HeldSource final : public velmora::messages::MessagesSource {
+public:
+    explicit HeldSource(std::shared_ptr<const velmora::messages::MessagesSource> inner) : inner_(std::move(inner)) {}
+    std::vector<velmora::messages::MacMessagesConversation> loadConversations(int limit) const override {
+        return inner_->loadConversations(limit);
+    }
+    std::vector<velmora::messages::MacMessagesSample> loadMessages(std::int64_t id, std::optional<relationships::Date> cutoff,
+                                                                  int limit) const override {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [this] { return open_; });
+        return inner_->loadMessages(id, cutoff, limit);
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        released_.notify_all();
+    }
+
+private:
+    std::shared_ptr<const velmora::messages::MessagesSource> inner_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable released_;
+    bool open_ = false;
+};
+
+class MessagesView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.takeWarnings();
+        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        std::filesystem::create_directories(home.folder / "Pictures");
+        people().photoReferences =
+            std::make_shared<relationships::RelationshipPhotoReferenceService>(home.folder / "Pictures");
+        contacts->contacts = {{"c1", "Maya Hale", "", "", {"+12025550143"}, {}, std::nullopt},
+                              {"c2", "Jordan Vale", "", "", {}, {"jordan@example.com"}, std::nullopt}};
+        facet().setContactsSource(contacts);
+        std::filesystem::create_directories(database.parent_path());
+        writeFixture(database);
+    }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+
+    app::PeopleFacet& people() const { return *home.model().people(); }
+    app::MessagesFacet& facet() const { return *home.model().messagesCompanion(); }
+    QQuickItem* show(int width = kCompanionNarrowWidth, int height = kCompanionNarrowHeight) {
+        root = harness.show("Messages/MessagesCompanionView.qml", {{"appModel", QVariant::fromValue(&home.model())}},
+                            width, height);
+        return root;
+    }
+    MessagesCompanionController& controller() const {
+        return *root->property("controller").value<MessagesCompanionController*>();
+    }
+    QQuickItem* item(const QString& name) const { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+    void press(const QString& name) {
+        QObject* target = findNamed(root, name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        QMetaObject::invokeMethod(target, "clicked");
+        harness.settle();
+    }
+    template <class Done>
+    void waitFor(Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 20000) harness.settle(1);
+        harness.settle();
+        ASSERT_TRUE(done());
+    }
+    void shoot(const QString& name) {
+        harness.screenshot(root->window(), name);
+        root->window()->resize(kCompanionWideWidth, kCompanionWideHeight);
+        root->setSize({double(kCompanionWideWidth), double(kCompanionWideHeight)});
+        harness.settle();
+        harness.screenshot(root->window(), name + "-wide");
+        root->window()->resize(kCompanionNarrowWidth, kCompanionNarrowHeight);
+        root->setSize({double(kCompanionNarrowWidth), double(kCompanionNarrowHeight)});
+        harness.settle();
+    }
+    // Connects to the fixture database with contacts never asked for and then refused, so no
+    // people map starts by itself.
+    void connectWithoutContacts() {
+        contacts->status = velmora::messages::ContactsAuthorization::notDetermined;
+        contacts->grantsAccess = false;
+        facet().chooseDatabase(QString::fromStdString(database.string()));
+        show();
+        press("connectMessagesButton");
+        waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected &&
+                             !controller().isAnalyzing(); });
+    }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home;
+    std::filesystem::path database = home.folder / "copy" / "chat.db";
+    std::shared_ptr<FakeContactsSource> contacts = std::make_shared<FakeContactsSource>();
+    QQuickItem* root = nullptr;
+};
+
+TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBeforeConnect) {
+    const auto missing = home.folder / "nowhere" / "chat.db";
+    facet().chooseDatabase(QString::fromStdString(missing.string()));
+    ASSERT_NE(show(), nullptr);
+    EXPECT_TRUE(isShown(root, "connectCard"));
+    EXPECT_EQ(controller().accessState().kind, MessagesCompanionController::AccessState::Kind::notConnected);
+    EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(missing.string()));
+    const QStringList texts = visibleTexts(root);
+    EXPECT_TRUE(texts.contains("Connect a Messages database"));
+    EXPECT_TRUE(texts.contains("You connect"));
+    EXPECT_TRUE(texts.contains("Local model only"));
+    EXPECT_TRUE(texts.contains("Undo anytime"));
+    EXPECT_TRUE(isShown(root, "chooseConversationPlaceholder"));
+    for (const QString& text : texts) EXPECT_FALSE(text.contains("this Mac")) << text.toStdString();
+    shoot("messages-no-database");
+
+    // Connecting to a missing file: the error card, in Linux words, with the way to another copy.
+    press("connectMessagesButton");
+    waitFor([&] { return isShown(root, "accessErrorCard"); });
+    EXPECT_TRUE(visibleTexts(root).contains("Messages access needed"));
+    EXPECT_FALSE(textOf(root, "accessErrorMessage").isEmpty());
+    EXPECT_FALSE(textOf(root, "accessErrorMessage").contains("this Mac"));
+    EXPECT_EQ(textOf(root, "chooseDatabaseAfterErrorButton"), QString::fromUtf8("Choose Messages database\u2026"));
+    shoot("messages-access-error");
+
+    // The chosen copy is remembered for the next opening, and the companion reads it at once.
+    facet().useDatabase(&controller(), QUrl::fromLocalFile(QString::fromStdString(database.string())));
+    waitFor([&] { return isShown(root, "conversationList"); });
+    EXPECT_EQ(home.defaults->string(app::MessagesFacet::kDatabasePathKey), database.string());
+    EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(database.string()));
+}
+
+TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
+    connectWithoutContacts();
+    EXPECT_TRUE(isShown(root, "conversationList"));
+    EXPECT_FALSE(isShown(root, "conversationRows"));  // behind the disclosure
+    EXPECT_EQ(controller().contactsAccessState().kind, velmora::messages::MacMessagesContactsAccessState::Kind::denied);
+    EXPECT_TRUE(isShown(root, "openContactsSettingsButton"));
+    EXPECT_EQ(textOf(root, "openContactsSettingsButton"), "Open contacts folder");
+    // No contacts and nobody saved: the people map cannot start.
+    EXPECT_FALSE(item("peopleMapButton")->isEnabled());
+    EXPECT_FALSE(controller().hasAutomaticallyBuiltPeopleMap());
+
+    press("fineTuneDisclosure");
+    EXPECT_TRUE(isShown(root, "conversationRows"));
+    ASSERT_GE(controller().conversations().size(), 4u);
+    const auto jordan = controller().conversations()[1].id;
+    harness.settle();
+    click(item("conversationRow." + QString::number(jordan)));
+    harness.settle();
+    EXPECT_EQ(controller().selectedConversationID(), jordan);
+    EXPECT_TRUE(isShown(root, "analysisCard"));
+    EXPECT_EQ(textOf(root, "analysisConversationTitle"), "jordan@example.com");
+    EXPECT_FALSE(item("connectPersonButton")->isEnabled());
+    EXPECT_EQ(textOf(root, "connectPersonButton"), "Connect this person");
+
+    // A one-letter name keeps the connect button off; two letters turn it on.
+    controller().setPersonName(" J ");
+    harness.settle();
+    EXPECT_FALSE(item("connectPersonButton")->isEnabled());
+    EXPECT_EQ(textOf(root, "bridgeName"), "J");
+    controller().setPersonName("Jo");
+    harness.settle();
+    EXPECT_TRUE(item("connectPersonButton")->isEnabled());
+
+    // The search narrows the list; nothing matching leaves it empty.
+    controller().setSearchText("jordan");
+    harness.settle();
+    EXPECT_EQ(item("conversationRows")->property("count").toInt(), 1);
+    shoot("messages-conversation-list");
+    controller().setSearchText("nobody");
+    harness.settle();
+    EXPECT_EQ(item("conversationRows")->property("count").toInt(), 0);
+    controller().setSearchText("");
+
+    // Saving the link: the person is saved and the button now updates them.
+    press("connectPersonButton");
+    ASSERT_EQ(people().peopleValue().size(), 1u);
+    EXPECT_EQ(people().peopleValue()[0].name, "Jo");
+    EXPECT_EQ(people().peopleValue()[0].messagesConversationID, jordan);
+    EXPECT_EQ(textOf(root, "connectPersonButton"), "Update this person");
+    EXPECT_FALSE(textOf(root, "noticeText").isEmpty());
+}
+
+TEST_F(MessagesView, AnAnalysisShowsProgressCanBeStoppedAndTheListStaysUsable) {
+    connectWithoutContacts();
+    auto held = std::make_shared<HeldSource>(std::make_shared<velmora::messages::MacMessagesReader>(database));
+    controller().setSource(held);
+    controller().connect();
+    waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected; });
+    controller().selectConversation(controller().conversations()[0].id);
+    harness.settle();
+    press("analyzeButton");
+    EXPECT_TRUE(controller().isAnalyzing());
+    EXPECT_FALSE(item("analyzeButton")->isEnabled());
+    EXPECT_EQ(textOf(root, "analyzeButton"), QString::fromUtf8("Finding your patterns\u2026"));
+    EXPECT_TRUE(isShown(root, "stopSingleAnalysisButton"));
+    EXPECT_TRUE(isShown(root, "analysisProgress"));
+    // The list answers while the read waits.
+    press("fineTuneDisclosure");
+    EXPECT_TRUE(isShown(root, "conversationRows"));
+    shoot("messages-analysis-running");
+
+    press("stopSingleAnalysisButton");
+    EXPECT_FALSE(controller().isAnalyzing());
+    EXPECT_EQ(textOf(root, "noticeText"), "Analysis stopped. Nothing was kept.");
+    held->release();
+    harness.settle(20);
+    // The late result is dropped.
+    EXPECT_EQ(controller().draft(), std::nullopt);
+    EXPECT_TRUE(isShown(root, "analysisCard"));
+}
+
+TEST_F(MessagesView, TheReviewTogglesInsightsAndDiscardReturnsToTheCard) {
+    connectWithoutContacts();
+    controller().selectConversation(controller().conversations()[0].id);
+    harness.settle();
+    press("analyzeButton");
+    waitFor([&] { return controller().draft().has_value(); });
+    EXPECT_TRUE(isShown(root, "replayReview"));
+    const auto& insights = controller().draft()->insights;
+    ASSERT_GE(insights.size(), 2u);
+    EXPECT_EQ(controller().selectedInsightIDs().size(), insights.size());
+    EXPECT_EQ(textOf(root, "roleExplanation"), "Tolva made a private suggestion from your words. Confirm or change it.");
+
+    const QString first = "insightCard." + QString::fromStdString(insights[0].id);
+    press(first);
+    EXPECT_EQ(controller().selectedInsightIDs().count(insights[0].id), 0u);
+    EXPECT_NEAR(item(first)->scale(), 0.985, 0.001);
+    controller().setPersonName("Maya");
+    harness.settle();
+    EXPECT_TRUE(item("saveReplayButton")->isEnabled());
+    shoot("messages-review");
+    press(first);
+    EXPECT_EQ(controller().selectedInsightIDs().count(insights[0].id), 1u);
+
+    // With every insight left out the save button is off.
+    for (const auto& insight : insights) controller().setInsight(QString::fromStdString(insight.id), false);
+    harness.settle();
+    EXPECT_FALSE(item("saveReplayButton")->isEnabled());
+    press("discardDraftButton");
+    EXPECT_FALSE(controller().draft().has_value());
+    EXPECT_TRUE(isShown(root, "analysisCard"));
+}
+
+TEST_F(MessagesView, BatchResultsStartByThemselvesWithContactsAndKeepTheIncludedPeople) {
+    facet().chooseDatabase(QString::fromStdString(database.string()));
+    show();
+    press("connectMessagesButton");
+    waitFor([&] { return controller().isShowingBatchResults(); });
+    EXPECT_TRUE(controller().hasAutomaticallyBuiltPeopleMap());
+    EXPECT_TRUE(isShown(root, "batchResultsCard"));
+    const auto& candidates = controller().peopleMapCandidates();
+    ASSERT_EQ(candidates.size(), 2u);  // the group and the short thread are not eligible
+    EXPECT_EQ(textOf(root, "batchHeaderLine").left(40), "2 familiar one-to-one threads are ready. ");
+    EXPECT_EQ(textOf(root, "peopleMapButton"), "Refresh my people map");
+    EXPECT_TRUE(isShown(root, "keepConstellationButton"));
+    shoot("messages-batch-results");
+
+    // Leaving everybody out hides the save button; taking one back shows it.
+    for (const auto& c : candidates) press("includeToggle." + QString::number(c.id()));
+    EXPECT_FALSE(isShown(root, "keepConstellationButton"));
+    const auto kept = candidates[0].id();
+    press("includeToggle." + QString::number(kept));
+    EXPECT_TRUE(isShown(root, "keepConstellationButton"));
+    controller().setPeopleMapCandidateRoleName(kept, "family");
+    harness.settle();
+    press("keepConstellationButton");
+    ASSERT_EQ(people().peopleValue().size(), 1u);
+    EXPECT_EQ(people().peopleValue()[0].messagesConversationID, kept);
+    EXPECT_EQ(people().peopleValue()[0].relationshipRole, relationships::RelationshipRole::family);
+    // The card stays with its candidates; the saved person is listed below it.
+    EXPECT_TRUE(isShown(root, "batchResultsCard"));
+    EXPECT_TRUE(isShown(root, "inTolvaBadge"));
+    EXPECT_TRUE(isShown(root, "savedPerson." + QString::fromStdString(people().peopleValue()[0].id)));
+
+    // Review opens that conversation's draft with the role chosen on the row.
+    press("reviewCandidateButton." + QString::number(kept));
+    EXPECT_FALSE(controller().isShowingBatchResults());
+    EXPECT_TRUE(isShown(root, "replayReview"));
+    EXPECT_EQ(controller().selectedConversationID(), kept);
+}
+
+TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
+    QList<QUrl> files;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(64, 64, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(60 * i, 160, 220));
+        const auto path = home.folder / "Pictures" / ("photo" + std::to_string(i) + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(path.string())));
+        files << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+    // A file outside the pictures folder cannot be found again later, so it is not taken.
+    files << QUrl::fromLocalFile(QString::fromStdString(database.string()));
+    connectWithoutContacts();
+    controller().selectConversation(controller().conversations()[0].id);
+    harness.settle();
+    EXPECT_EQ(textOf(root, "photoBlockTitle"), "Add a few photos that feel like them");
+    EXPECT_EQ(textOf(root, "choosePhotosButton"), "Choose");
+    EXPECT_FALSE(isShown(root, "clearPhotosButton"));
+
+    const QStringList identifiers = facet().photoIdentifiers(files);
+    ASSERT_EQ(identifiers.size(), 3);
+    controller().addPhotoItems(identifiers);
+    controller().setPersonName("Maya Hale");
+    controller().setSelectedRelationshipRole(relationships::RelationshipRole::friend_);
+    waitFor([&] { return facet().photoThumbnails().size() == 3; });
+    EXPECT_EQ(textOf(root, "photoBlockTitle"), "3 private Photos connected");
+    EXPECT_EQ(textOf(root, "choosePhotosButton"), "Add more");
+    EXPECT_EQ(textOf(root, "bridgePhotos").isEmpty(), true);  // the endpoint's title is its child text
+    EXPECT_EQ(item("identityBridge")->property("photoCount").toInt(), 3);
+    EXPECT_FALSE(facet().photoThumbnails().value(identifiers[0]).toString().isEmpty());
+    shoot("messages-person-form-photos");
+
+    press("connectPersonButton");
+    ASSERT_EQ(people().peopleValue().size(), 1u);
+    EXPECT_EQ(people().peopleValue()[0].photoAssetIdentifiers.size(), 3u);
+    const QString id = QString::fromStdString(people().peopleValue()[0].id);
+    EXPECT_EQ(textOf(root, "connectionSummary"), QString::fromUtf8("Friend \u2022 Tolva chat + Messages \u2022 3 Photos"));
+    EXPECT_TRUE(isShown(root, "visionControls." + id));
+    EXPECT_TRUE(isShown(root, "getLocalVision." + id));
+
+    press("clearPhotosButton");
+    EXPECT_TRUE(controller().photoAssetIdentifiers().empty());
+    EXPECT_EQ(textOf(root, "photoBlockTitle"), "Add a few photos that feel like them");
+    // The saved person keeps its photos until saved again.
+    EXPECT_EQ(people().peopleValue()[0].photoAssetIdentifiers.size(), 3u);
+
+    // Forget asks first; Cancel keeps the person, the destructive action forgets them.
+    press("forgetPerson." + id);
+    EXPECT_TRUE(isShown(root, "forgetConfirmation.title"));
+    EXPECT_EQ(textOf(root, "forgetConfirmation.title"), "Forget Maya Hale?");
+    press("forgetConfirmation.cancel");
+    EXPECT_EQ(people().peopleValue().size(), 1u);
+    press("forgetPerson." + id);
+    press("forgetConfirmation.confirm");
+    EXPECT_TRUE(people().peopleValue().empty());
+}
+
+// The road of one replay: a database chosen through the controller, one conversation analysed,
+// two insights approved, the person saved with them.
+TEST_F(MessagesView, ChoosingADatabaseAnalysingAndApprovingTwoInsightsSavesThePersonAndTheNotes) {
+    contacts->status = velmora::messages::ContactsAuthorization::denied;
+    show();
+    facet().useDatabase(&controller(), QUrl::fromLocalFile(QString::fromStdString(database.string())));
+    waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected; });
+    const auto maya = controller().conversations()[0].id;
+    controller().selectConversation(maya);
+    harness.settle();
+    controller().setPersonName("Maya");
+    controller().setAliasesText("May, M.H.");
+    harness.settle();
+    press("analyzeButton");
+    waitFor([&] { return controller().draft().has_value(); });
+    const auto insights = controller().draft()->insights;
+    ASSERT_GE(insights.size(), 3u);
+    for (std::size_t i = 2; i < insights.size(); ++i) press("insightCard." + QString::fromStdString(insights[i].id));
+    EXPECT_EQ(controller().selectedInsightIDs().size(), 2u);
+    press("saveReplayButton");
+
+    ASSERT_EQ(people().peopleValue().size(), 1u);
+    const auto& person = people().peopleValue()[0];
+    EXPECT_EQ(person.name, "Maya");
+    EXPECT_EQ(person.messagesConversationID, maya);
+    EXPECT_EQ(person.aliases, (std::vector<std::string>{"May", "M.H."}));
+    const auto* source = people().relationshipReplaySource();
+    ASSERT_NE(source, nullptr);
+    std::set<std::string> titles;
+    for (const auto& document : source->documents) {
+        const auto& tags = document.tags;
+        if (std::find(tags.begin(), tags.end(), "person-id-" + person.id) != tags.end()) titles.insert(document.title);
+    }
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_FALSE(controller().draft().has_value());
+    EXPECT_TRUE(isShown(root, "analysisCard"));
+    EXPECT_TRUE(isShown(root, "understanding." + QString::fromStdString(person.id)));
+    EXPECT_FALSE(textOf(root, "noticeText").isEmpty());
+}
+
+TEST_F(MessagesView, ARefusedSaveShowsTheReasonAndKeepsTheDraft) {
+    connectWithoutContacts();
+    controller().selectConversation(controller().conversations()[0].id);
+    harness.settle();
+    press("analyzeButton");
+    waitFor([&] { return controller().draft().has_value(); });
+    // Another person already carries the name.
+    ASSERT_TRUE(people().saveRelationshipPerson("Maya", {}, 999, {}, std::nullopt));
+    controller().setPersonName("Maya");
+    harness.settle();
+    press("saveReplayButton");
+    EXPECT_TRUE(controller().draft().has_value());
+    EXPECT_TRUE(textOf(root, "noticeText").startsWith("That name or alias is already linked to Maya"))
+        << textOf(root, "noticeText").toStdString();
+    EXPECT_EQ(people().peopleValue().size(), 1u);
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
