@@ -287,7 +287,7 @@ TEST_F(MessagesView, TheReviewTogglesInsightsAndDiscardReturnsToTheCard) {
     const QString first = "insightCard." + QString::fromStdString(insights[0].id);
     press(first);
     EXPECT_EQ(controller().selectedInsightIDs().count(insights[0].id), 0u);
-    EXPECT_NEAR(item(first)->scale(), 0.985, 0.001);
+    waitFor([&] { return std::abs(item(first)->scale() - 0.985) < 0.001; });
     controller().setPersonName("Maya");
     harness.settle();
     EXPECT_TRUE(item("saveReplayButton")->isEnabled());
@@ -313,7 +313,7 @@ TEST_F(MessagesView, BatchResultsStartByThemselvesWithContactsAndKeepTheIncluded
     EXPECT_TRUE(isShown(root, "batchResultsCard"));
     const auto& candidates = controller().peopleMapCandidates();
     ASSERT_EQ(candidates.size(), 2u);  // the group and the short thread are not eligible
-    EXPECT_EQ(textOf(root, "batchHeaderLine").left(40), "2 familiar one-to-one threads are ready. ");
+    EXPECT_TRUE(textOf(root, "batchHeaderLine").startsWith("2 familiar one-to-one threads are ready. "));
     EXPECT_EQ(textOf(root, "peopleMapButton"), "Refresh my people map");
     EXPECT_TRUE(isShown(root, "keepConstellationButton"));
     shoot("messages-batch-results");

@@ -87,6 +87,12 @@ TEST_F(PeopleView, NoPeopleShowsLoadingThenTheEmptyCardWhoseButtonOpensTheMessag
     people().setShowingMessagesSource(false);
     click(item(root, "peopleAddPersonButton"));
     EXPECT_TRUE(people().isShowingMessagesSource());
+    // The companion opens as a modal sheet over the screen; closed, the screen answers again.
+    harness.settle();
+    EXPECT_TRUE(isShown(root->window()->contentItem(), "messagesCompanionView"));
+    people().setShowingMessagesSource(false);
+    harness.settle();
+    EXPECT_FALSE(isShown(root->window()->contentItem(), "messagesCompanionView"));
     click(item(root, "peopleSourcesButton"));
     EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::profile);
 }

@@ -18,8 +18,6 @@ Popup {
     focus: true
     padding: 22
     closePolicy: Popup.CloseOnEscape
-    Accessible.role: Accessible.Dialog
-    Accessible.name: title
     onOpened: cancelButton.forceActiveFocus()
 
     background: Rectangle {
@@ -30,6 +28,8 @@ Popup {
     }
     contentItem: ColumnLayout {
         spacing: 12
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.title
         Text {
             objectName: dialog.objectName + ".title"
             text: dialog.title

@@ -22,8 +22,6 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     visible: appModel.people.isShowingMessagesSource
     onClosed: appModel.people.isShowingMessagesSource = false
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "Messages companion"
 
     background: Rectangle {
         radius: 18
@@ -34,6 +32,8 @@ Popup {
     }
     contentItem: Loader {
         active: sheet.visible
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Messages companion"
         sourceComponent: MessagesCompanionView {
             appModel: sheet.appModel
             reduceMotion: sheet.reduceMotion

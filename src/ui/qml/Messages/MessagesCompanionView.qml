@@ -34,23 +34,25 @@ Item {
         companionState.heroPulse = !reduceMotion
     }
 
+    // Reactions run after the update that changed what they watch, once per update: a
+    // contacts state that passes through "available" on its way to "loading" starts nothing.
     Connections {
         target: companionScreen.controller
-        function onSelectedConversationIDChanged() { companionScreen.companionState.syncSelectedPerson() }
+        function onSelectedConversationIDChanged() { Qt.callLater(companionScreen.companionState.syncSelectedPerson) }
         function onContactPresentationsChanged() {
-            companionScreen.companionState.syncSelectedPerson()
-            companionScreen.companionState.startAutomaticPeopleMapIfReady()
+            Qt.callLater(companionScreen.companionState.syncSelectedPerson)
+            Qt.callLater(companionScreen.companionState.startAutomaticPeopleMapIfReady)
         }
-        function onContactsAccessStateChanged() { companionScreen.companionState.startAutomaticPeopleMapIfReady() }
-        function onAccessStateChanged() { companionScreen.companionState.startAutomaticPeopleMapIfReady() }
-        function onSelectedPhotoItemsChanged() { companionScreen.companionState.refreshPhotoReferences() }
-        function onLinkedPhotoAssetIdentifiersChanged() { companionScreen.companionState.refreshPhotoReferences() }
+        function onContactsAccessStateChanged() { Qt.callLater(companionScreen.companionState.startAutomaticPeopleMapIfReady) }
+        function onAccessStateChanged() { Qt.callLater(companionScreen.companionState.startAutomaticPeopleMapIfReady) }
+        function onSelectedPhotoItemsChanged() { Qt.callLater(companionScreen.companionState.refreshPhotoReferences) }
+        function onLinkedPhotoAssetIdentifiersChanged() { Qt.callLater(companionScreen.companionState.refreshPhotoReferences) }
     }
     Connections {
         target: companionScreen.appModel
         function onRelationshipPeopleChanged() {
-            companionScreen.companionState.syncSelectedPerson()
-            companionScreen.companionState.refreshPhotoReferences()
+            Qt.callLater(companionScreen.companionState.syncSelectedPerson)
+            Qt.callLater(companionScreen.companionState.refreshPhotoReferences)
         }
     }
 
