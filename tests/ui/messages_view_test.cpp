@@ -110,6 +110,10 @@ protected:
     QQuickItem* show(int width = kCompanionNarrowWidth, int height = kCompanionNarrowHeight) {
         root = harness.show("Messages/MessagesCompanionView.qml", {{"appModel", QVariant::fromValue(&home.model())}},
                             width, height);
+        // The entrance fade ends before anything is looked at.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 600) harness.settle(1);
         return root;
     }
     MessagesCompanionController& controller() const {
