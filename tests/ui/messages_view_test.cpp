@@ -291,7 +291,12 @@ TEST_F(MessagesView, TheReviewTogglesInsightsAndDiscardReturnsToTheCard) {
     const QString first = "insightCard." + QString::fromStdString(insights[0].id);
     press(first);
     EXPECT_EQ(controller().selectedInsightIDs().count(insights[0].id), 0u);
-    waitFor([&] { return std::abs(item(first)->scale() - 0.985) < 0.001; });
+    // The scale overshoots on its way (OutBack): it is at rest when two reads apart agree.
+    waitFor([&] {
+        const double before = item(first)->scale();
+        harness.settle(50);
+        return std::abs(before - 0.985) < 0.001 && std::abs(item(first)->scale() - 0.985) < 0.001;
+    });
     controller().setPersonName("Maya");
     harness.settle();
     EXPECT_TRUE(item("saveReplayButton")->isEnabled());
