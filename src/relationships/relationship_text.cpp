@@ -1,16 +1,14 @@
 #include "relationships/relationship_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <set>
 
-#include <unicode/brkiter.h>
 #include <unicode/coll.h>
 #include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include "platform/crypto.h"
@@ -38,41 +36,16 @@ std::string newUUIDString() {
 namespace text {
 namespace {
 
+using records::text::CodePoint;
+using records::text::isLetterOrNumber;
+
 bool isASCII(std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-
-icu::UnicodeString toUnicode(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string toUTF8(const icu::UnicodeString& s) {
-    std::string out;
-    s.toUTF8String(out);
-    return out;
-}
-
-bool isLetterOrNumber(UChar32 c) { return c >= 0 && (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0; }
 bool isASCIILetterOrNumber(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-// Decomposed, without nonspacing marks, case-folded.
-icu::UnicodeString foldUnicode(const icu::UnicodeString& s) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    if (U_FAILURE(status)) return icu::UnicodeString(s).foldCase();
-    icu::UnicodeString decomposed = nfd->normalize(s, status);
-    if (U_FAILURE(status)) decomposed = s;
-    icu::UnicodeString out;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) out.append(c);
-        i += U16_LENGTH(c);
-    }
-    return out.foldCase();
-}
 
 // Code points of the folded text, each with the index of the code point it came from.
 void foldWithOrigins(std::string_view s, std::vector<UChar32>& original, std::vector<UChar32>& folded,
@@ -81,6 +54,7 @@ void foldWithOrigins(std::string_view s, std::vector<UChar32>& original, std::ve
     const auto length = static_cast<int32_t>(s.size());
     int32_t offset = 0;
     while (offset < length) {
+        const int32_t begin = offset;
         UChar32 c = 0;
         U8_NEXT(bytes, offset, length, c);
         const std::size_t index = original.size();
@@ -95,12 +69,15 @@ void foldWithOrigins(std::string_view s, std::vector<UChar32>& original, std::ve
             origin.push_back(index);
             continue;
         }
-        const icu::UnicodeString f = foldUnicode(icu::UnicodeString(c));
-        for (int32_t i = 0; i < f.length();) {
-            const UChar32 fc = f.char32At(i);
+        const std::string f = records::text::folded(s.substr(static_cast<std::size_t>(begin),
+                                                              static_cast<std::size_t>(offset - begin)));
+        const auto* foldedBytes = reinterpret_cast<const uint8_t*>(f.data());
+        const auto foldedLength = static_cast<int32_t>(f.size());
+        for (int32_t i = 0; i < foldedLength;) {
+            UChar32 fc = 0;
+            U8_NEXT(foldedBytes, i, foldedLength, fc);
             folded.push_back(fc);
             origin.push_back(index);
-            i += U16_LENGTH(fc);
         }
     }
 }
@@ -168,85 +145,15 @@ void addStart(std::array<std::uint64_t, 32>& bits, const CodePoint* c, std::size
 
 std::string trimmed(std::string_view text) { return records::text::trimmed(text); }
 
-std::string lowercased(std::string_view text) {
-    if (isASCII(text)) {
-        std::string out(text);
-        for (char& c : out) c = lowerASCII(c);
-        return out;
-    }
-    return records::text::lowercased(text);
-}
+std::string lowercased(std::string_view text) { return records::text::lowercased(text); }
 
-namespace {
-// Byte offsets where each user-perceived character starts, plus the text's end.
-std::vector<std::size_t> characterBoundaries(std::string_view text, std::size_t stopAfter) {
-    std::vector<std::size_t> bounds{0};
-    if (isASCII(text)) {
-        for (std::size_t i = 0; i < text.size() && bounds.size() <= stopAfter;) {
-            i += (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            bounds.push_back(i);
-        }
-        return bounds;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    // Making an iterator costs far more than using one; each thread keeps its own.
-    thread_local std::unique_ptr<icu::BreakIterator> it = [] {
-        UErrorCode s = U_ZERO_ERROR;
-        return std::unique_ptr<icu::BreakIterator>(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), s));
-    }();
-    if (!it) return {0, text.size()};
-    UText ut = UTEXT_INITIALIZER;
-    utext_openUTF8(&ut, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) return {0, text.size()};
-    it->setText(&ut, status);
-    for (int32_t b = it->next(); b != icu::BreakIterator::DONE && bounds.size() <= stopAfter; b = it->next()) {
-        bounds.push_back(static_cast<std::size_t>(b));
-    }
-    utext_close(&ut);
-    return bounds;
-}
-}  // namespace
-
-std::size_t characterCount(std::string_view text) {
-    if (isASCII(text)) {
-        // Each byte is a character, except that CR LF is one.
-        std::size_t pairs = 0;
-        for (std::size_t i = 0; i + 1 < text.size(); ++i) pairs += text[i] == '\r' && text[i + 1] == '\n';
-        return text.size() - pairs;
-    }
-    return characterBoundaries(text, text.size() + 1).size() - 1;
-}
+std::size_t characterCount(std::string_view text) { return records::text::characterCount(text); }
 
 std::string prefixCharacters(std::string_view text, std::size_t count) {
-    const auto bounds = characterBoundaries(text, count);
-    if (bounds.size() <= count) return std::string(text);
-    return std::string(text.substr(0, bounds[count]));
+    return records::text::characterPrefix(text, count);
 }
 
-std::string compact(std::string_view text, std::size_t limit) {
-    std::string spaced;
-    spaced.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
-    bool inSpace = false;
-    while (offset < length) {
-        const int32_t begin = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c >= 0 && u_isUWhiteSpace(c)) {
-            if (!inSpace) spaced += ' ';
-            inSpace = true;
-        } else {
-            spaced.append(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(offset - begin)));
-            inSpace = false;
-        }
-    }
-    std::string result = trimmed(spaced);
-    const auto bounds = characterBoundaries(result, limit + 1);
-    if (bounds.size() <= limit + 1) return result;
-    return trimmed(std::string_view(result).substr(0, bounds[limit])) + "\u2026";
-}
+std::string compact(std::string_view text, std::size_t limit) { return records::text::compacted(text, limit); }
 
 std::vector<std::string> uniqued(const std::vector<std::string>& values) {
     std::set<std::string> seen;
@@ -258,10 +165,7 @@ std::vector<std::string> uniqued(const std::vector<std::string>& values) {
     return out;
 }
 
-std::string folded(std::string_view text) {
-    if (isASCII(text)) return lowercased(text);
-    return lowercased(toUTF8(foldUnicode(toUnicode(text))));
-}
+std::string folded(std::string_view text) { return records::text::folded(text); }
 
 std::string matchingKey(std::string_view text) { return trimmed(folded(text)); }
 
@@ -291,24 +195,18 @@ std::vector<std::string> foldedWords(std::string_view text) {
 
 std::string escapedPattern(std::string_view text) {
     std::string out;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
     char buffer[16];
-    while (offset < length) {
-        const int32_t begin = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
+    records::text::forEachCodePoint(text, [&](CodePoint c, std::size_t begin, std::size_t end) {
         if (c < 0) c = 0xFFFD;
         if (isLetterOrNumber(c)) {
-            out.append(text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(offset - begin)));
+            out.append(text.substr(begin, end - begin));
         } else {
             // Every other character as a hexadecimal escape, so nothing in a name can end a
             // quotation or open a construct.
             std::snprintf(buffer, sizeof buffer, "\\x{%X}", static_cast<unsigned>(c));
             out += buffer;
         }
-    }
+    });
     return out;
 }
 

@@ -8,7 +8,14 @@ namespace velmora::relationships {
 
 namespace {
 
-using Cues = std::vector<std::string_view>;
+// Cues are matched in the form messages are (folded), so a cue written with an emoji's
+// presentation selector also finds the emoji without it.
+struct Cues {
+    Cues(std::initializer_list<std::string_view> cues) {
+        for (const auto cue : cues) folded.push_back(text::folded(cue));
+    }
+    std::vector<std::string> folded;
+};
 
 const Cues kCareCues = {"how are you", "how was your", "how did",      "are you okay",    "you ok",        "home safe",
                         "drive safe",  "sleep well",   "good morning", "good night",      "thinking of you", "proud of you"};
@@ -34,7 +41,7 @@ const Cues kFriendshipCues = {"my friend", "best friend", "bestie", "our friends
 int hitCount(const std::vector<std::string>& texts, const Cues& cues) {
     int count = 0;
     for (const auto& t : texts) {
-        for (const auto cue : cues) {
+        for (const auto& cue : cues.folded) {
             if (t.find(cue) != std::string::npos) {
                 ++count;
                 break;

@@ -1,9 +1,9 @@
 #include "view_rules.h"
 
+#include "ui/chat/unicode_text.h"
 #include "ui/linux_wording.h"
 
 #include <QHash>
-#include <QTextBoundaryFinder>
 
 #include "ui/pet_motion.h"
 #include "vault/local_data_vault_source_kind.h"
@@ -30,12 +30,7 @@ QString ViewRules::petStatusLine(bool isSending, const QString& thinkingSummary,
     return laneTitle + QStringLiteral(" - ") + laneSubtitle;
 }
 
-int ViewRules::characterCount(const QString& text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) ++count;
-    return count;
-}
+int ViewRules::characterCount(const QString& text) { return static_cast<int>(chat::unicode::characterCount(text)); }
 
 double ViewRules::presenceAfterDraftChange(double presence, const QString& oldDraft, const QString& newDraft) {
     return ui::presenceAfterDraftChange(presence, characterCount(oldDraft), characterCount(newDraft));
@@ -45,7 +40,7 @@ double ViewRules::presenceAfterTap(double presence) { return ui::presenceAfterTa
 
 double ViewRules::presenceAfterDecayTick(double presence) { return ui::presenceAfterDecayTick(presence); }
 
-bool ViewRules::isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool ViewRules::isBlank(const QString& text) { return chat::unicode::isBlank(text); }
 
 QString ViewRules::privacySubtitle(bool hasVerifiedLocalReply, bool modelReady) {
     if (hasVerifiedLocalReply) return QStringLiteral("Basic local check passed");

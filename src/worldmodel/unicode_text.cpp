@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/normalizer2.h>
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+
+#include "records/text.h"
 
 namespace velmora::worldmodel::text {
 namespace {
@@ -15,100 +15,30 @@ icu::UnicodeString unicode(std::string_view text) {
     return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-bool isTrimmable(UChar32 c) { return u_isUWhiteSpace(c) || c == 0x85; }
-
-icu::UnicodeString trim(const icu::UnicodeString& text) {
-    int32_t start = 0;
-    int32_t end = text.length();
-    while (start < end && isTrimmable(text.char32At(start))) start = text.moveIndex32(start, 1);
-    while (end > start) {
-        const int32_t previous = text.moveIndex32(end, -1);
-        if (!isTrimmable(text.char32At(previous))) break;
-        end = previous;
-    }
-    return icu::UnicodeString(text, start, end - start);
-}
-
-// Decomposes, drops the combining marks and recomposes: "é" becomes "e".
-icu::UnicodeString withoutDiacritics(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
-    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return text;
-    const icu::UnicodeString decomposed = nfd->normalize(text, status);
-    if (U_FAILURE(status)) return text;
-    icu::UnicodeString kept;
-    for (int32_t i = 0; i < decomposed.length();) {
-        const UChar32 c = decomposed.char32At(i);
-        if (u_charType(c) != U_NON_SPACING_MARK) kept.append(c);
-        i = decomposed.moveIndex32(i, 1);
-    }
-    icu::UnicodeString composed = nfc->normalize(kept, status);
-    return U_FAILURE(status) ? kept : composed;
-}
-
 bool isRegexMetacharacter(UChar32 c) {
     return c < 0x80 && !u_isalnum(c) && c != ' ';
 }
 
-// Calls visit(start, end) for each grapheme cluster of the text.
-template <class Visit>
-void forEachCharacter(const icu::UnicodeString& value, Visit visit) {
-    UErrorCode status = U_ZERO_ERROR;
-    thread_local std::unique_ptr<icu::BreakIterator> it(
-        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (!it) {
-        for (int32_t i = 0; i < value.length(); i = value.moveIndex32(i, 1)) visit(i, value.moveIndex32(i, 1));
-        return;
-    }
-    it->setText(value);
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) visit(start, end);
-}
-
 }  // namespace
 
-std::string trimmed(std::string_view text) { return utf8(trim(unicode(text))); }
+std::string trimmed(std::string_view text) { return records::text::trimmed(text); }
 
-std::string folded(std::string_view text) {
-    icu::UnicodeString value = withoutDiacritics(unicode(text));
-    value.foldCase();
-    value = trim(value);
-    value.toLower(icu::Locale::getRoot());
-    return utf8(value);
-}
+std::string folded(std::string_view text) { return records::text::trimmed(records::text::folded(text)); }
 
-std::string lowercased(std::string_view text) {
-    icu::UnicodeString value = unicode(text);
-    value.toLower(icu::Locale::getRoot());
-    return utf8(value);
-}
+std::string lowercased(std::string_view text) { return records::text::lowercased(text); }
 
 std::string replacingNonAlphanumerics(std::string_view text, std::string_view replacement) {
-    const icu::UnicodeString value = unicode(text);
     std::string out;
-    forEachCharacter(value, [&](int32_t start, int32_t end) {
-        const auto category = U_GET_GC_MASK(value.char32At(start));
-        if (category & (U_GC_L_MASK | U_GC_N_MASK)) {
-            out += utf8(icu::UnicodeString(value, start, end - start));
-        } else {
+    for (const std::string_view character : records::text::characters(text)) {
+        if (records::text::isLetterOrNumber(records::text::firstCodePoint(character)))
+            out += character;
+        else
             out += replacement;
-        }
-    });
+    }
     return out;
 }
 
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    forEachCharacter(unicode(text), [&](int32_t, int32_t) { ++count; });
-    return count;
-}
+std::size_t characterCount(std::string_view text) { return records::text::characterCount(text); }
 
 struct WholeWordMatcher::Compiled {
     std::unique_ptr<icu::RegexPattern> pattern;
@@ -154,22 +84,6 @@ bool containsWholeWord(std::string_view text, std::string_view term) {
     return WholeWordMatcher({std::string(term)}).matches(text);
 }
 
-std::string validUtf8(std::string text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    while (i < size) {
-        if (bytes[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        UChar32 c = 0;
-        int32_t at = static_cast<int32_t>(i);
-        U8_NEXT(bytes, at, static_cast<int32_t>(size), c);
-        if (c < 0) return utf8(unicode(text));  // ICU substitutes U+FFFD for bad sequences
-        i = static_cast<std::size_t>(at);
-    }
-    return text;
-}
+std::string validUtf8(std::string text) { return records::text::validUTF8(std::move(text)); }
 
 }  // namespace velmora::worldmodel::text

@@ -1,99 +1,47 @@
 #include "ui/chat/unicode_text.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <QStringList>
-#include <memory>
+#include <string>
+
+#include "records/text.h"
 
 namespace velmora::ui::chat::unicode {
 namespace {
 
-bool isTrimmable(char32_t c) {
-    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) return true;
-    const auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
-    return (mask & U_GC_Z_MASK) != 0;
-}
-
-// One character iterator per thread, pointed at the text being looked at.
-class Characters {
-public:
-    explicit Characters(const QString& text)
-        : text_(false, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size())) {
-        thread_local std::unique_ptr<icu::BreakIterator> shared = [] {
-            UErrorCode status = U_ZERO_ERROR;
-            return std::unique_ptr<icu::BreakIterator>(
-                icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        }();
-        iterator_ = shared.get();
-        iterator_->setText(text_);
-    }
-    icu::BreakIterator& operator*() { return *iterator_; }
-    icu::BreakIterator* operator->() { return iterator_; }
-
-private:
-    icu::UnicodeString text_;
-    icu::BreakIterator* iterator_ = nullptr;
-};
+std::string utf8(const QString& text) { return text.toStdString(); }
+QString utf16(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
 QString trimmed(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end) {
-        const char32_t c = QChar::isHighSurrogate(text[begin].unicode()) && begin + 1 < end
-                               ? QChar::surrogateToUcs4(text[begin], text[begin + 1])
-                               : text[begin].unicode();
-        if (!isTrimmable(c)) break;
-        begin += c > 0xFFFF ? 2 : 1;
-    }
-    while (end > begin) {
-        const bool pair = end - 2 >= begin && text[end - 1].isLowSurrogate() && text[end - 2].isHighSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(text[end - 2], text[end - 1]) : text[end - 1].unicode();
-        if (!isTrimmable(c)) break;
-        end -= pair ? 2 : 1;
-    }
-    return begin == 0 && end == text.size() ? text : text.mid(begin, end - begin);
+    const std::string whole = utf8(text);
+    const std::string kept = records::text::trimmed(whole);
+    return kept.size() == whole.size() ? text : utf16(kept);
 }
 
-bool isBlank(const QString& text) { return trimmed(text).isEmpty(); }
+bool isBlank(const QString& text) { return records::text::isBlank(utf8(text)); }
 
 bool startsWith(const QString& text, const QString& prefix) {
     if (!text.startsWith(prefix)) return false;
     if (prefix.size() == text.size() || prefix.isEmpty()) return true;
-    Characters it(text);
-    return it->isBoundary(static_cast<int32_t>(prefix.size()));
+    return records::text::isCharacterBoundary(utf8(text), utf8(prefix).size());
 }
 
 qsizetype offsetAfterCharacters(const QString& text, qsizetype n) {
     if (n <= 0) return 0;
-    Characters it(text);
-    int32_t offset = it->first();
-    for (qsizetype i = 0; i < n; ++i) {
-        offset = it->next();
-        if (offset == icu::BreakIterator::DONE) return text.size();
-    }
-    return offset;
+    const std::string whole = utf8(text);
+    return utf16(std::string_view(whole).substr(0, records::text::characterBoundary(whole, static_cast<std::size_t>(n))))
+        .size();
 }
 
 qsizetype characterCount(const QString& text) {
-    if (text.isEmpty()) return 0;
-    Characters it(text);
-    qsizetype count = 0;
-    it->first();
-    while (it->next() != icu::BreakIterator::DONE) ++count;
-    return count;
+    return static_cast<qsizetype>(records::text::characterCount(utf8(text)));
 }
 
 QStringList characters(const QString& text) {
     QStringList out;
-    if (text.isEmpty()) return out;
-    Characters it(text);
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
-        out.push_back(text.mid(start, end - start));
+    const std::string whole = utf8(text);
+    for (const std::string_view character : records::text::characters(whole)) out.push_back(utf16(character));
     return out;
 }
 
