@@ -140,18 +140,12 @@ std::string LocalWalletBalanceService::cleanLabel(const std::optional<std::strin
                                                   std::size_t limit) {
     const std::string_view source = text ? std::string_view(*text) : std::string_view();
     std::string kept;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(source.data());
-    const auto length = static_cast<int32_t>(source.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        const int32_t begin = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0) continue;  // not UTF-8: dropped like a control character
+    records::text::forEachCodePoint(source, [&](records::text::CodePoint c, std::size_t begin, std::size_t end) {
+        if (c < 0) return;  // not UTF-8: dropped like a control character
         const auto type = u_charType(c);
-        if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) continue;
-        kept.append(source.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(offset - begin)));
-    }
+        if (type == U_CONTROL_CHAR || type == U_FORMAT_CHAR) return;
+        kept.append(source.substr(begin, end - begin));
+    });
     const std::string trimmed = records::text::trimmed(kept);
     if (trimmed.empty()) return fallback;
     return text::characterPrefix(trimmed, limit);
