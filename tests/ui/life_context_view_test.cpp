@@ -1,6 +1,7 @@
 // The life context card over the real controller and life-context service, on a fixture home:
 // pressing Connect, Refresh and Disconnect & forget changes the rows and the vault; activity is
 // unavailable where the desktop does not tell which window is active (Wayland, no display).
+#include <QCoroTask>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -140,6 +141,48 @@ TEST_F(LifeContextView, ActivityIsUnavailableOnWaylandAndItsButtonDoesNothing) {
         harness.screenshot(card->window(), QStringLiteral("life-context-unavailable-wayland-%1").arg(width));
         harness.closeAll();
     }
+}
+
+TEST_F(LifeContextView, YourSourcesListsTheVaultsSourcesAndOffersTheUnlinkedProviders) {
+    QQuickItem* card = harness.show("Profile/ConnectedSourcesCard.qml", {{"appModel", QVariant::fromValue(&home.model())}},
+                                    1100, 900);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(isShown(card, "profile.sources.empty"));
+    EXPECT_FALSE(isShown(card, "profile.sources.grid"));
+    // Nothing is linked on the account: all eleven providers are offered, in their order.
+    EXPECT_EQ(home.model().lifeContext()->availableToAddSources(),
+              (QStringList{"YouTube", "Pinterest", "Twitter", "Eventbrite", "TikTok", "Google Calendar", "Apple Music",
+                           "ChatGPT", "Location", "Photos", "Tazel calls"}));
+    EXPECT_TRUE(isShown(card, "profile.sources.add.Tazel calls"));
+
+    // The offered providers flow across the card, several to a row, and the header's link sits in the header.
+    const auto* first = qobject_cast<QQuickItem*>(findNamed(card, "profile.sources.add.YouTube"));
+    const auto* second = qobject_cast<QQuickItem*>(findNamed(card, "profile.sources.add.Pinterest"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->mapToScene({}).y(), second->mapToScene({}).y());
+    EXPECT_GT(second->mapToScene({}).x(), first->mapToScene({}).x() + first->width() - 1);
+    const auto* addMore = qobject_cast<QQuickItem*>(findNamed(card, "profile.sources.addMore"));
+    ASSERT_NE(addMore, nullptr);
+    EXPECT_LT(addMore->mapToScene({0, addMore->height()}).y(), first->mapToScene({}).y());
+    EXPECT_GT(addMore->height(), 0);
+
+    // A life-context source connected elsewhere shows up as a tile of this computer.
+    QCoro::waitFor(home.model().lifeContext()->connectLifeContextSource(lifecontext::LocalLifeContextSource::calendar));
+    harness.settle();
+    EXPECT_FALSE(isShown(card, "profile.sources.empty"));
+    const QString tile = "profile.sources.tile.local:calendar";
+    ASSERT_TRUE(isShown(card, tile));
+    EXPECT_EQ(textOf(card, tile + ".title"), "Calendar rhythm");
+    EXPECT_EQ(textOf(card, tile + ".detail"), summaryOf(lifecontext::LocalLifeContextSource::calendar));
+    EXPECT_TRUE(visibleTexts(findNamed(card, tile)).contains("On this computer"));
+    EXPECT_FALSE(visibleTexts(findNamed(card, tile)).contains("Velmora cloud"));
+    const auto* tileItem = qobject_cast<QQuickItem*>(findNamed(card, tile));
+    EXPECT_LT(tileItem->width(), card->width() / 2);
+
+    press(card, "profile.sources.addMore");
+    press(card, "profile.sources.add.YouTube");
+    EXPECT_EQ(home.openedUrls, (std::vector<std::string>{"https://velmora.app", "https://velmora.app"}));
+    harness.screenshot(card->window(), "connected-sources");
 }
 
 }  // namespace

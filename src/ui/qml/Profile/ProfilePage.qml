@@ -11,7 +11,7 @@ Item {
     id: page
     required property AppModel appModel
     // The connected-sources card (main column) and the life-context card (data tools).
-    property Component connectedSourcesCard: null
+    property Component connectedSourcesCard: Component { ConnectedSourcesCard { appModel: page.appModel } }
     property Component lifeContextCard: Component { LifeContextCard { appModel: page.appModel } }
 
     property bool showsDataTools: false
@@ -20,7 +20,10 @@ Item {
 
     objectName: "profilePage"
     // A page made anew opens with its search empty and every source shown.
-    Component.onCompleted: appModel.vault.resetBrowser()
+    Component.onCompleted: {
+        appModel.vault.resetBrowser()
+        appModel.lifeContext.refreshConnectedSources()
+    }
 
     ScrollView {
         id: scroll
