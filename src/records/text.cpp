@@ -29,19 +29,6 @@ bool isASCII(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-template <class Visit>
-void eachCodePoint(std::string_view text, Visit visit) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        const int32_t begin = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        visit(c < 0 ? kInvalid : c, static_cast<std::size_t>(begin), static_cast<std::size_t>(offset));
-    }
-}
-
 // Calls visit(end) at the end of each character while it returns true. Making a break
 // iterator costs far more than using one, so each thread keeps its own; plain ASCII needs
 // none (only CR LF joins two bytes).

@@ -50,36 +50,20 @@ char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 
 // Code points of the folded text, each with the index of the code point it came from.
 void foldWithOrigins(std::string_view s, std::vector<UChar32>& original, std::vector<UChar32>& folded,
                      std::vector<std::size_t>& origin) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    const auto length = static_cast<int32_t>(s.size());
-    int32_t offset = 0;
-    while (offset < length) {
-        const int32_t begin = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
+    records::text::eachCodePoint(s, [&](CodePoint c, std::size_t begin, std::size_t end) {
         const std::size_t index = original.size();
         original.push_back(c);
-        if (c < 0) {
-            folded.push_back(c);
+        if (c < 0x80) {  // ASCII and bad bytes fold to themselves
+            folded.push_back(c < 0 ? c : lowerASCII(static_cast<char>(c)));
             origin.push_back(index);
-            continue;
+            return;
         }
-        if (c < 0x80) {
-            folded.push_back(lowerASCII(static_cast<char>(c)));
-            origin.push_back(index);
-            continue;
-        }
-        const std::string f = records::text::folded(s.substr(static_cast<std::size_t>(begin),
-                                                              static_cast<std::size_t>(offset - begin)));
-        const auto* foldedBytes = reinterpret_cast<const uint8_t*>(f.data());
-        const auto foldedLength = static_cast<int32_t>(f.size());
-        for (int32_t i = 0; i < foldedLength;) {
-            UChar32 fc = 0;
-            U8_NEXT(foldedBytes, i, foldedLength, fc);
-            folded.push_back(fc);
-            origin.push_back(index);
-        }
-    }
+        records::text::eachCodePoint(records::text::folded(s.substr(begin, end - begin)),
+                                     [&](CodePoint f, std::size_t, std::size_t) {
+                                         folded.push_back(f);
+                                         origin.push_back(index);
+                                     });
+    });
 }
 
 // Whole-word search in an ASCII text lower-cased.
@@ -171,20 +155,13 @@ std::string matchingKey(std::string_view text) { return trimmed(folded(text)); }
 
 void forEachFoldedWord(std::string_view text, const std::function<void(std::string_view)>& visit) {
     const std::string f = folded(text);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(f.data());
-    const auto length = static_cast<int32_t>(f.size());
-    int32_t offset = 0;
-    int32_t wordStart = 0;
-    while (offset < length) {
-        const int32_t begin = offset;
-        UChar32 c = 0;
-        U8_NEXT(bytes, offset, length, c);
-        if (c < 0 || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) == 0) {
-            if (begin > wordStart) visit(std::string_view(f).substr(static_cast<std::size_t>(wordStart), static_cast<std::size_t>(begin - wordStart)));
-            wordStart = offset;
-        }
-    }
-    if (length > wordStart) visit(std::string_view(f).substr(static_cast<std::size_t>(wordStart)));
+    std::size_t wordStart = 0;
+    records::text::eachCodePoint(f, [&](CodePoint c, std::size_t begin, std::size_t end) {
+        if (records::text::isLetterMarkOrNumber(c)) return;
+        if (begin > wordStart) visit(std::string_view(f).substr(wordStart, begin - wordStart));
+        wordStart = end;
+    });
+    if (f.size() > wordStart) visit(std::string_view(f).substr(wordStart));
 }
 
 std::vector<std::string> foldedWords(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/utf8.h>
+
 // The one Unicode text toolkit (UTF-8 in, UTF-8 out; ICU underneath). Characters are
 // user-perceived characters (extended grapheme clusters): an emoji ZWJ sequence, a flag or a
 // letter with its combining marks is one character. White space is the Unicode White_Space
@@ -19,6 +21,20 @@ inline constexpr CodePoint kInvalid = -1;
 // Calls visit(codePoint, begin, end) for each code point with its byte range; each bad byte is
 // its own kInvalid code point, so it is never taken for white space, a letter or a number.
 void forEachCodePoint(std::string_view text, const std::function<void(CodePoint, std::size_t, std::size_t)>& visit);
+
+// The same, inlined for hot loops.
+template <class Visit>
+void eachCodePoint(std::string_view text, Visit visit) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    std::int32_t offset = 0;
+    while (offset < length) {
+        const std::int32_t begin = offset;
+        UChar32 c = 0;
+        U8_NEXT(bytes, offset, length, c);
+        visit(c < 0 ? kInvalid : c, static_cast<std::size_t>(begin), static_cast<std::size_t>(offset));
+    }
+}
 
 // The first code point of the text; kInvalid when there is none or it is malformed.
 CodePoint firstCodePoint(std::string_view text);
