@@ -15,6 +15,7 @@
 #include "app/chat/chat_facet.h"
 #include "app/models/models_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "inference/local_model_store.h"
 
 namespace velmora::ui::test {
 namespace {
@@ -300,6 +301,45 @@ TEST_F(ChatViewStates, ModelSwitcherActivatesTheModelPicked) {
     harness.screenshot(chat->window(), "chat-model-switcher-open");
     click(other);
     EXPECT_EQ(model().models()->activeLocalModelID(), otherID);
+}
+
+// The active row's caption names the preset in force, for a model the user added as much as for
+// one of the catalog's; settings of the user's own read as the model being active.
+TEST_F(ChatViewStates, SwitcherCaptionNamesThePresetOfAddedModelsToo) {
+    auto added = inference::LocalModelDescriptor::qwen3_0_6B();
+    added.id = "someone-tiny-chat";
+    added.displayName = "Tiny chat";
+    added.fileName = "tiny-chat.gguf";
+    model().services().localModelStore->upsertCustomDescriptor(added);
+    home.installModel(added, false);
+    QQuickItem* chat = showChat();
+    ASSERT_NE(chat, nullptr);
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "modelSwitcher")));
+    harness.settle(10);
+    const auto caption = [&](const std::string& id) {
+        QObject* row = findNamed(chat->window()->contentItem(), "modelRow." + QString::fromStdString(id));
+        return row ? row->property("caption").toString() : QString("no row");
+    };
+    struct Case {
+        std::string model;
+        QString preset;  // empty: the user's own settings
+        QString caption;
+    };
+    const std::string catalog = inference::LocalModelDescriptor::gemma3270M().id;
+    const Case cases[] = {
+        {catalog, "fast", "Fast active"},           {catalog, "", "Active now"},
+        {added.id, "fast", "Fast active"},          {added.id, "balanced", "Balanced active"},
+        {added.id, "deeperReplies", "Depth active"}, {added.id, "", "Active now"},
+    };
+    for (const auto& c : cases) {
+        model().models()->activate(QString::fromStdString(c.model));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return model().models()->activeLocalModelID().toStdString() == c.model; }, 5000));
+        model().models()->applyPreset(c.preset.isEmpty() ? "balanced" : c.preset);
+        if (c.preset.isEmpty()) model().models()->setCreativity(0.37);
+        harness.settle();
+        EXPECT_EQ(caption(c.model), c.caption) << c.model << " " << c.preset.toStdString();
+    }
 }
 
 TEST_F(ChatViewStates, ReturnSendsShiftReturnAddsALineAndComposingCommits) {

@@ -1,5 +1,6 @@
 // Each control of the shell, the chat tools and the pet window, pressed as a user would over the
 // real controller: the press must change the controller's state, not only what is shown.
+#include <QEasingCurve>
 #include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -145,6 +146,59 @@ TEST_F(ShellControls, ContextRailShowsTheVaultTheModelAndTheSignals) {
     EXPECT_TRUE(texts.contains(model().chat()->localRetrievalSummary()));
     EXPECT_FALSE(isShown(root, "railVaultEmpty"));
     harness.screenshot(root->window(), "context-rail-with-vault");
+}
+
+// The rail moves in from the trailing edge and fades in as it opens, and back out as it closes,
+// over the panels' 0.18 s ease-in-out; the chat beside it gives and takes back the room.
+TEST_F(ShellControls, ContextRailMovesAndFadesInAndOut) {
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    auto* shell = item(root, "signedInShell");
+    auto* pane = item(root, "detailPane");
+    auto* column = item(root, "contextRailColumn");
+    auto* frame = item(root, "contextRailFrame");
+    auto* chat = item(root, "chatView");
+    auto* motion = findNamed(root, "contextRailMotion");
+    ASSERT_TRUE(shell && pane && column && frame && chat && motion);
+    EXPECT_EQ(motion->property("duration").toInt(), 180);
+    EXPECT_EQ(motion->property("easing").value<QEasingCurve>().type(), QEasingCurve::InOutQuad);
+    EXPECT_FALSE(column->isVisible());
+    EXPECT_EQ(chat->width(), pane->width());
+
+    // Samples the rail until it comes to rest: its opacity only ever moves one way.
+    const auto followMotion = [&](bool opening) {
+        double last = column->opacity();
+        while (column->property("motionRunning").toBool()) {
+            QTest::qWait(2);
+            const double now = column->opacity();
+            EXPECT_TRUE(opening ? now >= last : now <= last) << last << " then " << now;
+            last = now;
+        }
+        harness.settle();
+    };
+    const auto frameLeft = [&] { return frame->mapToItem(pane, QPointF(0, 0)).x(); };
+
+    for (int round = 0; round < 2; ++round) {
+        click(item(root, "local.chat.context-toggle"));
+        EXPECT_TRUE(shell->property("showsChatContext").toBool());
+        EXPECT_TRUE(column->property("motionRunning").toBool()) << "the rail appears at once";
+        followMotion(true);
+        EXPECT_TRUE(column->isVisible());
+        EXPECT_DOUBLE_EQ(column->opacity(), 1.0);
+        EXPECT_EQ(column->width(), 300);
+        EXPECT_DOUBLE_EQ(frameLeft(), pane->width() - 300);
+        EXPECT_EQ(chat->width(), pane->width() - 301);
+        if (round == 0) harness.screenshot(root->window(), "context-rail-open");
+
+        click(item(root, "local.chat.context-toggle"));
+        EXPECT_FALSE(shell->property("showsChatContext").toBool());
+        EXPECT_TRUE(column->isVisible()) << "the rail leaves at once instead of moving out";
+        EXPECT_TRUE(column->property("motionRunning").toBool());
+        followMotion(false);
+        EXPECT_FALSE(column->isVisible());
+        EXPECT_EQ(chat->width(), pane->width());
+    }
 }
 
 TEST_F(ShellControls, PetReturnSendsTheTextInsteadOfLosingIt) {

@@ -2,10 +2,6 @@
 
 #include "ui/linux_wording.h"
 
-#include <nlohmann/json.hpp>
-
-#include "inference/device_capability.h"
-#include "inference/local_model_descriptor.h"
 #include "inference/local_runtime_settings.h"
 
 #include <unicode/calendar.h>
@@ -13,7 +9,6 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <limits>
 #include <memory>
@@ -172,24 +167,6 @@ QString presetTitle(const QString& preset) {
 }
 
 QStringList presetChipOrder() { return {"deeperReplies", "balanced", "fast", "safe16e"}; }
-
-QString matchingPreset(const QVariantMap& runtimeSettings, const QString& modelID, const QVariantMap& device) {
-    const auto json = nlohmann::ordered_json::parse(QJsonDocument::fromVariant(runtimeSettings).toJson().toStdString(),
-                                                    nullptr, false);
-    if (json.is_discarded()) return {};
-    const auto settings = inference::LocalRuntimeSettings::fromJSON(json);
-    if (!settings) return {};
-    const auto& catalog = inference::LocalModelDescriptor::catalog();
-    const auto descriptor = std::find_if(catalog.begin(), catalog.end(),
-                                         [&](const auto& d) { return d.id == modelID.toStdString(); });
-    if (descriptor == catalog.end()) return {};
-    const inference::DeviceCapabilitySnapshot snapshot{device.value("memoryGB").toDouble(),
-                                                       device.value("availableStorageGB").toDouble()};
-    const auto preset = inference::matchingPreset(*settings, *descriptor, snapshot);
-    if (!preset) return {};
-    const auto raw = inference::rawValue(*preset);
-    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-}
 
 QString saferPreset(double memoryGB, const QString& recommendedPreset) {
     return memoryGB <= 8.5 ? QStringLiteral("safe16e") : recommendedPreset;

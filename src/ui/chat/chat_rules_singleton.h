@@ -43,10 +43,6 @@ public:
     Q_INVOKABLE static QString chatExportTitle(bool upload) { return rules::chatExportTitle(upload); }
     Q_INVOKABLE static QString presetTitle(const QString& p) { return rules::presetTitle(p); }
     Q_INVOKABLE static QStringList presetChipOrder() { return rules::presetChipOrder(); }
-    Q_INVOKABLE static QString matchingPreset(const QVariantMap& settings, const QString& modelID,
-                                              const QVariantMap& device) {
-        return rules::matchingPreset(settings, modelID, device);
-    }
     Q_INVOKABLE static QString saferPreset(double memoryGB, const QString& recommended) {
         return rules::saferPreset(memoryGB, recommended);
     }

@@ -27,8 +27,8 @@ QtObject {
                                            || appModel.selectedVelmoraReplyPath === AppModel.VelmoraReplyPath.localTolva
     readonly property bool hasVerifiedLocalReply: appModel.models.hasVerifiedLocalReply
     readonly property bool hasRecovery: appModel.localRecoveryState !== undefined && appModel.localRecoveryState !== null
-    readonly property string matchingPreset: ChatRules.matchingPreset(appModel.localRuntimeSettings, status.modelID ?? "",
-                                                                       appModel.deviceCapabilitySnapshot)
+    // The models facet knows the models the user added as well as the catalog's.
+    readonly property string matchingPreset: appModel.models.matchingRuntimePreset
     readonly property string modelSwitcherTitle: ChatRules.modelSwitcherTitle(!localReplyPath)
     readonly property string modelSwitcherSubtitle: ChatRules.modelSwitcherSubtitle(
         !localReplyPath, status.kind ?? "", modelInstalled, hasVerifiedLocalReply,

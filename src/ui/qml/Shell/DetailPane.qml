@@ -31,24 +31,50 @@ Item {
             onToggleContextRail: pane.toggleContextRail()
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumWidth: pane.showsChatContext ? 520 : 620
+            // 620 with the rail closed, 520 open, moving with the rail.
+            Layout.minimumWidth: 620 - 100 * railColumn.openness
         }
         Rectangle {
             visible: railColumn.visible
+            opacity: railColumn.opacity
             Layout.fillHeight: true
             implicitWidth: 1
             color: Theme.stroke
         }
-        Rectangle {
+        // The rail moves in from the trailing edge and fades in (and back out) over 0.18 s,
+        // ease-in-out; its column keeps the rail's full width while it is only partly in.
+        Item {
             id: railColumn
             objectName: "contextRailColumn"
-            visible: pane.showsChatContext
-            color: Qt.rgba(1, 1, 1, 0.30)
-            Layout.preferredWidth: Theme.railWidth
+            property real openness: pane.showsChatContext ? 1 : 0
+            readonly property bool motionRunning: railMotion.running
+            visible: openness > 0
+            opacity: openness
+            clip: openness < 1
+            Layout.preferredWidth: Math.round(Theme.railWidth * openness)
+            Layout.minimumWidth: Layout.preferredWidth
+            Layout.maximumWidth: Layout.preferredWidth
             Layout.fillHeight: true
-            ContextRail {
-                anchors.fill: parent
-                appModel: pane.appModel
+
+            Behavior on openness {
+                enabled: railColumn.Window.window !== null && railColumn.Window.window.visible
+                NumberAnimation {
+                    id: railMotion
+                    objectName: "contextRailMotion"
+                    duration: Theme.panelAnimationMs
+                    easing.type: Easing.InOutQuad
+                }
+            }
+
+            Rectangle {
+                objectName: "contextRailFrame"
+                width: Theme.railWidth
+                height: parent.height
+                color: Qt.rgba(1, 1, 1, 0.30)
+                ContextRail {
+                    anchors.fill: parent
+                    appModel: pane.appModel
+                }
             }
         }
     }

@@ -42,8 +42,6 @@ QString chatExportTitle(bool hasUpload);
 QString presetTitle(const QString& preset);
 // The presets in chip order: deeperReplies, balanced, fast, safe16e.
 QStringList presetChipOrder();
-// The preset the settings match for the model on this machine; empty for a custom setup.
-QString matchingPreset(const QVariantMap& runtimeSettings, const QString& modelID, const QVariantMap& device);
 // safe16e on machines with at most 8.5 GB, otherwise the recommended preset.
 QString saferPreset(double memoryGB, const QString& recommendedPreset);
 // Caption of a model row of the switcher.
