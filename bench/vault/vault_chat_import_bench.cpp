@@ -12,21 +12,13 @@
 #include <nlohmann/json.hpp>
 
 #include "vault/local_export_import.h"
+#include "../peak_memory.h"
 
 namespace fs = std::filesystem;
+using velmora::bench::peakMegabytes;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Peak resident memory of this process (VmHWM), in MB.
-double peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
 
 std::string sentence(std::mt19937& random, std::size_t words) {
     static const char* vocabulary[] = {"the", "plan", "for", "lisbon", "dinner", "tomorrow", "maybe", "we", "could",

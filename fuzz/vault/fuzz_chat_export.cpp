@@ -13,6 +13,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         velmora::vault::chat_export::parseConversationsJSON(input, [](velmora::vault::chat_export::Conversation&&) {});
     } catch (const velmora::vault::LocalExportImportError&) {
     }
-    velmora::vault::chat_export::parseTranscript(text, "fallback", std::nullopt);
+    std::istringstream transcript(text);
+    velmora::vault::KeptText kept(std::uint64_t{1} << 20);
+    try {
+        velmora::vault::chat_export::parseTranscript(transcript, "fallback", std::nullopt, kept);
+    } catch (const velmora::vault::LocalExportImportError&) {
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kept_text.h"
 #include "vault/vault_date.h"
 
 // Conversations read from a chat-service export, before they become vault documents.
@@ -34,8 +35,10 @@ std::size_t parseConversationsJSON(std::istream& input, const ConversationSink& 
 
 // A text or Markdown transcript: "# " headings start conversations; lines such as
 // "User:", "**You:**", "## ChatGPT" or "Assistant said:" start turns. A transcript
-// without any turn gives nothing.
-std::vector<Conversation> parseTranscript(const std::string& text, const std::string& fallbackTitle,
-                                          std::optional<Date> modifiedAt);
+// without any turn, or with a line that is not UTF-8, gives nothing. Read line by line;
+// what it keeps is counted in `kept`, and a line longer than that may still keep is refused
+// (LocalExportImportError importTooLarge).
+std::vector<Conversation> parseTranscript(std::istream& input, const std::string& fallbackTitle,
+                                          std::optional<Date> modifiedAt, KeptText& kept);
 
 }  // namespace velmora::vault::chat_export

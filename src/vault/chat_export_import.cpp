@@ -5,6 +5,7 @@
 #include "chat_export_conversation.h"
 #include "export_files.h"
 #include "import_text.h"
+#include "kept_text.h"
 #include "vault/local_export_import.h"
 
 namespace velmora::vault {
@@ -26,10 +27,16 @@ std::string stem(std::string_view path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Collects documents as conversations stream past.
+std::uint64_t textBytes(const Conversation& conversation) {
+    std::uint64_t bytes = conversation.id.size() + conversation.title.size();
+    for (const auto& turn : conversation.turns) bytes += turn.text.size() + KeptText::kPerRecord;
+    return bytes;
+}
+
+// Collects documents as conversations stream past, within what one import may keep.
 class ChatDocuments {
 public:
-    void add(Conversation&& conversation) {
+    void add(Conversation&& conversation, KeptText& kept) {
         std::erase_if(conversation.turns, [](chat_export::Turn& turn) {
             turn.text = import_text::withoutCitations(turn.text);
             return turn.text.find_first_not_of(" \t\r\n") == std::string::npos;
@@ -59,6 +66,7 @@ public:
         }
         document.preview = import_text::preview(firstUser ? firstUser->text : conversation.turns.front().text);
         document.tags = {"chatgpt", "imported", "local"};
+        kept.addRecord(document.body.size() + document.title.size() + document.preview.size());
         document.updatedAt = conversation.updatedAt ? conversation.updatedAt
                                                     : newest ? newest : conversation.createdAt;
         messages_ += static_cast<int>(conversation.turns.size());
@@ -89,13 +97,14 @@ private:
 };
 
 void readTranscript(const std::string& path, std::istream& contents, Date modifiedAt, ChatDocuments& documents,
-                    bool& sawTurns) {
-    std::string text = export_files::readAll(contents);
-    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
-    if (!import_text::isValidUTF8(text)) return;
-    for (auto& conversation : chat_export::parseTranscript(text, stem(path), modifiedAt)) {
+                    KeptText& kept, bool& sawTurns) {
+    const std::uint64_t before = kept.kept();
+    auto conversations = chat_export::parseTranscript(contents, stem(path), modifiedAt, kept);
+    // The turns become documents, which count the same text again.
+    kept.release(kept.kept() - before);
+    for (auto& conversation : conversations) {
         sawTurns = true;
-        documents.add(std::move(conversation));
+        documents.add(std::move(conversation), kept);
     }
 }
 
@@ -125,6 +134,8 @@ std::string_view folderOf(std::string_view path) {
 // Markdown transcripts.
 class ExportReader {
 public:
+    explicit ExportReader(std::uint64_t maxKeptBytes) : kept_(maxKeptBytes) {}
+
     bool wants(std::string_view path) const {
         if (export_files::baseName(path) == kConversationsFile) return !sawConversations_;
         if (shardNumber(path)) return !sawConversations_ && (!shardFolder_ || *shardFolder_ == folderOf(path));
@@ -134,13 +145,16 @@ public:
     void visit(const std::string& path, std::istream& contents, Date modifiedAt) {
         if (export_files::baseName(path) == kConversationsFile) {
             sawConversations_ = true;
-            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { documents_.add(std::move(c)); });
+            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { documents_.add(std::move(c), kept_); });
         } else if (auto number = shardNumber(path)) {
             shardFolder_ = std::string(folderOf(path));
             auto& shard = shards_[*number];
-            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { shard.push_back(std::move(c)); });
+            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) {
+                kept_.add(textBytes(c));
+                shard.push_back(std::move(c));
+            });
         } else {
-            readTranscript(path, contents, modifiedAt, transcripts_, sawTurns_);
+            readTranscript(path, contents, modifiedAt, transcripts_, kept_, sawTurns_);
         }
     }
 
@@ -151,7 +165,10 @@ public:
             int expected = 0;
             for (auto& [number, conversations] : shards_) {
                 if (number != expected++) throw Error(Error::Kind::incompleteChatExport);
-                for (auto& conversation : conversations) documents_.add(std::move(conversation));
+                for (auto& conversation : conversations) {
+                    kept_.release(textBytes(conversation));
+                    documents_.add(std::move(conversation), kept_);
+                }
                 conversations.clear();
             }
             return std::move(documents_);
@@ -161,6 +178,7 @@ public:
     }
 
 private:
+    KeptText kept_;
     ChatDocuments documents_;
     ChatDocuments transcripts_;
     std::map<int, std::vector<Conversation>> shards_;
@@ -187,13 +205,14 @@ std::vector<std::filesystem::path> shardsBeside(const std::filesystem::path& sha
 // Plain files: JSON when the first visible character opens an array or object, else a transcript.
 ChatDocuments readPlain(const std::filesystem::path& file, const LocalExportReadLimits& limits) {
     if (shardNumber(file.filename().string())) {
-        ExportReader reader;
+        ExportReader reader(limits.maxKeptBytes);
         export_files::readPlainFiles(shardsBeside(file), limits, [&](const std::string& path, std::istream& contents,
                                                                      Date modifiedAt) {
             reader.visit(path, contents, modifiedAt);
         });
         return std::move(reader).documents();
     }
+    KeptText kept(limits.maxKeptBytes);
     ChatDocuments documents;
     bool sawTurns = false;
     export_files::readPlainFiles({file}, limits, [&](const std::string& path, std::istream& contents, Date modifiedAt) {
@@ -201,11 +220,11 @@ ChatDocuments readPlain(const std::filesystem::path& file, const LocalExportRead
         contents >> std::ws;
         int first = contents.peek();
         if (first == '[' || first == '{') {
-            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { documents.add(std::move(c)); });
+            chat_export::parseConversationsJSON(contents, [&](Conversation&& c) { documents.add(std::move(c), kept); });
             sawTurns = true;
             return;
         }
-        readTranscript(path, contents, modifiedAt, documents, sawTurns);
+        readTranscript(path, contents, modifiedAt, documents, kept, sawTurns);
     });
     if (!sawTurns) throw Error(Error::Kind::notChatExport);
     return documents;
@@ -220,7 +239,7 @@ LocalDataVaultSourceBackup LocalChatGPTExportImporter::importFile(const std::fil
     if (!folder && export_files::lowerExtension(file.filename().string()) != "zip") {
         return readPlain(file, limits).source(file.filename().string(), now);
     }
-    ExportReader reader;
+    ExportReader reader(limits.maxKeptBytes);
     auto wants = [&reader](std::string_view path) { return reader.wants(path); };
     auto visit = [&reader](const std::string& path, std::istream& contents, Date modifiedAt) {
         reader.visit(path, contents, modifiedAt);

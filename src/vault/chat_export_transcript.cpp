@@ -1,5 +1,4 @@
 #include <array>
-#include <sstream>
 
 #include "chat_export_conversation.h"
 #include "import_text.h"
@@ -57,6 +56,20 @@ SpeakerLine readSpeakerLine(std::string_view line) {
     return {speaker, import_text::trim(rest)};
 }
 
+// The next line without its ending (LF or CRLF); false at the end. A line longer than
+// `most` bytes is refused before more of it is read.
+bool readLine(std::streambuf& input, std::string& line, std::uint64_t most) {
+    using Traits = std::streambuf::traits_type;
+    line.clear();
+    if (Traits::eq_int_type(input.sgetc(), Traits::eof())) return false;
+    for (auto c = input.sbumpc(); !Traits::eq_int_type(c, Traits::eof()) && c != '\n'; c = input.sbumpc()) {
+        if (line.size() >= most) throw LocalExportImportError(LocalExportImportError::Kind::importTooLarge);
+        line += Traits::to_char_type(c);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
 std::string headingTitle(std::string_view line) {
     if (!line.starts_with("# ")) return {};
     return import_text::trim(stripEmphasis(import_text::trim(line.substr(2))));
@@ -64,8 +77,8 @@ std::string headingTitle(std::string_view line) {
 
 }  // namespace
 
-std::vector<Conversation> parseTranscript(const std::string& text, const std::string& fallbackTitle,
-                                          std::optional<Date> modifiedAt) {
+std::vector<Conversation> parseTranscript(std::istream& input, const std::string& fallbackTitle,
+                                          std::optional<Date> modifiedAt, KeptText& kept) {
     std::vector<Conversation> conversations;
     Conversation current;
     current.title = fallbackTitle;
@@ -83,23 +96,29 @@ std::vector<Conversation> parseTranscript(const std::string& text, const std::st
         current.title = fallbackTitle;
         current.updatedAt = modifiedAt;
     };
-    std::istringstream lines(text);
+    std::streambuf& source = *input.rdbuf();
     std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    bool first = true;
+    while (readLine(source, line, kept.remaining())) {
+        if (first && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);  // byte-order mark
+        first = false;
+        if (!import_text::isValidUTF8(line)) return {};
         SpeakerLine speaker = readSpeakerLine(line);
         if (speaker.speaker != Speaker::none) {
             finishTurn();
+            kept.addRecord(speaker.rest.size());
             current.turns.push_back({speaker.speaker == Speaker::user, speaker.rest, std::nullopt});
             turn = &current.turns.back();
             continue;
         }
         if (std::string title = headingTitle(line); !title.empty()) {
             finishConversation();
+            kept.addRecord(title.size());
             current.title = title;
             continue;
         }
         if (turn) {
+            kept.add(line.size() + 1);
             if (!turn->text.empty()) turn->text += "\n";
             turn->text += line;
         }

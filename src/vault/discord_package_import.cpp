@@ -1,17 +1,17 @@
 #include <algorithm>
 #include <map>
 
-#include <nlohmann/json.hpp>
-
+#include "csv_rows.h"
+#include "discord_package_json.h"
 #include "export_files.h"
 #include "import_text.h"
+#include "kept_text.h"
 #include "vault/local_export_import.h"
 
 namespace velmora::vault {
 namespace {
 
 using Error = LocalExportImportError;
-using Json = nlohmann::json;
 
 struct SentMessage {
     std::optional<Date> at;
@@ -133,102 +133,48 @@ std::string cleanContents(std::string_view text) {
     return import_text::trim(collapsed);
 }
 
-std::string textOf(const Json& object, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        auto found = object.find(key);
-        if (found != object.end() && found->is_string()) return found->get<std::string>();
-        if (found != object.end() && found->is_number()) return found->dump();
-    }
-    return {};
-}
-
-// RFC 4180 rows: quoted fields may hold commas, doubled quotes and line breaks.
-std::vector<std::vector<std::string>> parseCSV(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-            else if (c == '"') quoted = false;
-            else field += c;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\n' || c == '\r') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            row.push_back(std::move(field));
-            field.clear();
-            rows.push_back(std::move(row));
-            row.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (!field.empty() || !row.empty()) {
-        row.push_back(std::move(field));
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-void addMessage(Channel& channel, const std::string& timestamp, const std::string& contents) {
-    std::string text = cleanContents(contents);
-    if (text.empty()) return;
-    channel.messages.push_back({parseTimestamp(timestamp), std::move(text)});
-}
-
 class PackageReader {
 public:
     bool wants(std::string_view path) const { return classify(path).role != PackagePath::Role::other; }
 
+    explicit PackageReader(std::uint64_t maxKeptBytes) : kept_(maxKeptBytes) {}
+
     void visit(const std::string& path, std::istream& contents) {
         PackagePath where = classify(path);
         if (where.role != PackagePath::Role::index || where.namedMessages) sawPackageFile_ = true;
-        std::string text = export_files::readAll(contents);
-        if (where.role == PackagePath::Role::messagesCSV) {
-            if (!import_text::isValidUTF8(text)) return;
-            auto rows = parseCSV(text);
-            if (rows.empty()) return;
-            const auto& header = rows.front();
-            auto column = [&header](std::string_view name) {
-                auto found = std::find(header.begin(), header.end(), name);
-                return found == header.end() ? header.size() : static_cast<std::size_t>(found - header.begin());
-            };
-            std::size_t timeColumn = column("Timestamp");
-            std::size_t contentColumn = column("Contents");
-            Channel& channel = channels_[{where.folder, where.channel}];
-            for (std::size_t r = 1; r < rows.size(); ++r) {
-                const auto& row = rows[r];
-                if (contentColumn >= row.size()) continue;
-                addMessage(channel, timeColumn < row.size() ? row[timeColumn] : "", row[contentColumn]);
+        switch (where.role) {
+            case PackagePath::Role::messagesCSV:
+                readMessages(channels_[{where.folder, where.channel}], [&](Channel& channel) {
+                    return readCSV(contents, channel);
+                });
+                break;
+            case PackagePath::Role::messagesJSON:
+                readMessages(channels_[{where.folder, where.channel}], [&](Channel& channel) {
+                    return discord_json::readMessages(contents, [&](discord_json::Message&& message) {
+                        addMessage(channel, message.timestamp, message.contents);
+                    });
+                });
+                break;
+            case PackagePath::Role::index: {
+                auto& names = indexNames_[where.folder];
+                discord_json::readIndex(contents, [&](std::string&& id, std::string&& name) {
+                    kept_.addRecord(id.size() + name.size());
+                    names[std::move(id)] = std::move(name);
+                });
+                break;
             }
-            return;
-        }
-        Json json = Json::parse(text, nullptr, false);
-        if (json.is_discarded()) return;  // a damaged file loses only its own channel
-        if (where.role == PackagePath::Role::index && json.is_object()) {
-            auto& names = indexNames_[where.folder];
-            for (const auto& [id, name] : json.items()) {
-                if (name.is_string()) names[id] = name.get<std::string>();
+            case PackagePath::Role::channelInfo: {
+                discord_json::ChannelInfo info;
+                if (!discord_json::readChannel(contents, info)) break;
+                kept_.addRecord(info.name.size() + info.type.size() + info.guildName.size());
+                Channel& channel = channels_[{where.folder, where.channel}];
+                channel.name = std::move(info.name);
+                channel.type = std::move(info.type);
+                channel.guildName = std::move(info.guildName);
+                break;
             }
-        } else if (where.role == PackagePath::Role::channelInfo && json.is_object()) {
-            Channel& channel = channels_[{where.folder, where.channel}];
-            channel.name = textOf(json, {"name"});
-            channel.type = textOf(json, {"type"});
-            if (auto guild = json.find("guild"); guild != json.end() && guild->is_object()) {
-                channel.guildName = textOf(*guild, {"name"});
-            }
-        } else if (where.role == PackagePath::Role::messagesJSON && json.is_array()) {
-            Channel& channel = channels_[{where.folder, where.channel}];
-            for (const auto& message : json) {
-                if (!message.is_object()) continue;
-                addMessage(channel, textOf(message, {"Timestamp", "timestamp"}), textOf(message, {"Contents", "contents"}));
-            }
+            case PackagePath::Role::other:
+                break;
         }
     }
 
@@ -328,6 +274,56 @@ private:
         return import_text::trim(out);
     }
 
+    // A damaged file loses only its own channel's messages, also those read before the damage.
+    template <typename Read>
+    static void readMessages(Channel& channel, Read read) {
+        const std::size_t before = channel.messages.size();
+        if (!read(channel)) channel.messages.resize(before);
+    }
+
+    void addMessage(Channel& channel, const std::string& timestamp, const std::string& contents) {
+        std::string text = cleanContents(contents);
+        if (text.empty()) return;
+        kept_.addRecord(text.size());
+        channel.messages.push_back({parseTimestamp(timestamp), std::move(text)});
+    }
+
+    // Row by row, holding only the "Timestamp" and "Contents" fields of one row; a contents
+    // field longer than what the import may still keep is refused while it is read.
+    bool readCSV(std::istream& contents, Channel& channel) {
+        CSVRows rows(contents);
+        std::vector<std::string> fields;
+        constexpr std::size_t kHeaderColumns = 256;  // far past the package's four
+        constexpr std::uint64_t kHeaderName = 64;
+        if (rows.next(fields, std::vector<std::uint64_t>(kHeaderColumns, kHeaderName), {}) == 0) return true;
+        const auto column = [&fields](std::string_view name) {
+            const auto found = std::find(fields.begin(), fields.end(), name);
+            return static_cast<std::size_t>(found - fields.begin());
+        };
+        const std::size_t timeColumn = column("Timestamp");
+        const std::size_t contentColumn = column("Contents");
+        if (contentColumn >= fields.size()) return true;
+        constexpr std::uint64_t kTimestamp = 64;
+        std::vector<std::uint64_t> caps(std::max(timeColumn < fields.size() ? timeColumn : 0, contentColumn) + 1, 0);
+        if (timeColumn < fields.size()) caps[timeColumn] = kTimestamp;
+        const auto tooLong = [&](std::size_t at) {
+            if (at == contentColumn) throw Error(Error::Kind::importTooLarge);
+        };
+        fields.clear();
+        for (;;) {
+            caps[contentColumn] = kept_.remaining() + 1;
+            const std::size_t count = rows.next(fields, caps, tooLong);
+            if (count == 0) break;
+            if (contentColumn >= count) continue;
+            const std::string& text = fields[contentColumn];
+            const std::string& timestamp = timeColumn < count ? fields[timeColumn] : std::string();
+            if (!import_text::isValidUTF8(text) || !import_text::isValidUTF8(timestamp)) return false;
+            addMessage(channel, timestamp, text);
+        }
+        return true;
+    }
+
+    KeptText kept_;
     std::map<std::pair<std::string, std::string>, Channel> channels_;  // by messages folder and channel id
     std::map<std::string, std::map<std::string, std::string>> indexNames_;  // by messages folder
     bool sawPackageFile_ = false;
@@ -337,7 +333,7 @@ private:
 
 LocalDataVaultSourceBackup LocalDiscordPackageImporter::importPackage(const std::filesystem::path& package, Date now,
                                                                       const LocalExportReadLimits& limits) {
-    PackageReader reader;
+    PackageReader reader(limits.maxKeptBytes);
     auto wants = [&reader](std::string_view path) { return reader.wants(path); };
     auto visit = [&reader](const std::string& path, std::istream& contents, Date) { reader.visit(path, contents); };
     std::error_code ec;

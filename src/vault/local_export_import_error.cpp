@@ -30,6 +30,8 @@ const char* sentence(LocalExportImportError::Kind kind) {
             return "The archive is damaged or incomplete, so nothing was imported.";
         case Kind::cancelled:
             return "The import was stopped before it finished, so nothing was imported.";
+        case Kind::importTooLarge:
+            return "The export holds more text than Tolva can keep from one import, so nothing was imported.";
     }
     return "The selected file could not be read.";
 }

@@ -6,9 +6,11 @@
 #include <fstream>
 #include <iostream>
 #include <functional>
+#include <optional>
 
 #include "platform/atomic_file.h"
 #include "vault/local_export_import.h"
+#include "export_fixtures.h"
 #include "vault_fixtures.h"
 #include "zip_writer.h"
 
@@ -142,6 +144,87 @@ TEST(ExportReadLimits, BombsAndLyingArchivesAreRefusedWithinTheBound) {
         std::cout << c.name << ": peak " << (peak >> 20) << " MiB beyond the start, bound "
                   << (limits.maxTotalBytes >> 20) << " MiB\n";
     }
+}
+
+// Files a hostile or simply huge export holds: imports keep only the fields they use, row by
+// row, refuse with importTooLarge once what they keep passes the cap, and a damaged or
+// absurdly deep file loses only its own channel. Memory stays near the cap whatever the size.
+TEST(ExportKeptText, ImportsKeepOnlyWhatTheyUseWithinTheCap) {
+    velmora::test::TempFolder dir;
+    LocalExportReadLimits limits{64 << 20, 64 << 20, 1000, 1 << 20};  // keeps at most 1 MiB
+    const std::string huge(8 << 20, 'x');
+    const std::string line(40, 'w');
+    std::string manyRows = "ID,Timestamp,Contents,Attachments\n";
+    std::string manyObjects = "[";
+    std::string manyTurns;
+    std::string manyNames = "{";
+    for (int i = 0; i < 40'000; ++i) {
+        manyRows += std::to_string(i) + ",2024-04-01 12:00:00+00:00," + line + ",\n";
+        manyObjects += std::string(i ? "," : "") + R"({"ID":)" + std::to_string(i) + R"(,"Contents":")" + line + "\"}";
+        manyTurns += "User: " + line + "\nAssistant: " + line + "\n";
+        manyNames += std::string(i ? "," : "") + "\"" + std::to_string(i) + "\":\"" + line + "\"";
+    }
+    manyNames += "}";
+    manyObjects += "]";
+
+    // A package whose channel c1 holds `messages` beside a good channel c2.
+    auto package = [&](const std::string& file, const std::string& name, const std::string& messages,
+                       const std::string& index = R"({"1":"first","2":"second"})") {
+        writeZip(dir / file, {{"messages/index.json", index},
+                              {"messages/c1/channel.json", discordChannelJSON("1", "0", "one", "Club")},
+                              {"messages/c1/" + name, messages},
+                              {"messages/c2/channel.json", discordChannelJSON("2", "0", "two", "Club")},
+                              {"messages/c2/messages.json", R"([{"Timestamp":"2024-05-01 08:00:00","Contents":"hello"}])"}});
+        return [&, file] { return LocalDiscordPackageImporter::importPackage(dir / file, at(9), limits); };
+    };
+    auto chat = [&](const std::string& file, const std::string& text) {
+        std::ofstream(dir / file, std::ios::binary) << text;
+        return [&, file] { return LocalChatGPTExportImporter::importFile(dir / file, at(9), limits); };
+    };
+    struct Case {
+        const char* name;
+        std::function<LocalDataVaultSourceBackup()> import;
+        std::optional<Kind> refusal;  // none: imported, with this many messages
+        int messages = 0;
+    };
+    const Case cases[] = {
+        {"CSV rows past the cap", package("rows.zip", "messages.csv", manyRows), Kind::importTooLarge},
+        {"JSON messages past the cap", package("objects.zip", "messages.json", manyObjects), Kind::importTooLarge},
+        {"one huge kept CSV field", package("field.zip", "messages.csv", "Timestamp,Contents\n1,\"" + huge + "\"\n"),
+         Kind::importTooLarge},
+        {"huge CSV fields not kept",
+         package("skipped.zip", "messages.csv", "Contents,Attachments,Timestamp\nhi," + huge + "," + huge + "\n"),
+         std::nullopt, 2},
+        {"deep nesting", package("deep.zip", "messages.json", std::string(1 << 20, '[')), std::nullopt, 1},
+        {"damage after good messages",
+         package("cut.zip", "messages.json", R"([{"Contents":"kept?"},{"Contents":"and me?"},{"Contents":)"),
+         std::nullopt, 1},
+        {"names past the cap", package("names.zip", "messages.csv", "Contents\nhi\n", manyNames), Kind::importTooLarge},
+        {"transcript past the cap", chat("many.txt", manyTurns), Kind::importTooLarge},
+        {"transcript line past the cap", chat("line.md", "User: " + huge), Kind::importTooLarge},
+    };
+    for (const auto& c : cases) {
+        std::optional<Kind> refusal;
+        int messages = 0;
+        std::uint64_t peak = peakGrowthBytes([&] {
+            try {
+                messages = c.import().recordCount;
+            } catch (const LocalExportImportError& error) {
+                refusal = error.kind();
+            }
+        });
+        EXPECT_EQ(refusal, c.refusal) << c.name;
+        if (!c.refusal) {
+            EXPECT_EQ(messages, c.messages) << c.name;
+        }
+        if (kPlainAllocator) {
+            EXPECT_LT(peak, std::uint64_t{12} << 20) << c.name;
+        }
+        std::cout << c.name << ": peak " << (peak >> 10) << " KiB beyond the start\n";
+    }
+    // The sentence the user reads.
+    EXPECT_STREQ(LocalExportImportError(Kind::importTooLarge).what(),
+                 "The export holds more text than Tolva can keep from one import, so nothing was imported.");
 }
 
 }  // namespace

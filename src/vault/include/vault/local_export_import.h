@@ -30,6 +30,7 @@ public:
         archiveTooLarge,
         malformedArchive,
         cancelled,
+        importTooLarge,
     };
     explicit LocalExportImportError(Kind kind);
     Kind kind() const noexcept { return kind_; }
@@ -49,12 +50,16 @@ struct LocalExportReadLimits {
     static std::uint64_t boundForThisMachine();
     static LocalExportReadLimits forPhysicalMemory(std::uint64_t physicalBytes) {
         auto bound = boundForPhysicalMemory(physicalBytes);
-        return {bound, bound};
+        return {bound, bound, 200'000, bound / 2};
     }
 
     std::uint64_t maxEntryBytes = boundForThisMachine();  // one file read
     std::uint64_t maxTotalBytes = boundForThisMachine();  // all files read
     std::uint64_t maxEntries = 200'000;                   // entries listed in the archive or folder
+    // What one import keeps while it reads: the texts it takes from the files plus a fixed
+    // 64 bytes for each message, conversation and name holding them. Half the read bound
+    // (384 MiB on a 24 GiB machine); beyond it the import is refused (importTooLarge).
+    std::uint64_t maxKeptBytes = boundForThisMachine() / 2;
 
     // Watching the read rather than bounding it: told the export's bytes on disk read so far
     // and their total (for an archive, its compressed bytes), and asked to stop, which ends
