@@ -165,6 +165,38 @@ TEST(KernelsTest, QuantisedActivationsStayWithinHalfAStepOfTheExactProduct) {
     }
 }
 
+// Decode quantises its input with the table's own quantiser and the row dots were checked against the
+// portable bytes, so every table must write exactly those bytes: blocks of zeros, of one value, of
+// values landing on half steps (the rounding ties), of wide and tiny magnitudes, and random ones.
+TEST(KernelsTest, BlockQuantisersOfEveryTableWriteThePortableBytes) {
+    std::mt19937 random(5);
+    std::vector<float> x;
+    const auto addBlock = [&x](auto&& value) {
+        for (int i = 0; i < 32; ++i) x.push_back(value(i));
+    };
+    addBlock([](int) { return 0.0f; });
+    addBlock([](int i) { return i == 7 ? -3.5f : 0.0f; });
+    addBlock([](int i) { return 127.0f - static_cast<float>(i) - 0.5f; });           // d = 1: every value a tie
+    addBlock([](int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * (static_cast<float>(i) + 0.5f) / 4.0f; });
+    addBlock([](int i) { return i == 0 ? 1e30f : static_cast<float>(i); });
+    addBlock([](int i) { return 1e-30f * static_cast<float>(i - 16); });
+    for (int b = 0; b < 26; ++b) {
+        const float scale = std::pow(10.0f, static_cast<float>(b % 7) - 3.0f);
+        addBlock([&](int) { return std::uniform_real_distribution<float>(-scale, scale)(random); });
+    }
+    const std::size_t blocks = x.size() / 32;
+    std::vector<std::byte> expected(activationRowBytes(TensorType::q4_0, x.size()));
+    quantizeActivations(TensorType::q4_0, x.data(), x.size(), expected.data());
+    for (const Kernels* table : simdTables()) {
+        for (std::size_t columns : {std::size_t{32}, x.size()}) {
+            std::vector<ActivationBlock> actual(blocks);
+            table->quantizeBlocks(x.data(), columns, actual.data());
+            EXPECT_EQ(std::memcmp(actual.data(), expected.data(), columns / 32 * sizeof(ActivationBlock)), 0)
+                << table->name << " over " << columns << " values";
+        }
+    }
+}
+
 TEST(KernelsTest, MatVecOfEveryTableMatchesRowDots) {
     std::mt19937 random(3);
     constexpr std::size_t kColumns = 256, kRows = 5;

@@ -123,7 +123,15 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     });
     const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary};
     multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + from * e, e, rows, a.scratch);
-    if (config_.finalSoftCap > 0.0f) softCap(a.logits, config_.finalSoftCap);
+    if (config_.finalSoftCap > 0.0f) {
+        // A tangent for each of up to 262,144 logits takes milliseconds on one thread.
+        constexpr std::size_t kSoftCapChunk = std::size_t{1} << 14;
+        const std::span<float> logits(a.logits);
+        pool_->parallelFor((logits.size() + kSoftCapChunk - 1) / kSoftCapChunk, [&](std::size_t i) {
+            const std::size_t begin = i * kSoftCapChunk;
+            softCap(logits.subspan(begin, std::min(kSoftCapChunk, logits.size() - begin)), config_.finalSoftCap);
+        });
+    }
     return a.logits;
 }
 

@@ -12,6 +12,7 @@ void portableTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* 
 void portableAttendBlock(const AttentionBlock& block);
 float portableQuantizeToken(const float* x, std::size_t n, std::int16_t* q, float* sums);
 void portableInterleaveRows(const std::int8_t* rows, std::size_t columns, std::int16_t* out);
+void portableQuantizeBlocks(const float* x, std::size_t columns, ActivationBlock* out);
 
 const Kernels& avx2Table();     // call only when the CPU has AVX2, FMA and F16C
 const Kernels& avx512Table();   // call only when the CPU has AVX-512 F, BW, VL and VNNI

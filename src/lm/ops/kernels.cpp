@@ -137,6 +137,7 @@ constexpr Kernels kReference{
     expShiftedSum,
     applyGatedActivation,
     detail::portableAttendBlock,
+    detail::portableQuantizeBlocks,
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1
@@ -268,6 +269,10 @@ void quantizeActivations(TensorType weights, const float* x, std::size_t columns
 }
 
 namespace detail {
+
+void portableQuantizeBlocks(const float* x, std::size_t columns, ActivationBlock* out) {
+    quantizeActivations(TensorType::q4_0, x, columns, reinterpret_cast<std::byte*>(out));
+}
 
 void dequantizeRow(const WeightMatrix& w, std::size_t r, float* out) {
     dequantize(w.type, w.data + r * w.rowBytes, out, w.columns);

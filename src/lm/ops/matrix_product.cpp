@@ -61,8 +61,12 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         pool.parallelFor(tokens, [&](std::size_t t) {
             if (anyTiles) quantizeToken(x + t * xStride, t, scratch.tokens);
             for (std::size_t f = 0; f < kFormats; ++f) {
-                if (typeOf[f]) {
-                    quantizeActivations(*typeOf[f], x + t * xStride, columns, scratch.activations[f].data() + t * strideOf[f]);
+                if (!typeOf[f]) continue;
+                std::byte* out = scratch.activations[f].data() + t * strideOf[f];
+                if (f == static_cast<std::size_t>(ActivationFormat::q8Blocks)) {
+                    kernels.quantizeBlocks(x + t * xStride, columns, reinterpret_cast<ActivationBlock*>(out));
+                } else {
+                    quantizeActivations(*typeOf[f], x + t * xStride, columns, out);
                 }
             }
         });

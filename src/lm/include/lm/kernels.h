@@ -79,6 +79,9 @@ struct Kernels {
     void (*gatedActivation)(float* gate, const float* up, std::size_t n, bool gelu);
     // Prompt attention: one block of keys against a tile of queries (see attention_block.h).
     void (*attendBlock)(const AttentionBlock& block);
+    // quantizeActivations for the 8-bit block format (columns a multiple of 32), the same bytes from
+    // every table: a decoded token quantises its input before every product.
+    void (*quantizeBlocks)(const float* x, std::size_t columns, ActivationBlock* out);
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
 };
 
