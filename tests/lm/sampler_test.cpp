@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -54,6 +55,50 @@ TEST(SamplerTest, TopKAndTopPLimitTheCandidates) {
         std::set<std::int32_t> seen;
         for (auto token : draw(c.parameters, 400)) seen.insert(token);
         EXPECT_EQ(seen, c.allowed) << c.label;
+    }
+}
+
+// Top-k picks its k candidates in one pass over the logits; the tokens drawn must be those of the whole
+// vocabulary sorted, cut at k: the same as sampling the whole vocabulary with every logit outside the
+// sorted top k made impossible. Tables with ties across the k-th place, a vocabulary of one value, k of
+// one, of the whole vocabulary but one, and more than it.
+TEST(SamplerTest, TopKSelectsAsAFullSortCutAtK) {
+    struct SelectionCase {
+        const char* label;
+        std::vector<float> logits;
+        int topK;
+        float topP;
+    };
+    std::vector<float> wide(3000);
+    for (std::size_t i = 0; i < wide.size(); ++i) wide[i] = std::sin(static_cast<float>(i) * 12.9898f) * 4.0f;
+    std::vector<float> tiedAtTheCut(50, 0.0f);
+    for (std::size_t i = 0; i < tiedAtTheCut.size(); ++i) tiedAtTheCut[i] = static_cast<float>((i * 7) % 5);   // ten of each
+    const std::vector<SelectionCase> cases = {
+        {"wide_k40", wide, 40, 0.95f},
+        {"wide_k1", wide, 1, 1.0f},
+        {"wide_all_but_one", wide, 2999, 0.9f},
+        {"ties_across_the_cut", tiedAtTheCut, 15, 1.0f},
+        {"ties_top_p", tiedAtTheCut, 25, 0.5f},
+        {"all_equal", std::vector<float>(20, 1.5f), 7, 1.0f},
+        {"k_beyond_vocabulary", kLogits, 100, 0.9f},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::int32_t> order(c.logits.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::int32_t>(i);
+        std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+            return c.logits[a] > c.logits[b] || (c.logits[a] == c.logits[b] && a < b);
+        });
+        std::vector<float> masked(c.logits.size(), -INFINITY);
+        for (std::size_t i = 0; i < std::min(order.size(), static_cast<std::size_t>(c.topK)); ++i) {
+            masked[order[i]] = c.logits[order[i]];
+        }
+        for (const float temperature : {0.7f, 1.0f}) {
+            Sampler selected({.topK = c.topK, .topP = c.topP, .temperature = temperature, .seed = 5});
+            Sampler sorted({.topK = 0, .topP = c.topP, .temperature = temperature, .seed = 5});
+            for (int i = 0; i < 300; ++i) {
+                ASSERT_EQ(selected.sample(c.logits), sorted.sample(masked)) << c.label << " draw " << i;
+            }
+        }
     }
 }
 

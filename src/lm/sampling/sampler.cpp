@@ -21,19 +21,31 @@ std::int32_t Sampler::sample(std::span<const float> logits) {
         // Greedy; the lowest id wins a tie.
         return static_cast<std::int32_t>(std::max_element(logits.begin(), logits.end()) - logits.begin());
     }
-    candidates_.clear();
-    for (std::size_t i = 0; i < logits.size(); ++i) {
-        candidates_.emplace_back(logits[i] / parameters_.temperature, static_cast<std::int32_t>(i));
-    }
+    // Best first; the lowest id wins a tie.
     auto byLogit = [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };
-    std::size_t keep = candidates_.size();
-    if (parameters_.topK > 0 && static_cast<std::size_t>(parameters_.topK) < keep) {
-        keep = static_cast<std::size_t>(parameters_.topK);
-        std::partial_sort(candidates_.begin(), candidates_.begin() + static_cast<std::ptrdiff_t>(keep), candidates_.end(), byLogit);
+    candidates_.clear();
+    if (parameters_.topK > 0 && static_cast<std::size_t>(parameters_.topK) < logits.size()) {
+        // The k best in one pass over the vocabulary: a heap whose front is the worst kept, so nearly
+        // every logit costs one comparison.
+        const auto keep = static_cast<std::size_t>(parameters_.topK);
+        for (std::size_t i = 0; i < logits.size(); ++i) {
+            const std::pair<float, std::int32_t> candidate{logits[i] / parameters_.temperature, static_cast<std::int32_t>(i)};
+            if (candidates_.size() < keep) {
+                candidates_.push_back(candidate);
+                std::push_heap(candidates_.begin(), candidates_.end(), byLogit);
+            } else if (byLogit(candidate, candidates_.front())) {
+                std::pop_heap(candidates_.begin(), candidates_.end(), byLogit);
+                candidates_.back() = candidate;
+                std::push_heap(candidates_.begin(), candidates_.end(), byLogit);
+            }
+        }
+        std::sort_heap(candidates_.begin(), candidates_.end(), byLogit);
     } else {
+        for (std::size_t i = 0; i < logits.size(); ++i) {
+            candidates_.emplace_back(logits[i] / parameters_.temperature, static_cast<std::int32_t>(i));
+        }
         std::sort(candidates_.begin(), candidates_.end(), byLogit);
     }
-    candidates_.resize(keep);
 
     const float maximum = candidates_.front().first;
     double total = 0.0;
