@@ -191,6 +191,21 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     // People, Messages and the life context sources.
     {"Could not save that change on this Mac. Please try again.",
      "Could not save that change on this computer. Please try again."},
+    // The person dossier and its sheets.
+    {"{}/600 \u00b7 Saved on this Mac, never sent to Velmora.",
+     "{}/600 \u00b7 Saved on this computer, never sent to Velmora."},
+    {"Only on this Mac \u00b7 saved in your encrypted people collection",
+     "Only on this computer \u00b7 saved in your encrypted people collection"},
+    {"ON THIS MAC", "ON THIS COMPUTER"},
+    {"Recent words, not a summary of your relationship. Only your sent messages appear. They stay temporary unless "
+     "you tap Keep to save a copy on this Mac.",
+     "Recent words, not a summary of your relationship. Only your sent messages appear. They stay temporary unless "
+     "you tap Keep to save a copy on this computer."},
+    {"Private on this Mac. You send when ready.", "Private on this computer. You send when ready."},
+    {"Private local sources stay on this Mac and use local models. Tolva links identities only when you confirm "
+     "them, and every saved inference can be corrected or forgotten.",
+     "Private local sources stay on this computer and use local models. Tolva links identities only when you "
+     "confirm them, and every saved inference can be corrected or forgotten."},
     {"No local Messages conversations were found on this Mac.",
      "No local Messages conversations were found on this computer."},
     {"This name comes only from the user's own Tolva messages available on this Mac. It is not yet linked to "

@@ -26,8 +26,7 @@ std::string opening(PeopleConversationIntent intent, std::string_view name) {
     return {};
 }
 
-namespace {
-std::string formattedDay(Date date) {
+std::string abbreviatedDay(Date date) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::getDefault();
     std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
@@ -42,7 +41,6 @@ std::string formattedDay(Date date) {
     out.toUTF8String(text);
     return text;
 }
-}  // namespace
 
 std::string PeopleConversationDraft::text(std::string_view openingText, const std::vector<RelationshipKeepsake>& keepsakes,
                                           const std::set<std::string>& selectedIDs) {
@@ -52,7 +50,7 @@ std::string PeopleConversationDraft::text(std::string_view openingText, const st
     for (const auto& k : keepsakes) {
         if (entries.size() == 3) break;
         if (!selectedIDs.count(k.id) || k.text.empty() || !taken.insert(k.id).second) continue;
-        entries.push_back("[" + k.sourceLabel + " \u00b7 " + formattedDay(k.occurredAt) + "]\n" + k.text);
+        entries.push_back("[" + k.sourceLabel + " \u00b7 " + abbreviatedDay(k.occurredAt) + "]\n" + k.text);
     }
     if (entries.empty()) return trimmedOpening;
     std::string out = trimmedOpening +

@@ -164,6 +164,18 @@ const QHash<QString, QString>& table() {
         {"text.alignleft", "format-justify-left"},
         {"viewfinder.circle.fill", "zoom-select"},
         {"person.2", "group"},
+        // The person dossier and its sheets.
+        {"camera.fill", "camera-photo"},
+        {"chevron.right.circle.fill", "go-next-view"},
+        {"arrow.up.right", "document-open-remote"},
+        {"laptopcomputer", "computer-laptop"},
+        {"cloud.fill", "cloudstatus"},
+        {"cloud", "cloudstatus"},
+        {"at", "address-book-new"},
+        {"checkmark.bubble", "edit-comment"},
+        {"plus", "list-add"},
+        {"sun.max", "brightness-high"},
+        {"heart.slash", "emblem-unavailable"},
     };
     return symbols;
 }

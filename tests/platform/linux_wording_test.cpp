@@ -12,6 +12,7 @@ namespace {
 // What the table exists to remove: the user's machine named as a Mac, the LiteRT runtime, Apple's panes, apps
 // and settings.
 const std::regex kAppleMachine(
+    R"(THIS MAC\b|)"
     R"((this|your|a|one) Mac\b|\bMac( runtime| room| CPU| GPU| app| test| note| defaults| local)|This Mac|LiteRT|macOS|)"
     R"(Keychain|System Settings|Photos settings|Full Disk Access|Safari|iPhone|a tighter phone|Core ML|xcframework|Apple Mail|Mac-first|GB Mac\b|in Settings|Privacy & Security|Contacts Settings)");
 

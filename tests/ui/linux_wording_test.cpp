@@ -16,6 +16,7 @@ namespace {
 using Phase = app::AppModel::Phase;
 
 const QRegularExpression kMacAsThisMachine(QStringLiteral(
+    R"(THIS MAC\b|)"
     R"((this|your|a|one) Mac\b|\bMac (runtime|room|CPU|GPU|app|test|note|defaults)|This Mac|LiteRT|macOS|Keychain|)"
     R"(System Settings|Full Disk Access|xcframework)"));
 

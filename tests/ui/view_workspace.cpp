@@ -22,7 +22,15 @@ namespace velmora::ui::test {
 ViewWorkspace::ViewWorkspace(bool runtimeAvailable, const std::function<void(app::AppServiceDependencies&)>& adjust)
     : ViewWorkspace(Options{{}, nullptr, runtimeAvailable, adjust}) {}
 
-ViewWorkspace::ViewWorkspace(Options options) {
+ViewWorkspace::ViewWorkspace(Options options) : options_(std::move(options)) { start(); }
+
+void ViewWorkspace::restart() {
+    workspace.reset();
+    start();
+}
+
+void ViewWorkspace::start() {
+    const Options& options = options_;
     app::AppServiceDependencies d;
     d.defaults = defaults;
     d.keychain = keychain;

@@ -63,6 +63,13 @@ struct ViewWorkspace {
     app::AppLock& lock() const { return workspace->appLock(); }
     app::MacAppUpdateController& updater() const { return workspace->appUpdater(); }
     QVariantMap objects() const;  // appModel, appLock, appUpdater for a view's properties
+    // Drops the controller and makes a new one over the same folder, keychain and defaults,
+    // as a restart of the program would.
+    void restart();
+
+private:
+    void start();
+    Options options_;
 };
 
 QVariantList sessions(int count);

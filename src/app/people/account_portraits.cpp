@@ -14,13 +14,6 @@ namespace {
 using relationships::RelationshipPerson;
 using relationships::image::RGBImage;
 
-QString dataURL(const RGBImage& picture) {
-    const auto jpeg = relationships::image::encodeJPEG(picture, 90);
-    if (!jpeg) return {};
-    return QStringLiteral("data:image/jpeg;base64,") +
-           QString::fromLatin1(QByteArray(jpeg->data(), static_cast<qsizetype>(jpeg->size())).toBase64());
-}
-
 std::vector<std::string> linkedIDs(const std::vector<RelationshipPerson>& people) {
     std::vector<std::string> ids;
     for (const auto& person : people) {
@@ -48,11 +41,18 @@ QCoro::Task<> fetch(QPointer<AccountPortraits> self, quint64 generation, std::ve
         });
         const auto picture = co_await work;
         if (!self || stop.stop_requested() || !current(generation)) co_return;
-        if (picture) store(id, dataURL(*picture));
+        if (picture) store(id, AccountPortraits::pictureURL(*picture));
     }
 }
 
 }  // namespace
+
+QString AccountPortraits::pictureURL(const RGBImage& picture) {
+    const auto jpeg = relationships::image::encodeJPEG(picture, 90);
+    if (!jpeg) return {};
+    return QStringLiteral("data:image/jpeg;base64,") +
+           QString::fromLatin1(QByteArray(jpeg->data(), static_cast<qsizetype>(jpeg->size())).toBase64());
+}
 
 AccountPortraits::AccountPortraits(ProfileReader profiles, PictureLoader pictures, QObject* parent)
     : QObject(parent), profiles_(std::move(profiles)), pictures_(std::move(pictures)) {}

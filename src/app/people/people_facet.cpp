@@ -44,6 +44,7 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
         connect(&model_, signal, this, &PeopleFacet::peopleStateChanged);
     }
     watchProjectionRevision();
+    watchDossier();
     publishPeople({});
 }
 

@@ -10,6 +10,7 @@
 #include "app/app_model.h"
 #include "app/messages/messages_facet.h"
 #include "app/people/people_facet.h"
+#include "app/people/dossier_rules.h"
 #include "app/people/people_screen_rules.h"
 #include "app/people/picture_urls.h"
 #include "app/text_helpers.h"
@@ -283,6 +284,7 @@ QVariantMap PeopleFacet::personVariant(const RelationshipMatrixPerson& person) c
             {"mentionCount", person.mentionCount},
             {"sentMessageCount", person.sentMessageCount},
             {"learningPreview", q(person.learningPreview)},
+            {"subtitle", q(people::directoryRowSubtitle(person))},
             {"signals", chips}};
 }
 

@@ -30,12 +30,6 @@ constexpr std::array<GroupRow, 5> kGroups = {{
 
 const GroupRow& row(ConnectionGroup group) { return kGroups[static_cast<std::size_t>(group)]; }
 
-std::string hex(double red, double green, double blue) {
-    const auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
-    char out[8];
-    std::snprintf(out, sizeof out, "#%02x%02x%02x", byte(red), byte(green), byte(blue));
-    return out;
-}
 
 // sRGB of the people palette; the first is the theme's accent.
 constexpr std::array<std::array<double, 3>, 6> kPalette = {{
@@ -61,6 +55,13 @@ const std::vector<std::vector<std::pair<double, double>>> kNodeRows = {
 
 }  // namespace
 
+std::string colorHex(double red, double green, double blue) {
+    const auto byte = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    char out[8];
+    std::snprintf(out, sizeof out, "#%02x%02x%02x", byte(red), byte(green), byte(blue));
+    return out;
+}
+
 std::string_view rawValue(ConnectionGroup group) { return row(group).raw; }
 
 std::optional<ConnectionGroup> connectionGroupFromRawValue(std::string_view raw) {
@@ -72,7 +73,7 @@ std::optional<ConnectionGroup> connectionGroupFromRawValue(std::string_view raw)
 
 std::string_view title(ConnectionGroup group) { return row(group).title; }
 std::string_view systemImage(ConnectionGroup group) { return row(group).symbol; }
-std::string colorHex(ConnectionGroup group) { return hex(row(group).red, row(group).green, row(group).blue); }
+std::string colorHex(ConnectionGroup group) { return colorHex(row(group).red, row(group).green, row(group).blue); }
 
 ConnectionGroup group(RelationshipRole role) {
     switch (role) {
@@ -145,7 +146,7 @@ std::string initials(std::string_view name) {
 
 std::string paletteHex(int index) {
     const auto& c = kPalette[static_cast<std::size_t>(std::clamp(index, 0, 5))];
-    return hex(c[0], c[1], c[2]);
+    return colorHex(c[0], c[1], c[2]);
 }
 
 std::string peopleArea(bool isPreparingProjection, bool hasPeople) {

@@ -12,6 +12,9 @@ enum class PeopleConversationIntent { reachOut, makeTime, reflect };
 // The opening sentence of an intent for a name, the name inserted as given.
 std::string opening(PeopleConversationIntent intent, std::string_view name);
 
+// The day in the user's locale, abbreviated, without the time ("Mar 5, 2024").
+std::string abbreviatedDay(Date date);
+
 class PeopleConversationDraft {
 public:
     // The trimmed opening, then up to three of the selected keepsakes in stored order, each

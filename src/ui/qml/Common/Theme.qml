@@ -30,6 +30,7 @@ QtObject {
     readonly property color shadow: withOpacity(ink, 0.08)
     readonly property color careWarm: Qt.rgba(0.85, 0.55, 0.47, 1)
     readonly property color systemGreen: Qt.rgba(0.2, 0.66, 0.33, 1)
+    readonly property color systemBlue: Qt.rgba(0.0, 0.48, 1.0, 1)
     readonly property color white: Qt.rgba(1, 1, 1, 1)
 
     // Stops of the two gradients: [position, colour] pairs, read by the views that draw them.
@@ -39,6 +40,7 @@ QtObject {
     // Interface text uses a rounded face; reply text the default one.
     readonly property string roundedFamily: "Quicksand"
     readonly property string defaultFamily: "DejaVu Sans"
+    readonly property string serifFamily: "DejaVu Serif"
 
     readonly property font heroTitle: Qt.font({ family: roundedFamily, pixelSize: 32, weight: Font.Bold })
     readonly property font sectionTitle: Qt.font({ family: roundedFamily, pixelSize: 21, weight: Font.DemiBold })
@@ -58,6 +60,10 @@ QtObject {
 
     function withOpacity(c, opacity) {
         return Qt.rgba(c.r, c.g, c.b, c.a * opacity)
+    }
+
+    function serif(pixelSize, weight) {
+        return Qt.font({ family: serifFamily, pixelSize: pixelSize, weight: weight === undefined ? Font.Normal : weight })
     }
 
     function rounded(pixelSize, weight) {

@@ -88,12 +88,19 @@ Item {
                             Layout.alignment: Qt.AlignTop
                             Layout.preferredWidth: screen.wide ? 314 : column.width
                         }
-                        SelectedPersonCard {
+                        PersonDossier {
                             appModel: screen.appModel
+                            reduceMotion: screen.reduceMotion
                             visible: screen.area === "directory"
                             Layout.alignment: Qt.AlignTop
                             Layout.fillWidth: true
+                            onConversationRequested: person => conversationSheet.openFor(person)
+                            onKeepsakeEditorRequested: (person, keepsake) => keepsakeEditor.openFor(person, keepsake)
+                            onProfileLinkRequested: person => linkSheet.openFor(person)
                         }
+                    }
+                    PrivacyFooter {
+                        Layout.fillWidth: true
                     }
                 }
             }
@@ -103,5 +110,18 @@ Item {
     MessagesCompanionSheet {
         appModel: screen.appModel
         reduceMotion: screen.reduceMotion
+    }
+    // The sheets the dossier opens; each starts afresh for the person it opens for.
+    KeepsakeEditorSheet {
+        id: keepsakeEditor
+        appModel: screen.appModel
+    }
+    PeopleConversationSheet {
+        id: conversationSheet
+        appModel: screen.appModel
+    }
+    PersonLinkSheet {
+        id: linkSheet
+        appModel: screen.appModel
     }
 }

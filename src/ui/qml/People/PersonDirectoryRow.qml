@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
-// One person in the directory: avatar, name and role; pressing it selects the person.
+// One person in the directory: avatar, name and what stands out (a keepsake, a moment, else the
+// role); pressing it selects the person.
 PressButton {
     id: row
     required property AppModel appModel
@@ -14,28 +15,28 @@ PressButton {
     readonly property bool selected: appModel.people.selectedPerson.id === person.id
 
     objectName: "personDirectoryRow." + (person.id ?? "")
-    text: (person.name ?? "") + ", " + (person.roleLabel ?? "")
+    text: (person.name ?? "") + ", " + (person.subtitle ?? "")
     focusPolicy: Qt.StrongFocus
-    implicitHeight: content.implicitHeight + 16
+    implicitHeight: content.implicitHeight + 18
     onClicked: row.appModel.people.selectPerson(row.person.id)
 
     background: Rectangle {
-        radius: 14
-        color: row.selected ? Theme.withOpacity(Theme.accent, 0.1) : Qt.rgba(1, 1, 1, 0.6)
+        radius: 15
+        color: row.selected ? Theme.withOpacity(Theme.accentSoft, 0.42) : Qt.rgba(1, 1, 1, 0.64)
         border.width: row.activeFocus ? 2 : 1
-        border.color: row.selected || row.activeFocus ? Theme.withOpacity(Theme.accent, 0.4) : Theme.stroke
+        border.color: row.activeFocus ? Theme.accent : (row.selected ? Theme.withOpacity(Theme.accent, 0.24) : Theme.stroke)
         Behavior on color { enabled: !row.reduceMotion; ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
     }
     contentItem: Item {
         RowLayout {
             id: content
             anchors.verticalCenter: parent.verticalCenter
-            x: 10
-            width: parent.width - 20
+            x: 9
+            width: parent.width - 18
             spacing: 10
             PersonAvatar {
                 person: row.person
-                size: 34
+                size: 46
             }
             ColumnLayout {
                 spacing: 2
@@ -46,17 +47,27 @@ PressButton {
                     text: row.person.name ?? ""
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    font: Theme.rounded(13, Font.Bold)
+                    maximumLineCount: 1
+                    font: Theme.rounded(12, Font.Bold)
                     color: Theme.ink
                 }
                 Text {
+                    objectName: "personDirectoryRowSubtitle"
                     Layout.fillWidth: true
-                    text: row.person.roleLabel ?? ""
+                    text: row.person.subtitle ?? ""
                     textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
                     elide: Text.ElideRight
                     font: Theme.rounded(10, Font.Medium)
-                    color: Theme.mutedInk
+                    color: row.selected ? Theme.accent : Theme.mutedInk
                 }
+            }
+            Symbol {
+                Layout.leftMargin: 4
+                name: row.selected ? "chevron.right.circle.fill" : "chevron.right"
+                tint: row.selected ? Theme.accent : Theme.withOpacity(Theme.mutedInk, 0.45)
+                size: 10
             }
         }
     }

@@ -39,6 +39,8 @@ public:
     // The ids fetched for these people: distinct, ascending, at most kMaximumPortraits.
     static std::vector<std::string> portraitIDs(const std::vector<relationships::RelationshipPerson>& people);
 
+    // A decoded picture as the data URL an Image shows; empty when it does not encode.
+    static QString pictureURL(const relationships::image::RGBImage& picture);
     // Called whenever the saved people or the account change; restarts only on a new revision.
     void update(const std::optional<std::string>& accountUserID,
                 const std::vector<relationships::RelationshipPerson>& people);

@@ -62,6 +62,13 @@ class PeopleFacet final : public QObject {
     Q_PROPERTY(QVariantMap selectedPerson READ selectedPersonVariant NOTIFY selectionChanged)
     Q_PROPERTY(bool isShowingMessagesSource READ isShowingMessagesSource WRITE setShowingMessagesSource NOTIFY
                    isShowingMessagesSourceChanged)
+    // The dossier of the selected person (dossier.cpp): every text, list and flag its views show.
+    Q_PROPERTY(QVariantMap dossier READ dossierVariant NOTIFY dossierChanged)
+    // The sources group's disclosure and show-more flags; both start closed for every selection.
+    Q_PROPERTY(bool showsSourceDetails READ showsSourceDetails WRITE setShowsSourceDetails NOTIFY dossierChanged)
+    Q_PROPERTY(bool showsAllSources READ showsAllSources WRITE setShowsAllSources NOTIFY dossierChanged)
+    // The relationship role menu's choices in menu order: role, title, symbol.
+    Q_PROPERTY(QVariantList roleChoices READ roleChoices CONSTANT)
 
 public:
     PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat);
@@ -162,7 +169,46 @@ public:
     // How long the projection waits after the last change.
     static constexpr int kProjectionDebounceMs = 90;
 
+    // --- the dossier (dossier.cpp) -------------------------------------------------------------
+    QVariantMap dossierVariant() const;
+    bool showsSourceDetails() const { return showsSourceDetails_; }
+    void setShowsSourceDetails(bool shows);
+    bool showsAllSources() const { return showsAllSources_; }
+    void setShowsAllSources(bool shows);
+    static QVariantList roleChoices();
+    // The saved person behind a projected one: its own, else the saved person of its Messages
+    // conversation, created from the thread when there is none; nullopt when neither can be.
+    std::optional<std::string> ensureSavedPerson(const people::RelationshipMatrixPerson& person);
+    const people::RelationshipMatrixPerson* projectedPerson(const QString& personID) const;
+    // Stores the editor's draft as a new keepsake (keepsakeID empty) or in place of one; answers
+    // the sentence to show, empty once stored.
+    Q_INVOKABLE QString saveKeepsake(const QString& personID, const QString& keepsakeID, const QString& draft);
+    Q_INVOKABLE void removeKeepsake(const QString& personID, const QString& keepsakeID);
+    Q_INVOKABLE void keepExample(const QString& personID, const QString& exampleID);
+    Q_INVOKABLE void flipPhotoPreference(const QString& personID);
+    // Stores the role (saving the person from its thread when needed), or opens the Messages
+    // source for a person with neither record nor thread; then rebuilds the projection.
+    Q_INVOKABLE void chooseRole(const QString& personID, const QString& relationshipRole);
+    // The user's verdict ("accurate", "partlyAccurate", "inaccurate", "notForMe") on a belief.
+    Q_INVOKABLE void applyBeliefVerdict(const QString& beliefID, const QString& verdict);
+    Q_INVOKABLE void markBeliefOutdated(const QString& beliefID);
+    // The draft the people-conversation sheet previews and opens.
+    Q_INVOKABLE QString conversationDraft(const QString& personID, const QString& opening,
+                                          const QStringList& selectedKeepsakeIDs) const;
+    // Opens the private conversation; answers through peopleConversationOpened.
+    Q_INVOKABLE void openConversationAbout(const QString& name, const QString& prompt);
+    // Links (a profile id) or unlinks (empty) the person's account profile; answers whether stored.
+    Q_INVOKABLE bool confirmProfileLink(const QString& personID, const QString& profileID);
+    // The person-link sheet's reads; they answer through linkingPeopleLoaded and profileLookedUp.
+    Q_INVOKABLE void loadPeopleForLinking();
+    Q_INVOKABLE void lookUpProfile(const QString& lookupKey);
+
 signals:
+    void dossierChanged();
+    void peopleConversationOpened(bool opened, const QString& error);
+    void linkingPeopleLoaded(bool loaded, const QVariantList& participants);
+    // profile is empty when it could not be fetched; picture is a data URL or empty.
+    void profileLookedUp(const QString& lookupKey, const QVariantMap& profile, const QString& picture);
     void peopleStateChanged();
     void linkablePeopleReady(const QVariantList& people);
     void screenShownChanged();
@@ -201,6 +247,16 @@ private:
     QString portraitOf(const people::RelationshipMatrixPerson& person) const;
     ConnectionsMessagesReferenceController* references();
     void loadSelectedExamples();
+    // The dossier.
+    void watchDossier();
+    void applyWorldModelChange(const std::function<worldmodel::PersonalWorldModel(worldmodel::PersonalWorldModel)>& change);
+    QVariantMap examplesVariant(const people::RelationshipMatrixPerson& person) const;
+    QVariantMap learningVariant(const people::RelationshipMatrixPerson& person) const;
+    QVariantMap sourcesVariant(const people::RelationshipMatrixPerson& person) const;
+    bool showsSourceDetails_ = false;
+    bool showsAllSources_ = false;
+    std::optional<std::string> dossierPersonID_;
+    quint64 profileLookup_ = 0;
 
     bool screenShown_ = false;
     bool isPreparingProjection_ = true;

@@ -38,6 +38,8 @@ std::string roleLabel(RelationshipRole role, bool isRoleConfirmed);
 std::string nodeCaption(RelationshipRole role, bool isRoleConfirmed);
 // The first character of each of the first two words, upper-cased; "?" without words.
 std::string initials(std::string_view name);
+// "#rrggbb" of an sRGB colour with components in 0...1.
+std::string colorHex(double red, double green, double blue);
 // "#rrggbb" of the people palette at index (0...5).
 std::string paletteHex(int index);
 

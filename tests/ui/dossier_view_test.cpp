@@ -1,0 +1,486 @@
+// The person dossier and its sheets over the real controller: a new person, a rich one with
+// moments, photos and beliefs to review, the role menu, the keepsake editor up to its limit, the
+// conversation and link sheets, and a restart that keeps what the user changed.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/people/people_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "app/app_services.h"
+#include "records/dates.h"
+#include "worldmodel/personal_world_model_store.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+using relationships::RelationshipRole;
+
+constexpr int kDossierNarrowWidth = 1180 - 258, kDossierNarrowHeight = 780;
+constexpr int kDossierWideWidth = 1600 - 258, kDossierWideHeight = 1000;
+
+class DossierView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.takeWarnings();
+        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        usePictures();
+    }
+    void TearDown() override {
+        harness.closeAll();
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+    void usePictures() {
+        people().photoReferences =
+            std::make_shared<relationships::RelationshipPhotoReferenceService>(home.folder / "Pictures");
+    }
+
+    app::PeopleFacet& people() const { return *home.model().people(); }
+    app::WorkspaceFacet& workspace() const { return *home.model().workspace(); }
+    std::string save(const std::string& name, std::int64_t conversation, std::optional<RelationshipRole> role,
+                     std::vector<std::string> photos = {}) {
+        EXPECT_TRUE(people().saveRelationshipPerson(name, {}, conversation, photos, role))
+            << home.model().errorMessage().toStdString();
+        return people().relationshipPerson(conversation)->id;
+    }
+    QQuickItem* show(int width = kDossierNarrowWidth, int height = kDossierNarrowHeight) {
+        QQuickItem* root = harness.show("People/ConnectionsView.qml", home.objects(), width, height);
+        settleProjection();
+        return root;
+    }
+    void settleProjection() {
+        QElapsedTimer clock;
+        clock.start();
+        while ((people().isPreparingProjection() || clock.elapsed() < 150) && clock.elapsed() < 10000) harness.settle(1);
+        harness.settle();
+    }
+    QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+    // Scrolls the people screen so the named item is in view, then takes a screenshot.
+    void shoot(QQuickItem* root, const QString& name, const QString& showing = {}) {
+        if (!showing.isEmpty()) {
+            auto* target = item(root, showing);
+            auto* flick = qvariant_cast<QQuickItem*>(findNamed(root, "peopleScroll")->property("contentItem"));
+            if (target && flick) {
+                const QPointF at = target->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+                const qreal most = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+                flick->setProperty("contentY", std::clamp<qreal>(at.y() - 20, 0, most));
+                harness.settle();
+            }
+        }
+        harness.screenshot(root->window(), name);
+    }
+    // A calendar source that names the person, and photos in the pictures folder.
+    void publishCalendar(const std::string& name) {
+        const auto owner = workspace().sessionOwnerKeys().front();
+        vault::LocalDataVault empty;
+        empty.ownerKey = owner;
+        auto vault = workspace().privateState().localDataVault.value_or(empty);
+        vault::LocalDataVaultSourceBackup calendar;
+        calendar.id = "local-calendar";
+        calendar.kind = vault::LocalDataVaultSourceKind::calendar;
+        calendar.title = "Calendar";
+        calendar.lastSyncedAt = records::currentDate();
+        for (int i = 0; i < 2; ++i) {
+            vault::LocalDataVaultDocument d;
+            d.id = "cal-" + std::to_string(i);
+            d.sourceID = calendar.id;
+            d.sourceKind = calendar.kind;
+            d.sourceTitle = calendar.title;
+            d.title = i ? "Picnic by the lake" : "Dinner at Lupa";
+            d.preview = i ? "Picnic by the lake with " + name + " and the dog." : "Dinner with " + name + " before the concert.";
+            d.body = d.preview;
+            d.updatedAt = records::currentDate() - std::chrono::hours(24 * (i + 1));
+            calendar.documents.push_back(d);
+        }
+        calendar.documentCount = 2;
+        vault.sources.push_back(calendar);
+        workspace().publishVault(vault);
+    }
+    std::vector<std::string> photos(int count) {
+        std::filesystem::create_directories(home.folder / "Pictures");
+        std::vector<std::string> ids;
+        for (int i = 0; i < count; ++i) {
+            QImage image(160, 120, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 40, 120, 220));
+            const auto path = home.folder / "Pictures" / ("p" + std::to_string(i) + ".png");
+            EXPECT_TRUE(image.save(QString::fromStdString(path.string())));
+            ids.push_back(people().photoReferences->localIdentifier(path));
+        }
+        return ids;
+    }
+    // Three beliefs about the person's world-model entity, with evidence for and against.
+    std::vector<std::string> publishBeliefs(const std::string& name) {
+        auto model = *workspace().privateState().personalWorldModel;
+        std::string entityID;
+        for (const auto& entity : model.entities) {
+            if (entity.canonicalName == name) entityID = entity.id;
+        }
+        EXPECT_FALSE(entityID.empty());
+        const auto now = worldmodel::wholeSeconds(records::currentDate());
+        for (const auto& [id, kind, content] : std::vector<std::tuple<std::string, vault::LocalDataVaultSourceKind, std::string>>{
+                 {"ev-1", vault::LocalDataVaultSourceKind::calendar, "Dinner at Lupa, twice this month."},
+                 {"ev-2", vault::LocalDataVaultSourceKind::relationshipReplay, "You check in on Sundays."},
+                 {"ev-3", vault::LocalDataVaultSourceKind::mail, "A cancelled trip in March."}}) {
+            worldmodel::PersonalEvidence e;
+            e.id = id;
+            e.sourceKind = kind;
+            e.sourceID = "test";
+            e.content = content;
+            e.ingestedAt = now;
+            model.evidence.push_back(e);
+        }
+        std::vector<std::string> ids;
+        for (int i = 0; i < 3; ++i) {
+            worldmodel::PersonalBelief b;
+            b.id = "belief-" + std::to_string(i);
+            b.subjectEntityID = entityID;
+            b.predicate = "note";
+            b.claim = std::vector<std::string>{name + " enjoys long dinners with you.", name + " is someone you check in on weekly.",
+                                               name + " prefers plans made early."}[i];
+            b.evidenceForIDs = i == 0 ? std::vector<std::string>{"ev-2", "ev-1", "ev-1"} : std::vector<std::string>{};
+            b.evidenceAgainstIDs = i == 0 ? std::vector<std::string>{"ev-3", "ev-3"} : std::vector<std::string>{};
+            b.firstObservedAt = now - std::chrono::hours(48);
+            b.lastUpdatedAt = now - std::chrono::hours(i + 1);
+            b.confidence = 0.5;
+            model.beliefs.push_back(b);
+            ids.push_back(b.id);
+        }
+        home.model().services().personalWorldModelStore->save(model);
+        workspace().publishWorldModel(model);
+        return ids;
+    }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home;
+};
+
+TEST_F(DossierView, ANewPersonWithNothingLearnedShowsEveryEmptySection) {
+    const auto id = QString::fromStdString(save("Noor Haddad", 1, std::nullopt));
+    QQuickItem* root = show();
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(people().selectedPersonID(), id);
+    EXPECT_TRUE(isShown(root, "personDossier"));
+    EXPECT_EQ(textOf(root, "selectedPersonName"), "Noor Haddad");
+    EXPECT_EQ(textOf(root, "dossierStatusLine"), "Connected by you");
+    EXPECT_EQ(textOf(root, "selectedPersonRole"), "Place relationship");
+    EXPECT_FALSE(isShown(root, "dossierAliasLine"));
+    EXPECT_FALSE(isShown(root, "dossierPhotoPreferenceButton"));
+    EXPECT_EQ(textOf(root, "dossierProfileButton"), "Connect Velmora photo");
+    EXPECT_EQ(textOf(root, "keepsakeButton"), "Keep a thought");
+    EXPECT_TRUE(isShown(root, "keepsakePrompt"));
+    EXPECT_TRUE(visibleTexts(root).contains("Only on this computer \u00b7 saved in your encrypted people collection"));
+    EXPECT_FALSE(isShown(root, "linkedPhotos"));
+    EXPECT_EQ(textOf(root, "learningChip"), "TENTATIVE \u2022 REVIEW THIS");
+    EXPECT_TRUE(textOf(root, "roleReadLabel").startsWith("Tolva needs your read"));
+    EXPECT_TRUE(textOf(root, "roleReadDetail").startsWith("No current interpretation to review."));
+    // The sources group starts collapsed; opening it shows the empty line and all seven gaps.
+    EXPECT_FALSE(isShown(root, "sourceCard"));
+    click(item(root, "exploreSourcesButton"));
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "sourceCard"));
+    EXPECT_EQ(textOf(root, "activeSourceCount"), "0 ACTIVE");
+    EXPECT_TRUE(isShown(root, "noSourcesLine"));
+    for (const char* channel : {"messages", "discord", "x", "photos", "instagram", "calendar", "email"}) {
+        EXPECT_TRUE(isShown(root, QStringLiteral("coverageChip.") + channel)) << channel;
+    }
+    EXPECT_FALSE(isShown(root, "sourceLanesToggle"));
+    shoot(root, "dossier-new-person", "dossierHero");
+    shoot(root, "dossier-new-person-sources", "sourcesGroup");
+    harness.closeAll();
+    QQuickItem* wide = show(kDossierWideWidth, kDossierWideHeight);
+    // A new selection of the same person after showing again: the group is collapsed again.
+    shoot(wide, "dossier-new-person-wide", "dossierHero");
+}
+
+TEST_F(DossierView, ARichPersonShowsMomentsPhotosAndBeliefsAndTheVerdictsChangeThem) {
+    const auto photoIDs = photos(8);
+    save("Mara Quinn", 1, RelationshipRole::friend_, photoIDs);
+    save("Ines", 2, RelationshipRole::coworker);
+    publishCalendar("Mara Quinn");
+    const auto beliefs = publishBeliefs("Mara Quinn");
+    QQuickItem* root = show(kDossierWideWidth, kDossierWideHeight);
+    people().selectPerson(QString::fromStdString(people().relationshipPerson(1)->id));
+    settleProjection();
+    EXPECT_EQ(textOf(root, "selectedPersonRole"), "Friend");
+    // Six of eight linked photos, in stored order, and the calendar's two moments.
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(isShown(root, "linkedPhoto." + QString::fromStdString(photoIDs[i])), i < 6) << i;
+    }
+    EXPECT_TRUE(isShown(root, "momentCard.cal-0"));
+    EXPECT_TRUE(isShown(root, "momentCard.cal-1"));
+    EXPECT_FALSE(isShown(root, "emptyStory"));
+    // Three beliefs to review, newest first; the first with its evidence.
+    for (const auto& id : beliefs) EXPECT_TRUE(isShown(root, "beliefRow." + QString::fromStdString(id))) << id;
+    auto* first = item(root, "beliefRow.belief-0");
+    EXPECT_EQ(textOf(first, "beliefStatus"), "TENTATIVE");
+    EXPECT_TRUE(visibleTexts(first).contains("Calendar rhythm"));
+    EXPECT_TRUE(visibleTexts(first).contains("Messages"));
+    EXPECT_FALSE(isShown(first, "beliefEvidence"));
+    click(item(first, "beliefWhy"));
+    harness.settle();
+    EXPECT_TRUE(isShown(first, "beliefAgainstHeading"));
+    EXPECT_TRUE(visibleTexts(first).contains("A cancelled trip in March."));
+    shoot(root, "dossier-rich-wide", "personMoments");
+    shoot(root, "dossier-rich-beliefs-wide", "learningPanel");
+
+    // "That's right" confirms the first belief: stored, shown in green and disabled.
+    click(item(first, "beliefConfirm"));
+    harness.settle();
+    first = item(root, "beliefRow.belief-0");
+    EXPECT_EQ(textOf(first, "beliefStatus"), "YOU CONFIRMED");
+    EXPECT_EQ(textOf(first, "beliefConfirm"), "Confirmed by you");
+    EXPECT_FALSE(item(first, "beliefConfirm")->isEnabled());
+    const auto stored = home.model().services().personalWorldModelStore->load(workspace().sessionOwnerKeys().front());
+    EXPECT_EQ(stored->beliefs[stored->beliefs.size() - 3].status, worldmodel::PersonalBeliefStatus::userConfirmed);
+    // "Stop using this" takes the third out of the list at once.
+    click(item(item(root, "beliefRow.belief-2"), "beliefStopUsing"));
+    harness.settle();
+    EXPECT_FALSE(isShown(root, "beliefRow.belief-2"));
+    // "No longer true" from the correction menu.
+    auto* second = item(root, "beliefRow.belief-1");
+    click(item(second, "beliefNeedsCorrecting"));
+    harness.settle();
+    QMetaObject::invokeMethod(findNamed(second, "beliefNoLongerTrue"), "triggered");
+    harness.settle();
+    EXPECT_FALSE(isShown(root, "beliefRow.belief-1"));
+
+    harness.closeAll();
+    QQuickItem* narrow = show();
+    people().selectPerson(QString::fromStdString(people().relationshipPerson(1)->id));
+    harness.settle();
+    shoot(narrow, "dossier-rich-narrow", "personMoments");
+    shoot(narrow, "dossier-rich-beliefs-narrow", "learningPanel");
+}
+
+TEST_F(DossierView, TheRoleMenuConfirmsARoleAndTheLearningChipFollows) {
+    const auto id = save("Sam Ortiz", 1, std::nullopt);
+    QQuickItem* root = show();
+    EXPECT_EQ(textOf(root, "selectedPersonRole"), "Place relationship");
+    EXPECT_EQ(textOf(root, "learningChip"), "TENTATIVE \u2022 REVIEW THIS");
+    shoot(root, "dossier-role-unconfirmed", "dossierHero");
+    click(item(root, "roleMenuButton"));
+    harness.settle();
+    auto* menu = findNamed(root->window()->contentItem(), "roleMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    QStringList choices;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        if (entry) choices.append(entry->property("text").toString());
+    }
+    EXPECT_EQ(choices, QStringList({"Past relationship", "Current love / dating", "Family", "Friend", "Coworker",
+                                    "Someone else", "Not sure yet"}));
+    QMetaObject::invokeMethod(findNamed(root->window()->contentItem(), "roleChoice.family"), "triggered");
+    settleProjection();
+    EXPECT_EQ(people().relationshipPerson(1)->relationshipRole, RelationshipRole::family);
+    EXPECT_EQ(people().relationshipPerson(1)->id, id);
+    EXPECT_EQ(textOf(root, "selectedPersonRole"), "Family");
+    EXPECT_EQ(textOf(root, "learningChip"), "YOU CONFIRMED");
+    shoot(root, "dossier-role-confirmed", "dossierHero");
+}
+
+TEST_F(DossierView, TheKeepsakeEditorAddsEditsRemovesAndRefusesAPastTheLimit) {
+    const auto personID = save("Lou", 1, std::nullopt);
+    QQuickItem* root = show();
+    auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
+    ASSERT_NE(editor, nullptr);
+    // Add: the save button waits for a visible character; the text is stored trimmed, first.
+    click(item(root, "keepsakeButton"));
+    harness.settle();
+    ASSERT_TRUE(editor->property("visible").toBool());
+    auto* text = item(editor, "keepsakeEditorText");
+    text->setProperty("text", "  \n ");
+    harness.settle();
+    EXPECT_FALSE(item(editor, "keepsakeSave")->isEnabled());
+    text->setProperty("text", "  The way she hums while cooking \n");
+    harness.settle();
+    EXPECT_EQ(textOf(editor, "keepsakeCounter"), "34/600 \u00b7 Saved on this computer, never sent to Velmora.");
+    click(item(editor, "keepsakeSave"));
+    settleProjection();
+    EXPECT_FALSE(editor->property("visible").toBool());
+    auto stored = people().relationshipPerson(1)->keepsakes;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text, "The way she hums while cooking");
+    EXPECT_EQ(stored[0].sourceLabel, "You wrote");
+    // Pasting 700 characters keeps 600.
+    click(item(root, "keepsakeButton"));
+    harness.settle();
+    text->setProperty("text", QString(700, QChar('x')));
+    harness.settle();
+    EXPECT_EQ(text->property("text").toString().size(), 600);
+    EXPECT_TRUE(textOf(editor, "keepsakeCounter").startsWith("600/600"));
+    click(item(editor, "keepsakeCancel"));
+    harness.settle();
+    EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 1u);
+
+    // Fill to 24 through the controller, then the 25th is refused and the editor keeps its draft.
+    for (int i = 1; i < 24; ++i) {
+        ASSERT_TRUE(people().updatePersonKeepsakes(personID, [i](relationships::RelationshipPerson& p) {
+            p.keepsakes.push_back({"K" + std::to_string(i), "Thought " + std::to_string(i), "You wrote",
+                                   records::currentDate()});
+        }));
+    }
+    settleProjection();
+    click(item(root, "keepsakeButton"));
+    harness.settle();
+    text->setProperty("text", "One more");
+    click(item(editor, "keepsakeSave"));
+    harness.settle();
+    EXPECT_TRUE(editor->property("visible").toBool());
+    EXPECT_EQ(textOf(editor, "keepsakeEditError"), "This scrapbook holds 24 keepsakes. Remove one before saving another.");
+    EXPECT_EQ(text->property("text").toString(), "One more");
+    EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 24u);
+    shoot(root, "dossier-keepsake-editor-full");
+    click(item(editor, "keepsakeCancel"));
+    harness.settle();
+
+    // Editing keeps the keepsake's place, id and date; removing takes it out.
+    const auto second = people().relationshipPerson(1)->keepsakes[1];
+    auto* row = item(root, "keepsakeRow." + QString::fromStdString(second.id));
+    ASSERT_NE(row, nullptr);
+    click(item(row, "keepsakeEdit"));
+    harness.settle();
+    EXPECT_EQ(text->property("text").toString(), QString::fromStdString(second.text));
+    text->setProperty("text", "Thought one, rewritten");
+    click(item(editor, "keepsakeSave"));
+    settleProjection();
+    stored = people().relationshipPerson(1)->keepsakes;
+    EXPECT_EQ(stored[1].id, second.id);
+    EXPECT_EQ(stored[1].occurredAt, second.occurredAt);
+    EXPECT_EQ(stored[1].text, "Thought one, rewritten");
+    click(item(item(root, "keepsakeRow." + QString::fromStdString(second.id)), "keepsakeRemove"));
+    settleProjection();
+    EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 23u);
+    EXPECT_FALSE(isShown(root, "keepsakeRow." + QString::fromStdString(second.id)));
+}
+
+TEST_F(DossierView, TheConversationSheetOpensAPrivateThreadAboutThePerson) {
+    const auto personID = save("Ada Lin", 1, RelationshipRole::friend_);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(people().updatePersonKeepsakes(personID, [i](relationships::RelationshipPerson& p) {
+            p.keepsakes.push_back({"K" + std::to_string(i), "Keepsake " + std::to_string(i), "You wrote",
+                                   records::currentDate()});
+        }));
+    }
+    QQuickItem* root = show();
+    auto* sheet = findNamed(root->window()->contentItem(), "peopleConversationSheet");
+    click(item(root, "conversationDoorway"));
+    harness.settle();
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(textOf(sheet, "conversationSheetTitle"), "You, Ada Lin, and a little space to think.");
+    auto* opening = item(sheet, "conversationOpening");
+    EXPECT_EQ(opening->property("text").toString(),
+              "I'd like to reach out to Ada Lin. Help me find a small, natural way to start, in words that sound like me.");
+    // Editing, then pressing the chosen intent again restores its sentence.
+    opening->setProperty("text", "Something else");
+    click(item(sheet, "intentCard.reachOut"));
+    harness.settle();
+    EXPECT_TRUE(opening->property("text").toString().startsWith("I'd like to reach out to Ada Lin."));
+    click(item(sheet, "intentCard.makeTime"));
+    harness.settle();
+    EXPECT_TRUE(opening->property("text").toString().contains("Ada Lin"));
+    // Three keepsakes at most: the fourth row is disabled until one is removed.
+    for (int i = 0; i < 3; ++i) click(item(sheet, "conversationKeepsake.K" + QString::number(i)));
+    harness.settle();
+    EXPECT_EQ(textOf(sheet, "keepsakeSelectionCount"), "3 of 3");
+    EXPECT_FALSE(item(sheet, "conversationKeepsake.K3")->isEnabled());
+    click(item(sheet, "conversationPreviewToggle"));
+    harness.settle();
+    EXPECT_TRUE(textOf(sheet, "conversationPreview").contains("Keepsake 2"));
+    shoot(root, "dossier-conversation-sheet");
+    // An unsent draft in the composer: the open button is dimmed and disabled.
+    home.model().setDraft("half a thought");
+    harness.settle();
+    EXPECT_TRUE(isShown(sheet, "existingDraftNotice"));
+    EXPECT_FALSE(item(sheet, "openPrivateChat")->isEnabled());
+    EXPECT_DOUBLE_EQ(item(sheet, "openPrivateChat")->opacity(), 0.5);
+    home.model().setDraft(QString());
+    harness.settle();
+    // Local-only, the private workspace opens: the chat tab shows the composed text.
+    click(item(sheet, "openPrivateChat"));
+    QElapsedTimer clock;
+    clock.start();
+    while (sheet->property("visible").toBool() && clock.elapsed() < 5000) harness.settle(1);
+    if (sheet->property("visible").toBool()) {
+        // Refused: the controller's sentence shows and the user's text stays.
+        EXPECT_FALSE(textOf(sheet, "conversationError").isEmpty());
+        EXPECT_TRUE(opening->property("text").toString().contains("Ada Lin"));
+    } else {
+        EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
+        EXPECT_TRUE(home.model().draft().contains("Keepsake 0"));
+        EXPECT_EQ(home.model().peopleConversationName(), "Ada Lin");
+    }
+}
+
+TEST_F(DossierView, TheLinkSheetOffersOnlyAPastedLinkWhenChatsCannotBeRead) {
+    save("Kit", 1, RelationshipRole::friend_);
+    QQuickItem* root = show();
+    auto* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
+    click(item(root, "dossierPortraitButton"));
+    QElapsedTimer clock;
+    clock.start();
+    while (sheet->property("isLoadingPeople").toBool() && clock.elapsed() < 5000) harness.settle(1);
+    harness.settle();
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(textOf(sheet, "personLinkMessage"),
+              "Could not load Velmora chats. Try a shared profile link, or come back when you\u2019re online.");
+    EXPECT_FALSE(isShown(sheet, "unlinkProfile"));
+    auto* link = item(sheet, "sharedProfileLink");
+    link->setProperty("text", "   ");
+    harness.settle();
+    EXPECT_FALSE(item(sheet, "previewProfile")->isEnabled());
+    link->setProperty("text", "https://example.invalid/not-a-profile");
+    harness.settle();
+    EXPECT_TRUE(item(sheet, "previewProfile")->isEnabled());
+    click(item(sheet, "previewProfile"));
+    clock.restart();
+    while (sheet->property("isLoading").toBool() && clock.elapsed() < 10000) harness.settle(1);
+    EXPECT_EQ(textOf(sheet, "personLinkMessage"),
+              "That profile isn\u2019t available. Check the shared link or your Velmora access; no identities were joined.");
+    EXPECT_FALSE(people().relationshipPerson(1)->velmoraUserID.has_value());
+    shoot(root, "dossier-link-sheet");
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    harness.settle();
+    EXPECT_FALSE(sheet->property("visible").toBool());
+}
+
+TEST_F(DossierView, AKeepsakeAndAVerdictMadeInTheViewsSurviveARestart) {
+    save("Remy", 1, RelationshipRole::friend_);
+    publishBeliefs("Remy");
+    {
+        QQuickItem* root = show();
+        click(item(root, "keepsakeButton"));
+        harness.settle();
+        auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
+        item(editor, "keepsakeEditorText")->setProperty("text", "Always brings pears");
+        click(item(editor, "keepsakeSave"));
+        settleProjection();
+        ASSERT_EQ(people().relationshipPerson(1)->keepsakes.size(), 1u);
+        click(item(item(root, "beliefRow.belief-0"), "beliefConfirm"));
+        harness.settle();
+        harness.closeAll();
+    }
+    home.restart();
+    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    usePictures();
+    // What the private workspace's load reads for its owner: the people file and the world model.
+    const auto owner = workspace().sessionOwnerKeys().front();
+    workspace().hooks().loadRelationshipPeople(owner);
+    workspace().publishWorldModel(home.model().services().personalWorldModelStore->load(owner));
+    ASSERT_TRUE(people().relationshipPerson(1).has_value()) << home.model().errorMessage().toStdString();
+    EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 1u);
+    QQuickItem* root = show();
+    EXPECT_EQ(textOf(root, "keepsakeText"), "Always brings pears");
+    auto* belief = item(root, "beliefRow.belief-0");
+    ASSERT_NE(belief, nullptr);
+    EXPECT_EQ(textOf(belief, "beliefStatus"), "YOU CONFIRMED");
+    EXPECT_EQ(textOf(belief, "beliefConfirm"), "Confirmed by you");
+    shoot(root, "dossier-after-restart", "keepsakesCard");
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
