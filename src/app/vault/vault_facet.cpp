@@ -222,40 +222,56 @@ void VaultFacet::scanForLocalDiscordFiles() { scanDiscordPackages(); }
 void VaultFacet::importLocalChatGPTData(const QUrl& file) { importExport(false, file); }
 void VaultFacet::importLocalDiscordData(const QUrl& file) { importExport(true, file); }
 
-// One export scan: the flag and message of its kind, the scanner's ranked candidates.
-template <class Scan, class Message>
-QCoro::Task<> VaultFacet::scanExports(ScanState state, Scan scan, Message message) {
-    if (model_.phase() != AppModel::Phase::signedIn || (model_.*state.scanning)()) co_return;
-    (model_.*state.setScanning)(true);
-    (model_.*state.setMessage)(QString());
-    decltype(scan()) found;
+// One export scan: the flag and message of its kind, the scanner's ranked candidates. The kind
+// is a plain flag: member-function pointers handed to a coroutine came out corrupted (GCC 12).
+void VaultFacet::publishScan(bool discord, bool scanning, const QString& message) {
+    if (discord) {
+        model_.setLocalDiscordScanMessage(message);
+        model_.setIsScanningLocalDiscordFiles(scanning);
+    } else {
+        model_.setLocalChatGPTScanMessage(message);
+        model_.setIsScanningLocalChatGPTFiles(scanning);
+    }
+}
+
+QCoro::Task<> VaultFacet::scanExports(bool discord) {
+    const bool busy = discord ? model_.isScanningLocalDiscordFiles() : model_.isScanningLocalChatGPTFiles();
+    if (model_.phase() != AppModel::Phase::signedIn || busy) co_return;
+    publishScan(discord, true, QString());
+    // The worker ranks and converts; the list arrives ready to publish.
+    QVariantList list;
     QPointer<VaultFacet> self(this);
+    auto scan = [discord] {
+        QVariantList rows;
+        const auto add = [&rows](const auto& candidates) {
+            for (const auto& candidate : candidates) rows.append(candidateVariant(candidate));
+        };
+        if (discord) {
+            add(vault::LocalDiscordExportScanner::scanStandardLocations(12));
+        } else {
+            add(vault::LocalChatGPTFileScanner::scanStandardLocations(16));
+        }
+        return rows;
+    };
     try {
-        found = co_await runOnWorker(std::move(scan));
+        list = co_await runOnWorker(std::move(scan));
     } catch (const std::exception&) {
         // A folder that cannot be listed simply adds nothing.
     }
     if (!self) co_return;
-    QVariantList list;
-    for (const auto& candidate : found) list.append(candidateVariant(candidate));
-    (model_.*state.setCandidates)(list);
-    (model_.*state.setMessage)(QString::fromStdString(message(found.size())));
-    (model_.*state.setScanning)(false);
+    if (discord) {
+        model_.setLocalDiscordFileCandidates(list);
+    } else {
+        model_.setLocalChatGPTFileCandidates(list);
+    }
+    publishScan(discord, false,
+                QString::fromStdString(discord ? vault::discordScanMessage(static_cast<std::size_t>(list.size()))
+                                               : vault::chatExportScanMessage(static_cast<std::size_t>(list.size()))));
 }
 
-QCoro::Task<> VaultFacet::scanChatExports() {
-    auto scan = [] { return vault::LocalChatGPTFileScanner::scanStandardLocations(16); };
-    return scanExports({&AppModel::isScanningLocalChatGPTFiles, &AppModel::setIsScanningLocalChatGPTFiles,
-                        &AppModel::setLocalChatGPTScanMessage, &AppModel::setLocalChatGPTFileCandidates},
-                       std::move(scan), vault::chatExportScanMessage);
-}
+QCoro::Task<> VaultFacet::scanChatExports() { return scanExports(false); }
 
-QCoro::Task<> VaultFacet::scanDiscordPackages() {
-    auto scan = [] { return vault::LocalDiscordExportScanner::scanStandardLocations(12); };
-    return scanExports({&AppModel::isScanningLocalDiscordFiles, &AppModel::setIsScanningLocalDiscordFiles,
-                        &AppModel::setLocalDiscordScanMessage, &AppModel::setLocalDiscordFileCandidates},
-                       std::move(scan), vault::discordScanMessage);
-}
+QCoro::Task<> VaultFacet::scanDiscordPackages() { return scanExports(true); }
 
 QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
     if (model_.phase() != AppModel::Phase::signedIn) co_return;

@@ -122,15 +122,9 @@ private:
         std::atomic<std::uint64_t> total{0};
     };
 
-    // The published values of one kind of export scan.
-    struct ScanState {
-        const bool& (AppModel::*scanning)() const;
-        void (AppModel::*setScanning)(const bool&);
-        void (AppModel::*setMessage)(const QString&);
-        void (AppModel::*setCandidates)(const QVariantList&);
-    };
-    template <class Scan, class Message>
-    QCoro::Task<> scanExports(ScanState state, Scan scan, Message message);
+    // One export scan, of message packages or of chat exports.
+    QCoro::Task<> scanExports(bool discord);
+    void publishScan(bool discord, bool scanning, const QString& message);
 
     void vaultPublished();
     void startListing();
