@@ -41,6 +41,12 @@ AppServices::AppServices(AppServiceDependencies d)
         auto balances = std::make_shared<wallet::LocalWalletBalanceService>();
         readWalletBalances = [balances](const wallet::LocalWalletProfile& profile) { return balances->snapshot(profile); };
     }
+    fetchOfferCatalog = std::move(d.offerCatalogFetcher);
+    if (!fetchOfferCatalog) {
+        // A service, and with it a session, for this one search only.
+        fetchOfferCatalog = [](std::stop_token stop) { return wallet::LocalPrivateOfferCatalogService().fetchCatalog(stop); };
+    }
+    openWebPage = std::move(d.openWebPage);
     huggingFaceAccessTokenStore = std::make_shared<storage::HuggingFaceAccessTokenStore>(keychain);
     localModelBenchmarkStore = std::make_shared<inference::LocalModelBenchmarkStore>(defaults);
     const auto hub = d.modelHub.value_or(models::ModelHubSettings{});

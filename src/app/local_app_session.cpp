@@ -51,6 +51,7 @@ Workspace::Workspace(Desktop desktop) : Workspace(productionDependencies(), std:
 
 Workspace::Workspace(AppServiceDependencies dependencies, Desktop desktop) {
     auto defaults = dependencies.defaults;
+    if (!dependencies.openWebPage) dependencies.openWebPage = desktop.openUrl;
     appModel_ = std::make_unique<AppModel>(std::make_shared<AppServices>(std::move(dependencies)));
     appLock_ = std::make_unique<AppLock>(std::move(desktop.authenticator), defaults, *appModel_);
     appModel_->models()->setUrlOpener(desktop.openUrl);

@@ -252,6 +252,16 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Pictures folder picker \u2022 references stay protected on this computer"},
     {"Looking at one photo on this Mac\u2026", "Looking at one photo on this computer\u2026"},
     {"Open Contacts Settings", "Open contacts folder"},
+    // The Wallet page.
+    {"Download a generic offer catalog, then let Tolva look for a fit entirely on this Mac. The catalog never "
+     "receives your traits, messages, people, or local evidence.",
+     "Download a generic offer catalog, then let Tolva look for a fit entirely on this computer. The catalog never "
+     "receives your traits, messages, people, or local evidence."},
+    {"THIS MAC", "THIS COMPUTER"},
+    {"Looked at transiently on this Mac: ", "Looked at transiently on this computer: "},
+    {"What left this Mac", "What left this computer"},
+    {"Names and public addresses are protected by this Mac and kept separate for each signed-in owner.",
+     "Names and public addresses are protected by this computer and kept separate for each signed-in owner."},
 });
 
 constexpr std::string_view kMark = "{}";

@@ -1,7 +1,12 @@
 #include "records/dates.h"
+#include "records/relative_date.h"
 
 #include <cmath>
 #include <cstdio>
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
 
 namespace velmora::records {
 
@@ -78,6 +83,33 @@ std::optional<Date> parseISO8601(std::string_view text, SecondFraction fraction)
     }
     const auto local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
     return Date{local - offset + part};
+}
+
+std::string relativeDateText(Date date, Date now) {
+    const double seconds = std::chrono::duration<double>(date - now).count();
+    struct Step {
+        double seconds;
+        URelativeDateTimeUnit unit;
+    };
+    constexpr Step kSteps[] = {{86400.0 * 365, UDAT_REL_UNIT_YEAR}, {86400.0 * 30, UDAT_REL_UNIT_MONTH},
+                               {86400.0 * 7, UDAT_REL_UNIT_WEEK},   {86400.0, UDAT_REL_UNIT_DAY},
+                               {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE}};
+    double value = seconds;
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    for (const Step& step : kSteps) {
+        if (std::fabs(seconds) >= step.seconds) {
+            value = seconds / step.seconds;
+            unit = step.unit;
+            break;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), status);
+    icu::UnicodeString text;
+    if (U_SUCCESS(status)) formatter.formatNumeric(std::trunc(value), unit, text, status);
+    std::string out;
+    if (U_SUCCESS(status)) text.toUTF8String(out);
+    return out;
 }
 
 double secondsSinceReferenceDate(Date date) {

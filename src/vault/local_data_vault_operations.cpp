@@ -1,13 +1,12 @@
 #include "vault/local_data_vault_operations.h"
 
+#include "records/relative_date.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
 
 namespace velmora::vault {
 namespace {
@@ -17,34 +16,6 @@ LocalDataVault baseVault(const LocalDataVaultStore& store, std::string_view owne
     if (published && published->ownerKey == ownerKey) return *published;
     if (auto stored = store.load(ownerKey)) return *stored;
     return LocalDataVault{std::string(ownerKey), now, {}};
-}
-
-// The largest whole unit, worded by ICU: "5 minutes ago", "in 2 hours".
-std::string relativeToNow(Date date, Date now) {
-    double seconds = std::chrono::duration<double>(date - now).count();
-    struct Step {
-        double seconds;
-        URelativeDateTimeUnit unit;
-    };
-    constexpr Step kSteps[] = {{86400.0 * 365, UDAT_REL_UNIT_YEAR}, {86400.0 * 30, UDAT_REL_UNIT_MONTH},
-                               {86400.0 * 7, UDAT_REL_UNIT_WEEK},   {86400.0, UDAT_REL_UNIT_DAY},
-                               {3600.0, UDAT_REL_UNIT_HOUR},        {60.0, UDAT_REL_UNIT_MINUTE}};
-    double value = seconds;
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    for (const Step& step : kSteps) {
-        if (std::fabs(seconds) >= step.seconds) {
-            value = seconds / step.seconds;
-            unit = step.unit;
-            break;
-        }
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), status);
-    icu::UnicodeString text;
-    if (U_SUCCESS(status)) formatter.formatNumeric(std::trunc(value), unit, text, status);
-    std::string out;
-    if (U_SUCCESS(status)) text.toUTF8String(out);
-    return out;
 }
 
 }  // namespace
@@ -111,7 +82,7 @@ std::string localDataVaultSummary(const std::optional<LocalDataVault>& vault) {
 }
 
 std::string localDataVaultSyncLabel(const std::optional<LocalDataVault>& vault, bool isSyncing, Date now) {
-    if (vault) return "Last synced " + relativeToNow(vault->syncedAt, now);
+    if (vault) return "Last synced " + records::relativeDateText(vault->syncedAt, now);
     return isSyncing ? "Syncing local backup…" : "Never synced";
 }
 

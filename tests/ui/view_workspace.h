@@ -50,7 +50,7 @@ struct ViewWorkspace {
 
     // With the runtime available the service program is a stub that starts and exits, so a
     // model whose file is present counts as ready; replies fail when they reach it.
-    // options.adjust changes the services before the controller is made (a model hub, the real service).
+    // options.adjust changes the services before each controller is made (a model hub, the real service).
     explicit ViewWorkspace(bool runtimeAvailable = false,
                            const std::function<void(app::AppServiceDependencies&)>& adjust = {});
     explicit ViewWorkspace(Options options);

@@ -1,3 +1,4 @@
+#include "private_offer_matching.h"
 #include "wallet/local_wallet_store.h"
 
 #include "app/wallet/wallet_facet.h"
@@ -31,10 +32,23 @@ const char* kReadStored =
 }  // namespace
 
 WalletFacet::WalletFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
-    : QObject(&model), model_(model), services_(services), workspace_(workspace) {
+    : QObject(&model),
+      model_(model),
+      services_(services),
+      workspace_(workspace),
+      offers_(std::make_unique<PrivateOfferResults>()) {
     auto& hooks = workspace_.hooks();
     hooks.loadLocalWallets = [this] { loadLocalWallets(); };
     hooks.dropLocalWallets = [this] { dropLocalWallets(); };
+    connect(&model_, &AppModel::localWalletsChanged, this, &WalletFacet::localWalletsChanged);
+    connect(&model_, &AppModel::localWalletSnapshotsChanged, this, &WalletFacet::localWalletSnapshotsChanged);
+    connect(&model_, &AppModel::refreshingLocalWalletIDsChanged, this, &WalletFacet::refreshingLocalWalletIDsChanged);
+    connect(&model_, &AppModel::localWalletMessageChanged, this, &WalletFacet::localWalletMessageChanged);
+    hidesBalances_ = services_.defaults->boolean(hidesBalancesKey()).value_or(false);
+    privateOffersEnabled_ = services_.defaults->boolean(privateOffersEnabledKey()).value_or(false);
+    // Matches come from the private vault: they go with it.
+    connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, &WalletFacet::resetPrivateOfferSearch);
+    connect(&workspace_, &WorkspaceFacet::signingOut, this, &WalletFacet::resetPrivateOfferSearch);
 }
 
 QVariantMap WalletFacet::profileVariant(const LocalWalletProfile& profile) {

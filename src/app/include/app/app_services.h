@@ -32,6 +32,7 @@
 #include "storage/protected_local_key_provider.h"
 #include "vault/local_data_vault_store.h"
 #include "worldmodel/personal_world_model_store.h"
+#include "wallet/local_private_offer_catalog_service.h"
 #include "wallet/local_wallet_balance_service.h"
 #include "wallet/local_wallet_store.h"
 
@@ -77,6 +78,10 @@ struct AppServiceDependencies {
     std::function<std::shared_ptr<lifecontext::ActiveWindowSource>()> activeWindowSource;
     // The activity tracker's checkpoint timer; none: a timer thread.
     std::shared_ptr<lifecontext::CheckpointTimer> checkpointTimer;
+    // Downloads the offer catalog for one search; empty uses a new catalog service each time.
+    std::function<wallet::LocalPrivateOfferCatalog(std::stop_token)> offerCatalogFetcher;
+    // Opens a web page in the browser; empty uses the desktop's (the workspace fills it).
+    std::function<void(const std::string& url)> openWebPage;
 };
 
 // The controller's service graph, created once in a fixed order: account client, model
@@ -111,6 +116,8 @@ public:
     std::shared_ptr<models::ModelDiscoveryService> modelDiscoveryService;
     std::shared_ptr<wallet::LocalWalletStore> localWalletStore;
     std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> readWalletBalances;
+    std::function<wallet::LocalPrivateOfferCatalog(std::stop_token)> fetchOfferCatalog;
+    std::function<void(const std::string& url)> openWebPage;
     std::shared_ptr<PlatformEnvironment> environment;
     std::filesystem::path generatedImagePreviewFolder;
     std::function<void(const std::filesystem::path&)> openWithDefaultApplication;
