@@ -125,7 +125,7 @@ TEST_F(ControllerViews, TabsShowTheirStoryAndPageOrTheConnectCard) {
         {Phase::localOnly, Tab::profile, "connectVelmoraView", "Your living story"},
         {Phase::localOnly, Tab::wallet, "connectVelmoraView", "Quiet value"},
         {Phase::signedIn, Tab::connections, "connectionsView", "People, in context"},
-        {Phase::signedIn, Tab::wallet, "local.placeholder.wallet", "Quiet value"},
+        {Phase::signedIn, Tab::wallet, "walletView", "Quiet value"},
         {Phase::signedIn, Tab::profile, "profilePage", "Your living story"},
     };
     QQuickItem* root = showRoot();

@@ -235,8 +235,8 @@ void scrollAxis(QQuickItem* flickable, const char* position, const char* origin,
     if (wanted != current) flickable->setProperty(position, wanted);
 }
 
-// Brings the item into view in every flickable around it, innermost first, as a user scrolls
-// before pressing something below the fold.
+}  // namespace
+
 void scrollIntoView(QQuickItem* item) {
     for (QQuickItem* flickable = item->parentItem(); flickable; flickable = flickable->parentItem()) {
         if (!flickable->inherits("QQuickFlickable")) continue;
@@ -247,8 +247,6 @@ void scrollIntoView(QQuickItem* item) {
         scrollAxis(flickable, "contentX", "originX", "contentWidth", flickable->width(), area.left(), area.width());
     }
 }
-
-}  // namespace
 
 void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);

@@ -48,6 +48,9 @@ QString textOf(QObject* root, const QString& objectName);
 bool isShown(QObject* root, const QString& objectName);
 // Every visible text under root, for "the view shows this sentence" checks.
 QStringList visibleTexts(QObject* root);
+// Brings the item into view in every flickable around it, innermost first, as a user scrolls
+// before pressing something below the fold.
+void scrollIntoView(QQuickItem* item);
 // Clicks an item at its centre with the mouse, first scrolling every flickable around it so the
 // item is in view.
 void click(QQuickItem* item);

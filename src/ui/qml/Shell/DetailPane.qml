@@ -90,6 +90,15 @@ Item {
         }
     }
 
+    // Made afresh each time the tab is shown, so the page's own state starts from its defaults.
+    Loader {
+        anchors.fill: parent
+        active: pane.page === "wallet"
+        sourceComponent: WalletView {
+            appModel: pane.appModel
+        }
+    }
+
     // Created while shown: the people screen projects its people only while it is there.
     Loader {
         anchors.fill: parent
@@ -113,7 +122,7 @@ Item {
     PlaceholderPage {
         anchors.fill: parent
         visible: pane.page !== "chat" && pane.page !== "models" && pane.page !== "connections"
-                 && pane.page !== "connect" && pane.page !== "profile"
+                 && pane.page !== "connect" && pane.page !== "profile" && pane.page !== "wallet"
         pageId: pane.page
         title: ({
             connections: qsTr("People"),

@@ -1,0 +1,23 @@
+import QtQuick
+import Velmora.App
+
+// The Wallet page's own state, read and written by its sections; it starts again from these
+// values whenever the page is created. A type apart from the page, so a section can name it
+// without the page and the section naming each other.
+QtObject {
+    required property AppModel appModel
+    readonly property WalletFacet wallet: appModel.wallet
+
+    property bool showsAddWallet: false
+    property string walletName: qsTr("My watch-only wallet")
+    property string walletAddress: ""
+    property string walletNetwork: "testnet"
+    property bool readsBalancesAfterAdding: false
+    property var pendingRemoval: null
+    property bool heroIsAlive: false
+    property var selectedPrivateOffer: null
+    // Relative times ("5 minutes ago") follow this clock.
+    property date now: new Date()
+
+    readonly property bool hasWallets: wallet.localWallets.length > 0
+}
