@@ -10,9 +10,6 @@ import Velmora.Ui
 Item {
     id: page
     required property AppModel appModel
-    // The connected-sources card (main column) and the life-context card (data tools).
-    property Component connectedSourcesCard: Component { ConnectedSourcesCard { appModel: page.appModel } }
-    property Component lifeContextCard: Component { LifeContextCard { appModel: page.appModel } }
 
     property bool showsDataTools: false
     property bool showsLocalChatGPTFinder: false
@@ -44,11 +41,8 @@ Item {
                 appModel: page.appModel
                 Layout.fillWidth: true
             }
-            Loader {
-                objectName: "profile.connectedSourcesSlot"
-                active: page.connectedSourcesCard !== null
-                visible: active
-                sourceComponent: page.connectedSourcesCard
+            ConnectedSourcesCard {
+                appModel: page.appModel
                 Layout.fillWidth: true
             }
 
@@ -130,11 +124,8 @@ Item {
                                 wrapMode: Text.Wrap
                                 Layout.fillWidth: true
                             }
-                            Loader {
-                                objectName: "profile.lifeContextSlot"
-                                active: page.lifeContextCard !== null
-                                visible: active
-                                sourceComponent: page.lifeContextCard
+                            LifeContextCard {
+                                appModel: page.appModel
                                 Layout.fillWidth: true
                             }
                             ImportCard {
