@@ -1,6 +1,8 @@
 // Large exports through the imports: time and peak memory of each, in a child process of its
 // own. A message package holding a 64 MB messages.csv, one holding a 64 MB messages.json, a
-// ZIP of a few hundred KB that inflates to a 256 MB messages.csv, and a 700 MiB transcript.
+// ZIP of a few hundred KB that inflates to a 256 MB messages.csv (its rows sent at one time, or
+// "zip-mixed": newest first a second apart with every 16th row out of place, so the import
+// sorts them), and a 700 MiB transcript.
 // The imports keep at most the machine's cap of text; beyond it they refuse.
 //   vault_export_streams_bench [size factor, default 1] [case...]
 #include <archive.h>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "records/dates.h"
 #include "vault/local_export_import.h"
 #include "../peak_memory.h"
 
@@ -29,22 +32,29 @@ using velmora::vault::LocalExportReadLimits;
 namespace {
 
 // Rows of ordinary chat lines, written in pieces so the generator stays small.
-void writeRows(std::size_t bytes, const std::function<void(const std::string&)>& write, bool json) {
+void writeRows(std::size_t bytes, const std::function<void(const std::string&)>& write, bool json, bool mixed = false) {
     static const char* lines[] = {"see you at the trail at 8, bring water", "ha, that's the one <:wave:123>",
                                   "did you see \"the\" match last night?", "ok", "running late, 10 min"};
     std::string chunk = json ? "[" : "ID,Timestamp,Contents,Attachments\n";
     std::size_t written = 0;
     for (std::size_t i = 0; written + chunk.size() < bytes; ++i) {
         const std::string text = lines[i % std::size(lines)];
+        std::string timestamp = "2024-04-01 12:00:00+00:00";
+        if (mixed) {
+            using namespace std::chrono;
+            const auto sent = sys_days(2024y / April / 1) + hours(i % 16 == 0 ? 13 : 12) - seconds(i);
+            timestamp = velmora::records::iso8601Text(sent).substr(0, 19) + "+00:00";
+            timestamp[10] = ' ';
+        }
         if (json) {
             std::string escaped;
             for (char c : text) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
             chunk += std::string(i ? "," : "") + "{\"ID\":" + std::to_string(i) +
-                     ",\"Timestamp\":\"2024-04-01 12:00:00+00:00\",\"Contents\":\"" + escaped + "\",\"Attachments\":\"\"}";
+                     ",\"Timestamp\":\"" + timestamp + "\",\"Contents\":\"" + escaped + "\",\"Attachments\":\"\"}";
         } else {
             std::string quoted;
             for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-            chunk += std::to_string(i) + ",2024-04-01 12:00:00+00:00,\"" + quoted + "\",\n";
+            chunk += std::to_string(i) + "," + timestamp + ",\"" + quoted + "\",\n";
         }
         if (chunk.size() > (1 << 20)) written += chunk.size(), write(chunk), chunk.clear();
     }
@@ -64,9 +74,9 @@ void writePackageFolder(const fs::path& folder, std::size_t bytes, bool json) {
     writeRows(bytes, [&](const std::string& chunk) { out << chunk; }, json);
 }
 
-void writePackageZip(const fs::path& zip, std::size_t bytes) {
+void writePackageZip(const fs::path& zip, std::size_t bytes, bool mixed) {
     std::string csv;
-    writeRows(bytes, [&](const std::string& chunk) { csv += chunk; }, false);
+    writeRows(bytes, [&](const std::string& chunk) { csv += chunk; }, false, mixed);
     archive* writer = archive_write_new();
     archive_write_set_format_zip(writer);
     archive_write_open_filename(writer, zip.c_str());
@@ -141,7 +151,8 @@ int main(int argc, char** argv) {
     const Case cases[] = {
         {"csv", [&] { writePackageFolder(folder / "csv", size(64), false); return folder / "csv"; }, "package"},
         {"json", [&] { writePackageFolder(folder / "json", size(64), true); return folder / "json"; }, "package"},
-        {"zip", [&] { writePackageZip(folder / "package.zip", size(256)); return folder / "package.zip"; }, "package"},
+        {"zip", [&] { writePackageZip(folder / "package.zip", size(256), false); return folder / "package.zip"; }, "package"},
+        {"zip-mixed", [&] { writePackageZip(folder / "package.zip", size(256), true); return folder / "package.zip"; }, "package"},
         {"transcript", [&] { writeTranscript(folder / "chat.txt", size(734)); return folder / "chat.txt"; }, "transcript"},
     };
     std::printf("cap on kept text: %llu MiB; read bound %llu MiB\n",

@@ -6,6 +6,7 @@
 #include "export_files.h"
 #include "import_text.h"
 #include "kept_text.h"
+#include "sent_messages.h"
 #include "vault/local_export_import.h"
 
 namespace velmora::vault {
@@ -13,17 +14,12 @@ namespace {
 
 using Error = LocalExportImportError;
 
-struct SentMessage {
-    std::optional<Date> at;
-    std::string text;
-};
-
 struct Channel {
     std::string name;        // from channel.json
     std::string guildName;   // from channel.json
     std::string type;        // from channel.json, as text
     std::string indexName;   // from the messages folder's index.json
-    std::vector<SentMessage> messages;
+    SentMessages messages;
 };
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -194,13 +190,11 @@ public:
             }
             withMessages.push_back(&channel);
         }
-        for (Channel* channel : withMessages) {
-            std::stable_sort(channel->messages.begin(), channel->messages.end(),
-                             [](const SentMessage& a, const SentMessage& b) { return a.at < b.at; });
-        }
+        for (Channel* channel : withMessages) channel->messages.sortByTime();
+        const auto newest = [](const Channel* channel) { return channel->messages.at(channel->messages.size() - 1); };
         // Newest conversation first.
         std::stable_sort(withMessages.begin(), withMessages.end(),
-                         [](const Channel* a, const Channel* b) { return a->messages.back().at > b->messages.back().at; });
+                         [&newest](const Channel* a, const Channel* b) { return newest(a) > newest(b); });
         for (Channel* channel : withMessages) {
             LocalDataVaultDocument document;
             document.id = std::string(kLocalDiscordPackageSourceID) + "-" + std::to_string(documents.size() + 1);
@@ -209,16 +203,14 @@ public:
             document.sourceTitle = std::string(title(LocalDataVaultSourceKind::discord));
             auto [heading, tag] = channelTitle(*channel);
             document.title = heading;
-            std::size_t count = channel->messages.size();
+            const SentMessages& messages = channel->messages;
+            const std::size_t count = messages.size();
             document.subtitle = std::to_string(count) + (count == 1 ? " sent message" : " sent messages");
-            for (const auto& message : channel->messages) {
-                if (!document.body.empty()) document.body += "\n";
-                if (message.at) document.body += "[" + records::iso8601Text(*message.at).substr(0, 10) + "] ";
-                document.body += message.text;
-            }
-            document.preview = import_text::preview(channel->messages.back().text);
+            document.body = body(messages);
+            document.preview = import_text::preview(messages.text(count - 1));
             document.tags = {"discord", "local", "sent", tag};
-            document.updatedAt = channel->messages.back().at;
+            document.updatedAt = newest(channel);
+            channel->messages = {};  // its text now lives in the body
             messageCount += static_cast<int>(count);
             documents.push_back(std::move(document));
         }
@@ -274,18 +266,39 @@ private:
         return import_text::trim(out);
     }
 
+    // One line a message, "[YYYY-MM-DD] " before dated ones, in a body sized once.
+    static std::string body(const SentMessages& messages) {
+        constexpr std::size_t kDay = 10;
+        std::size_t bytes = messages.size() - 1;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            bytes += messages.text(i).size() + (messages.at(i) ? kDay + 3 : 0);
+        }
+        std::string body;
+        body.reserve(bytes);
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (i > 0) body += '\n';
+            if (const auto at = messages.at(i)) {
+                body += '[';
+                body.append(records::iso8601Text(*at), 0, kDay);
+                body += "] ";
+            }
+            body += messages.text(i);
+        }
+        return body;
+    }
+
     // A damaged file loses only its own channel's messages, also those read before the damage.
     template <typename Read>
     static void readMessages(Channel& channel, Read read) {
-        const std::size_t before = channel.messages.size();
-        if (!read(channel)) channel.messages.resize(before);
+        const SentMessages::Mark before = channel.messages.mark();
+        if (!read(channel)) channel.messages.dropTo(before);
     }
 
     void addMessage(Channel& channel, const std::string& timestamp, const std::string& contents) {
-        std::string text = cleanContents(contents);
+        const std::string text = cleanContents(contents);
         if (text.empty()) return;
         kept_.addRecord(text.size());
-        channel.messages.push_back({parseTimestamp(timestamp), std::move(text)});
+        channel.messages.add(parseTimestamp(timestamp), text);
     }
 
     // Row by row, holding only the "Timestamp" and "Contents" fields of one row; a contents
