@@ -216,8 +216,14 @@ TEST_F(WalletPage, WithoutWalletsShowsTheIntroductionAndTheFormAndReadsNothing) 
         // Wide enough, the hero's security card stands beside the introduction.
         const auto top = [&](const char* name) { return item(page, name)->mapToScene({0, 0}).y(); };
         EXPECT_LT(top("walletHeroSecurityCard"), top("walletHideBalances"));
+        // Every size here has room for two columns of promises: the first two share a row.
+        EXPECT_EQ(top("walletSafetyItem.0"), top("walletSafetyItem.1")) << size.width();
+        EXPECT_LT(item(page, "walletSafetyItem.0")->mapToScene({0, 0}).x(),
+                  item(page, "walletSafetyItem.1")->mapToScene({0, 0}).x());
         expectPlainTexts(page);
         harness.screenshot(page->window(), QStringLiteral("wallet-empty-%1").arg(size.width()));
+        reveal(item(page, "walletSafetyBoundary"));
+        harness.screenshot(page->window(), QStringLiteral("wallet-safety-%1").arg(size.width()));
         harness.closeAll();
     }
     EXPECT_TRUE(chain.server.requests().empty());

@@ -10,7 +10,9 @@ FrostedCard {
     Accessible.role: Accessible.Grouping
     Accessible.name: qsTr("Safe by design")
 
-    ColumnLayout {
+    // A plain column, not a layout: a grid inside a layout keeps the column count it had when
+    // the layout gave it its width, and a count changed by that width is never laid out.
+    Column {
         id: column
         width: parent.width
         spacing: 15
@@ -29,12 +31,10 @@ FrostedCard {
         }
         GridLayout {
             objectName: "walletSafetyItems"
-            columns: Math.max(1, Math.floor((width + 14) / 344))
-            // Takes the whole width: a layout's maximum otherwise follows its items'.
-            Layout.maximumWidth: Infinity
+            width: column.width
+            columns: Math.max(1, Math.floor((column.width + 14) / 344))
             columnSpacing: 14
             rowSpacing: 14
-            Layout.fillWidth: true
             Repeater {
                 model: WalletRules.safetyItems()
                 RowLayout {
