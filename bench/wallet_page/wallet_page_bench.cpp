@@ -1,15 +1,17 @@
 // Opens the Wallet page offscreen over the real controller holding many wallets, each with a
-// read of fourteen assets, and prints the time to its first frame, then the frame after
-// hiding balances.
+// read of fourteen assets, and prints the time to its first frame (the first open and the
+// median of five), then the frame after hiding balances.
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "../frame_timing.h"
 #include "app/app_model.h"
@@ -70,20 +72,30 @@ int main(int argc, char** argv) {
     QQmlEngine engine;
     velmora::ui::prepareEngine(engine);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Velmora/Ui/qml/Wallet/WalletView.qml")));
-    QQuickWindow window;
-    window.resize(1180, 780);
-    QElapsedTimer open;
-    open.start();
-    std::unique_ptr<QObject> object = showView(window, component, &model, {1180, 780});
-    if (!object) return 1;
-    const double openMs = double(open.nsecsElapsed()) / 1e6;
-    for (int i = 0; i < 5; ++i) frameAfter(window, [] {});
-    const double hideMs = frameAfter(window, [&] { model.wallet()->setHidesBalances(true); });
-    model.wallet()->setHidesBalances(false);
-
+    // The first open also loads the controls' types and the fonts; the shell has done that
+    // before its Wallet tab is chosen, so the later opens are the page's own cost.
+    std::vector<double> opens;
+    double hideMs = 0;
+    for (int run = 0; run < 5; ++run) {
+        QQuickWindow window;
+        window.resize(1180, 780);
+        QElapsedTimer open;
+        open.start();
+        std::unique_ptr<QObject> object = showView(window, component, &model, {1180, 780});
+        if (!object) return 1;
+        opens.push_back(double(open.nsecsElapsed()) / 1e6);
+        if (run == 0) {
+            for (int i = 0; i < 5; ++i) frameAfter(window, [] {});
+            hideMs = frameAfter(window, [&] { model.wallet()->setHidesBalances(true); });
+            model.wallet()->setHidesBalances(false);
+        }
+        object.reset();
+    }
+    const double first = opens.front();
+    std::sort(opens.begin(), opens.end());
     std::printf("wallet page, %d wallets x 14 assets, 1180x780 offscreen (software scene graph)\n", walletCount);
-    std::printf("  first frame: %.1f ms\n", openMs);
+    std::printf("  first frame: first open %.1f ms, median of 5 %.1f ms, best %.1f ms (goal < 100 ms)\n", first,
+                opens[opens.size() / 2], opens.front());
     std::printf("  frame after hiding balances: %.1f ms\n", hideMs);
-    object.reset();
     return 0;
 }
