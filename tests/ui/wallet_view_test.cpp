@@ -321,6 +321,9 @@ TEST_F(WalletPage, AddReadHideRemoveAndFindTheListAsLeftAfterARestart) {
     paste(page, "walletAddressField", kFailing);
     clickOn(page, "walletAddSecurely");
     ASSERT_EQ(wallet().localWallets().size(), 2);
+    // The page stays where the user was, not back at its top.
+    QQuickItem* scroll = item(page, "walletScroll");
+    EXPECT_GT(scroll->property("contentY").toDouble(), scroll->property("originY").toDouble() + 100);
     const QString failingID = wallet().localWallets().front().toMap()["id"].toString();
     QObject* failingCard = cardOf(failingID);
     ASSERT_NE(failingCard, nullptr);

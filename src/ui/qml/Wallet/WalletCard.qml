@@ -171,29 +171,36 @@ Item {
                 verticalPadding: 9
                 Accessible.name: qsTr("Wallet actions")
                 Layout.alignment: Qt.AlignTop
-                onClicked: menu.open()
-                Menu {
-                    id: menu
-                    objectName: "walletMenu"
-                    y: menuButton.height
-                    MenuItem {
-                        objectName: "walletMenuCopy"
-                        text: qsTr("Copy public address")
-                        onTriggered: card.wallet.copyLocalWalletAddress(card.profile.id)
-                    }
-                    MenuItem {
-                        objectName: "walletMenuExplorer"
-                        text: qsTr("Open chain explorer")
-                        enabled: card.hasExplorer
-                        visible: card.hasExplorer
-                        height: visible ? implicitHeight : 0
-                        onTriggered: card.wallet.openLocalWalletExplorer(card.profile.id)
-                    }
-                    MenuSeparator {}
-                    MenuItem {
-                        objectName: "walletMenuRemove"
-                        text: qsTr("Remove from this device")
-                        onTriggered: card.page.pendingRemoval = card.profile
+                // Made when first opened: most cards never open theirs.
+                property Menu actionsMenu: null
+                onClicked: {
+                    if (!actionsMenu) actionsMenu = menuComponent.createObject(menuButton) as Menu
+                    actionsMenu.open()
+                }
+                Component {
+                    id: menuComponent
+                    Menu {
+                        objectName: "walletMenu"
+                        y: menuButton.height
+                        MenuItem {
+                            objectName: "walletMenuCopy"
+                            text: qsTr("Copy public address")
+                            onTriggered: card.wallet.copyLocalWalletAddress(card.profile.id)
+                        }
+                        MenuItem {
+                            objectName: "walletMenuExplorer"
+                            text: qsTr("Open chain explorer")
+                            enabled: card.hasExplorer
+                            visible: card.hasExplorer
+                            height: visible ? implicitHeight : 0
+                            onTriggered: card.wallet.openLocalWalletExplorer(card.profile.id)
+                        }
+                        MenuSeparator {}
+                        MenuItem {
+                            objectName: "walletMenuRemove"
+                            text: qsTr("Remove from this device")
+                            onTriggered: card.page.pendingRemoval = card.profile
+                        }
                     }
                 }
             }

@@ -51,54 +51,105 @@ Item {
         anchors.fill: parent
     }
 
-    Flickable {
+    // One scrolling column: the hero and the shelf's header above the wallet cards, the add
+    // card, offers and the safety card below them. The cards are the list's own items, made as
+    // they come into view, so a long list of wallets costs only what is seen.
+    ListView {
         id: scroller
         objectName: "walletScroll"
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight + 52
+        readonly property real columnWidth: Math.min(1060, width - 56)
+        readonly property real columnX: Math.max(28, (width - columnWidth) / 2)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // The page scrolls; the list has no current card and leaves the arrow keys to the controls.
+        currentIndex: -1
+        keyNavigationEnabled: false
+        spacing: 14
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        ColumnLayout {
-            id: column
-            x: Math.max(28, (scroller.width - width) / 2)
-            y: 26
-            width: Math.min(1060, scroller.width - 56)
-            spacing: 20
+        // The list the cards show, replaced by hand when the stored list changes so the page
+        // keeps its scroll position (a new model would put it back at its top).
+        property var wallets: []
+        model: wallets
+        Component.onCompleted: wallets = pageStateObject.wallet.localWallets
+        Connections {
+            target: pageStateObject.wallet
+            function onLocalWalletsChanged() {
+                const kept = scroller.contentY
+                scroller.wallets = pageStateObject.wallet.localWallets
+                scroller.contentY = kept
+                Qt.callLater(scroller.returnToBounds)
+            }
+        }
+        delegate: WalletCard {
+            id: walletCard
+            required property var modelData
+            x: scroller.columnX
+            width: scroller.columnWidth
+            page: pageStateObject
+            profile: walletCard.modelData
+        }
 
-            WalletHero {
-                page: page.pageState
-                Layout.fillWidth: true
+        header: Item {
+            width: scroller.width
+            height: top.implicitHeight + 26 + (pageStateObject.hasWallets ? 15 : 0)
+            ColumnLayout {
+                id: top
+                x: scroller.columnX
+                y: 26
+                width: scroller.columnWidth
+                spacing: 20
+
+                WalletHero {
+                    page: pageStateObject
+                    Layout.fillWidth: true
+                }
+                WalletNotice {
+                    visible: pageStateObject.wallet.hasLocalWalletMessage
+                    message: pageStateObject.wallet.localWalletMessage
+                    onDismissed: pageStateObject.wallet.dismissLocalWalletMessage()
+                    Layout.fillWidth: true
+                }
+                WalletEmptyState {
+                    visible: !pageStateObject.hasWallets
+                    onAddRequested: pageStateObject.showsAddWallet = true
+                    Layout.fillWidth: true
+                }
+                WalletShelf {
+                    visible: pageStateObject.hasWallets
+                    page: pageStateObject
+                    Layout.fillWidth: true
+                }
             }
-            WalletNotice {
-                visible: page.wallet.hasLocalWalletMessage
-                message: page.wallet.localWalletMessage
-                onDismissed: page.wallet.dismissLocalWalletMessage()
-                Layout.fillWidth: true
-            }
-            WalletEmptyState {
-                visible: !page.hasWallets
-                onAddRequested: page.showsAddWallet = true
-                Layout.fillWidth: true
-            }
-            WalletShelf {
-                visible: page.hasWallets
-                page: page.pageState
-                Layout.fillWidth: true
-            }
-            AddWalletCard {
-                visible: page.showsAddWallet || !page.hasWallets
-                page: page.pageState
-                Layout.fillWidth: true
-            }
-            PrivateOffersSection {
-                page: page.pageState
-                Layout.fillWidth: true
-            }
-            WalletSafetyBoundary {
-                Layout.fillWidth: true
+        }
+
+        footer: Item {
+            width: scroller.width
+            height: bottom.implicitHeight + 20 + 26
+            ColumnLayout {
+                id: bottom
+                x: scroller.columnX
+                y: 20
+                width: scroller.columnWidth
+                spacing: 20
+
+                // Made only while shown: with wallets stored the form waits for "Add wallet".
+                Loader {
+                    active: pageStateObject.showsAddWallet || !pageStateObject.hasWallets
+                    visible: active
+                    Layout.fillWidth: true
+                    sourceComponent: AddWalletCard {
+                        page: pageStateObject
+                    }
+                }
+                PrivateOffersSection {
+                    page: pageStateObject
+                    Layout.fillWidth: true
+                }
+                WalletSafetyBoundary {
+                    Layout.fillWidth: true
+                }
             }
         }
     }
@@ -171,12 +222,16 @@ Item {
             color: Theme.backgroundTop
             clip: true
         }
-        contentItem: PrivateOfferReview {
-            match: page.selectedPrivateOffer
-            onCloseRequested: page.selectedPrivateOffer = null
-            onOpenRequested: offerID => {
-                page.selectedPrivateOffer = null
-                page.wallet.openPrivateOffer(offerID)
+        // Made while the sheet is open: most visits never review an offer.
+        contentItem: Loader {
+            active: reviewSheet.visible
+            sourceComponent: PrivateOfferReview {
+                match: page.selectedPrivateOffer
+                onCloseRequested: page.selectedPrivateOffer = null
+                onOpenRequested: offerID => {
+                    page.selectedPrivateOffer = null
+                    page.wallet.openPrivateOffer(offerID)
+                }
             }
         }
     }
