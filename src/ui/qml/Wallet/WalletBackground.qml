@@ -9,14 +9,21 @@ Rectangle {
     color: Theme.backgroundTop
     clip: true
 
+    // A radial glow from one corner, painted only over the square it reaches: beyond its end
+    // radius it is clear, and the software renderer pays for every pixel a shape covers.
     component CornerGlow: Shape {
         id: glow
         property color tint
         property real startRadius
         property real endRadius
-        property real centreX
-        property real centreY
-        anchors.fill: parent
+        property bool fromRight
+        property bool fromBottom
+        readonly property real centreX: fromRight ? width : 0
+        readonly property real centreY: fromBottom ? height : 0
+        width: endRadius
+        height: endRadius
+        x: fromRight ? backdrop.width - width : 0
+        y: fromBottom ? backdrop.height - height : 0
         ShapePath {
             strokeWidth: -1
             fillGradient: RadialGradient {
@@ -39,14 +46,12 @@ Rectangle {
         tint: Theme.withOpacity(Theme.accentSoft, 0.2)
         startRadius: 20
         endRadius: 520
-        centreX: backdrop.width
-        centreY: 0
+        fromRight: true
     }
     CornerGlow {
         tint: Qt.rgba(0.77, 0.72, 1.0, 0.16)
         startRadius: 10
         endRadius: 460
-        centreX: 0
-        centreY: backdrop.height
+        fromBottom: true
     }
 }
