@@ -12,6 +12,7 @@
 #include "app/models/models_facet.h"
 #include "app/people/people_facet.h"
 #include "app/vault/vault_facet.h"
+#include "app/worldmodel/world_model_facet.h"
 #include "app/wallet/wallet_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "platform/app_identity.h"
@@ -89,6 +90,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     images_ = new ImagesFacet(*this, s, *workspace_, *chat_, *models_);
     lifeContext_ = new LifeContextFacet(*this, s, *workspace_);
     vault_ = new VaultFacet(*this, s, *workspace_);
+    worldModel_ = new WorldModelFacet(*this, s, *workspace_);
 }
 
 // The active model's settings, clamped to what it allows here and saved back when nothing

@@ -1,5 +1,6 @@
 // The profile page pressed as a user would over the real controller: its states (guest,
-// signed in, empty vault, vault with sources, import running, import failed), and an export
+// signed in, empty vault, vault with sources, consolidation review pending, import running,
+// import failed), Tolva's read and the user's corrections of it, and an export
 // brought in through the finder sheet, browsed, searched and forgotten.
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,9 +12,11 @@
 #include "../vault/export_fixtures.h"
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/worldmodel/world_model_facet.h"
 #include "records/account_payloads.h"
 #include "test_support/temp_folder.h"
 #include "vault/local_data_vault.h"
+#include "worldmodel/personal_world_model_store.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -119,6 +122,68 @@ vault::LocalDataVault vaultWithSources(const std::string& owner) {
     return v;
 }
 
+// A world model with beliefs to correct, two proposals parked for review and a learned line.
+worldmodel::PersonalWorldModel worldWithReview(const std::string& owner) {
+    using namespace worldmodel;
+    const auto at = [](int day) { return Date{} + std::chrono::hours(24 * (20000 + day)); };
+    auto model = PersonalWorldModel::empty(owner, at(0));
+    PersonalEvidence said;
+    said.id = "e1";
+    said.sourceID = "chat";
+    said.evidenceType = PersonalEvidenceType::userStatement;
+    said.content = "I walk by the harbour before work.";
+    said.ingestedAt = at(1);
+    said.confidence = 0.9;
+    said.provenance = {"vault-document", "record-e1"};
+    model.evidence = {said};
+    PersonalEntity self;
+    self.id = "entity:self";
+    self.type = PersonalEntityType::selfEntity;
+    self.canonicalName = "Me";
+    model.entities = {self};
+    const auto belief = [&](std::string id, std::string claim, int day) {
+        PersonalBelief b;
+        b.id = std::move(id);
+        b.subjectEntityID = "entity:self";
+        b.predicate = "habit";
+        b.claim = std::move(claim);
+        b.status = PersonalBeliefStatus::supported;
+        b.confidence = 0.6;
+        b.evidenceForIDs = {"e1"};
+        b.firstObservedAt = at(1);
+        b.lastUpdatedAt = at(day);
+        return b;
+    };
+    model.beliefs = {belief("walks", "You like early walks by the water.", 4),
+                     belief("tea", "Tea is part of how you slow down.", 3),
+                     belief("quiet", "You recharge in quiet places.", 2),
+                     belief("city", "You are drawn to busy city weekends.", 1)};
+    WorldModelMutationProposal sister;
+    sister.id = "p-sister";
+    sister.operation = WorldModelMutationOperation::createEpisode;
+    sister.reason = "Three conversations in May mention planning the visit together.";
+    sister.requiresUserConfirmation = true;
+    sister.evidenceIDs = {"e1"};
+    sister.confidence = 0.9;
+    sister.provenance = {"local-consolidation", "living-world-model-v1", "local-runtime"};
+    sister.episode = WorldModelEpisodeDraft{};
+    sister.episode->id = "ep-sister";
+    sister.episode->title = "Your sister's visit in May";
+    sister.timestamp = at(4);
+    WorldModelMutationProposal pottery = sister;
+    pottery.id = "p-pottery";
+    pottery.episode.reset();
+    pottery.operation = WorldModelMutationOperation::createBelief;
+    pottery.reason = "You mentioned pottery classes in two recent chats.";
+    pottery.belief = WorldModelBeliefDraft{"b-pottery", "entity:self", "hobby", "Pottery is becoming a weekly ritual.", {}};
+    model.pendingConsolidationProposals = std::vector{sister, pottery};
+    model.consolidationCheckpoint = PersonalWorldModelConsolidationCheckpoint{};
+    model.consolidationCheckpoint->pendingReviewCount = 2;
+    model.consolidationCheckpoint->latestLearnedSummaries = {"Mornings by the water keep coming up.",
+                                                              "May looks busy with family."};
+    return model;
+}
+
 // HOME and the XDG folders pointed at a private folder while a test runs, so the export scans
 // look only at the fixtures.
 class PrivateHome {
@@ -189,6 +254,114 @@ TEST_F(ProfileView, AGuestSeesNoProfilePage) {
     ASSERT_NE(root, nullptr);
     EXPECT_FALSE(isShown(root, "profilePage"));
     harness.screenshot(root->window(), "profile-guest");
+}
+
+TEST_F(ProfileView, ConsolidationReviewPendingTakesTheUsersCorrections) {
+    signIn();
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(isShown(root, "profile.beliefs")) << "no world model, no card";
+
+    const auto world = worldWithReview(owner());
+    model().services().personalWorldModelStore->save(world);
+    model().workspace()->publishWorldModel(world);
+    harness.settle();
+    ASSERT_TRUE(isShown(root, "profile.beliefs"));
+    EXPECT_EQ(textOf(root, "profile.beliefs.proposal.p-sister.headline"), "Your sister's visit in May");
+    EXPECT_EQ(textOf(root, "profile.beliefs.proposal.p-pottery.headline"), "Pottery is becoming a weekly ritual.");
+    const QStringList learned = visibleTexts(item(root, "profile.beliefs.learned"));
+    EXPECT_TRUE(learned.contains("\u2022 May looks busy with family.")) << learned.join(" | ").toStdString();
+    // The three newest current beliefs; the oldest waits its turn.
+    EXPECT_TRUE(isShown(root, "profile.beliefs.belief.quiet"));
+    EXPECT_FALSE(isShown(root, "profile.beliefs.belief.city"));
+
+    // Why Tolva thinks so opens under the belief.
+    const QString why = "profile.beliefs.belief.walks.why";
+    EXPECT_FALSE(visibleTexts(item(root, why)).contains("I walk by the harbour before work."));
+    press(root, why + ".toggle");
+    EXPECT_TRUE(visibleTexts(item(root, why)).contains("You explicitly said"));
+    EXPECT_TRUE(visibleTexts(item(root, why)).contains("I walk by the harbour before work."));
+    harness.screenshot(root->window(), "profile-consolidation-review-1180");
+
+    const auto stored = [&] { return *model().services().personalWorldModelStore->load(owner()); };
+    const auto beliefIn = [](const worldmodel::PersonalWorldModel& m, const std::string& id) {
+        const auto found = std::find_if(m.beliefs.begin(), m.beliefs.end(), [&](const auto& b) { return b.id == id; });
+        return found == m.beliefs.end() ? std::optional<worldmodel::PersonalBelief>() : *found;
+    };
+
+    // Approving a parked proposal: it leaves the list, its belief is confirmed and saved.
+    press(root, "profile.beliefs.proposal.p-pottery.accurate");
+    EXPECT_EQ(textOf(root, "profile.beliefs.message"), "Tolva kept that read with your confirmation.");
+    EXPECT_FALSE(isShown(root, "profile.beliefs.proposal.p-pottery"));
+    ASSERT_TRUE(beliefIn(stored(), "b-pottery"));
+    EXPECT_EQ(beliefIn(stored(), "b-pottery")->userVerdict, worldmodel::PersonalBeliefUserVerdict::accurate);
+    EXPECT_EQ(stored().pendingConsolidationProposals->size(), 1u);
+
+    // Forget on a proposal rejects it.
+    press(root, "profile.beliefs.proposal.p-sister.forget");
+    EXPECT_EQ(textOf(root, "profile.beliefs.message"), "Tolva updated that read with your correction.");
+    EXPECT_FALSE(isShown(root, "profile.beliefs.proposal.p-sister"));
+    EXPECT_TRUE(!stored().pendingConsolidationProposals || stored().pendingConsolidationProposals->empty());
+
+    // Confirming a belief keeps it; "Not me" takes it off the card and the next one shows.
+    press(root, "profile.beliefs.belief.tea.accurate");
+    EXPECT_EQ(beliefIn(stored(), "tea")->status, worldmodel::PersonalBeliefStatus::userConfirmed);
+    press(root, "profile.beliefs.belief.walks.notMe");
+    EXPECT_EQ(beliefIn(stored(), "walks")->status, worldmodel::PersonalBeliefStatus::disputed);
+    EXPECT_FALSE(isShown(root, "profile.beliefs.belief.walks"));
+    // Not true anymore and Forget.
+    press(root, "profile.beliefs.belief.quiet.outdated");
+    EXPECT_EQ(beliefIn(stored(), "quiet")->status, worldmodel::PersonalBeliefStatus::outdated);
+    EXPECT_TRUE(isShown(root, "profile.beliefs.belief.city"));
+    press(root, "profile.beliefs.belief.city.forget");
+    EXPECT_FALSE(beliefIn(stored(), "city"));
+    EXPECT_EQ(*model().workspace()->privateState().personalWorldModel, stored()) << "published as saved";
+    harness.closeAll();
+
+    // The wide window, with a fresh review.
+    model().workspace()->publishWorldModel(worldWithReview(owner()));
+    root = showProfile(1600, 1000);
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(isShown(root, "profile.beliefs"));
+    harness.screenshot(root->window(), "profile-consolidation-review-1600");
+}
+
+TEST_F(ProfileView, TheReadCardShowsTolvasTraitsOnceTheVaultHasARead) {
+    signIn();
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    // No vault yet: the fallback read, no chip, the refresh hint in place of the traits.
+    ASSERT_TRUE(isShown(root, "profile.read"));
+    EXPECT_FALSE(isShown(root, "profile.read.chip"));
+    EXPECT_TRUE(textOf(root, "profile.read.text").startsWith("Tolva has not built a local read yet."));
+    EXPECT_TRUE(isShown(root, "profile.read.hint"));
+    EXPECT_FALSE(isShown(root, "profile.read.traits"));
+    harness.closeAll();
+
+    auto vault = vaultWithSources(owner());
+    auto& read = vault.sources.front();
+    read.summary = "You plan ahead and keep a few people close.";
+    read.interpretedTraits = std::vector<vault::LocalTolvaTrait>{
+        {"t-planner", "Planner", 0.125, "Sorts the week out on Sundays.",
+         {"Calendar blocks every Sunday", "Lists in notes", "Third clue", "Fourth clue", "Fifth clue"}},
+        {"t-warm", "Warm with a few", 1.0, "Keeps a small circle close.", {}},
+        {"t-night", "Night owl", 0.004, "Writes late.", {"Messages after midnight"}}};
+    model().workspace()->publishVault(vault);
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+        root = showProfile(width, height);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(textOf(root, "profile.read.chip"), "3 local traits");
+        EXPECT_EQ(textOf(root, "profile.read.text"), "You plan ahead and keep a few people close.");
+        EXPECT_FALSE(isShown(root, "profile.read.hint"));
+        EXPECT_EQ(textOf(root, "profile.read.trait.t-planner.confidence"), "13% match");
+        EXPECT_EQ(textOf(root, "profile.read.trait.t-warm.confidence"), "100% match");
+        EXPECT_EQ(textOf(root, "profile.read.trait.t-night.confidence"), "0% match");
+        const QStringList evidence = visibleTexts(item(root, "profile.read.trait.t-planner.evidence"));
+        EXPECT_EQ(evidence, (QStringList{"Calendar blocks every Sunday", "Lists in notes"}));
+        EXPECT_FALSE(isShown(root, "profile.read.trait.t-warm.evidence"));
+        harness.screenshot(root->window(), QStringLiteral("profile-read-%1").arg(width));
+        harness.closeAll();
+    }
 }
 
 TEST_F(ProfileView, SignedInWithAnEmptyVault) {

@@ -17,6 +17,7 @@
 #include "app/vault/vault_facet.h"
 #include "app/wallet/wallet_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/worldmodel/world_model_facet.h"
 
 // The controller's types as the views know them, so that a view binds appModel.models.x by
 // name and qmllint checks it. The controller library itself stays free of Qt Qml.
@@ -41,6 +42,7 @@ VELMORA_QML_CONTROLLER_TYPE(PeopleFacet)
 VELMORA_QML_CONTROLLER_TYPE(AccountPortraits)
 VELMORA_QML_CONTROLLER_TYPE(WalletFacet)
 VELMORA_QML_CONTROLLER_TYPE(VaultFacet)
+VELMORA_QML_CONTROLLER_TYPE(WorldModelFacet)
 VELMORA_QML_CONTROLLER_TYPE(MessagesFacet)
 VELMORA_QML_CONTROLLER_TYPE(MessagesCompanionController)
 VELMORA_QML_CONTROLLER_TYPE(ConnectionsMessagesReferenceController)

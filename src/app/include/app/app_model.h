@@ -30,6 +30,7 @@ class MessagesFacet;
 class ImagesFacet;
 class LifeContextFacet;
 class VaultFacet;
+class WorldModelFacet;
 
 // Declares the getter, the change-emitting setter and the member of one published value.
 #define VELMORA_APP_STATE(Type, name, setter)      \
@@ -172,6 +173,8 @@ class AppModel final : public QObject {
     Q_PROPERTY(velmora::app::LifeContextFacet* lifeContext READ lifeContext CONSTANT)
     Q_MOC_INCLUDE("app/vault/vault_facet.h")
     Q_PROPERTY(velmora::app::VaultFacet* vault READ vault CONSTANT)
+    Q_MOC_INCLUDE("app/worldmodel/world_model_facet.h")
+    Q_PROPERTY(velmora::app::WorldModelFacet* worldModel READ worldModel CONSTANT)
 
 public:
     enum class Phase { launching, signedOut, localOnly, signedIn };
@@ -203,6 +206,7 @@ public:
     ImagesFacet* images() const { return images_; }
     LifeContextFacet* lifeContext() const { return lifeContext_; }
     VaultFacet* vault() const { return vault_; }
+    WorldModelFacet* worldModel() const { return worldModel_; }
     AppServices& services() const { return *services_; }
 
     // Preference keys read at construction.
@@ -416,6 +420,7 @@ private:
     ImagesFacet* images_ = nullptr;
     LifeContextFacet* lifeContext_ = nullptr;
     VaultFacet* vault_ = nullptr;
+    WorldModelFacet* worldModel_ = nullptr;
     QString draft_;
 };
 

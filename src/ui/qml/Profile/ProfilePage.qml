@@ -41,6 +41,16 @@ Item {
                 appModel: page.appModel
                 Layout.fillWidth: true
             }
+            TolvaReadCard {
+                appModel: page.appModel
+                Layout.fillWidth: true
+            }
+            // Takes no room while there is nothing to review.
+            BeliefReviewCard {
+                appModel: page.appModel
+                visible: page.appModel.worldModel.showsBeliefReview
+                Layout.fillWidth: true
+            }
             ConnectedSourcesCard {
                 appModel: page.appModel
                 Layout.fillWidth: true
