@@ -122,6 +122,8 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"Tolva could not read correspondence metadata from Apple Mail. Open Mail once, then try again.",
      "Tolva could not read correspondence metadata from local mail folders. Keep your mail in a local Maildir or "
      "mbox folder (Thunderbird or Evolution), then try again."},
+    // The profile's app lock card: the lock asks for the login password through PAM.
+    {"Lock Tolva with Touch ID / device authentication", "Lock Tolva with your login password"},
     // The catalogs keep their data; the Models page shows these lines in Linux words.
     {"Mac-first 8K local reasoning test. Public download, no token, and more context than the 4K packs.",
      "Desktop-first 8K local reasoning test. Public download, no token, and more context than the 4K packs."},

@@ -10,6 +10,7 @@
 
 #include "app/local_app_session.h"
 #include "platform/in_memory_keychain.h"
+#include "test_support/fake_authenticator.h"
 #include "test_support/local_https_server.h"
 #include "test_support/temp_folder.h"
 
@@ -29,22 +30,7 @@ public:
     bool isLowPowerModeEnabled() const override { return lowPower; }
 };
 
-// An authenticator that answers as told; while `holding`, its prompt stays open unanswered.
-// It answers on a worker thread, hence the atomics.
-class FakeAuthenticator final : public storage::LocalDeviceAuthenticating {
-public:
-    std::atomic<bool> accepts{true};
-    std::atomic<bool> available{true};  // whether this machine can ask for the owner at all
-    std::atomic<bool> holding{false};
-    std::atomic<int> calls{0};
-    bool canAuthenticate() override { return available; }
-    bool authenticate(std::string_view) override {
-        ++calls;
-        while (holding) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!accepts) throw storage::LocalDeviceAuthenticationError("Authentication was cancelled.");
-        return true;
-    }
-};
+using velmora::test::FakeAuthenticator;
 
 // Stores, preferences and keychain in a private folder; the account server address is given.
 struct AppTestHome {

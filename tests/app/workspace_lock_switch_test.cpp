@@ -98,9 +98,11 @@ TEST(WorkspaceLockSwitch, WithoutAWayToAskTheLockCanOnlyBeTurnedOff) {
         LockSwitch s;
         s.home.authenticator->available = false;
         EXPECT_FALSE(s.lock->canChangeWorkspaceLock());
+        EXPECT_FALSE(s.lock->canAuthenticate());
         s.lock->setWorkspaceLockEnabled(true);
         EXPECT_FALSE(s.storedOn());
         EXPECT_TRUE(s.workspaceLoaded());
+        EXPECT_EQ(s.model->errorMessage(), "Device authentication is not available on this device.");
     }
     {
         LockSwitch s(true);

@@ -14,6 +14,8 @@
 #include "app/workspace/workspace_facet.h"
 #include "app/worldmodel/world_model_facet.h"
 #include "records/account_payloads.h"
+#include "storage/local_app_lock.h"
+#include "test_support/fake_authenticator.h"
 #include "test_support/temp_folder.h"
 #include "vault/local_data_vault.h"
 #include "worldmodel/personal_world_model_store.h"
@@ -29,8 +31,8 @@ using Tab = app::AppModel::SignedInTab;
 
 QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 
-// Scrolls every flickable around the item until it is in view, then clicks it.
-void press(QObject* root, const QString& name) {
+// Scrolls every flickable around the item until it is in view.
+void reveal(QObject* root, const QString& name) {
     QQuickItem* target = item(root, name);
     ASSERT_NE(target, nullptr) << name.toStdString();
     for (QQuickItem* up = target->parentItem(); up; up = up->parentItem()) {
@@ -42,6 +44,12 @@ void press(QObject* root, const QString& name) {
         up->setProperty("contentY", std::clamp(at.y() - up->height() / 2, 0.0, maxY));
     }
     ViewHarness::shared().settle();
+}
+
+void press(QObject* root, const QString& name) {
+    reveal(root, name);
+    QQuickItem* target = item(root, name);
+    if (!target) return;
     click(target);
     ViewHarness::shared().settle();
 }
@@ -245,7 +253,13 @@ protected:
     app::VaultFacet& vaultFacet() { return *home.model().vault(); }
 
     ViewHarness& harness = ViewHarness::shared();
-    ViewWorkspace home{};
+    std::shared_ptr<velmora::test::FakeAuthenticator> authenticator =
+        std::make_shared<velmora::test::FakeAuthenticator>();
+    ViewWorkspace home{[this] {
+        ViewWorkspace::Options options;
+        options.authenticator = authenticator;
+        return options;
+    }()};
 };
 
 TEST_F(ProfileView, AGuestSeesNoProfilePage) {
@@ -545,6 +559,100 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->source("local-discord"), nullptr);
     EXPECT_NE(stored->source("local-chatgpt-export"), nullptr);
+}
+
+TEST_F(ProfileView, TheAppLockSwitchLocksAtOnceAndAsksForThePassword) {
+    signIn();
+    QQuickItem* root = nullptr;
+    for (auto [width, height] : {std::pair{1600, 1000}, std::pair{1180, 780}}) {
+        harness.closeAll();
+        root = showProfile(width, height);
+        ASSERT_NE(root, nullptr);
+        openDataTools(root);
+        ASSERT_TRUE(isShown(root, "profile.appLock"));
+        EXPECT_EQ(textOf(root, "profile.appLock.title"), "Lock Tolva with your login password");
+        EXPECT_EQ(textOf(root, "profile.appLock.note"),
+                  "Protected files remain encrypted either way. This adds a presentation and in-memory lock for "
+                  "especially private workspaces.");
+        EXPECT_FALSE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
+        EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("enabled").toBool());
+        EXPECT_FALSE(isShown(root, "profile.appLock.progress"));
+        reveal(root, "profile.appLock");
+        harness.screenshot(root->window(), QStringLiteral("profile-app-lock-%1").arg(width));
+    }
+
+    // The prompt is cancelled: the setting stays on and the gate covers the profile.
+    authenticator->accepts = false;
+    press(root, "profile.appLock.switch");
+    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
+    EXPECT_FALSE(home.lock().isUnlocked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock(); }, 10000));
+    harness.settle();
+    EXPECT_EQ(authenticator->calls.load(), 1);
+    EXPECT_FALSE(home.lock().isUnlocked());
+    EXPECT_FALSE(isShown(root, "profilePage"));
+    EXPECT_EQ(textOf(root, "lockGateError"), "Authentication was cancelled.");
+    EXPECT_FALSE(model().personalization().isValid());  // the decrypted workspace was dropped
+
+    // Unlocked from the gate: the workspace comes back and the switch shows the lock on.
+    authenticator->accepts = true;
+    press(root, "lockGateUnlockButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.lock().isUnlocked() && !home.lock().isRequestingUnlock(); }, 10000));
+    harness.settle();
+    EXPECT_TRUE(model().personalization().isValid());
+    ASSERT_TRUE(isShown(root, "profilePage"));
+    openDataTools(root);
+    EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
+    EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("enabled").toBool());
+
+    // Switching it off asks for the password first, then stores off.
+    press(root, "profile.appLock.switch");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock() && home.lock().isUnlocked(); },
+                                10000));
+    harness.settle();
+    EXPECT_EQ(authenticator->calls.load(), 3);
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    ASSERT_TRUE(isShown(root, "profilePage"));
+    if (!isShown(root, "profile.appLock")) openDataTools(root);
+    EXPECT_FALSE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
+}
+
+TEST_F(ProfileView, WithoutAWayToAskTheAppLockCanOnlyBeSwitchedOff) {
+    authenticator->available = false;
+    signIn();
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    openDataTools(root);
+    const QString unavailable =
+        "Device authentication is not available on this device, so the stronger app lock cannot be enabled yet.";
+    EXPECT_EQ(textOf(root, "profile.appLock.note"), unavailable);
+    QObject* lockSwitch = findNamed(root, "profile.appLock.switch");
+    ASSERT_NE(lockSwitch, nullptr);
+    EXPECT_FALSE(lockSwitch->property("enabled").toBool());
+    click(item(root, "profile.appLock.switch"));
+    harness.settle();
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    reveal(root, "profile.appLock");
+    harness.screenshot(root->window(), "profile-app-lock-unavailable");
+    harness.closeAll();
+
+    // Stored on (from a machine that could ask): it can be switched off, with no prompt.
+    home.defaults->setData(storage::LocalAppLockController::settingsKey(), R"({"requiresDeviceAuthentication":true})");
+    root = showProfile();
+    ASSERT_NE(root, nullptr);
+    openDataTools(root);
+    lockSwitch = findNamed(root, "profile.appLock.switch");
+    EXPECT_TRUE(lockSwitch->property("checked").toBool());
+    EXPECT_TRUE(lockSwitch->property("enabled").toBool());
+    press(root, "profile.appLock.switch");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock(); }, 10000));
+    harness.settle();
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_EQ(authenticator->calls.load(), 0);
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_FALSE(lockSwitch->property("checked").toBool());
+    EXPECT_FALSE(lockSwitch->property("enabled").toBool());
 }
 
 }  // namespace

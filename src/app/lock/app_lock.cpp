@@ -134,8 +134,12 @@ bool AppLock::storeWorkspaceLockSetting(bool enabled) {
 void AppLock::setWorkspaceLockEnabled(bool enabled) { changeWorkspaceLock(enabled); }
 
 QCoro::Task<> AppLock::changeWorkspaceLock(bool enabled) {
-    if (isChangingWorkspaceLock_ || !canChangeWorkspaceLock()) co_return;
+    if (isChangingWorkspaceLock_) co_return;
     if (enabled == requiresDeviceAuthentication()) co_return;
+    if (enabled && !authenticator_->canAuthenticate()) {
+        model_.setErrorMessage(QStringLiteral("Device authentication is not available on this device."));
+        co_return;
+    }
     if (!enabled) {
         // Whoever sits at an open session must not switch the lock off for good without the
         // password. Without a way to ask (no PAM service), the lock could never have been opened.

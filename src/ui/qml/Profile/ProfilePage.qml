@@ -10,6 +10,8 @@ import Velmora.Ui
 Item {
     id: page
     required property AppModel appModel
+    // The app lock card's lock; without one the card is left out.
+    property AppLock appLock: null
 
     property bool showsDataTools: false
     property bool showsLocalChatGPTFinder: false
@@ -132,6 +134,13 @@ Item {
                                 font: Theme.uiSmall
                                 color: Theme.mutedInk
                                 wrapMode: Text.Wrap
+                                Layout.fillWidth: true
+                            }
+                            Loader {
+                                objectName: "profile.appLockSlot"
+                                active: page.appLock !== null
+                                visible: active
+                                sourceComponent: AppLockCard { appLock: page.appLock }
                                 Layout.fillWidth: true
                             }
                             LifeContextCard {

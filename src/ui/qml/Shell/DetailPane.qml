@@ -116,7 +116,10 @@ Item {
     Loader {
         anchors.fill: parent
         active: pane.page === "profile"
-        sourceComponent: ProfilePage { appModel: pane.appModel }
+        sourceComponent: ProfilePage {
+            appModel: pane.appModel
+            appLock: pane.appLock
+        }
     }
 
     PlaceholderPage {

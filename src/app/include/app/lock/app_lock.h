@@ -27,6 +27,8 @@ class AppLock final : public QObject {
     // (locking, then asking for the password) is under way.
     Q_PROPERTY(bool canChangeWorkspaceLock READ canChangeWorkspaceLock NOTIFY lockChanged)
     Q_PROPERTY(bool isChangingWorkspaceLock READ isChangingWorkspaceLock NOTIFY lockChanged)
+    // Whether the device owner can be asked for at all (a password prompt and a PAM service).
+    Q_PROPERTY(bool canAuthenticate READ canAuthenticate NOTIFY lockChanged)
 
 public:
     // Qt::ApplicationState's values.
@@ -45,6 +47,7 @@ public:
     // Off while a change runs; a lock that is off can be turned on only where the device
     // owner can be asked for, and one that is on can always be turned off.
     bool canChangeWorkspaceLock() const;
+    bool canAuthenticate() const { return authenticator_->canAuthenticate(); }
 
     Q_INVOKABLE void applicationStateChanged(int state);
     // One unlock attempt at a time; further calls while one runs return at once.
@@ -52,9 +55,10 @@ public:
     QCoro::Task<> unlock();
     // The profile page's switch. Returns the failure's sentence, or an empty text.
     Q_INVOKABLE QString setRequiresDeviceAuthentication(bool required);
-    // The guest workspace's switch. On: stores the setting, locks the workspace at once and
+    // The lock switch of the guest workspace and of the profile page. On: stores the setting, locks the workspace at once and
     // asks for the password; success reloads it. Off: the owner confirms first (the gate asks
-    // for the password), then the setting is stored. A second change while one runs is ignored.
+    // for the password), then the setting is stored. A second change while one runs is ignored;
+    // asking for on where the owner cannot be asked for says so in the error alert.
     Q_INVOKABLE void setWorkspaceLockEnabled(bool enabled);
     QCoro::Task<> changeWorkspaceLock(bool enabled);
 
