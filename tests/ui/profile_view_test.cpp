@@ -373,6 +373,12 @@ TEST_F(ProfileView, TheReadCardShowsTolvasTraitsOnceTheVaultHasARead) {
         const QStringList evidence = visibleTexts(item(root, "profile.read.trait.t-planner.evidence"));
         EXPECT_EQ(evidence, (QStringList{"Calendar blocks every Sunday", "Lists in notes"}));
         EXPECT_FALSE(isShown(root, "profile.read.trait.t-warm.evidence"));
+        // The chip that shows late stands above the read, and the header's counts above the card.
+        const auto top = [&](const char* name) { return item(root, name)->mapToItem(root, QPointF(0, 0)).y(); };
+        const auto bottom = [&](const char* name) { return top(name) + item(root, name)->height(); };
+        EXPECT_LE(bottom("profile.read.chip"), top("profile.read.text"));
+        EXPECT_GT(item(root, "profile.read.chip")->width(), 0);
+        EXPECT_LE(bottom("profile.addMore"), top("profile.read"));
         harness.screenshot(root->window(), QStringLiteral("profile-read-%1").arg(width));
         harness.closeAll();
     }

@@ -64,6 +64,8 @@ FrostedCard {
                 text: PrivacyControlsRules.appLockTitle()
                 spacing: 0
                 contentItem: Item {}
+                // With no label the style's implicit width leaves out the indicator.
+                Layout.preferredWidth: indicator.width + leftPadding + rightPadding
                 Layout.leftMargin: 12
                 Layout.alignment: Qt.AlignTop
             }

@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
-// The page's title, promise, the account's name, its counts and the web link.
-ColumnLayout {
+// The page's title, promise, the account's name, its counts and the web link. A plain Column:
+// a layout nested in the page's layout missed re-arranging when the chips changed (Qt 6.4).
+Column {
     id: header
     required property AppModel appModel
     readonly property var snapshot: appModel.personalization
@@ -20,7 +20,7 @@ ColumnLayout {
         font: Theme.heroTitle
         color: Theme.ink
         wrapMode: Text.Wrap
-        Layout.fillWidth: true
+        width: parent.width
     }
     Text {
         Accessible.role: Accessible.StaticText
@@ -30,7 +30,7 @@ ColumnLayout {
         font: Theme.uiBody
         color: Theme.mutedInk
         wrapMode: Text.Wrap
-        Layout.fillWidth: true
+        width: parent.width
     }
     Rectangle {
         radius: height / 2
@@ -51,7 +51,7 @@ ColumnLayout {
     }
     Flow {
         spacing: 8
-        Layout.fillWidth: true
+        width: parent.width
         Repeater {
             model: ProfileRules.headerChips(header.snapshot ? header.snapshot.connectedSources.length : 0,
                                             header.snapshot ? header.snapshot.memoryHighlights.length : 0,
@@ -66,7 +66,7 @@ ColumnLayout {
     }
     Flow {
         spacing: 10
-        Layout.fillWidth: true
+        width: parent.width
         CapsuleAction {
             objectName: "profile.addMore"
             text: qsTr("Add more on Velmora")

@@ -19,30 +19,25 @@ FrostedCard {
         width: parent.width
         spacing: 14
 
-        ColumnLayout {
-            spacing: 10
+        // One flat layout: a layout nested here kept the chip where it was before it showed (Qt 6.4).
+        StateText {
+            text: "What Tolva is noticing"
+            font: Theme.sectionTitle
+            color: Theme.ink
             Layout.fillWidth: true
-            ColumnLayout {
-                spacing: 6
-                Layout.fillWidth: true
-                StateText {
-                    text: "What Tolva is noticing"
-                    font: Theme.sectionTitle
-                    color: Theme.ink
-                    Layout.fillWidth: true
-                }
-                StateText {
-                    text: "A local, tentative read from the pieces already in this workspace. These are clues, not verdicts."
-                    font: Theme.uiSmall
-                    Layout.fillWidth: true
-                }
-            }
-            StatChip {
-                objectName: "profile.read.chip"
-                visible: card.traits.length > 0
-                text: ReadCardRules.traitsChip(card.traits.length)
-                Layout.maximumWidth: column.width
-            }
+        }
+        StateText {
+            text: "A local, tentative read from the pieces already in this workspace. These are clues, not verdicts."
+            font: Theme.uiSmall
+            Layout.topMargin: 6 - column.spacing
+            Layout.fillWidth: true
+        }
+        StatChip {
+            objectName: "profile.read.chip"
+            visible: card.traits.length > 0
+            text: ReadCardRules.traitsChip(card.traits.length)
+            Layout.topMargin: 10 - column.spacing
+            Layout.maximumWidth: column.width
         }
 
         StateText {
