@@ -146,14 +146,14 @@ public:
                 break;
             case PackagePath::Role::messagesJSON:
                 readMessages(channels_[{where.folder, where.channel}], [&](Channel& channel) {
-                    return discord_json::readMessages(contents, [&](discord_json::Message&& message) {
+                    return discord_json::readMessages(contents, kept_.remaining(), [&](discord_json::Message&& message) {
                         addMessage(channel, message.timestamp, message.contents);
                     });
                 });
                 break;
             case PackagePath::Role::index: {
                 auto& names = indexNames_[where.folder];
-                discord_json::readIndex(contents, [&](std::string&& id, std::string&& name) {
+                discord_json::readIndex(contents, kept_.remaining(), [&](std::string&& id, std::string&& name) {
                     kept_.addRecord(id.size() + name.size());
                     names[std::move(id)] = std::move(name);
                 });
@@ -161,7 +161,7 @@ public:
             }
             case PackagePath::Role::channelInfo: {
                 discord_json::ChannelInfo info;
-                if (!discord_json::readChannel(contents, info)) break;
+                if (!discord_json::readChannel(contents, kept_.remaining(), info)) break;
                 kept_.addRecord(info.name.size() + info.type.size() + info.guildName.size());
                 Channel& channel = channels_[{where.folder, where.channel}];
                 channel.name = std::move(info.name);

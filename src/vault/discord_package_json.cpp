@@ -2,6 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <streambuf>
+
+#include "vault/local_export_import.h"
+
 namespace velmora::vault::discord_json {
 namespace {
 
@@ -119,23 +124,96 @@ private:
     bool upperContents_ = false;
 };
 
-bool walk(std::istream& input, Handler& handler) { return Json::sax_parse(input, &handler); }
+// Passes the file through, ending it once one string (or number) grows past the limit, so
+// the parser never holds more of one than that. Counts what the string decodes to at most: a
+// byte for a byte or a short escape, three for a \uXXXX escape (a UTF-8 character or half
+// of a surrogate pair).
+class StringLimit final : public std::streambuf {
+public:
+    StringLimit(std::streambuf* source, std::uint64_t limit) : source_(source), limit_(limit) {}
+    bool exceeded() const { return exceeded_; }
+
+protected:
+    int_type underflow() override {
+        if (exceeded_) return traits_type::eof();
+        const std::streamsize read = source_->sgetn(buffer_, sizeof buffer_);
+        std::streamsize end = 0;
+        for (; end < read && !exceeded_; ++end) count(buffer_[end]);
+        if (exceeded_) --end;
+        if (end <= 0) return traits_type::eof();
+        setg(buffer_, buffer_, buffer_ + end);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    void count(char c) {
+        if (!inString_) {
+            // A number or literal is held whole too; structure and white space end one.
+            if (c == '"') {
+                inString_ = true;
+                length_ = 0;
+            } else if (std::strchr("{}[],: \t\r\n", c) != nullptr) {
+                length_ = 0;
+            } else {
+                grow(1);
+            }
+            return;
+        }
+        if (hexLeft_ > 0) {
+            --hexLeft_;
+            return;
+        }
+        if (escaped_) {
+            escaped_ = false;
+            if (c == 'u') hexLeft_ = 4;
+            grow(c == 'u' ? 3 : 1);
+        } else if (c == '\\') {
+            escaped_ = true;
+        } else if (c == '"') {
+            inString_ = false;
+        } else {
+            grow(1);
+        }
+    }
+    void grow(std::uint64_t bytes) {
+        length_ += bytes;
+        if (length_ > limit_) exceeded_ = true;
+    }
+
+    std::streambuf* source_;
+    std::uint64_t limit_;
+    std::uint64_t length_ = 0;
+    int hexLeft_ = 0;
+    bool inString_ = false;
+    bool escaped_ = false;
+    bool exceeded_ = false;
+    char buffer_[16 * 1024];
+};
+
+bool walk(std::istream& input, std::uint64_t maxString, Handler& handler) {
+    StringLimit limited(input.rdbuf(), maxString);
+    std::istream stream(&limited);
+    const bool parsed = Json::sax_parse(stream, &handler);
+    if (limited.exceeded()) throw LocalExportImportError(LocalExportImportError::Kind::importTooLarge);
+    return parsed;
+}
 
 }  // namespace
 
-bool readMessages(std::istream& input, const std::function<void(Message&&)>& sink) {
+bool readMessages(std::istream& input, std::uint64_t maxString, const std::function<void(Message&&)>& sink) {
     Handler handler(Handler::Shape::messages, &sink, nullptr, nullptr);
-    return walk(input, handler);
+    return walk(input, maxString, handler);
 }
 
-bool readIndex(std::istream& input, const std::function<void(std::string&&, std::string&&)>& sink) {
+bool readIndex(std::istream& input, std::uint64_t maxString,
+               const std::function<void(std::string&&, std::string&&)>& sink) {
     Handler handler(Handler::Shape::index, nullptr, &sink, nullptr);
-    return walk(input, handler);
+    return walk(input, maxString, handler);
 }
 
-bool readChannel(std::istream& input, ChannelInfo& info) {
+bool readChannel(std::istream& input, std::uint64_t maxString, ChannelInfo& info) {
     Handler handler(Handler::Shape::channel, nullptr, nullptr, &info);
-    return walk(input, handler);
+    return walk(input, maxString, handler);
 }
 
 }  // namespace velmora::vault::discord_json

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <string>
@@ -20,11 +21,14 @@ struct Message {
 
 // Each returns false for a file that is damaged, nested deeper than any package file, or
 // not of its shape; what was handed on before that point stays with the caller to undo.
+// A single string longer than `maxString` bytes (kept or not: the parser holds each string
+// whole) refuses the import with `importTooLarge`.
 // messages.json: an array of message objects ("Timestamp"/"timestamp", "Contents"/"contents").
-bool readMessages(std::istream& input, const std::function<void(Message&&)>& sink);
+bool readMessages(std::istream& input, std::uint64_t maxString, const std::function<void(Message&&)>& sink);
 // index.json: an object of channel ids to names; names that are not text are passed over.
-bool readIndex(std::istream& input, const std::function<void(std::string&& id, std::string&& name)>& sink);
+bool readIndex(std::istream& input, std::uint64_t maxString,
+               const std::function<void(std::string&& id, std::string&& name)>& sink);
 // channel.json: an object with "name", "type" and "guild": {"name"}.
-bool readChannel(std::istream& input, ChannelInfo& info);
+bool readChannel(std::istream& input, std::uint64_t maxString, ChannelInfo& info);
 
 }  // namespace velmora::vault::discord_json

@@ -195,6 +195,20 @@ TEST(ExportKeptText, ImportsKeepOnlyWhatTheyUseWithinTheCap) {
         {"huge CSV fields not kept",
          package("skipped.zip", "messages.csv", "Contents,Attachments,Timestamp\nhi," + huge + "," + huge + "\n"),
          std::nullopt, 2},
+        {"one huge kept JSON string",
+         package("string.zip", "messages.json", R"([{"Contents":")" + huge + R"("}])"), Kind::importTooLarge},
+        {"one huge JSON string not kept",
+         package("attachment.zip", "messages.json", R"([{"Contents":"hi","Attachments":")" + huge + R"("}])"),
+         Kind::importTooLarge},
+        {"one huge JSON number", package("number.zip", "messages.json", R"([{"ID":)" + std::string(8 << 20, '7') + "}]"),
+         Kind::importTooLarge},
+        {"escaped JSON text within the cap",
+         package("escaped.zip", "messages.json", R"([{"Contents":")" + [] {
+             std::string text;
+             for (int i = 0; i < 20'000; ++i) text += R"(\u00e9\n\"x)";
+             return text;
+         }() + R"("}])"),
+         std::nullopt, 2},
         {"deep nesting", package("deep.zip", "messages.json", std::string(1 << 20, '[')), std::nullopt, 1},
         {"damage after good messages",
          package("cut.zip", "messages.json", R"([{"Contents":"kept?"},{"Contents":"and me?"},{"Contents":)"),
