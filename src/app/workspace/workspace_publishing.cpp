@@ -1,9 +1,33 @@
 #include "app/json_variant.h"
+#include "app/workspace/personalization_variant.h"
 #include "app/workspace/workspace_facet.h"
 #include "vault/local_data_vault_coding.h"
 #include "worldmodel/personal_world_model_store.h"
 
 namespace velmora::app {
+
+QVariantMap personalizationVariant(const assistant::PersonalizationSnapshot& s) {
+    QVariantMap map{
+        {QStringLiteral("userID"), QString::fromStdString(s.user.id)},
+        {QStringLiteral("displayName"), QString::fromStdString(s.user.displayName())},
+        {QStringLiteral("headline"), QString::fromStdString(s.headline)},
+        {QStringLiteral("contextBundle"), toVariant(s.contextBundle.toJSON())},
+        {QStringLiteral("totalTraitCount"), s.totalTraitCount},
+        {QStringLiteral("connectedSources"), toQStringList(s.connectedSources)},
+        {QStringLiteral("traitHighlights"), toQStringList(s.traitHighlights)},
+        {QStringLiteral("lifeThreads"), toQStringList(s.lifeThreads)},
+        {QStringLiteral("memoryHighlights"), toQStringList(s.memoryHighlights)},
+        {QStringLiteral("chatGPTTopics"), toQStringList(s.chatGPTTopics)},
+        {QStringLiteral("hasChatGPTConnection"), s.hasChatGPTConnection},
+    };
+    if (s.chatGPTCustomInstructions) {
+        map.insert(QStringLiteral("chatGPTCustomInstructions"), QString::fromStdString(*s.chatGPTCustomInstructions));
+    }
+    if (s.recentSoloThread) {
+        map.insert(QStringLiteral("recentSoloThreadRecap"), QString::fromStdString(s.recentSoloThread->recap));
+    }
+    return map;
+}
 
 void WorkspaceFacet::publishPersonalization(std::optional<assistant::PersonalizationSnapshot> snapshot) {
     state_.personalization = std::move(snapshot);
@@ -11,18 +35,7 @@ void WorkspaceFacet::publishPersonalization(std::optional<assistant::Personaliza
         model_.setPersonalization({});
         return;
     }
-    const auto& s = *state_.personalization;
-    model_.setPersonalization(QVariantMap{
-        {QStringLiteral("userID"), QString::fromStdString(s.user.id)},
-        {QStringLiteral("displayName"), QString::fromStdString(s.user.displayName())},
-        {QStringLiteral("headline"), QString::fromStdString(s.headline)},
-        {QStringLiteral("totalTraitCount"), s.totalTraitCount},
-        {QStringLiteral("connectedSources"), toQStringList(s.connectedSources)},
-        {QStringLiteral("traitHighlights"), toQStringList(s.traitHighlights)},
-        {QStringLiteral("lifeThreads"), toQStringList(s.lifeThreads)},
-        {QStringLiteral("memoryHighlights"), toQStringList(s.memoryHighlights)},
-        {QStringLiteral("hasChatGPTConnection"), s.hasChatGPTConnection},
-    });
+    model_.setPersonalization(personalizationVariant(*state_.personalization));
 }
 
 void WorkspaceFacet::publishMessages(std::vector<records::ChatBubble> messages) {

@@ -43,6 +43,7 @@ Item {
                 appModel: page.appModel
                 Layout.fillWidth: true
             }
+            SelfMapCard { appModel: page.appModel; Layout.fillWidth: true }
             TolvaReadCard {
                 appModel: page.appModel
                 Layout.fillWidth: true
@@ -53,6 +54,7 @@ Item {
                 visible: page.appModel.worldModel.showsBeliefReview
                 Layout.fillWidth: true
             }
+            MemoryAnchorsCard { appModel: page.appModel; Layout.fillWidth: true }
             ConnectedSourcesCard {
                 appModel: page.appModel
                 Layout.fillWidth: true
@@ -147,6 +149,9 @@ Item {
                                 appModel: page.appModel
                                 Layout.fillWidth: true
                             }
+                            StandoutTraitsCard { appModel: page.appModel; Layout.fillWidth: true }
+                            ProfilePulseCard { appModel: page.appModel; Layout.fillWidth: true }
+                            ProfileFactsCard { appModel: page.appModel; Layout.fillWidth: true }
                             ImportCard {
                                 appModel: page.appModel
                                 onFindRequested: page.showsLocalChatGPTFinder = true
@@ -162,6 +167,8 @@ Item {
                                 appModel: page.appModel
                                 Layout.fillWidth: true
                             }
+                            LinkedChatGPTCard { appModel: page.appModel; Layout.fillWidth: true }
+                            RecapsCard { appModel: page.appModel; Layout.fillWidth: true }
                         }
                     }
                 }
