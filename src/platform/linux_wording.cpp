@@ -20,6 +20,10 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "and private chat turns stay on this Mac.",
      "Tolva is your remote, synced Velmora conversation. It uses cloud Velmora continuity; local-only vault sources "
      "and private chat turns stay on this computer."},
+    {"Tolva runs locally on this Mac, keeps your vault nearby, and adapts its stance automatically from the "
+     "conversation.",
+     "Tolva runs locally on this computer, keeps your vault nearby, and adapts its stance automatically from the "
+     "conversation."},
     {"Ask privately on this Mac\u2026", "Ask privately on this computer\u2026"},
     {"Mac runtime needed", "Local runtime needed"},
     {"Mac test option", "Desktop test option"},

@@ -62,4 +62,8 @@ QStringList ChatFacet::activeSignals(const QString& source) const {
         chat::activeSignals(state(), records::conversationSourceFromLenientText(source.toStdString())));
 }
 
+QStringList ChatFacet::velmoraSignals() const {
+    return toQStringList(chat::activeSignals(state(), records::ConversationSource::velmora));
+}
+
 }  // namespace velmora::app

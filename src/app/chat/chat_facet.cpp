@@ -81,6 +81,7 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
     for (auto signal : {&AppModel::phaseChanged, &AppModel::isSendingMessageChanged, &AppModel::draftChanged,
                         &AppModel::selectedConversationSourceChanged, &AppModel::selectedVelmoraReplyPathChanged,
                         &AppModel::localModelStatusChanged, &AppModel::personalizationChanged,
+                        &AppModel::personalizationSettingsChanged,
                         &AppModel::isBenchmarkingLocalModelChanged, &AppModel::isVerifyingCodeChanged,
                         &AppModel::peopleConversationNameChanged, &AppModel::messagesChanged,
                         &AppModel::assistantIdentitySettingsChanged, &AppModel::activeLocalSessionIDChanged,
@@ -284,6 +285,20 @@ void ChatFacet::refreshLabels() {
     const auto s = state();
     model_.setProviderLabel(toQString(chat::defaultProviderLabel(s)));
     model_.setAssistantWarning(toQString(chat::assistantWarnings(s, s.hasSoloThread)));
+}
+
+void ChatFacet::setPersonalizationFlag(const QString& flag, bool enabled) {
+    // The settings' own coding names the flags, so a flag is whatever it writes as a boolean.
+    auto json = assistant::toJson(state().personalizationSettings);
+    const auto key = flag.toStdString();
+    const auto it = json.find(key);
+    if (it == json.end() || !it->is_boolean()) return;
+    *it = enabled;
+    const auto settings = assistant::personalizationSettingsFromJson(json);
+    model_.setPersonalizationSettings(toVariant(assistant::toJson(settings)).toMap());
+    // The preferences keep the last value they could write; the published switch moves regardless.
+    services_.personalizationSettingsStore->save(settings);
+    refreshLabels();
 }
 
 void ChatFacet::setLane(records::ConversationSource source, chat::VelmoraReplyPath path) {

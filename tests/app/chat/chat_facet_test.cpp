@@ -249,5 +249,38 @@ TEST(ChatLenses, StartersFillTheDraftAndALensLastsOneReply) {
     EXPECT_FALSE(c.chat().activeLocalReplyLensValue());
 }
 
+// One switch of what replies may use: published, kept across a restart, the lane's labels
+// computed again, the server lane's signals following; an unknown flag changes nothing.
+TEST(ChatSettings, APersonalizationSwitchIsPublishedStoredAndRelabelsTheLane) {
+    ChatHome c;
+    c.open(true);
+    c.model().setProviderLabel("stale");
+    c.model().setAssistantWarning("stale");
+    int announced = 0;
+    QObject::connect(&c.chat(), &ChatFacet::chatStateChanged, [&] { ++announced; });
+
+    c.chat().setPersonalizationFlag("includeMemories", false);
+    EXPECT_FALSE(c.model().personalizationSettings().value("includeMemories").toBool());
+    EXPECT_TRUE(c.model().personalizationSettings().value("includeTraits").toBool());
+    const auto stored = c.services().personalizationSettingsStore->load();
+    EXPECT_FALSE(stored.includeMemories);
+    EXPECT_TRUE(stored.includeTraits && stored.includeChatGPTTopics);
+    EXPECT_NE(c.model().providerLabel(), "stale");
+    EXPECT_NE(c.model().assistantWarning(), "stale");
+    EXPECT_GT(announced, 0);
+    EXPECT_EQ(c.chat().velmoraSignals(), c.chat().activeSignals("VELMORA"));
+    EXPECT_FALSE(c.chat().velmoraSignals().contains("Memories"));
+
+    c.chat().setPersonalizationFlag("includeMemories", true);
+    EXPECT_TRUE(c.services().personalizationSettingsStore->load().includeMemories);
+
+    c.chat().setPersonalizationFlag("includeChatGPTCustomInstructions", false);
+    const auto before = c.model().personalizationSettings();
+    for (const char* flag : {"includeEverything", "", "IncludeTraits"}) c.chat().setPersonalizationFlag(flag, false);
+    EXPECT_EQ(c.model().personalizationSettings(), before);
+    EXPECT_FALSE(c.services().personalizationSettingsStore->load().includeChatGPTCustomInstructions);
+    EXPECT_TRUE(c.services().personalizationSettingsStore->load().includeTraits);
+}
+
 }  // namespace
 }  // namespace velmora::app::test

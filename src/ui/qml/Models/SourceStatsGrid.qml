@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Ui
 
-// Value-over-label tiles, as many to a row as fit at 92 points or more each.
+// Value-over-label tiles, as many to a row as fit at minimumTileWidth points or more each.
 GridLayout {
     id: grid
     property var items: []  // {label, value}
-    columns: Math.max(1, Math.floor((width + columnSpacing) / (92 + columnSpacing)))
+    property real minimumTileWidth: 92
+    property string namePrefix: "models.stat"  // a tile is "<prefix>.<label>", its value "<prefix>.<label>.value"
+    columns: Math.max(1, Math.floor((width + columnSpacing) / (minimumTileWidth + columnSpacing)))
     columnSpacing: 8
     rowSpacing: 8
 
@@ -16,12 +18,12 @@ GridLayout {
             id: stat
             required property var modelData
             required property int index
-            objectName: "models.stat." + modelData.label
+            objectName: grid.namePrefix + "." + modelData.label
             radius: 18
             color: Qt.rgba(1, 1, 1, 0.74)
             implicitHeight: tile.implicitHeight + 20
             Layout.fillWidth: true
-            Layout.minimumWidth: 92
+            Layout.minimumWidth: grid.minimumTileWidth
             Accessible.role: Accessible.StaticText
             Accessible.name: modelData.label + ": " + modelData.value
             ColumnLayout {
@@ -31,7 +33,7 @@ GridLayout {
                 width: parent.width - 20
                 spacing: 4
                 Text {
-                    objectName: "models.stat." + stat.modelData.label + ".value"
+                    objectName: grid.namePrefix + "." + stat.modelData.label + ".value"
                     text: stat.modelData.value
                     textFormat: Text.PlainText
                     font: Theme.uiSmall

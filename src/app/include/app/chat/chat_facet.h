@@ -58,6 +58,7 @@ class ChatFacet final : public QObject {
     Q_PROPERTY(QVariant localTolvaReadSource READ localTolvaReadSource NOTIFY chatStateChanged)
     Q_PROPERTY(QString localRetrievalSummary READ localRetrievalSummary NOTIFY chatStateChanged)
     Q_PROPERTY(QStringList localRetrievalHighlights READ localRetrievalHighlights NOTIFY chatStateChanged)
+    Q_PROPERTY(QStringList velmoraSignals READ velmoraSignals NOTIFY chatStateChanged)
 
 public:
     ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
@@ -96,6 +97,8 @@ public:
     QStringList localRetrievalHighlights() const;
     // The titles of the context signals a lane draws on ("PRIVATE_TOLVA", "VELMORA", ...).
     Q_INVOKABLE QStringList activeSignals(const QString& source) const;
+    // activeSignals of the server lane, as a property so views follow the settings and snapshot.
+    QStringList velmoraSignals() const;
     std::optional<chat::LocalRecoveryState> localRecoveryStateValue() const { return recoveryState_; }
     std::optional<chat::LocalPlaygroundReplyLens> activeLocalReplyLensValue() const { return activeLens_; }
 
@@ -132,6 +135,9 @@ public:
     Q_INVOKABLE void deleteLocalSession(const QString& sessionID);
     Q_INVOKABLE void clearLocalChatHistory();
     Q_INVOKABLE void selectAssistantMemoryPolicy(const QString& policy);
+    // Turns one kind of personal context ("includeMemories", ...) on or off for the next replies:
+    // publishes and stores the settings, then recomputes the lane's labels. An unknown flag changes nothing.
+    Q_INVOKABLE void setPersonalizationFlag(const QString& flag, bool enabled);
     Q_INVOKABLE void clearActiveLocalThreadMemory();
     std::vector<records::ChatBubble> makeFreshLocalMessages(const assistant::PersonalizationSnapshot& snapshot) const;
 
