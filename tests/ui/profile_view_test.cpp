@@ -10,11 +10,13 @@
 #include <fstream>
 
 #include "../vault/export_fixtures.h"
+#include "app/chat/chat_facet.h"
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/worldmodel/world_model_facet.h"
 #include "records/account_payloads.h"
 #include "storage/local_app_lock.h"
+#include "storage/local_conversation_store.h"
 #include "test_support/fake_authenticator.h"
 #include "test_support/temp_folder.h"
 #include "vault/local_data_vault.h"
@@ -659,6 +661,212 @@ TEST_F(ProfileView, WithoutAWayToAskTheAppLockCanOnlyBeSwitchedOff) {
     EXPECT_TRUE(home.lock().isUnlocked());
     EXPECT_FALSE(lockSwitch->property("checked").toBool());
     EXPECT_FALSE(lockSwitch->property("enabled").toBool());
+}
+
+// Nine private sessions kept for the owner, "Thread 1" the newest.
+void storeSessions(app::AppModel& model, const std::string& owner, int count) {
+    const auto now = records::currentDate();
+    for (int i = 0; i < count; ++i) {
+        storage::LocalConversationSession session;
+        session.id = "session-" + std::to_string(i + 1);
+        session.title = "Thread " + std::to_string(i + 1);
+        session.modelID = "gemma-3-1b";
+        session.modelDisplayName = "Gemma 3 1B";
+        session.createdAt = session.updatedAt = now - std::chrono::minutes(i);
+        records::ChatBubble thought;
+        thought.id = "m" + std::to_string(i);
+        thought.text = "A thought for thread " + std::to_string(i + 1);
+        session.messages = {thought};
+        model.services().localConversationStore->save(session, owner);
+    }
+    model.workspace()->loadLocalSessions();
+}
+
+bool checked(QObject* root, const QString& name) { return findNamed(root, name)->property("checked").toBool(); }
+bool active(QObject* root, const QString& name) { return findNamed(root, name)->property("active").toBool(); }
+
+// Scrolls the card into view and saves what the window shows.
+void screenshotAt(ViewHarness& harness, QObject* root, const QString& card, const QString& name) {
+    QQuickItem* target = item(root, card);
+    ASSERT_NE(target, nullptr) << card.toStdString();
+    scrollIntoView(target);
+    harness.settle();
+    harness.screenshot(target->window(), name);
+}
+
+TEST_F(ProfileView, TheReplySwitchesStoreWhatLocalRepliesMayUse) {
+    signIn();
+    model().setProviderLabel("stale");
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    openDataTools(root);
+    ASSERT_TRUE(isShown(root, "replyControls"));
+    const QStringList five{"includeTraits", "includeMemories", "includeConnectedSources", "includeLifeThreads",
+                           "includeRecentSoloThread"};
+    for (const auto& flag : five) EXPECT_TRUE(checked(root, "replyControls.toggle." + flag)) << flag.toStdString();
+    EXPECT_FALSE(isShown(root, "replyControls.toggle.includeChatGPTTopics"));
+    EXPECT_FALSE(isShown(root, "replyControls.toggle.includeChatGPTCustomInstructions"));
+
+    press(root, "replyControls.toggle.includeMemories");
+    EXPECT_FALSE(model().personalizationSettings().value("includeMemories").toBool());
+    EXPECT_FALSE(model().services().personalizationSettingsStore->load().includeMemories);
+    EXPECT_FALSE(checked(root, "replyControls.toggle.includeMemories"));
+    EXPECT_NE(model().providerLabel(), "stale");
+    screenshotAt(harness, root, "replyControls", "profile-reply-controls-1180");
+
+    // A linked ChatGPT account brings its two switches; hidden again, their stored values stay.
+    auto snapshot = *model().workspace()->privateState().personalization;
+    snapshot.hasChatGPTConnection = true;
+    model().workspace()->publishPersonalization(snapshot);
+    harness.settle();
+    ASSERT_TRUE(isShown(root, "replyControls.toggle.includeChatGPTCustomInstructions"));
+    press(root, "replyControls.toggle.includeChatGPTCustomInstructions");
+    EXPECT_FALSE(model().services().personalizationSettingsStore->load().includeChatGPTCustomInstructions);
+    snapshot.hasChatGPTConnection = false;
+    model().workspace()->publishPersonalization(snapshot);
+    harness.settle();
+    EXPECT_FALSE(isShown(root, "replyControls.toggle.includeChatGPTCustomInstructions"));
+    const auto stored = model().services().personalizationSettingsStore->load();
+    EXPECT_FALSE(stored.includeChatGPTCustomInstructions);
+    EXPECT_FALSE(stored.includeMemories);
+    EXPECT_TRUE(stored.includeChatGPTTopics && stored.includeTraits);
+}
+
+TEST_F(ProfileView, TheSessionsCardSwitchesLanesAndSessionsAndDeletes) {
+    signIn();
+    QQuickItem* shown = showProfile();
+    ASSERT_NE(shown, nullptr);
+    // The context menu sits in the window's overlay, beside the page.
+    QQuickItem* root = shown->window()->contentItem();
+    openDataTools(root);
+    ASSERT_TRUE(isShown(root, "sessionsCard"));
+    EXPECT_EQ(textOf(root, "sessions.empty"), "Private Tolva sessions appear here once the local runtime can reply.");
+    EXPECT_FALSE(isShown(root, "sessions.fresh"));
+    EXPECT_EQ(findNamed(root, "sessions.lane.velmora")->property("subtitle").toString(), "Needs a Velmora solo thread");
+
+    // Nine kept sessions: the fresh start and the six newest.
+    storeSessions(model(), owner(), 9);
+    harness.settle();
+    EXPECT_FALSE(isShown(root, "sessions.empty"));
+    EXPECT_TRUE(isShown(root, "sessions.fresh"));
+    for (int i = 1; i <= 9; ++i) {
+        EXPECT_EQ(isShown(root, QStringLiteral("sessions.session.session-%1").arg(i)), i <= 6) << i;
+    }
+    EXPECT_EQ(findNamed(root, "sessions.session.session-2")->property("subtitle").toString(),
+              QString::fromUtf8("Private Tolva • Gemma 3 1B"));
+
+    // The account lane, then a session, then the fresh start, each pressed as a user presses it.
+    press(root, "sessions.lane.velmora");
+    EXPECT_EQ(model().selectedConversationSource(), "VELMORA");
+    EXPECT_EQ(model().selectedVelmoraReplyPath(), app::AppModel::VelmoraReplyPath::velmoraTolva);
+    EXPECT_TRUE(active(root, "sessions.lane.velmora"));
+    EXPECT_FALSE(active(root, "sessions.lane.private"));
+    EXPECT_FALSE(active(root, "sessions.fresh"));
+
+    press(root, "sessions.session.session-3");
+    EXPECT_EQ(model().activeLocalSessionID(), "session-3");
+    EXPECT_EQ(model().selectedConversationSource(), "PRIVATE_TOLVA");
+    EXPECT_TRUE(active(root, "sessions.session.session-3"));
+    EXPECT_TRUE(active(root, "sessions.lane.private"));
+    EXPECT_FALSE(active(root, "sessions.fresh"));
+    EXPECT_EQ(model().messages().last().toMap().value("text").toString(), "A thought for thread 3");
+    screenshotAt(harness, root, "sessionsCard", "profile-sessions-1180");
+
+    press(root, "sessions.fresh");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().activeLocalSessionID().isEmpty(); }, 5000));
+    harness.settle();
+    EXPECT_TRUE(active(root, "sessions.fresh"));
+    EXPECT_FALSE(active(root, "sessions.session.session-3"));
+
+    press(root, "sessions.lane.velmora");
+    press(root, "sessions.lane.private");
+    EXPECT_EQ(model().selectedConversationSource(), "PRIVATE_TOLVA");
+    EXPECT_EQ(model().selectedVelmoraReplyPath(), app::AppModel::VelmoraReplyPath::localTolva);
+
+    // Delete from a session's context menu: gone at once, from the card and the store; the
+    // seventh newest moves up into the six shown.
+    press(root, "sessions.session.session-2");
+    QQuickItem* chip = item(root, "sessions.session.session-2");
+    ASSERT_NE(chip, nullptr);
+    chip->forceActiveFocus();
+    QTest::keyClick(chip->window(), Qt::Key_F10, Qt::ShiftModifier);
+    harness.settle();
+    QObject* menu = findNamed(root, "sessions.session.session-2.menu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->property("opened").toBool());
+    QObject* remove = findNamed(root, "sessions.session.session-2.delete");
+    ASSERT_NE(remove, nullptr);
+    QMetaObject::invokeMethod(remove, "triggered");
+    harness.settle();
+    const auto kept = model().services().localConversationStore->loadSessions(owner());
+    EXPECT_EQ(kept.size(), 8u);
+    EXPECT_TRUE(std::none_of(kept.begin(), kept.end(), [](const auto& s) { return s.id == "session-2"; }));
+    EXPECT_FALSE(isShown(root, "sessions.session.session-2"));
+    EXPECT_TRUE(isShown(root, "sessions.session.session-7"));
+    // It was the active one: the latest remaining session takes its place.
+    EXPECT_EQ(model().activeLocalSessionID(), "session-1");
+}
+
+TEST_F(ProfileView, TheShapingCardsShowTheSetupAndAMemoryTileIsStored) {
+    signIn();
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+        QQuickItem* root = showProfile(width, height);
+        ASSERT_NE(root, nullptr);
+        openDataTools(root);
+        ASSERT_TRUE(isShown(root, "roomSystemCard"));
+        EXPECT_EQ(textOf(root, "roomSystem.stat.Resident.value"), "Tolva");
+        EXPECT_EQ(textOf(root, "roomSystem.stat.Mode.value"), "Companion");
+        EXPECT_EQ(textOf(root, "roomSystem.stat.Context.value"), "Velmora");
+        EXPECT_EQ(textOf(root, "roomSystem.engine"), model().chat()->roomEngineSummary());
+        // A snapshot always gives the server lane its profile facts.
+        EXPECT_TRUE(isShown(root, "roomSystem.signal.Profile facts"));
+        EXPECT_FALSE(isShown(root, "roomSystem.noSignals"));
+        EXPECT_EQ(textOf(root, "modeLayer.current"), "Current stance: Companion");
+        EXPECT_TRUE(visibleTexts(item(root, "residentCard")).contains("Warm, perceptive, emotionally wise"));
+        screenshotAt(harness, root, "roomSystemCard", QStringLiteral("profile-setup-%1").arg(width));
+        screenshotAt(harness, root, "memoryPolicyCard", QStringLiteral("profile-memory-policy-%1").arg(width));
+        harness.closeAll();
+    }
+
+    QQuickItem* root = showProfile();
+    ASSERT_NE(root, nullptr);
+    openDataTools(root);
+    // The default policy: pressing its tile stores nothing.
+    EXPECT_TRUE(findNamed(root, "memoryPolicy.tile.steady")->property("selected").toBool());
+    EXPECT_EQ(textOf(root, "memoryPolicy.title"), "Steady memory");
+    EXPECT_EQ(textOf(root, "roomSystem.stat.Memory.value"), "Steady memory");
+    ASSERT_FALSE(home.defaults->data("assistantIdentitySettings").has_value());
+    press(root, "memoryPolicy.tile.steady");
+    EXPECT_FALSE(home.defaults->data("assistantIdentitySettings").has_value());
+
+    model().setProviderLabel("stale");
+    press(root, "memoryPolicy.tile.deep");
+    EXPECT_EQ(model().assistantIdentitySettings().value("memoryPolicy").toString(), "deep");
+    EXPECT_EQ(model().services().assistantIdentitySettingsStore->load().memoryPolicy,
+              records::AssistantMemoryPolicy::deep);
+    EXPECT_NE(model().providerLabel(), "stale");
+    EXPECT_TRUE(findNamed(root, "memoryPolicy.tile.deep")->property("selected").toBool());
+    EXPECT_FALSE(findNamed(root, "memoryPolicy.tile.steady")->property("selected").toBool());
+    EXPECT_EQ(textOf(root, "memoryPolicy.title"), "Deep memory");
+    EXPECT_EQ(textOf(root, "roomSystem.stat.Memory.value"), "Deep memory");
+    screenshotAt(harness, root, "memoryPolicyCard", "profile-memory-policy-deep-1180");
+
+    // The stance follows the conversation; the cards only show it.
+    model().setAssistantIdentitySettings({{"resident", "tolva"}, {"mode", "lore"}, {"memoryPolicy", "deep"}});
+    harness.settle();
+    EXPECT_EQ(textOf(root, "modeLayer.current"), "Current stance: Lore");
+    EXPECT_EQ(textOf(root, "roomSystem.stat.Mode.value"), "Lore");
+
+    // Every personalization switch off still leaves the profile facts signal.
+    for (const char* flag : {"includeTraits", "includeMemories", "includeConnectedSources", "includeLifeThreads",
+                             "includeRecentSoloThread", "includeChatGPTTopics", "includeChatGPTCustomInstructions"}) {
+        model().chat()->setPersonalizationFlag(flag, false);
+    }
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "roomSystem.signal.Profile facts"));
+
+    press(root, "roomSystem.models");
+    EXPECT_EQ(model().selectedTab(), Tab::models);
 }
 
 }  // namespace

@@ -163,7 +163,30 @@ Item {
                                 onFindRequested: page.showsLocalDiscordFinder = true
                                 Layout.fillWidth: true
                             }
+                            SessionsCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
                             VaultCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
+                            LocalReplyControlsCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
+                            RoomSystemCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
+                            ResidentCard {
+                                Layout.fillWidth: true
+                            }
+                            ModeLayerCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
+                            MemoryPolicyCard {
                                 appModel: page.appModel
                                 Layout.fillWidth: true
                             }
