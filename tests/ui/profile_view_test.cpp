@@ -835,6 +835,15 @@ TEST_F(ProfileView, TheShapingCardsShowTheSetupAndAMemoryTileIsStored) {
     EXPECT_TRUE(findNamed(root, "memoryPolicy.tile.steady")->property("selected").toBool());
     EXPECT_EQ(textOf(root, "memoryPolicy.title"), "Steady memory");
     EXPECT_EQ(textOf(root, "roomSystem.stat.Memory.value"), "Steady memory");
+    // The retrieval card reads the chat lane's summary and highlights and names the policy.
+    EXPECT_EQ(textOf(root, "retrievalCard.summary"), model().chat()->localRetrievalSummary());
+    EXPECT_EQ(textOf(root, "retrievalCard.memoryPolicy"), "Steady memory");
+    const QStringList highlights = model().chat()->localRetrievalHighlights();
+    if (highlights.isEmpty()) {
+        EXPECT_FALSE(isShown(root, "retrievalCard.highlights"));
+    } else {
+        EXPECT_EQ(visibleTexts(item(root, "retrievalCard.highlights")), highlights);
+    }
     ASSERT_FALSE(home.defaults->data("assistantIdentitySettings").has_value());
     press(root, "memoryPolicy.tile.steady");
     EXPECT_FALSE(home.defaults->data("assistantIdentitySettings").has_value());
@@ -849,6 +858,8 @@ TEST_F(ProfileView, TheShapingCardsShowTheSetupAndAMemoryTileIsStored) {
     EXPECT_FALSE(findNamed(root, "memoryPolicy.tile.steady")->property("selected").toBool());
     EXPECT_EQ(textOf(root, "memoryPolicy.title"), "Deep memory");
     EXPECT_EQ(textOf(root, "roomSystem.stat.Memory.value"), "Deep memory");
+    EXPECT_EQ(textOf(root, "retrievalCard.memoryPolicy"), "Deep memory");
+    screenshotAt(harness, root, "retrievalCard", "profile-retrieval-1180");
     screenshotAt(harness, root, "memoryPolicyCard", "profile-memory-policy-deep-1180");
 
     // The stance follows the conversation; the cards only show it.

@@ -171,6 +171,10 @@ Item {
                                 appModel: page.appModel
                                 Layout.fillWidth: true
                             }
+                            RetrievalCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
                             LocalReplyControlsCard {
                                 appModel: page.appModel
                                 Layout.fillWidth: true
