@@ -166,11 +166,16 @@ TEST_F(ProfileStoryView, AnAccountWithContextSeesItsMapAnchorsAndContextCards) {
         EXPECT_EQ(textOf(root, "profile.chatGPT.topics"), "Boat restoration, Bread hydration");
         EXPECT_EQ(textOf(root, "profile.chatGPT.instructions"), "Keep answers short and practical.");
         EXPECT_EQ(textOf(root, "profile.recaps.row0.title"), "Harbour week");
+        EXPECT_TRUE(isShown(root, "lifeThreads.value.Sailing"));
+        EXPECT_TRUE(isShown(root, "lifeThreads.value.Sourdough"));
+        EXPECT_FALSE(isShown(root, "lifeThreads.none"));
         // Standout traits, pulse and facts follow the life context card; the ChatGPT and recaps cards close the layer.
         EXPECT_LT(item(root, "profile.lifeContext")->y(), item(root, "profile.standoutTraits")->y());
         EXPECT_LT(item(root, "profile.standoutTraits")->y(), item(root, "profile.pulse")->y());
         EXPECT_LT(item(root, "profile.pulse")->y(), item(root, "profile.facts")->y());
-        EXPECT_LT(item(root, "vaultCard")->y(), item(root, "profile.chatGPT")->y());
+        EXPECT_LT(item(root, "vaultCard")->y(), item(root, "retrievalCard")->y());
+        EXPECT_LT(item(root, "memoryPolicyCard")->y(), item(root, "lifeThreadsCard")->y());
+        EXPECT_LT(item(root, "lifeThreadsCard")->y(), item(root, "profile.chatGPT")->y());
         EXPECT_LT(item(root, "profile.chatGPT")->y(), item(root, "profile.recaps")->y());
         screenshotAt(root, "profile.standoutTraits", QStringLiteral("profile-standout-traits-%1").arg(width));
         screenshotAt(root, "profile.facts", QStringLiteral("profile-pulse-facts-%1").arg(width));
@@ -204,6 +209,7 @@ TEST_F(ProfileStoryView, ANewAccountSeesEveryFallbackAndNoEmptyCards) {
     EXPECT_FALSE(isShown(root, "profile.pulse.continuity"));
     EXPECT_FALSE(isShown(root, "profile.chatGPT"));
     EXPECT_FALSE(isShown(root, "profile.recaps"));
+    EXPECT_EQ(textOf(root, "lifeThreads.none"), "Nothing synced yet.");
     screenshotAt(root, "profile.facts", "profile-account-cards-empty");
 }
 

@@ -194,6 +194,10 @@ Item {
                                 appModel: page.appModel
                                 Layout.fillWidth: true
                             }
+                            LifeThreadsCard {
+                                appModel: page.appModel
+                                Layout.fillWidth: true
+                            }
                             LinkedChatGPTCard { appModel: page.appModel; Layout.fillWidth: true }
                             RecapsCard { appModel: page.appModel; Layout.fillWidth: true }
                         }
