@@ -109,7 +109,8 @@ TEST_P(FamilyTest, LogitsMatchReferenceOverPromptAndDecode) {
 }
 
 // A prompt run in chunks (every product matrix by matrix, over several threads) leaves the same keys,
-// values and logits as the same prompt run one token at a time.
+// values and logits as the same prompt run one token at a time, also when the chunks before the last
+// skip what only leads to logits.
 TEST_P(FamilyTest, ChunkedPromptMatchesTokenByToken) {
     const FamilyCase& c = GetParam();
     const auto model = test::buildTinyModel(c.spec);
@@ -128,17 +129,25 @@ TEST_P(FamilyTest, ChunkedPromptMatchesTokenByToken) {
     const std::int32_t next = 4;
     const auto afterExpected = single.forward(next, oneCache, oneActivations);
     const std::vector<float> expectedNext(afterExpected.begin(), afterExpected.end());
-    for (std::size_t chunk : {2u, 5u, 11u}) {
-        KvCache cache(threaded.config(), c.contextTokens);
-        Activations activations(threaded.config(), c.contextTokens);
-        std::span<const float> logits;
-        for (std::size_t i = 0; i < prompt.size(); i += chunk) {
-            logits = threaded.forwardBatch(std::span(prompt).subspan(i, std::min(chunk, prompt.size() - i)), cache, activations);
+    for (const bool withoutLogits : {false, true}) {
+        for (std::size_t chunk : {2u, 5u, 11u}) {
+            KvCache cache(threaded.config(), c.contextTokens);
+            Activations activations(threaded.config(), c.contextTokens);
+            std::span<const float> logits;
+            for (std::size_t i = 0; i < prompt.size(); i += chunk) {
+                const auto part = std::span(prompt).subspan(i, std::min(chunk, prompt.size() - i));
+                if (withoutLogits && i + part.size() < prompt.size()) threaded.prefill(part, cache, activations);
+                else logits = threaded.forwardBatch(part, cache, activations);
+            }
+            ASSERT_EQ(cache.length(), prompt.size());
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_NEAR(logits[i], expected[i], 1e-5) << "chunk " << chunk << " without logits " << withoutLogits;
+            }
+            const auto nextLogits = threaded.forward(next, cache, activations);   // decode continues from the chunks' cache
+            for (std::size_t i = 0; i < expectedNext.size(); ++i) {
+                ASSERT_NEAR(nextLogits[i], expectedNext[i], 1e-5) << chunk << " without logits " << withoutLogits;
+            }
         }
-        ASSERT_EQ(cache.length(), prompt.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_NEAR(logits[i], expected[i], 1e-5) << "chunk " << chunk;
-        const auto nextLogits = threaded.forward(next, cache, activations);   // decode continues from the chunks' cache
-        for (std::size_t i = 0; i < expectedNext.size(); ++i) ASSERT_NEAR(nextLogits[i], expectedNext[i], 1e-5) << chunk;
     }
 }
 

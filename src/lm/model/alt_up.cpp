@@ -61,6 +61,7 @@ void Transformer::altUpLayers(std::size_t first, std::size_t kept, KvCache& cach
     const float average = 1.0f / std::sqrt(2.0f);
     for (std::size_t l = 0; l < c.layers; ++l) {
         const LayerWeights& layer = weights_.layers[l];
+        if (l == lastCacheWriter_ + 1 && kept == 0) return;   // nothing after this writes the cache
         if (l == lastCacheWriter_ + 1 && kept < n) {
             // Streams are stored stream by stream, so every one moves to the front of its new place.
             const std::size_t dropped = n - kept;

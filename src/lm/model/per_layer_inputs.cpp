@@ -7,11 +7,21 @@ namespace velmora::lm {
 
 // Gemma 3n and 4 give every layer a small input of its own per token: the token's row of the per-layer
 // embeddings, and a projection of its (scaled) embedding, normalised, averaged with it.
-void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, Activations& a) const {
+void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, std::size_t rows, Activations& a) const {
     const ModelConfig& c = config_;
-    const std::size_t width = c.perLayerEmbedding, all = width * c.layers, n = tokens.size();
-    multiply({{&weights_.perLayerModelProjection, a.perLayerInputs.data(), all}}, a.x, c.embedding, a);
-    const float projectionScale = 1.0f / std::sqrt(static_cast<float>(c.embedding));
+    const std::size_t width = c.perLayerEmbedding, all = width * c.layers, n = tokens.size(), e = c.embedding;
+    // The layers after the last one that writes the cache run for the last `rows` tokens only.
+    const std::size_t early = lastCacheWriter_ + 1, late = c.layers - early, from = n - rows;
+    WeightMatrix head = weights_.perLayerModelProjection, tail = head;
+    head.rows = early * width;
+    tail.rows = late * width;
+    tail.data += head.rows * tail.rowBytes;
+    multiply({{&head, a.perLayerInputs.data(), all}}, a.x, e, a);
+    if (late > 0 && rows > 0) {
+        const MatrixProductJob job{&tail, a.perLayerInputs.data() + from * all + head.rows, all};
+        multiplyMatrices(*pool_, kernels(), std::span(&job, 1), a.x.data() + from * e, e, rows, a.scratch);
+    }
+    const float projectionScale = 1.0f / std::sqrt(static_cast<float>(e));
     const float embeddingScale = std::sqrt(static_cast<float>(width));
     const float average = 1.0f / std::sqrt(2.0f);
     eachToken(n, [&](std::size_t t) {
@@ -19,7 +29,7 @@ void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, Activatio
         row.resize(all);
         kernels().row(weights_.perLayerTokenEmbedding, static_cast<std::size_t>(tokens[t]), row.data());
         float* inputs = a.perLayerInputs.data() + t * all;
-        for (std::size_t l = 0; l < c.layers; ++l) {
+        for (std::size_t l = 0; l < (t >= from ? c.layers : early); ++l) {
             const std::span<float> slice(inputs + l * width, width);
             scaleInPlace(slice, projectionScale);
             rmsNorm(slice, weights_.perLayerProjectionNorm, c.normEpsilon);

@@ -78,6 +78,34 @@ void Transformer::normalise(const std::vector<float>& weight, const float* input
 
 std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
                                                  Activations& a) const {
+    // Usually only the last token's logits are wanted.
+    const std::size_t rows = a.everyLogit ? tokens.size() : 1;
+    run(tokens, cache, a, rows);
+    const std::size_t e = config_.embedding, vocabulary = config_.vocabulary, from = a.batch - rows;
+    const Kernels& k = kernels();
+    a.logits.resize(rows * vocabulary);
+    eachToken(rows, [&](std::size_t r) {
+        rmsNorm(std::span(a.x.data() + (from + r) * e, e), weights_.outputNorm, config_.normEpsilon);
+    });
+    const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary};
+    multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + from * e, e, rows, a.scratch);
+    if (config_.finalSoftCap > 0.0f) {
+        // A tangent for each of up to 262,144 logits takes milliseconds on one thread.
+        constexpr std::size_t kSoftCapChunk = std::size_t{1} << 14;
+        const std::span<float> logits(a.logits);
+        pool_->parallelFor((logits.size() + kSoftCapChunk - 1) / kSoftCapChunk, [&](std::size_t i) {
+            const std::size_t begin = i * kSoftCapChunk;
+            softCap(logits.subspan(begin, std::min(kSoftCapChunk, logits.size() - begin)), config_.finalSoftCap);
+        });
+    }
+    return a.logits;
+}
+
+void Transformer::prefill(std::span<const std::int32_t> tokens, KvCache& cache, Activations& a) const {
+    run(tokens, cache, a, 0);
+}
+
+void Transformer::run(std::span<const std::int32_t> tokens, KvCache& cache, Activations& a, std::size_t rows) const {
     for (const std::int32_t token : tokens) {
         if (token < 0 || static_cast<std::size_t>(token) >= config_.vocabulary) {
             throw LmError(ErrorFamily::conversation, ErrorKind::outOfRange,
@@ -100,10 +128,8 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
         ropeAngles(globalRope_, first + t, a.ropeGlobal[t]);
         if (config_.slidingWindow > 0) ropeAngles(localRope_, first + t, a.ropeLocal[t]);
     });
-    if (config_.perLayerEmbedding > 0) perLayerInputs(tokens, a);
+    if (config_.perLayerEmbedding > 0) perLayerInputs(tokens, rows, a);
 
-    // Usually only the last token's logits are wanted.
-    const std::size_t vocabulary = config_.vocabulary, rows = a.everyLogit ? n : 1;
     // Layers after the last one that writes the cache (the shared tails of Gemma 3n and 4) only lead
     // to the logits, so the other tokens stop before them.
     if (config_.altupStreams > 0) {
@@ -111,28 +137,12 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     } else {
         const std::size_t tail = lastCacheWriter_ + 1;
         for (std::size_t l = 0; l < tail; ++l) block(l, first, cache, a);
-        if (tail < config_.layers && rows < n) keepLastTokens(rows, a);
-        for (std::size_t l = tail; l < config_.layers; ++l) block(l, first + n - a.batch, cache, a);
+        if (rows > 0) {
+            if (tail < config_.layers && rows < n) keepLastTokens(rows, a);
+            for (std::size_t l = tail; l < config_.layers; ++l) block(l, first + n - a.batch, cache, a);
+        }
     }
     cache.append(n);
-
-    const std::size_t from = a.batch - rows;
-    a.logits.resize(rows * vocabulary);
-    eachToken(rows, [&](std::size_t r) {
-        rmsNorm(std::span(a.x.data() + (from + r) * e, e), weights_.outputNorm, config_.normEpsilon);
-    });
-    const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary};
-    multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + from * e, e, rows, a.scratch);
-    if (config_.finalSoftCap > 0.0f) {
-        // A tangent for each of up to 262,144 logits takes milliseconds on one thread.
-        constexpr std::size_t kSoftCapChunk = std::size_t{1} << 14;
-        const std::span<float> logits(a.logits);
-        pool_->parallelFor((logits.size() + kSoftCapChunk - 1) / kSoftCapChunk, [&](std::size_t i) {
-            const std::size_t begin = i * kSoftCapChunk;
-            softCap(logits.subspan(begin, std::min(kSoftCapChunk, logits.size() - begin)), config_.finalSoftCap);
-        });
-    }
-    return a.logits;
 }
 
 // Moves the batch's last `kept` tokens (their residual, rotations and per-layer inputs) to its front

@@ -21,10 +21,12 @@ InferenceSession::InferenceSession(const Transformer& transformer, std::size_t c
       activations_(transformer.config(), capacity, transformer.threads()),
       prefillChunk_(std::max<std::size_t>(prefillChunk, 1)) {}
 
-std::span<const float> InferenceSession::run(std::span<const TokenId> tokens) {
-    const auto logits = transformer_.forwardBatch(tokens, cache_, activations_);
+std::span<const float> InferenceSession::run(std::span<const TokenId> tokens, bool logits) {
+    std::span<const float> result;
+    if (logits) result = transformer_.forwardBatch(tokens, cache_, activations_);
+    else transformer_.prefill(tokens, cache_, activations_);
     cachedTokens_.insert(cachedTokens_.end(), tokens.begin(), tokens.end());
-    return logits;
+    return result;
 }
 
 GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer,
@@ -50,7 +52,9 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
     std::span<const float> logits;
     for (std::size_t i = reused; i < prompt.size(); i += prefillChunk_) {
         throwIfCancelled(cancelled);
-        logits = run(prompt.subspan(i, std::min(prefillChunk_, prompt.size() - i)));
+        const auto chunk = prompt.subspan(i, std::min(prefillChunk_, prompt.size() - i));
+        // Only the last chunk's logits are read.
+        logits = run(chunk, i + chunk.size() == prompt.size());
     }
 
     StreamingDetokenizer detokenizer(tokenizer);
@@ -69,7 +73,7 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
         emit(detokenizer.push(token));
         if (result.outputTokens == maxOutputTokens || cache_.length() >= cache_.capacity()) break;
         throwIfCancelled(cancelled);
-        logits = run(std::span(&token, 1));
+        logits = run(std::span(&token, 1), true);
     }
     emit(detokenizer.flush());
     return result;

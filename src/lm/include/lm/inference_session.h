@@ -45,7 +45,8 @@ public:
     std::size_t cachedLength() const { return cachedTokens_.size(); }
 
 private:
-    std::span<const float> run(std::span<const TokenId> tokens);
+    // Runs tokens into the cache; without `logits` the result is empty and the work that only leads to them is skipped.
+    std::span<const float> run(std::span<const TokenId> tokens, bool logits);
 
     const Transformer& transformer_;
     KvCache cache_;

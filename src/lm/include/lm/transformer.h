@@ -61,17 +61,24 @@ public:
     // Nothing is run when a token is out of range or the cache too short.
     std::span<const float> forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
                                         Activations& activations) const;
+    // Runs a prompt chunk whose logits nobody reads (one before the last) into the cache: the layers
+    // after the last one that writes the cache and the output layer are left out.
+    void prefill(std::span<const std::int32_t> tokens, KvCache& cache, Activations& activations) const;
 
 private:
+    // Embeds the tokens and runs the layers; the last `rows` tokens (none, one, or all) run to the end.
+    void run(std::span<const std::int32_t> tokens, KvCache& cache, Activations& activations, std::size_t rows) const;
     void block(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void attention(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void shortConvolution(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void feedForward(std::size_t layer, Activations& a) const;
-    // Per-layer token inputs: every layer's slice for every token of the batch.
-    void perLayerInputs(std::span<const std::int32_t> tokens, Activations& a) const;
+    // Per-layer token inputs: the slices of the layers that write the cache for every token of the
+    // batch, those of the later layers for its last `rows` tokens.
+    void perLayerInputs(std::span<const std::int32_t> tokens, std::size_t rows, Activations& a) const;
     // projected = postNorm(projection(gelu(gate(input)) * the layer's token input)).
     void perLayerBranch(std::size_t layer, const float* input, Activations& a) const;
-    // gemma3n: the blocks over parallel residual streams, leaving the merged result in x.
+    // gemma3n: the blocks over parallel residual streams, leaving the merged result in x (kept 0: stops
+    // after the last layer that writes the cache).
     void altUpLayers(std::size_t firstPosition, std::size_t kept, KvCache& cache, Activations& a) const;
 
     void keepLastTokens(std::size_t kept, Activations& a) const;
