@@ -1,0 +1,310 @@
+#include "lm/vision_encoder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "lm/error.h"
+#include "lm/kernels.h"
+#include "lm/matrix_product.h"
+#include "lm/ops.h"
+#include "lm/thread_pool.h"
+#include "model/tensor_loader.h"
+
+namespace velmora::lm::vision {
+
+namespace {
+
+[[noreturn]] void invalidImage(const std::string& message) {
+    throw LmError(ErrorFamily::message, ErrorKind::invalidArgument, message);
+}
+
+// A matrix whose input and output may be clamped to ranges the file gives (Gemma's clippable linears).
+struct Linear {
+    WeightMatrix weights;
+    float inLow = -FLT_MAX, inHigh = FLT_MAX, outLow = -FLT_MAX, outHigh = FLT_MAX;
+    bool clampsInput() const { return inLow > -FLT_MAX || inHigh < FLT_MAX; }
+    bool clampsOutput() const { return outLow > -FLT_MAX || outHigh < FLT_MAX; }
+};
+
+Linear linear(const TensorLoader& load, const std::string& base, std::size_t columns, std::size_t rows) {
+    Linear l{load.matrix(base + ".weight", columns, rows)};
+    const auto bound = [&](const char* suffix, float& value) {
+        if (!load.has(base + suffix)) return;
+        value = load.floats(base + suffix, {1})[0];
+        if (std::isnan(value)) load.malformed("tensor " + base + suffix + " is not a number");
+    };
+    bound(".input_min", l.inLow);
+    bound(".input_max", l.inHigh);
+    bound(".output_min", l.outLow);
+    bound(".output_max", l.outHigh);
+    return l;
+}
+
+struct Layer {
+    std::vector<float> inputNorm, queryNorm, keyNorm, postAttentionNorm, feedForwardNorm, postFeedForwardNorm;
+    Linear query, key, value, output, gate, up, down;
+    float outputScale = 1.0f;
+};
+
+// Per-encode buffers: a row per patch (or token) each.
+struct Buffers {
+    std::vector<float> x, normed, query, key, value, attention, branch, gate, up, clamped;
+    MatrixProductScratch scratch;
+};
+
+}  // namespace
+
+struct VisionEncoder::State {
+    ProjectorConfig config;
+    WeightMatrix patchEmbedding;   // a row per output channel: channel, then row, then column of the patch
+    WeightMatrix positions;        // rows [0, slots): by column; [slots, 2 slots): by row
+    std::vector<Layer> layers;
+    std::vector<float> standardBias, standardScale;   // empty: none
+    Linear projection;
+    Rope rope;
+    std::unique_ptr<ThreadPool> pool;
+
+    void apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const;
+    void attend(const Layer& weights, std::size_t gridWidth, std::size_t patches, const std::vector<RopeAngles>& angles,
+                Buffers& b) const;
+    void layer(const Layer& weights, std::size_t gridWidth, std::size_t patches, const std::vector<RopeAngles>& angles,
+               Buffers& b) const;
+    ImageEmbeddings run(const RgbImage& image) const;
+};
+
+VisionEncoder::VisionEncoder(const GgufFile& file, std::size_t threads) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.config = readProjectorConfig(file);
+    const ProjectorConfig& c = s.config;
+    const TensorLoader load(file, "projector");
+    const std::size_t e = c.embedding, p = c.patchSize;
+    const auto& patch = load.require("v.patch_embd.weight");
+    if (patch.dims != std::vector<std::uint64_t>{p, p, 3, e}) load.malformed("tensor v.patch_embd.weight does not fit the patch size");
+    s.patchEmbedding = WeightMatrix{patch.type, patch.data, 3 * p * p, e, static_cast<std::size_t>(patch.byteSize / e)};
+    const auto& positions = load.require("v.position_embd.weight");
+    s.positions = WeightMatrix{positions.type, positions.data, e, 2 * c.positionSlots,
+                               static_cast<std::size_t>(positions.byteSize / (2 * c.positionSlots))};
+    for (std::size_t i = 0; i < c.layers; ++i) {
+        const std::string b = "v.blk." + std::to_string(i) + ".";
+        Layer l;
+        l.inputNorm = load.vector(b + "ln1.weight", e);
+        l.query = linear(load, b + "attn_q", e, e);
+        l.key = linear(load, b + "attn_k", e, e);
+        l.value = linear(load, b + "attn_v", e, e);
+        l.queryNorm = load.vector(b + "attn_q_norm.weight", c.headDim);
+        l.keyNorm = load.vector(b + "attn_k_norm.weight", c.headDim);
+        l.output = linear(load, b + "attn_out", e, e);
+        l.postAttentionNorm = load.vector(b + "attn_post_norm.weight", e);
+        l.feedForwardNorm = load.vector(b + "ln2.weight", e);
+        l.gate = linear(load, b + "ffn_gate", e, c.feedForward);
+        l.up = linear(load, b + "ffn_up", e, c.feedForward);
+        l.down = linear(load, b + "ffn_down", c.feedForward, e);
+        l.postFeedForwardNorm = load.vector(b + "ffn_post_norm.weight", e);
+        if (load.has(b + "out_scale.weight")) {
+            l.outputScale = load.floats(b + "out_scale.weight", {1})[0];
+            if (!std::isfinite(l.outputScale)) load.malformed("tensor " + b + "out_scale.weight is not a finite number");
+        }
+        s.layers.push_back(std::move(l));
+    }
+    s.standardBias = load.optionalVector("v.std_bias", e);
+    s.standardScale = load.optionalVector("v.std_scale", e);
+    if (s.standardBias.empty() != s.standardScale.empty()) load.malformed("it has only one of v.std_bias and v.std_scale");
+    s.projection = linear(load, "mm.input_projection", e, c.textEmbedding);
+    s.rope = Rope{RopeLayout::halves, c.headDim / 2, c.ropeBase, 1.0f, 1.0f, {}, {}};
+    s.pool = std::make_unique<ThreadPool>(threads);
+}
+
+VisionEncoder::~VisionEncoder() = default;
+
+const ProjectorConfig& VisionEncoder::config() const { return state_->config; }
+
+void VisionEncoder::State::apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const {
+    const std::size_t columns = l.weights.columns, rows = l.weights.rows;
+    if (l.clampsInput()) {
+        b.clamped.resize(tokens * columns);
+        pool->parallelFor(tokens, [&](std::size_t t) {
+            for (std::size_t i = 0; i < columns; ++i) b.clamped[t * columns + i] = std::clamp(input[t * columns + i], l.inLow, l.inHigh);
+        });
+        input = b.clamped.data();
+    }
+    const MatrixProductJob job{&l.weights, out, rows};
+    multiplyMatrices(*pool, kernels(), std::span(&job, 1), input, columns, tokens, b.scratch);
+    if (l.clampsOutput()) {
+        pool->parallelFor(tokens, [&](std::size_t t) {
+            for (std::size_t i = 0; i < rows; ++i) out[t * rows + i] = std::clamp(out[t * rows + i], l.outLow, l.outHigh);
+        });
+    }
+}
+
+// Every patch attends to every patch (no mask), head by head, a few queries per task.
+void VisionEncoder::State::attend(const Layer& l, std::size_t gridWidth, std::size_t patches,
+                                  const std::vector<RopeAngles>& angles, Buffers& b) const {
+    const std::size_t e = config.embedding, d = config.headDim, half = d / 2;
+    pool->parallelFor(patches, [&](std::size_t t) {
+        const std::size_t column = t % gridWidth, row = t / gridWidth;
+        for (std::size_t h = 0; h < config.heads; ++h) {
+            float* q = b.query.data() + t * e + h * d;
+            float* k = b.key.data() + t * e + h * d;
+            rmsNorm(std::span(q, d), l.queryNorm, config.epsilon);
+            rmsNorm(std::span(k, d), l.keyNorm, config.epsilon);
+            rmsNormPlain(std::span(b.value.data() + t * e + h * d, d), config.epsilon);
+            // The first half of a head turns with the patch's column, the second with its row.
+            for (float* head : {q, k}) {
+                applyRope(rope, angles[column], std::span(head, half));
+                applyRope(rope, angles[row], std::span(head + half, half));
+            }
+        }
+    });
+    constexpr std::size_t kQueriesPerTask = 8;
+    const std::size_t blocks = (patches + kQueriesPerTask - 1) / kQueriesPerTask;
+    const Kernels& k = kernels();
+    pool->parallelFor(config.heads * blocks, [&](std::size_t task) {
+        const std::size_t h = task / blocks, first = (task % blocks) * kQueriesPerTask;
+        thread_local std::vector<float> scores;
+        scores.resize(patches);
+        for (std::size_t t = first; t < std::min(first + kQueriesPerTask, patches); ++t) {
+            k.dots(b.query.data() + t * e + h * d, b.key.data() + h * d, e, patches, d, scores.data());
+            const float top = *std::max_element(scores.begin(), scores.end());
+            const float total = k.expSum(scores.data(), patches, top);
+            float* out = b.attention.data() + t * e + h * d;
+            k.weightedSum(scores.data(), b.value.data() + h * d, e, patches, d, out);
+            scaleInPlace(std::span(out, d), 1.0f / total);
+        }
+    });
+}
+
+// A pre-norm block with norms after each branch too: x += norm(attention(norm(x))); x += norm(ffn(norm(x)));
+// then the whole stream times the layer's scale.
+void VisionEncoder::State::layer(const Layer& l, std::size_t gridWidth, std::size_t patches,
+                                 const std::vector<RopeAngles>& angles, Buffers& b) const {
+    const std::size_t e = config.embedding, f = config.feedForward;
+    const auto normalise = [&](const std::vector<float>& weight) {
+        pool->parallelFor(patches, [&](std::size_t t) {
+            std::copy_n(b.x.data() + t * e, e, b.normed.data() + t * e);
+            rmsNorm(std::span(b.normed.data() + t * e, e), weight, config.epsilon);
+        });
+    };
+    const auto addBranch = [&](const std::vector<float>& postNorm) {
+        pool->parallelFor(patches, [&](std::size_t t) {
+            const std::span<float> branch(b.branch.data() + t * e, e);
+            rmsNorm(branch, postNorm, config.epsilon);
+            addInPlace(std::span(b.x.data() + t * e, e), branch);
+        });
+    };
+    normalise(l.inputNorm);
+    apply(l.query, b.normed.data(), patches, b.query.data(), b);
+    apply(l.key, b.normed.data(), patches, b.key.data(), b);
+    apply(l.value, b.normed.data(), patches, b.value.data(), b);
+    attend(l, gridWidth, patches, angles, b);
+    apply(l.output, b.attention.data(), patches, b.branch.data(), b);
+    addBranch(l.postAttentionNorm);
+    normalise(l.feedForwardNorm);
+    apply(l.gate, b.normed.data(), patches, b.gate.data(), b);
+    apply(l.up, b.normed.data(), patches, b.up.data(), b);
+    const Kernels& k = kernels();
+    pool->parallelFor(patches, [&](std::size_t t) { k.gatedActivation(b.gate.data() + t * f, b.up.data() + t * f, f, true); });
+    apply(l.down, b.gate.data(), patches, b.branch.data(), b);
+    addBranch(l.postFeedForwardNorm);
+    if (l.outputScale != 1.0f) {
+        pool->parallelFor(patches, [&](std::size_t t) { scaleInPlace(std::span(b.x.data() + t * e, e), l.outputScale); });
+    }
+}
+
+ImageEmbeddings VisionEncoder::State::run(const RgbImage& image) const {
+    const ProjectorConfig& c = config;
+    const std::size_t p = c.patchSize, e = c.embedding, step = p * c.poolKernel;
+    const auto width = static_cast<std::size_t>(image.width), height = static_cast<std::size_t>(image.height);
+    if (image.width <= 0 || image.height <= 0 || image.pixels.size() != width * height * 3) {
+        invalidImage("The image's pixels do not match its size.");
+    }
+    if (width % step != 0 || height % step != 0) invalidImage("The image is not at a size the vision encoder takes.");
+    const std::size_t gridWidth = width / p, gridHeight = height / p, patches = gridWidth * gridHeight;
+    if (gridWidth > c.positionSlots || gridHeight > c.positionSlots) {
+        invalidImage("The image is too large for this model's vision encoder.");
+    }
+
+    Buffers b;
+    b.scratch.quantisedPrefill = true;
+    const std::size_t patchValues = 3 * p * p;
+    // Each patch as one row (channel, then row, then column), scaled from bytes to [-1, 1] after the
+    // file's normalisation.
+    b.normed.resize(patches * std::max(patchValues, e));
+    pool->parallelFor(patches, [&](std::size_t t) {
+        const std::size_t top = (t / gridWidth) * p, left = (t % gridWidth) * p;
+        float* row = b.normed.data() + t * patchValues;
+        for (std::size_t ch = 0; ch < 3; ++ch) {
+            for (std::size_t y = 0; y < p; ++y) {
+                for (std::size_t x = 0; x < p; ++x) {
+                    const float v = image.pixels[((top + y) * width + left + x) * 3 + ch] / 255.0f;
+                    row[(ch * p + y) * p + x] = (v - c.mean[ch]) / c.deviation[ch] * 2.0f - 1.0f;
+                }
+            }
+        }
+    });
+    b.x.resize(patches * e);
+    const MatrixProductJob embed{&patchEmbedding, b.x.data(), e};
+    multiplyMatrices(*pool, kernels(), std::span(&embed, 1), b.normed.data(), patchValues, patches, b.scratch);
+    pool->parallelFor(patches, [&](std::size_t t) {
+        thread_local std::vector<float> position;
+        position.resize(e);
+        const std::span<float> x(b.x.data() + t * e, e);
+        kernels().row(positions, t % gridWidth, position.data());
+        addInPlace(x, position);
+        kernels().row(positions, c.positionSlots + t / gridWidth, position.data());
+        addInPlace(x, position);
+    });
+
+    std::vector<RopeAngles> angles(std::max(gridWidth, gridHeight));
+    for (std::size_t i = 0; i < angles.size(); ++i) ropeAngles(rope, i, angles[i]);
+    for (auto* buffer : {&b.query, &b.key, &b.value, &b.attention, &b.branch}) buffer->resize(patches * e);
+    b.gate.resize(patches * c.feedForward);
+    b.up.resize(patches * c.feedForward);
+    for (const Layer& l : layers) layer(l, gridWidth, patches, angles, b);
+
+    // Each kernel x kernel square of patches becomes one token: their mean, scaled up by sqrt(width).
+    ImageEmbeddings result;
+    result.gridWidth = gridWidth / c.poolKernel;
+    result.gridHeight = gridHeight / c.poolKernel;
+    result.tokens = result.gridWidth * result.gridHeight;
+    result.width = c.textEmbedding;
+    std::vector<float>& pooled = b.normed;
+    const float scale = std::sqrt(static_cast<float>(e)) / static_cast<float>(c.poolKernel * c.poolKernel);
+    pool->parallelFor(result.tokens, [&](std::size_t token) {
+        float* out = pooled.data() + token * e;
+        std::fill_n(out, e, 0.0f);
+        const std::size_t top = (token / result.gridWidth) * c.poolKernel, left = (token % result.gridWidth) * c.poolKernel;
+        for (std::size_t y = top; y < top + c.poolKernel; ++y) {
+            for (std::size_t x = left; x < left + c.poolKernel; ++x) addInPlace(std::span(out, e), std::span(b.x.data() + (y * gridWidth + x) * e, e));
+        }
+        for (std::size_t i = 0; i < e; ++i) {
+            out[i] *= scale;
+            if (!standardBias.empty()) out[i] = (out[i] - standardBias[i]) * standardScale[i];
+        }
+        rmsNormPlain(std::span(out, e), c.epsilon);
+    });
+    result.values.resize(result.tokens * result.width);
+    apply(projection, pooled.data(), result.tokens, result.values.data(), b);
+    return result;
+}
+
+ImageEmbeddings VisionEncoder::encodeResized(const RgbImage& image) const {
+    try {
+        return state_->run(image);
+    } catch (const std::bad_alloc&) {
+        throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to read this image.");
+    }
+}
+
+ImageEmbeddings VisionEncoder::encode(const RgbImage& image, int tokenBudget) const {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
+        invalidImage("The image's pixels do not match its size.");
+    }
+    const PixelSize size = resizedSize(state_->config, image.width, image.height, tokenBudget);
+    if (size.width == image.width && size.height == image.height) return encodeResized(image);
+    return encodeResized(resizeBicubic(image, size.width, size.height));
+}
+
+}  // namespace velmora::lm::vision

@@ -1,0 +1,91 @@
+#include "support/tiny_projector.h"
+
+#include <cmath>
+#include <random>
+
+#include "lm/tensor_type.h"
+
+namespace velmora::lm::test {
+
+GgufWriter buildTinyProjector(const TinyProjectorSpec& s) {
+    std::mt19937_64 random(s.seed);
+    const auto values = [&](std::size_t count, float centre, float spread) {
+        std::uniform_real_distribution<float> pick(centre - spread, centre + spread);
+        std::vector<float> v(count);
+        for (float& x : v) x = pick(random);
+        return v;
+    };
+    const auto half = [&](std::size_t count, float spread) {
+        std::vector<std::byte> bytes;
+        for (float x : values(count, 0.0f, spread)) {
+            const std::uint16_t h = floatToHalf(x);
+            bytes.push_back(static_cast<std::byte>(h & 0xff));
+            bytes.push_back(static_cast<std::byte>(h >> 8));
+        }
+        return bytes;
+    };
+    const auto f16 = static_cast<std::uint32_t>(TensorType::f16);
+    const auto u32 = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
+    const std::size_t e = s.embedding, p = s.patchSize, headDim = e / s.heads;
+
+    GgufWriter g;
+    const auto f32 = [&](const std::string& name, std::vector<std::uint64_t> dims, const std::vector<float>& v) {
+        if (name != s.omitTensor) g.addF32(name, std::move(dims), v);
+    };
+    g.addString("general.architecture", "clip");
+    g.addUint32("general.file_type", 1);
+    g.addBool("clip.has_vision_encoder", true);
+    g.addString("clip.projector_type", s.projectorType);
+    g.addUint32("clip.vision.projection_dim", u32(s.textEmbedding));
+    g.addUint32("clip.vision.image_size", 224);
+    g.addUint32("clip.vision.patch_size", u32(p));
+    g.addUint32("clip.vision.embedding_length", u32(e));
+    g.addUint32("clip.vision.feed_forward_length", u32(s.feedForward));
+    g.addUint32("clip.vision.block_count", u32(s.layers));
+    g.addUint32("clip.vision.attention.head_count", u32(s.heads));
+    g.addFloat32Array("clip.vision.image_mean", {0.5f, 0.4f, 0.3f});
+    g.addFloat32Array("clip.vision.image_std", {0.5f, 0.6f, 0.7f});
+    g.addFloat32("clip.vision.attention.layer_norm_epsilon", 1e-6f);
+    g.addBool("clip.use_gelu", true);
+    g.addUint32("clip.vision.projector.scale_factor", u32(s.poolKernel));
+
+    if (s.omitTensor != "v.patch_embd.weight") g.addTensor("v.patch_embd.weight", {p, p, 3, e}, f16, half(p * p * 3 * e, 0.3f));
+    f32("v.position_embd.weight", {e, s.positionSlots, 2}, values(e * s.positionSlots * 2, 0.0f, 0.5f));
+    const auto matrix = [&](const std::string& base, std::size_t columns, std::size_t rows) {
+        const auto data = half(columns * rows, 1.0f / std::sqrt(static_cast<float>(columns)));
+        if (base + ".weight" != s.omitTensor) g.addTensor(base + ".weight", {columns, rows}, f16, data);
+    };
+    const auto scalar = [&](const std::string& name, float value) { f32(name, {1}, {value}); };
+    for (std::size_t l = 0; l < s.layers; ++l) {
+        const std::string b = "v.blk." + std::to_string(l) + ".";
+        f32(b + "ln1.weight", {e}, values(e, 1.0f, 0.3f));
+        matrix(b + "attn_q", e, e);
+        matrix(b + "attn_k", e, e);
+        matrix(b + "attn_v", e, e);
+        f32(b + "attn_q_norm.weight", {headDim}, values(headDim, 1.0f, 0.3f));
+        f32(b + "attn_k_norm.weight", {headDim}, values(headDim, 1.0f, 0.3f));
+        matrix(b + "attn_out", e, e);
+        f32(b + "attn_post_norm.weight", {e}, values(e, 1.0f, 0.3f));
+        f32(b + "ln2.weight", {e}, values(e, 1.0f, 0.3f));
+        matrix(b + "ffn_gate", e, s.feedForward);
+        matrix(b + "ffn_up", e, s.feedForward);
+        matrix(b + "ffn_down", s.feedForward, e);
+        f32(b + "ffn_post_norm.weight", {e}, values(e, 1.0f, 0.3f));
+        scalar(b + "out_scale.weight", 0.8f);
+        if (s.clamps) {
+            scalar(b + "attn_q.input_min", -1.5f);
+            scalar(b + "attn_q.input_max", 1.5f);
+            scalar(b + "ffn_down.output_min", -0.4f);
+            scalar(b + "ffn_down.output_max", 0.4f);
+        }
+    }
+    if (s.standardise) {
+        f32("v.std_bias", {e}, values(e, 0.0f, 0.5f));
+        f32("v.std_scale", {e}, values(e, 1.0f, 0.5f));
+    }
+    matrix("mm.input_projection", e, s.textEmbedding);
+    if (s.clamps) scalar("mm.input_projection.input_max", 2.0f);
+    return g;
+}
+
+}  // namespace velmora::lm::test
