@@ -5,7 +5,9 @@
 //     stores them: matrices in Q4_0, the tied token embeddings and the per-layer token embeddings in Q6_K,
 //     the per-layer model projection in BF16, norms, output scales and rope factors in F32. A synthetic
 //     vocabulary of Gemma 4's size (byte tokens, letters and letter pairs) lets both runtimes tokenise.
-// Run: lm-make-random-model <folder> [llama | gemma4-e2b]
+//   gemma4-e2b-projector: the vision tower and projector of Gemma 4 E2B in the layout the reference
+//     converter writes for its projector file: f16 patch embedding and matrices, f32 norms and positions.
+// Run: lm-make-random-model <folder> [llama | gemma4-e2b | gemma4-e2b-projector]
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -198,17 +200,69 @@ void writeGemma4(const std::filesystem::path& path, const Gemma4Shape& s) {
     g.write(path);
 }
 
+// Gemma 4 E2B's vision tower as its published configuration gives it; E4B differs only in the width it
+// projects to (2560).
+struct Gemma4VisionShape {
+    std::size_t embedding = 768, layers = 16, heads = 12, feedForward = 3072;
+    std::size_t patchSize = 16, poolKernel = 3, positionSlots = 10240, textEmbedding = 1536;
+};
+
+void writeGemma4Projector(const std::filesystem::path& path, const Gemma4VisionShape& s) {
+    const auto u32 = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
+    const std::size_t e = s.embedding, p = s.patchSize;
+    RandomGguf g;
+    g.addString("general.architecture", "clip");
+    g.addString("general.name", "random Gemma 4 E2B vision projector");
+    g.addUint32("general.file_type", 1);
+    g.addBool("clip.has_vision_encoder", true);
+    g.addString("clip.projector_type", "gemma4v");
+    g.addUint32("clip.vision.projection_dim", u32(s.textEmbedding));
+    g.addUint32("clip.vision.image_size", 224);
+    g.addUint32("clip.vision.patch_size", u32(p));
+    g.addUint32("clip.vision.embedding_length", u32(e));
+    g.addUint32("clip.vision.feed_forward_length", u32(s.feedForward));
+    g.addUint32("clip.vision.block_count", u32(s.layers));
+    g.addUint32("clip.vision.attention.head_count", u32(s.heads));
+    g.addFloat32Array("clip.vision.image_mean", {0.0f, 0.0f, 0.0f});
+    g.addFloat32Array("clip.vision.image_std", {1.0f, 1.0f, 1.0f});
+    g.addFloat32("clip.vision.attention.layer_norm_epsilon", 1e-6f);
+    g.addBool("clip.use_gelu", true);
+    g.addTensor({"v.patch_embd.weight", {p, p, 3, e}, TensorType::f16, {}});
+    g.addTensor({"v.position_embd.weight", {e, s.positionSlots, 2}, TensorType::f32, {}});
+    const std::size_t headDim = e / s.heads;
+    for (std::size_t l = 0; l < s.layers; ++l) {
+        const std::string b = "v.blk." + std::to_string(l) + ".";
+        g.addTensor({b + "ln1.weight", {e}, TensorType::f32, {}});
+        for (const char* m : {"attn_q", "attn_k", "attn_v", "attn_out"}) {
+            g.addTensor({b + m + ".weight", {e, e}, TensorType::f16, {}});
+        }
+        g.addTensor({b + "attn_q_norm.weight", {headDim}, TensorType::f32, {}});
+        g.addTensor({b + "attn_k_norm.weight", {headDim}, TensorType::f32, {}});
+        g.addTensor({b + "attn_post_norm.weight", {e}, TensorType::f32, {}});
+        g.addTensor({b + "ln2.weight", {e}, TensorType::f32, {}});
+        g.addTensor({b + "ffn_gate.weight", {e, s.feedForward}, TensorType::f16, {}});
+        g.addTensor({b + "ffn_up.weight", {e, s.feedForward}, TensorType::f16, {}});
+        g.addTensor({b + "ffn_down.weight", {s.feedForward, e}, TensorType::f16, {}});
+        g.addTensor({b + "ffn_post_norm.weight", {e}, TensorType::f32, {}});
+        g.addTensor({b + "out_scale.weight", {1}, TensorType::f32, {}});
+    }
+    g.addTensor({"mm.input_projection.weight", {e, s.textEmbedding}, TensorType::f16, {}});
+    g.write(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string kind = argc > 2 ? argv[2] : "llama";
-    if (argc < 2 || argc > 3 || (kind != "llama" && kind != "gemma4-e2b")) {
-        std::fprintf(stderr, "usage: %s <folder> [llama | gemma4-e2b]\n", argv[0]);
+    if (argc < 2 || argc > 3 || (kind != "llama" && kind != "gemma4-e2b" && kind != "gemma4-e2b-projector")) {
+        std::fprintf(stderr, "usage: %s <folder> [llama | gemma4-e2b | gemma4-e2b-projector]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    if (kind == "gemma4-e2b") {
+    if (kind == "gemma4-e2b-projector") {
+        writeGemma4Projector(folder / "random-gemma4-e2b-mmproj-f16.gguf", Gemma4VisionShape{});
+    } else if (kind == "gemma4-e2b") {
         writeGemma4(folder / "random-gemma4-e2b-q4_0.gguf", Gemma4Shape{});
     } else {
         writeLlama(folder / "random-1b-q8_0.gguf", LlamaShape{}, false);

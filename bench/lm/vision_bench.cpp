@@ -1,0 +1,75 @@
+// lm-vision-bench: the time to encode one photo with a vision projector file (make one of Gemma 4 E2B's
+// shapes with `lm-make-random-model <folder> gemma4-e2b-projector`). The image is synthetic: gradients
+// with noise, so resizing and the tower see photo-like values.
+// Run: lm-vision-bench <projector.gguf> [threads=8] [width=1024] [height=768] [budget=280] [runs=3]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <random>
+#include <string>
+
+#include "bench_clock.h"
+#include "lm/gguf_file.h"
+#include "lm/vision_encoder.h"
+
+namespace {
+
+using namespace velmora::lm;
+
+vision::RgbImage photo(int width, int height) {
+    vision::RgbImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    std::mt19937 random(1);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int base[3] = {255 * x / width, 255 * y / height, 255 * (x + y) / (width + height)};
+            for (int c = 0; c < 3; ++c) {
+                image.pixels[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+                    static_cast<std::uint8_t>(std::clamp(base[c] + noise(random), 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+int argument(int argc, char** argv, int index, int fallback) { return argc > index ? std::atoi(argv[index]) : fallback; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <projector.gguf> [threads=8] [width=1024] [height=768] [budget=280] [runs=3]\n", argv[0]);
+        return 2;
+    }
+    const int threads = argument(argc, argv, 2, 8), width = argument(argc, argv, 3, 1024);
+    const int height = argument(argc, argv, 4, 768), budget = argument(argc, argv, 5, 280);
+    const int runs = std::max(1, argument(argc, argv, 6, 3));
+    try {
+        const GgufFile file = GgufFile::open(argv[1]);
+        auto start = bench::Clock::now();
+        const vision::VisionEncoder encoder(file, static_cast<std::size_t>(threads));
+        std::printf("load: %.3f s\n", bench::seconds(start));
+        const vision::RgbImage image = photo(width, height);
+        const vision::PixelSize size = vision::resizedSize(encoder.config(), width, height, budget);
+        std::printf("image %dx%d -> %dx%d, budget %d, threads %d\n", width, height, size.width, size.height, budget, threads);
+        start = bench::Clock::now();
+        (void)vision::resizeBicubic(image, size.width, size.height);
+        std::printf("resize: %.1f ms\n", bench::seconds(start) * 1e3);
+        double best = 1e30, total = 0.0;
+        for (int r = 0; r < runs; ++r) {
+            start = bench::Clock::now();
+            const auto embeddings = encoder.encode(image, budget);
+            const double s = bench::seconds(start);
+            best = std::min(best, s);
+            total += s;
+            std::printf("run %d: %.3f s, %zu tokens of %zu values\n", r + 1, s, embeddings.tokens, embeddings.width);
+        }
+        std::printf("encode: best %.3f s, mean %.3f s\n", best, total / runs);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    return std::system("uptime") == 0 ? 0 : 1;
+}
