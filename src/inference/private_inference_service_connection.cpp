@@ -65,9 +65,9 @@ void PrivateInferenceServiceConnection::generate(const std::string& requestData,
 }
 
 void PrivateInferenceServiceConnection::analyzeImage(const std::string& requestData, int modelFile, int imageFile,
-                                                     DataReply reply, ErrorHandler onError) {
-    const int descriptors[] = {modelFile, imageFile};
-    call({std::string(wire::kAnalyzeImage), 0, requestData, {}}, descriptors,
+                                                     DataReply reply, ErrorHandler onError, int projectorFile) {
+    const int descriptors[] = {modelFile, imageFile, projectorFile};
+    call({std::string(wire::kAnalyzeImage), 0, requestData, {}}, std::span(descriptors, projectorFile >= 0 ? 3 : 2),
          {[reply = std::move(reply)](ServiceAnswer& answer) { reply(std::move(answer.data), std::move(answer.error)); },
           std::move(onError)});
 }

@@ -115,7 +115,11 @@ lm::EngineSettings GemmaRuntimeBridge::engineSettings() const {
     settings.modelPath = parameters_.modelPath;
     settings.modelDescriptor = parameters_.modelDescriptor;
     settings.backend = backend;
-    if (configuration.useVisionBackend) settings.visionBackend = backend;
+    if (configuration.useVisionBackend) {
+        settings.visionBackend = backend;
+        settings.projectorDescriptor = parameters_.projectorDescriptor;
+        settings.projectorPath = "the vision projector of " + parameters_.modelPath;
+    }
     settings.maxNumTokens = configuration.contextWindowTokens;
     settings.cacheDirectory = resolvedCacheDirectory();
     settings.threads = 0;

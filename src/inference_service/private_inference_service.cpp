@@ -67,9 +67,10 @@ void PrivateInferenceService::handleFrame(ReceivedFrame frame) {
         if (descriptors.size() != 1) return answerUnreadable(call, false);
         generate(std::move(*call.requestData), std::move(descriptors[0]), dataReply(call.replyID));
     } else if (call.message == wire::kAnalyzeImage) {
-        if (descriptors.size() != 2) return answerUnreadable(call, false);
+        if (descriptors.size() != 2 && descriptors.size() != 3) return answerUnreadable(call, false);
+        UniqueFd projector = descriptors.size() == 3 ? std::move(descriptors[2]) : UniqueFd();
         analyzeImage(std::move(*call.requestData), std::move(descriptors[0]), std::move(descriptors[1]),
-                     dataReply(call.replyID));
+                     std::move(projector), dataReply(call.replyID));
     } else if (call.message == wire::kCancel) {
         cancel(std::move(*call.requestID), acknowledgement(call.replyID));
     } else if (call.message == wire::kReset) {
@@ -144,19 +145,21 @@ void PrivateInferenceService::completeTextRequest(std::uint64_t serial, const Pr
     if (activeSerial_ == serial) clearActiveRequest(!failure && result);
 }
 
-void PrivateInferenceService::analyzeImage(std::string requestData, UniqueFd modelFile, UniqueFd imageFile, DataReply reply) {
+void PrivateInferenceService::analyzeImage(std::string requestData, UniqueFd modelFile, UniqueFd imageFile,
+                                           UniqueFd projectorFile, DataReply reply) {
     if (requestData.size() > kChannelPayloadLimitBytes) {
         reply(std::nullopt, serviceError(kVisionBudgetExceeded));
         return;
     }
     auto model = std::make_shared<UniqueFd>(std::move(modelFile));
     auto image = std::make_shared<UniqueFd>(std::move(imageFile));
-    queue_.async([self = shared_from_this(), data = std::move(requestData), model, image, reply = std::move(reply)] {
+    auto projector = std::make_shared<UniqueFd>(std::move(projectorFile));
+    queue_.async([self = shared_from_this(), data = std::move(requestData), model, image, projector, reply = std::move(reply)] {
         try {
             const auto request = decodeRequest(data);
             validate(request);
             if (!request.usesVision) throw serviceError("The request does not ask for vision.");
-            auto bridge = self->prepareBridge(request, std::move(*model));
+            auto bridge = self->prepareBridge(request, std::move(*model), std::move(*projector));
             self->retainedImageFile_ = std::move(*image);
             const std::string imagePath = "/dev/fd/" + std::to_string(self->retainedImageFile_.get());
             const GemmaBridgeResult result = bridge->sendMessage(request.content, {imagePath}, request.extraContext);
@@ -203,9 +206,10 @@ void PrivateInferenceService::connectionInvalidated() {
 }
 
 std::shared_ptr<RuntimeBridge> PrivateInferenceService::prepareBridge(const PrivateInferenceIPCRequest& request,
-                                                                      UniqueFd modelFile) {
+                                                                      UniqueFd modelFile, UniqueFd projectorFile) {
     clearActiveRequest();
     retainedModelFile_ = std::move(modelFile);
+    retainedProjectorFile_ = std::move(projectorFile);
     activeRequestID_ = request.requestID;
     activeSerial_ = ++lastSerial_;
     const fs::path workFolder = environment_.workFolder();
@@ -219,7 +223,7 @@ std::shared_ptr<RuntimeBridge> PrivateInferenceService::prepareBridge(const Priv
     retainedModelAliasURL_ = alias;
     auto bridge = environment_.bridgeFactory(
         {alias.string(), environment_.workFolder().string(), request.systemPrompt, request.historyJSON, configurationFor(request),
-         retainedModelFile_.get(), environment_.retainedRuntime, owner_});
+         retainedModelFile_.get(), environment_.retainedRuntime, owner_, retainedProjectorFile_.get()});
     activeBridge_ = bridge;
     std::lock_guard lock(cancelMutex_);
     cancellableBridge_ = bridge;
@@ -244,6 +248,7 @@ void PrivateInferenceService::clearActiveRequest(bool handOver) {
     activeSerial_ = 0;
     retainedModelFile_.reset();
     retainedImageFile_.reset();
+    retainedProjectorFile_.reset();
     if (retainedModelAliasURL_) {
         try {
             removePackedWeights(*retainedModelAliasURL_);

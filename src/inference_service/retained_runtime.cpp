@@ -57,7 +57,8 @@ std::optional<ModelFileIdentity> modelFileIdentity(int descriptor) {
 }
 
 RetainedRuntimeKey retainedRuntimeKey(const ModelFileIdentity& file, const lm::EngineSettings& settings) {
-    return {file, settings.backend, settings.visionBackend, settings.maxNumTokens, settings.threads};
+    const auto projector = settings.visionBackend ? modelFileIdentity(settings.projectorDescriptor) : std::nullopt;
+    return {file, settings.backend, settings.visionBackend, settings.maxNumTokens, settings.threads, projector};
 }
 
 bool memoryUnderPressure(std::string_view pressure, std::string_view meminfo) {

@@ -182,6 +182,15 @@ TEST(PrivateInferenceService, VisionNeedsItsFlagAndReadsTheImageThroughItsDescri
     EXPECT_EQ(described["useVisionBackend"], true);
     EXPECT_TRUE(service.workFolderEntries().empty());   // released before the reply
 
+    EXPECT_EQ(described["projectorBytes"], "");
+
+    // The model's vision projector travels as a third descriptor and reaches the runtime's settings.
+    std::ofstream(service.dir / "mmproj.gguf") << "GGUF-projector";
+    const UniqueFd projector(::open((service.dir / "mmproj.gguf").c_str(), O_RDONLY | O_CLOEXEC));
+    const auto withProjector = client->analyzeImage(encodeRequest(request), model.get(), image.get(), projector.get());
+    ASSERT_TRUE(withProjector.data);
+    EXPECT_EQ(Json::parse(decodeReply(*withProjector.data).text)["projectorBytes"], "GGUF-projector");
+
     request.extraContext = std::string(kChannelPayloadLimitBytes, 'v');
     const auto oversized = client->analyzeImage(encodeRequest(request), model.get(), image.get());
     ASSERT_TRUE(oversized.error);

@@ -77,10 +77,10 @@ void Transformer::normalise(const std::vector<float>& weight, const float* input
 }
 
 std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
-                                                 Activations& a) const {
+                                                 Activations& a, GivenEmbeddings given) const {
     // Usually only the last token's logits are wanted.
     const std::size_t rows = a.everyLogit ? tokens.size() : 1;
-    run(tokens, cache, a, rows);
+    run(tokens, cache, a, rows, given);
     const std::size_t e = config_.embedding, vocabulary = config_.vocabulary, from = a.batch - rows;
     const Kernels& k = kernels();
     a.logits.resize(rows * vocabulary);
@@ -101,11 +101,13 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     return a.logits;
 }
 
-void Transformer::prefill(std::span<const std::int32_t> tokens, KvCache& cache, Activations& a) const {
-    run(tokens, cache, a, 0);
+void Transformer::prefill(std::span<const std::int32_t> tokens, KvCache& cache, Activations& a,
+                          GivenEmbeddings given) const {
+    run(tokens, cache, a, 0, given);
 }
 
-void Transformer::run(std::span<const std::int32_t> tokens, KvCache& cache, Activations& a, std::size_t rows) const {
+void Transformer::run(std::span<const std::int32_t> tokens, KvCache& cache, Activations& a, std::size_t rows,
+                      GivenEmbeddings given) const {
     for (const std::int32_t token : tokens) {
         if (token < 0 || static_cast<std::size_t>(token) >= config_.vocabulary) {
             throw LmError(ErrorFamily::conversation, ErrorKind::outOfRange,
@@ -123,8 +125,12 @@ void Transformer::run(std::span<const std::int32_t> tokens, KvCache& cache, Acti
     const Kernels& k = kernels();
     eachToken(n, [&](std::size_t t) {
         const std::span<float> x(a.x.data() + t * e, e);
-        k.row(weights_.tokenEmbedding, static_cast<std::size_t>(tokens[t]), x.data());
-        if (config_.scaleEmbeddings) scaleInPlace(x, std::sqrt(static_cast<float>(e)));
+        if (t >= given.first && t - given.first < given.count) {
+            std::copy_n(given.rows + (t - given.first) * e, e, x.data());
+        } else {
+            k.row(weights_.tokenEmbedding, static_cast<std::size_t>(tokens[t]), x.data());
+            if (config_.scaleEmbeddings) scaleInPlace(x, std::sqrt(static_cast<float>(e)));
+        }
         ropeAngles(globalRope_, first + t, a.ropeGlobal[t]);
         if (config_.slidingWindow > 0) ropeAngles(localRope_, first + t, a.ropeLocal[t]);
     });

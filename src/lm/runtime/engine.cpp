@@ -3,6 +3,7 @@
 #include "lm/inference_session.h"
 #include "lm/runtime.h"
 #include "lm/transformer.h"
+#include "lm/vision_encoder.h"
 #include "lm/working_set.h"
 
 namespace velmora::lm {
@@ -22,6 +23,8 @@ struct Engine::Loaded {
     Transformer transformer;
     Tokenizer tokenizer;
     ChatFormat chatFormat;
+    std::optional<GgufFile> projectorFile;
+    std::unique_ptr<vision::VisionEncoder> vision;   // declared after the file it reads
 
     Loaded(GgufFile f, std::int64_t contextTokens, std::size_t threads, Tokenizer t)
         : file(std::move(f)), transformer(file, contextTokens, threads), tokenizer(std::move(t)),
@@ -78,11 +81,29 @@ void Engine::load() {
     requireWorkingSetFits(estimateWorkingSet(loaded->file, loaded->transformer.config(), contextTokens,
                                              InferenceSession::kDefaultPrefillChunk, loaded->transformer.threads()),
                           contextTokens, physicalMemoryBytes());
-    if (settings_.visionBackend) {
-        // None of the supported families carries an image encoder in its file.
+    if (settings_.visionBackend) loadVision(*loaded);
+    loaded_ = std::move(loaded);
+}
+
+// The image encoder lives in a projector file of its own beside the model; only Gemma 4's is read.
+void Engine::loadVision(Loaded& loaded) const {
+    if (*settings_.visionBackend == Backend::gpu) {
+        unsupported("The GPU backend is not available on this computer; only the CPU backend can run models.");
+    }
+    const bool hasProjector = settings_.projectorDescriptor >= 0 || !settings_.projectorPath.empty();
+    if (!hasProjector || loaded.transformer.config().family != ModelFamily::gemma4) {
         unsupported("This model has no vision encoder, so it cannot read images.");
     }
-    loaded_ = std::move(loaded);
+    loaded.projectorFile.emplace(settings_.projectorDescriptor >= 0
+                                     ? GgufFile::open(settings_.projectorDescriptor, settings_.projectorPath)
+                                     : GgufFile::open(settings_.projectorPath));
+    loaded.vision = std::make_unique<vision::VisionEncoder>(*loaded.projectorFile, static_cast<std::size_t>(settings_.threads));
+    const std::size_t width = loaded.vision->config().textEmbedding, expected = loaded.transformer.config().embedding;
+    if (width != expected) {
+        throw LmError(ErrorFamily::engine, ErrorKind::malformed,
+                      "The projector file does not belong to this model: it makes embeddings of " + std::to_string(width) +
+                          " values for a model of " + std::to_string(expected) + ".");
+    }
 }
 
 const Engine::Loaded& Engine::loaded() const {
@@ -95,5 +116,6 @@ std::string Engine::architecture() const { return loaded().transformer.config().
 const Transformer& Engine::transformer() const { return loaded().transformer; }
 const Tokenizer& Engine::tokenizer() const { return loaded().tokenizer; }
 ChatFormat Engine::chatFormat() const { return loaded().chatFormat; }
+const vision::VisionEncoder* Engine::visionEncoder() const { return loaded().vision.get(); }
 
 }  // namespace velmora::lm

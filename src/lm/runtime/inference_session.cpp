@@ -21,18 +21,24 @@ InferenceSession::InferenceSession(const Transformer& transformer, std::size_t c
       activations_(transformer.config(), capacity, transformer.threads()),
       prefillChunk_(std::max<std::size_t>(prefillChunk, 1)) {}
 
-std::span<const float> InferenceSession::run(std::span<const TokenId> tokens, bool logits) {
+std::span<const float> InferenceSession::run(std::span<const TokenId> tokens, bool logits, GivenEmbeddings given,
+                                             std::uint64_t identity) {
     std::span<const float> result;
-    if (logits) result = transformer_.forwardBatch(tokens, cache_, activations_);
-    else transformer_.prefill(tokens, cache_, activations_);
+    if (logits) result = transformer_.forwardBatch(tokens, cache_, activations_, given);
+    else transformer_.prefill(tokens, cache_, activations_, given);
     cachedTokens_.insert(cachedTokens_.end(), tokens.begin(), tokens.end());
+    cachedSources_.resize(cachedTokens_.size(), 0);
+    if (given.count > 0) {
+        std::fill_n(cachedSources_.end() - static_cast<std::ptrdiff_t>(tokens.size() - given.first), given.count, identity);
+    }
     return result;
 }
 
 GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer,
                                             Sampler& sampler, std::int64_t maxOutputTokens,
                                             const std::atomic<bool>& cancelled,
-                                            const std::function<void(std::string_view)>& onChunk) {
+                                            const std::function<void(std::string_view)>& onChunk,
+                                            std::span<const PromptEmbeddings> embedded) {
     if (prompt.empty()) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "The prompt is empty.");
     if (prompt.size() >= cache_.capacity()) {
         throw LmError(ErrorFamily::conversation, ErrorKind::contextWindowExceeded,
@@ -42,19 +48,50 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
     GenerationResult result;
     result.promptTokens = static_cast<std::int64_t>(prompt.size());
 
-    // Keep the cached prefix the prompt shares; its last token is run again for fresh logits.
-    const auto mismatch = std::mismatch(cachedTokens_.begin(), cachedTokens_.end(), prompt.begin(), prompt.end());
-    const std::size_t reused = std::min(static_cast<std::size_t>(mismatch.first - cachedTokens_.begin()), prompt.size() - 1);
+    const std::size_t width = transformer_.config().embedding;
+    std::vector<std::uint64_t> sources(prompt.size(), 0);
+    for (const auto& image : embedded) {
+        if (image.count == 0 || image.position + image.count > prompt.size() || image.rows.size() != image.count * width) {
+            throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "The image's embeddings do not fit the prompt.");
+        }
+        std::fill_n(sources.begin() + static_cast<std::ptrdiff_t>(image.position), image.count, image.identity);
+    }
+
+    // Keep the cached prefix the prompt shares (tokens and embeddings alike); its last position is run
+    // again for fresh logits.
+    std::size_t shared = 0;
+    while (shared < cachedTokens_.size() && shared < prompt.size() && cachedTokens_[shared] == prompt[shared] &&
+           cachedSources_[shared] == sources[shared]) {
+        ++shared;
+    }
+    std::size_t reused = std::min(shared, prompt.size() - 1);
+    // Rerunning an image's last row alone would need the rows before it: the whole image runs again.
+    for (const auto& image : embedded) {
+        if (reused > image.position && reused < image.position + image.count) reused = image.position;
+    }
     cache_.truncate(reused);
     cachedTokens_.resize(reused);
+    cachedSources_.resize(reused);
     result.reusedTokens = static_cast<std::int64_t>(reused);
 
+    // Chunks never straddle an image's edge, so each holds at most one run of given embeddings.
     std::span<const float> logits;
-    for (std::size_t i = reused; i < prompt.size(); i += prefillChunk_) {
+    for (std::size_t i = reused; i < prompt.size();) {
         throwIfCancelled(cancelled);
-        const auto chunk = prompt.subspan(i, std::min(prefillChunk_, prompt.size() - i));
+        std::size_t end = std::min(i + prefillChunk_, prompt.size());
+        GivenEmbeddings given;
+        std::uint64_t identity = 0;
+        for (const auto& image : embedded) {
+            if (image.position > i && image.position < end) end = image.position;
+            if (i >= image.position && i < image.position + image.count) {
+                end = std::min(end, image.position + image.count);
+                given = {0, end - i, image.rows.data() + (i - image.position) * width};
+                identity = image.identity;
+            }
+        }
         // Only the last chunk's logits are read.
-        logits = run(chunk, i + chunk.size() == prompt.size());
+        logits = run(prompt.subspan(i, end - i), end == prompt.size(), given, identity);
+        i = end;
     }
 
     StreamingDetokenizer detokenizer(tokenizer);

@@ -15,22 +15,39 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(kWhitespace) - first + 1);
 }
 
-// The conversation as template text (markers, parsed as specials) and turn text (never parsed).
+// The conversation as template text (markers, parsed as specials), turn text (never parsed) and the
+// slots an image's embeddings fill.
 class ChatText final {
 public:
-    void marker(std::string text) { parts_.push_back({std::move(text), true}); }
-    void text(std::string text) { parts_.push_back({std::move(text), false}); }
+    void marker(std::string text) { parts_.push_back({std::move(text), true, 0}); }
+    void text(std::string text) { parts_.push_back({std::move(text), false, 0}); }
+    void slots(std::size_t count) { parts_.push_back({{}, false, count}); }
 
-    std::vector<TextSegment> segments() const {
+    // Appends the tokens to `ids`, and each run of slots' first position to `slotPositions`.
+    void encode(const Tokenizer& tokenizer, std::vector<TokenId>& ids, std::vector<std::size_t>& slotPositions) const {
         std::vector<TextSegment> segments;
-        for (const auto& part : parts_) segments.push_back({part.text, part.parseSpecial});
-        return segments;
+        const auto flush = [&] {
+            const std::vector<TokenId> body = tokenizer.encode(segments);
+            ids.insert(ids.end(), body.begin(), body.end());
+            segments.clear();
+        };
+        for (const auto& part : parts_) {
+            if (part.slots == 0) {
+                segments.push_back({part.text, part.parseSpecial});
+                continue;
+            }
+            flush();
+            slotPositions.push_back(ids.size());
+            ids.insert(ids.end(), part.slots, kImageSlotToken);
+        }
+        flush();
     }
 
 private:
     struct Part {
         std::string text;
         bool parseSpecial;
+        std::size_t slots;
     };
     std::vector<Part> parts_;
 };
@@ -147,14 +164,27 @@ ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabu
 
 std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, const std::vector<ChatTurn>& turns,
                                 bool addGenerationPrompt) {
+    std::vector<std::size_t> imagePositions;
+    return encodeChat(tokenizer, format, turns, addGenerationPrompt, imagePositions);
+}
+
+std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, const std::vector<ChatTurn>& turns,
+                                bool addGenerationPrompt, std::vector<std::size_t>& imagePositions) {
     const TurnFormat f = turnFormatOf(format);
     ChatText chat;
     const auto markup = [&](std::string_view text) {
         if (f.markers) chat.marker(std::string(text));
         else chat.text(std::string(text));
     };
-    const auto turn = [&](std::string_view open, std::string content, std::string_view close) {
+    const auto turn = [&](std::string_view open, std::string content, std::string_view close,
+                          const std::vector<std::size_t>& images = {}) {
         markup(open);
+        // Gemma 4 reads an image as its embeddings between two markers, straight before the turn's text.
+        for (const std::size_t rows : images) {
+            chat.marker("<|image>");
+            chat.slots(rows);
+            chat.marker("<image|>");
+        }
         chat.text(std::move(content));
         markup(close);
     };
@@ -165,7 +195,7 @@ std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, c
         } else if (t.role == ChatRole::system) {
             turn(*f.systemOpen, contentOf(t, {}, f.trim), f.systemClose);
         } else if (t.role == ChatRole::user) {
-            turn(f.userOpen, contentOf(t, carried, f.trim), f.userClose);
+            turn(f.userOpen, contentOf(t, carried, f.trim), f.userClose, t.imageTokens);
             carried.clear();
         } else {
             ChatTurn reply = t;
@@ -178,9 +208,7 @@ std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, c
 
     std::vector<TokenId> ids;
     if (tokenizer.addsBos()) ids.push_back(*tokenizer.bos());
-    const std::vector<TextSegment> segments = chat.segments();
-    const std::vector<TokenId> body = tokenizer.encode(segments);
-    ids.insert(ids.end(), body.begin(), body.end());
+    chat.encode(tokenizer, ids, imagePositions);
     return ids;
 }
 

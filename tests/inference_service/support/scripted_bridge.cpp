@@ -270,6 +270,7 @@ GemmaBridgeResult ScriptedBridge::run(const std::string& text, const std::vector
         auto images = nlohmann::ordered_json::array();
         for (const auto& path : imagePaths) images.push_back(firstBytes(path));
         described["images"] = images;
+        described["projectorBytes"] = parameters_.projectorDescriptor >= 0 ? firstBytesOf(parameters_.projectorDescriptor) : "";
         return {described.dump(), label, std::nullopt};
     }
     if (command == "report") {

@@ -83,13 +83,13 @@ DataAnswer Client::generate(const std::string& data, int modelFile) {
     return future.get();
 }
 
-DataAnswer Client::analyzeImage(const std::string& data, int modelFile, int imageFile) {
+DataAnswer Client::analyzeImage(const std::string& data, int modelFile, int imageFile, int projectorFile) {
     auto promise = std::make_shared<std::promise<DataAnswer>>();
     auto future = promise->get_future();
     connection->analyzeImage(
         data, modelFile, imageFile,
         [promise](std::optional<std::string> d, std::optional<PrivateInferenceError> e) { promise->set_value({d, e, false}); },
-        [promise] { promise->set_value({std::nullopt, std::nullopt, true}); });
+        [promise] { promise->set_value({std::nullopt, std::nullopt, true}); }, projectorFile);
     if (future.wait_for(kWait) != std::future_status::ready) return {std::nullopt, std::nullopt, true};
     return future.get();
 }

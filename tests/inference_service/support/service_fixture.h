@@ -46,7 +46,7 @@ public:
     ~Client();
     DataAnswer generate(const std::string& data, int modelFile);
     std::future<DataAnswer> generateLater(const std::string& data, int modelFile);
-    DataAnswer analyzeImage(const std::string& data, int modelFile, int imageFile);
+    DataAnswer analyzeImage(const std::string& data, int modelFile, int imageFile, int projectorFile = -1);
     void cancel(const std::string& requestID);
     void reset();   // returns once the service's queue has reached it
     bool runtimeStatus();

@@ -47,7 +47,7 @@ VocabularyTables chatVocabulary(bool letterPairs = false) {
     return v;
 }
 
-VocabularyTables gemma4Vocabulary(std::vector<std::string>& merges) {
+VocabularyTables gemma4Vocabulary(std::vector<std::string>& merges, bool imageMarkers = false) {
     VocabularyTables v;
     for (const char* control : {"<pad>", "<eos>", "<bos>"}) v.add(control, 3);
     v.add("<unk>", 2);
@@ -73,20 +73,26 @@ VocabularyTables gemma4Vocabulary(std::vector<std::string>& merges) {
         merges.push_back(left + " " + right);
         v.add(left + right, 1);
     }
+    if (imageMarkers) {
+        v.add("<|image>", 3);
+        v.add("<image|>", 3);
+    }
     return v;
 }
 
 }  // namespace
 
-TinyModelSpec gemma4ChatModelSpec() {
+TinyModelSpec gemma4ChatModelSpec() { return gemma4ChatModelSpec(false); }
+
+TinyModelSpec gemma4ChatModelSpec(bool imageMarkers) {
     std::vector<std::string> merges;
     TinyModelSpec spec;
     spec.architecture = "gemma4";
     spec.tiedOutput = true;
-    spec.vocabulary = gemma4Vocabulary(merges).tokens.size();
-    spec.extraMetadata = [](GgufWriter& w) {
+    spec.vocabulary = gemma4Vocabulary(merges, imageMarkers).tokens.size();
+    spec.extraMetadata = [imageMarkers](GgufWriter& w) {
         std::vector<std::string> merges;
-        const auto v = gemma4Vocabulary(merges);
+        const auto v = gemma4Vocabulary(merges, imageMarkers);
         w.addString("tokenizer.ggml.model", "gemma4");
         w.addStringArray("tokenizer.ggml.tokens", v.tokens);
         w.addFloat32Array("tokenizer.ggml.scores", v.scores);

@@ -15,6 +15,8 @@ TinyModelSpec chatModelSpec(const std::string& architecture, bool letterPairs);
 // The same with a Gemma 4 vocabulary: byte-pair merges over raw text with U+2581 for spaces, byte
 // tokens, and Gemma 4's turn and thought-channel markers.
 TinyModelSpec gemma4ChatModelSpec();
+// The same with Gemma 4's image markers, <|image> and <image|>, at the end of the vocabulary.
+TinyModelSpec gemma4ChatModelSpec(bool imageMarkers);
 void writeChatModel(const std::filesystem::path& path, const TinyModelSpec& spec);
 
 }  // namespace velmora::lm::test

@@ -32,7 +32,9 @@ public:
 
     void runtimeStatus(std::function<void(bool)> reply, ErrorHandler onError);
     void generate(const std::string& requestData, int modelFile, DataReply reply, ErrorHandler onError);
-    void analyzeImage(const std::string& requestData, int modelFile, int imageFile, DataReply reply, ErrorHandler onError);
+    // `projectorFile`: the model's vision projector, sent as a third descriptor when there is one (>= 0).
+    void analyzeImage(const std::string& requestData, int modelFile, int imageFile, DataReply reply, ErrorHandler onError,
+                      int projectorFile = -1);
     void cancel(const std::string& requestID, std::function<void()> reply, ErrorHandler onError);
     void reset(std::function<void()> reply, ErrorHandler onError);
     // Ends the connection; pending calls get their error handlers.

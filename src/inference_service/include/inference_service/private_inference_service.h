@@ -46,14 +46,17 @@ private:
     Acknowledgement acknowledgement(std::uint64_t replyID);
 
     void generate(std::string requestData, inference::UniqueFd modelFile, DataReply reply);
-    void analyzeImage(std::string requestData, inference::UniqueFd modelFile, inference::UniqueFd imageFile, DataReply reply);
+    // `projectorFile`: the model's vision projector, sent beside the model; none (invalid) when the
+    // application has none for it, and the runtime then reports that the model cannot read images.
+    void analyzeImage(std::string requestData, inference::UniqueFd modelFile, inference::UniqueFd imageFile,
+                      inference::UniqueFd projectorFile, DataReply reply);
     void cancel(std::string requestID, Acknowledgement ack);
     void reset(Acknowledgement ack);
     void connectionInvalidated();
 
     // On the queue only.
     std::shared_ptr<RuntimeBridge> prepareBridge(const inference::PrivateInferenceIPCRequest& request,
-                                                 inference::UniqueFd modelFile);
+                                                 inference::UniqueFd modelFile, inference::UniqueFd projectorFile = {});
     void completeTextRequest(std::uint64_t serial, const inference::PrivateInferenceIPCRequest& request,
                              std::optional<GemmaBridgeResult> result, std::exception_ptr failure, const DataReply& reply);
     // `handOver`: the request ended well, so its engine and cache may serve the next one.
@@ -71,6 +74,7 @@ private:
     std::uint64_t lastSerial_ = 0;
     inference::UniqueFd retainedModelFile_;
     inference::UniqueFd retainedImageFile_;
+    inference::UniqueFd retainedProjectorFile_;
     std::optional<std::filesystem::path> retainedModelAliasURL_;
     // The bridge again, for cancelling at once when the connection ends (a vision request
     // holds the queue until its generation stops).

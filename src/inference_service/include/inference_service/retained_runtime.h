@@ -32,6 +32,7 @@ struct RetainedRuntimeKey {
     std::optional<lm::Backend> visionBackend;
     std::int64_t maxNumTokens = 0;
     int threads = 0;
+    std::optional<ModelFileIdentity> projector = std::nullopt;   // read by vision engines only
     bool operator==(const RetainedRuntimeKey&) const = default;
 };
 RetainedRuntimeKey retainedRuntimeKey(const ModelFileIdentity& file, const lm::EngineSettings& settings);

@@ -55,6 +55,7 @@ struct RuntimeBridgeParameters {
     // Where an engine waits between requests, and the connection it waits for; none: nothing is kept.
     std::shared_ptr<RetainedRuntime> retainedRuntime = nullptr;
     std::uint64_t owner = 0;
+    int projectorDescriptor = -1;   // the model's vision projector the service holds, for vision requests
 };
 
 using RuntimeBridgeFactory = std::function<std::shared_ptr<RuntimeBridge>(RuntimeBridgeParameters)>;

@@ -14,6 +14,8 @@ struct ChatTurn {
     ChatRole role;
     std::string text;
     std::string extraContext;   // "" = none; placed before the text inside the turn
+    // Images at the start of a user turn, as the number of embedding rows each takes (gemma4 only).
+    std::vector<std::size_t> imageTokens = {};
 };
 
 enum class ChatFormat { gemma, gemma4, chatml, llama3, phi3, deepseekR1, plain };
@@ -30,5 +32,10 @@ ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabu
 // <think>...</think> text where the family's template drops it. BOS added when the vocabulary says so.
 std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format,
                                 const std::vector<ChatTurn>& turns, bool addGenerationPrompt);
+// The same with each turn's images between Gemma 4's image markers: a run of kImageSlotToken per
+// embedding row, whose first position is appended to `imagePositions`, image by image in order.
+constexpr TokenId kImageSlotToken = 0;
+std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, const std::vector<ChatTurn>& turns,
+                                bool addGenerationPrompt, std::vector<std::size_t>& imagePositions);
 
 }  // namespace velmora::lm

@@ -22,6 +22,15 @@ struct GenerationResult {
     std::vector<TokenId> outputIds;  // the sampled tokens, without the end-of-generation one
 };
 
+// A run of prompt positions whose input is given embeddings (an image's), not the tokens there.
+struct PromptEmbeddings {
+    std::size_t position = 0;      // the run's first prompt position
+    std::size_t count = 0;
+    std::span<const float> rows;   // count x the model's embedding width
+    // Runs with one identity hold the same rows, so a later prompt may reuse their cached keys and values.
+    std::uint64_t identity = 0;
+};
+
 // One stream of tokens through a model: its KV cache, the tokens the cache holds and the working
 // buffers. A later prompt that starts with the cached tokens only runs the tokens after them.
 class InferenceSession final {
@@ -37,7 +46,8 @@ public:
     // LmError(conversation, contextWindowExceeded).
     GenerationResult generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer, Sampler& sampler,
                               std::int64_t maxOutputTokens, const std::atomic<bool>& cancelled,
-                              const std::function<void(std::string_view)>& onChunk);
+                              const std::function<void(std::string_view)>& onChunk,
+                              std::span<const PromptEmbeddings> embedded = {});
 
     std::size_t capacity() const { return cache_.capacity(); }
     const Transformer& transformer() const { return transformer_; }
@@ -45,13 +55,16 @@ public:
     std::size_t cachedLength() const { return cachedTokens_.size(); }
 
 private:
-    // Runs tokens into the cache; without `logits` the result is empty and the work that only leads to them is skipped.
-    std::span<const float> run(std::span<const TokenId> tokens, bool logits);
+    // Runs tokens into the cache (`given`: rows of them that come as embeddings, with their identity);
+    // without `logits` the result is empty and the work that only leads to them is skipped.
+    std::span<const float> run(std::span<const TokenId> tokens, bool logits, GivenEmbeddings given = {},
+                               std::uint64_t identity = 0);
 
     const Transformer& transformer_;
     KvCache cache_;
     Activations activations_;
     std::vector<TokenId> cachedTokens_;
+    std::vector<std::uint64_t> cachedSources_;   // per cached position: 0 for a token, else its embeddings' identity
     std::size_t prefillChunk_;
 };
 

@@ -20,6 +20,9 @@ namespace velmora::lm {
 class GgufFile;
 class Transformer;
 class InferenceSession;
+namespace vision {
+class VisionEncoder;
+}
 
 enum class Backend { cpu, gpu };
 
@@ -30,6 +33,10 @@ struct EngineSettings {
     int modelDescriptor = -1;
     Backend backend = Backend::cpu;
     std::optional<Backend> visionBackend;      // a vision backend asked for
+    // The model's vision projector file (its `mmproj` file), read when a vision backend is asked for;
+    // like the model it may be a descriptor the caller holds open until initialize() returns.
+    std::string projectorPath;
+    int projectorDescriptor = -1;
     std::int64_t maxNumTokens = 4096;          // context window: prompt, history and reply together
     std::optional<std::string> cacheDirectory;
     int threads = 0;                           // 0: the runtime's default (all cores)
@@ -43,7 +50,8 @@ public:
     ~Engine();
 
     // Loads the model: LmError(engine, notFound / malformed / unsupported ...). The GPU backend, and a
-    // vision backend for a model without a vision encoder: LmError(engine, unsupported).
+    // vision backend without a projector file or for a family without image input: LmError(engine,
+    // unsupported); a projector of another model: LmError(engine, malformed).
     void initialize();
     const EngineSettings& settings() const { return settings_; }
     std::string architecture() const;          // after initialize()
@@ -52,12 +60,14 @@ public:
     const Transformer& transformer() const;
     const Tokenizer& tokenizer() const;
     ChatFormat chatFormat() const;
+    const vision::VisionEncoder* visionEncoder() const;   // null without a vision backend
 
 private:
     explicit Engine(EngineSettings settings);
     struct Loaded;
     const Loaded& loaded() const;
     void load();   // with the mutex held
+    void loadVision(Loaded& loaded) const;
 
     EngineSettings settings_;
     mutable std::mutex mutex_;

@@ -39,6 +39,13 @@ struct Activations {
     MatrixProductScratch scratch;
 };
 
+// Consecutive rows of a batch whose input is given (an image's embeddings, used as they are) in place
+// of their tokens' embeddings; the tokens there still choose the per-layer inputs.
+struct GivenEmbeddings {
+    std::size_t first = 0, count = 0;
+    const float* rows = nullptr;   // count x embedding
+};
+
 // A transformer of one of the supported families, its weights read in place from the file.
 class Transformer final {
 public:
@@ -60,14 +67,16 @@ public:
     // logits after the last of them (after each of them with activations.everyLogit, row by row).
     // Nothing is run when a token is out of range or the cache too short.
     std::span<const float> forwardBatch(std::span<const std::int32_t> tokens, KvCache& cache,
-                                        Activations& activations) const;
+                                        Activations& activations, GivenEmbeddings given = {}) const;
     // Runs a prompt chunk whose logits nobody reads (one before the last) into the cache: the layers
     // after the last one that writes the cache and the output layer are left out.
-    void prefill(std::span<const std::int32_t> tokens, KvCache& cache, Activations& activations) const;
+    void prefill(std::span<const std::int32_t> tokens, KvCache& cache, Activations& activations,
+                 GivenEmbeddings given = {}) const;
 
 private:
     // Embeds the tokens and runs the layers; the last `rows` tokens (none, one, or all) run to the end.
-    void run(std::span<const std::int32_t> tokens, KvCache& cache, Activations& activations, std::size_t rows) const;
+    void run(std::span<const std::int32_t> tokens, KvCache& cache, Activations& activations, std::size_t rows,
+             GivenEmbeddings given) const;
     void block(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void attention(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
     void shortConvolution(std::size_t layer, std::size_t firstPosition, KvCache& cache, Activations& a) const;
