@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "random_gguf.h"
+#include "support/projector_metadata.h"
 
 namespace {
 
@@ -208,25 +209,11 @@ struct Gemma4VisionShape {
 };
 
 void writeGemma4Projector(const std::filesystem::path& path, const Gemma4VisionShape& s) {
-    const auto u32 = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
     const std::size_t e = s.embedding, p = s.patchSize;
     RandomGguf g;
-    g.addString("general.architecture", "clip");
     g.addString("general.name", "random Gemma 4 E2B vision projector");
-    g.addUint32("general.file_type", 1);
-    g.addBool("clip.has_vision_encoder", true);
-    g.addString("clip.projector_type", "gemma4v");
-    g.addUint32("clip.vision.projection_dim", u32(s.textEmbedding));
-    g.addUint32("clip.vision.image_size", 224);
-    g.addUint32("clip.vision.patch_size", u32(p));
-    g.addUint32("clip.vision.embedding_length", u32(e));
-    g.addUint32("clip.vision.feed_forward_length", u32(s.feedForward));
-    g.addUint32("clip.vision.block_count", u32(s.layers));
-    g.addUint32("clip.vision.attention.head_count", u32(s.heads));
-    g.addFloat32Array("clip.vision.image_mean", {0.0f, 0.0f, 0.0f});
-    g.addFloat32Array("clip.vision.image_std", {1.0f, 1.0f, 1.0f});
-    g.addFloat32("clip.vision.attention.layer_norm_epsilon", 1e-6f);
-    g.addBool("clip.use_gelu", true);
+    velmora::lm::test::addProjectorMetadata(
+        g, {"gemma4v", e, s.heads, s.feedForward, s.layers, p, s.poolKernel, s.textEmbedding, {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f}});
     g.addTensor({"v.patch_embd.weight", {p, p, 3, e}, TensorType::f16, {}});
     g.addTensor({"v.position_embd.weight", {e, s.positionSlots, 2}, TensorType::f32, {}});
     const std::size_t headDim = e / s.heads;

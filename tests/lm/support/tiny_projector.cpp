@@ -4,6 +4,7 @@
 #include <random>
 
 #include "lm/tensor_type.h"
+#include "support/projector_metadata.h"
 
 namespace velmora::lm::test {
 
@@ -25,29 +26,14 @@ GgufWriter buildTinyProjector(const TinyProjectorSpec& s) {
         return bytes;
     };
     const auto f16 = static_cast<std::uint32_t>(TensorType::f16);
-    const auto u32 = [](std::size_t v) { return static_cast<std::uint32_t>(v); };
     const std::size_t e = s.embedding, p = s.patchSize, headDim = e / s.heads;
 
     GgufWriter g;
     const auto f32 = [&](const std::string& name, std::vector<std::uint64_t> dims, const std::vector<float>& v) {
         if (name != s.omitTensor) g.addF32(name, std::move(dims), v);
     };
-    g.addString("general.architecture", "clip");
-    g.addUint32("general.file_type", 1);
-    g.addBool("clip.has_vision_encoder", true);
-    g.addString("clip.projector_type", s.projectorType);
-    g.addUint32("clip.vision.projection_dim", u32(s.textEmbedding));
-    g.addUint32("clip.vision.image_size", 224);
-    g.addUint32("clip.vision.patch_size", u32(p));
-    g.addUint32("clip.vision.embedding_length", u32(e));
-    g.addUint32("clip.vision.feed_forward_length", u32(s.feedForward));
-    g.addUint32("clip.vision.block_count", u32(s.layers));
-    g.addUint32("clip.vision.attention.head_count", u32(s.heads));
-    g.addFloat32Array("clip.vision.image_mean", {0.5f, 0.4f, 0.3f});
-    g.addFloat32Array("clip.vision.image_std", {0.5f, 0.6f, 0.7f});
-    g.addFloat32("clip.vision.attention.layer_norm_epsilon", 1e-6f);
-    g.addBool("clip.use_gelu", true);
-    g.addUint32("clip.vision.projector.scale_factor", u32(s.poolKernel));
+    addProjectorMetadata(g, {s.projectorType, e, s.heads, s.feedForward, s.layers, p, s.poolKernel, s.textEmbedding,
+                             {0.5f, 0.4f, 0.3f}, {0.5f, 0.6f, 0.7f}});
 
     if (s.omitTensor != "v.patch_embd.weight") g.addTensor("v.patch_embd.weight", {p, p, 3, e}, f16, half(p * p * 3 * e, 0.3f));
     f32("v.position_embd.weight", {e, s.positionSlots, 2}, values(e * s.positionSlots * 2, 0.0f, 0.5f));
