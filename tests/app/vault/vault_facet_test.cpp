@@ -4,6 +4,7 @@
 #include <QThreadPool>
 #include <fstream>
 #include <latch>
+#include <memory>
 
 #include "../../vault/export_fixtures.h"
 #include "app/vault/vault_facet.h"
@@ -243,12 +244,13 @@ TEST(VaultFacet, OnlyTheLatestSearchIsPublished) {
     // Keystrokes faster than the searches: the workers are held busy while four are typed, so
     // only the last text's search runs and is published.
     QSignalSpy published(&f.facet(), &VaultFacet::listingChanged);
-    std::latch release(1);
+    // Shared, so a worker still leaving wait() after the test ends does not touch a dead latch.
+    auto release = std::make_shared<std::latch>(1);
     auto* pool = QThreadPool::globalInstance();
-    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([&release] { release.wait(); });
+    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([release] { release->wait(); });
     for (const QString text : {"l", "li", "lis", "lisbon"}) f.facet().setSearchText(text);
     EXPECT_TRUE(f.facet().isListing());
-    release.count_down();
+    release->count_down();
     ASSERT_TRUE(waitUntil([&] { return !f.facet().isListing(); }));
     EXPECT_EQ(published.count(), 1);
     EXPECT_TRUE(f.facet().isSearchMode());
