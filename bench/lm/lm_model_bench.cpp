@@ -1,12 +1,14 @@
 // Runtime figures for one GGUF model: load time, prefill speed of a 512-token prompt and of a
 // 3,000-token one (with its time to first token), decode speed over 128 tokens, peak resident memory,
-// the machine's memory bandwidth and how much of it decode uses.
+// the machine's memory bandwidth and how much of it decode uses, and how fast the decode's weights can be
+// read where they lie.
 // Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens (4096)]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -39,18 +41,77 @@ double peakResidentBytes() {
     return 0.0;
 }
 
-std::size_t matrixBytes(const WeightMatrix& w) { return w.rows * w.rowBytes; }
+struct ByteRange {
+    const std::byte* data;
+    std::size_t bytes;
+};
 
-// Weight bytes one decode step reads: every matrix once, and one row of the embeddings.
-double weightBytesPerToken(const ModelWeights& weights) {
-    double bytes = static_cast<double>(weights.tokenEmbedding.rowBytes + matrixBytes(weights.output));
+// What one decode step reads of the weights: every matrix a token multiplies once (the per-layer ones of
+// Gemma 3n and 4 included), and one row of each table a token looks up.
+std::vector<ByteRange> weightsPerToken(const ModelWeights& weights) {
+    std::vector<ByteRange> ranges;
+    const auto add = [&](const WeightMatrix& w) {
+        if (w.data != nullptr && w.rows > 0) ranges.push_back({w.data, w.rows * w.rowBytes});
+    };
+    const auto row = [&](const WeightMatrix& w) {
+        if (w.data != nullptr && w.rows > 0) ranges.push_back({w.data, w.rowBytes});
+    };
+    row(weights.tokenEmbedding);
+    row(weights.perLayerTokenEmbedding);
+    add(weights.output);
+    add(weights.perLayerModelProjection);
+    for (const auto& w : weights.altupProjections) add(w);
+    for (const auto& w : weights.altupUnembedProjections) add(w);
     for (const auto& l : weights.layers) {
-        for (const WeightMatrix* w : {&l.query, &l.key, &l.value, &l.fusedQkv, &l.attentionOutput, &l.gate, &l.up,
-                                      &l.fusedGateUp, &l.down}) {
-            bytes += static_cast<double>(matrixBytes(*w));
+        for (const WeightMatrix* w : {&l.query, &l.key, &l.value, &l.fusedQkv, &l.attentionOutput, &l.convIn, &l.convOut,
+                                      &l.gate, &l.up, &l.fusedGateUp, &l.down, &l.perLayerGate, &l.perLayerProjection,
+                                      &l.laurelLeft, &l.laurelRight}) {
+            add(*w);
         }
     }
+    return ranges;
+}
+
+double totalBytes(const std::vector<ByteRange>& ranges) {
+    double bytes = 0.0;
+    for (const auto& r : ranges) bytes += static_cast<double>(r.bytes);
     return bytes;
+}
+
+// Reads exactly those bytes where they lie (the mapped file) on every thread, without arithmetic: the
+// most decode could reach from these pages. The best of several passes.
+double weightReadBandwidth(const std::vector<ByteRange>& ranges, std::size_t threads) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<ByteRange> pieces;
+    for (const auto& r : ranges) {
+        for (std::size_t offset = 0; offset < r.bytes; offset += kPiece) {
+            pieces.push_back({r.data + offset, std::min(kPiece, r.bytes - offset)});
+        }
+    }
+    ThreadPool pool(threads);
+    std::vector<std::uint64_t> sums(pieces.size());
+    double best = 0.0;
+    for (int pass = 0; pass < 5; ++pass) {
+        const auto start = Clock::now();
+        pool.parallelFor(pieces.size(), [&](std::size_t p) {
+            std::uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            const std::byte* data = pieces[p].data;
+            std::uint64_t word[4];
+            for (std::size_t i = 0; i + 32 <= pieces[p].bytes; i += 32) {
+                std::memcpy(word, data + i, 32);
+                s0 += word[0];
+                s1 += word[1];
+                s2 += word[2];
+                s3 += word[3];
+            }
+            sums[p] = s0 + s1 + s2 + s3;
+        });
+        best = std::max(best, totalBytes(ranges) / seconds(start));
+    }
+    std::uint64_t total = 0;
+    for (auto s : sums) total += s;
+    if (total == 42) std::printf(" ");   // keeps the reads
+    return best;
 }
 
 // Reads a buffer far larger than the caches on every thread; the best of several passes.
@@ -148,7 +209,8 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     }
     runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits);
 
-    const double perToken = weightBytesPerToken(transformer.weights());
+    const auto perTokenRanges = weightsPerToken(transformer.weights());
+    const double perToken = totalBytes(perTokenRanges);
     double peak = 0.0;
     Timing decode;
     double decodeBandwidth = 0.0;
@@ -198,6 +260,9 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
                 decodeBandwidth / 1e9, transformer.threads());
     std::printf("decode traffic   %.1f MB of weights per token -> %.2f GB/s = %.1f%% of bandwidth\n", perToken / 1e6,
                 perToken * decodeRate / 1e9, 100.0 * use);
+    const double weightRead = weightReadBandwidth(perTokenRanges, threads);
+    std::printf("weights read     %.2f GB/s (those bytes in place, read alone, %zu threads); decode reaches %.1f%% of it\n",
+                weightRead / 1e9, transformer.threads(), 100.0 * perToken * decodeRate / weightRead);
     return 0;
 }
 

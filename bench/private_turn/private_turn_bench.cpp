@@ -207,7 +207,9 @@ std::vector<Timing> referenceTurns(const fs::path& model, const std::vector<Turn
     char line[4096];
     while (std::fgets(line, sizeof line, pipe)) {
         const auto parsed = nlohmann::json::parse(line, nullptr, false);
-        if (parsed.is_object() && parsed.contains("firstText")) {
+        if (parsed.is_object() && parsed.contains("load")) {
+            std::printf("(the reference loaded the model in %.2f s before timing turn 1)\n", parsed["load"].get<double>());
+        } else if (parsed.is_object() && parsed.contains("firstText")) {
             result.push_back({parsed["firstText"].get<double>(), parsed["total"].get<double>(), ""});
         } else {
             std::fputs(line, stderr);
@@ -322,7 +324,10 @@ int main(int argc, char** argv) {
     engine->initialize();
     std::printf("loading the model (file in the page cache): %.2f s\n", secondsSince(start));
     const auto window = static_cast<std::size_t>(settings.contextWindowTokens);
-    std::printf("turn  prompt tokens  shared with the last turn  whole prompt + 1 token   unshared part + 1 token\n");
+    // The first prompt in a process also pages in the mapped weights (slow on some virtual machines); the
+    // second run of the same prompt is what a loaded engine costs. The reference's chat script loads its
+    // model, and reads its weights in, before it starts timing its first turn.
+    std::printf("turn  prompt tokens  shared with the last turn  whole prompt + 1 token  (again)   unshared part + 1 token\n");
     std::vector<lm::TokenId> previous;
     std::vector<std::vector<lm::TokenId>> prompts;
     for (const auto& t : turns) prompts.push_back(promptTokens(*engine, t));
@@ -332,8 +337,9 @@ int main(int argc, char** argv) {
         const auto shared = static_cast<std::size_t>(
             std::mismatch(last.begin(), last.end(), prompt.begin(), prompt.end()).first - last.begin());
         const double whole = prefillSeconds(*engine, window, {}, prompt);
-        const double rest = i > 0 ? prefillSeconds(*engine, window, last, prompt) : whole;
-        std::printf("%4zu  %13zu  %25zu  %20.2f s  %22.2f s\n", i + 1, prompt.size(), shared, whole, rest);
+        const double again = prefillSeconds(*engine, window, {}, prompt);
+        const double rest = i > 0 ? prefillSeconds(*engine, window, last, prompt) : again;
+        std::printf("%4zu  %13zu  %25zu  %20.2f s  (%.2f s)  %22.2f s\n", i + 1, prompt.size(), shared, whole, again, rest);
         std::fflush(stdout);
     }
     engine.reset();
