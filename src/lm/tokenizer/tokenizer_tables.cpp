@@ -119,6 +119,9 @@ Tokenizer::Tables::Tables(Vocabulary v) : vocabulary(std::move(v)) {
 
     bytes.resize(count);
     endOfGeneration.resize(count, false);
+    // Sized once: growing them token by token rehashed every text many times over (262,144 in Gemma's).
+    byText.reserve(count);
+    pieces.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& text = vocab.tokens[i];
         const auto id = static_cast<TokenId>(i);
