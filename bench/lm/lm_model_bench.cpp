@@ -167,12 +167,17 @@ Timing timed(Work&& work) {
 // right after it, so a quiet or busy moment is compared with itself. The fastest round is reported.
 constexpr int kRounds = 3;
 
-// A prompt of `length` tokens run in the sessions' chunks from an empty cache; `logits` keeps the last.
+// A prompt run as a session runs it, in its chunks from an empty cache, only the last one to logits;
+// `logits` keeps them.
 void runPrompt(const Transformer& transformer, std::span<const std::int32_t> prompt, KvCache& cache,
                Activations& activations, std::vector<float>& logits) {
     cache.truncate(0);
     for (std::size_t i = 0; i < prompt.size(); i += InferenceSession::kDefaultPrefillChunk) {
         const auto chunk = prompt.subspan(i, std::min(InferenceSession::kDefaultPrefillChunk, prompt.size() - i));
+        if (i + chunk.size() < prompt.size()) {
+            transformer.prefill(chunk, cache, activations);
+            continue;
+        }
         const auto out = transformer.forwardBatch(chunk, cache, activations);
         logits.assign(out.begin(), out.end());
     }
