@@ -7,14 +7,12 @@
 #include <cstring>
 
 #include <jpeglib.h>
-#include <png.h>
+
+#include "lm/error.h"
 
 namespace velmora::relationships::image {
 
 namespace {
-
-bool isJPEG(std::string_view b) { return b.size() > 3 && static_cast<unsigned char>(b[0]) == 0xFF && static_cast<unsigned char>(b[1]) == 0xD8; }
-bool isPNG(std::string_view b) { return b.size() > 8 && b.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
 
 struct JPEGError {
     jpeg_error_mgr manager;
@@ -27,100 +25,23 @@ void onJPEGError(j_common_ptr info) {
 }
 void silence(j_common_ptr, int) {}
 
-bool sizeAllowed(std::uint64_t w, std::uint64_t h) { return w > 0 && h > 0 && w * h <= kMaximumPixels; }
-
-// Opens a JPEG decompressor over the bytes, reads the header and hands it to use; false when
-// the data is damaged. use must not hold objects with destructors across library calls:
-// errors leave it by a long jump.
-template <class Use>
-bool readJPEG(std::string_view bytes, Use use) {
-    jpeg_decompress_struct info{};
-    JPEGError error{};
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = onJPEGError;
-    error.manager.emit_message = silence;
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    use(info);
-    jpeg_destroy_decompress(&info);
-    return true;
-}
-
-std::optional<RGBImage> decodeJPEG(std::string_view bytes, int minimumLongerSide) {
-    RGBImage image;
-    bool allowed = false;
-    const bool read = readJPEG(bytes, [&](jpeg_decompress_struct& info) {
-        allowed = sizeAllowed(info.image_width, info.image_height);
-        if (!allowed) return;
-        info.out_color_space = JCS_RGB;
-        const int longer = static_cast<int>(std::max(info.image_width, info.image_height));
-        int denominator = 1;
-        while (minimumLongerSide > 0 && denominator < 8 && longer / (denominator * 2) >= minimumLongerSide) denominator *= 2;
-        info.scale_num = 1;
-        info.scale_denom = static_cast<unsigned>(denominator);
-        jpeg_start_decompress(&info);
-        image.width = static_cast<int>(info.output_width);
-        image.height = static_cast<int>(info.output_height);
-        image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = image.pixels.data() + static_cast<std::size_t>(info.output_scanline) * image.width * 3;
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-    });
-    if (!read || !allowed) return std::nullopt;
-    return image;
-}
-
-std::optional<RGBImage> decodePNG(std::string_view bytes) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
-    if (!sizeAllowed(png.width, png.height)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    png.format = PNG_FORMAT_RGB;
-    RGBImage image;
-    image.width = static_cast<int>(png.width);
-    image.height = static_cast<int>(png.height);
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    const png_color white{255, 255, 255};  // transparent parts over white
-    if (!png_image_finish_read(&png, &white, image.pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
-    return image;
-}
-
 }  // namespace
 
 std::optional<RGBImage> decode(std::string_view bytes, int minimumLongerSide) {
-    if (isJPEG(bytes)) return decodeJPEG(bytes, minimumLongerSide);
-    if (isPNG(bytes)) return decodePNG(bytes);
-    return std::nullopt;
+    try {
+        return lm::vision::decodeImage(bytes, {.minimumLongerSide = minimumLongerSide, .alphaOverWhite = true});
+    } catch (const lm::LmError&) {
+        return std::nullopt;
+    }
 }
 
 std::optional<std::pair<int, int>> dimensions(std::string_view bytes) {
-    if (isPNG(bytes)) {
-        png_image png{};
-        png.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return std::nullopt;
-        const std::pair<int, int> size{static_cast<int>(png.width), static_cast<int>(png.height)};
-        png_image_free(&png);
-        return size;
+    try {
+        const lm::vision::ImageSize size = lm::vision::imageSize(bytes);
+        return std::pair<int, int>{size.width, size.height};
+    } catch (const lm::LmError&) {
+        return std::nullopt;
     }
-    if (!isJPEG(bytes)) return std::nullopt;
-    std::optional<std::pair<int, int>> size;
-    readJPEG(bytes, [&](jpeg_decompress_struct& info) {
-        size = std::pair<int, int>{static_cast<int>(info.image_width), static_cast<int>(info.image_height)};
-    });
-    return size;
 }
 
 RGBImage scaled(const RGBImage& source, int width, int height) {

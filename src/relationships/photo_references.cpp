@@ -89,8 +89,7 @@ std::optional<image::RGBImage> RelationshipPhotoReferenceService::thumbnail(cons
     if (!bytes) return std::nullopt;
     const auto decoded = image::decode(*bytes, kThumbnailSide);
     if (!decoded) return std::nullopt;
-    // Cut from the picture as it stands, not as the camera stored it.
-    return image::squareThumbnail(image::upright(*decoded, image::orientation(*bytes)), kThumbnailSide);
+    return image::squareThumbnail(*decoded, kThumbnailSide);
 }
 
 std::optional<std::string> RelationshipPhotoReferenceService::sanitizedJPEGData(std::string_view bytes) {

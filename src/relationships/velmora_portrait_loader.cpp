@@ -43,7 +43,7 @@ std::optional<image::RGBImage> VelmoraPortraitLoader::load(const std::string& ur
     // Large JPEGs are decoded at a reduced size that still covers the bound.
     const auto decoded = image::decode(response.body, kMaximumSide);
     if (!decoded) return std::nullopt;
-    const image::RGBImage standing = image::upright(*decoded, image::orientation(response.body));
+    const image::RGBImage& standing = *decoded;
     const auto [width, height] = image::boundedSize(standing.width, standing.height, kMaximumSide);
     if (width == standing.width && height == standing.height) return standing;
     return image::scaled(standing, width, height);

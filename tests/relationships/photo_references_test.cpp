@@ -92,7 +92,7 @@ TEST(RelationshipPhotoReferences, PreparesBoundedCopiesAndRemovesThem) {
     EXPECT_FALSE(service.thumbnail(service.localIdentifier(pictures / "broken.jpg")));
 }
 
-TEST(RelationshipPhotoReferences, ThumbnailsStandUpright) {
+TEST(RelationshipPhotoReferences, ThumbnailsAndVisionCopiesStandUpright) {
     velmora::test::TempFolder dir;
     const fs::path pictures = dir / "Pictures";
     fs::create_directories(pictures);
@@ -104,6 +104,16 @@ TEST(RelationshipPhotoReferences, ThumbnailsStandUpright) {
     const auto pixel = [&](int x, int y) { return &thumb->pixels[(static_cast<std::size_t>(y) * thumb->width + x) * 3]; };
     EXPECT_GT(pixel(thumb->width / 2, 2)[0], 200);                  // top: red
     EXPECT_GT(pixel(thumb->width / 2, thumb->height - 3)[2], 200);  // bottom: blue
+
+    // The copy for the vision model carries no EXIF, so its pixels themselves must stand upright.
+    const fs::path copyFile = service.prepareVisionImage(service.localIdentifier(pictures / "turned.jpg"));
+    const auto copy = image::decode(platform::readFile(copyFile));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->width, 200);
+    EXPECT_EQ(copy->height, 400);
+    const auto copyPixel = [&](int x, int y) { return &copy->pixels[(static_cast<std::size_t>(y) * copy->width + x) * 3]; };
+    EXPECT_GT(copyPixel(copy->width / 2, 2)[0], 200);
+    EXPECT_GT(copyPixel(copy->width / 2, copy->height - 3)[2], 200);
 }
 
 }  // namespace
