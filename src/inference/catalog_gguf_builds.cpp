@@ -1,6 +1,7 @@
 #include "inference/catalog_gguf_builds.h"
 
 #include <array>
+#include <string>
 
 namespace velmora::inference {
 namespace {
@@ -35,6 +36,13 @@ constexpr std::array<CatalogGGUFBuild, 16> kBuilds{{
     {"lfm2-5-230m-webgpu", "LiquidAI/LFM2.5-230M-GGUF", "LFM2.5-230M-Q8_0.gguf", 247 * kMB, false, "lfm2"},
 }};
 
+// The reference runtime's documentation points its image-capable Gemma 4 builds at these
+// repositories; the projector does not depend on how the text model was quantised.
+constexpr std::array<CatalogProjectorFile, 2> kProjectors{{
+    {"gemma-4-e2b", "ggml-org/gemma-4-E2B-it-GGUF", "mmproj-gemma-4-E2B-it-f16.gguf", 990 * kMB, false},
+    {"gemma-4-e4b", "ggml-org/gemma-4-E4B-it-GGUF", "mmproj-gemma-4-E4B-it-f16.gguf", 990 * kMB, false},
+}};
+
 }  // namespace
 
 std::span<const CatalogGGUFBuild> catalogGGUFBuilds() { return kBuilds; }
@@ -44,6 +52,26 @@ const CatalogGGUFBuild* catalogGGUFBuild(std::string_view catalogID) {
         if (build.catalogID == catalogID) return &build;
     }
     return nullptr;
+}
+
+std::span<const CatalogProjectorFile> catalogProjectorFiles() { return kProjectors; }
+
+const CatalogProjectorFile* catalogProjectorFile(std::string_view catalogID) {
+    for (const auto& projector : kProjectors) {
+        if (projector.catalogID == catalogID) return &projector;
+    }
+    return nullptr;
+}
+
+std::optional<LocalModelDescriptor> projectorDownloadDescriptor(const LocalModelDescriptor& model) {
+    const CatalogProjectorFile* projector = catalogProjectorFile(model.id);
+    if (projector == nullptr || !model.downloadURL) return std::nullopt;
+    LocalModelDescriptor download = model;
+    download.fileName = std::string(projector->fileName);
+    download.downloadURL = std::string(kModelHubBaseURL) + "/" + std::string(projector->repository) + "/resolve/main/" +
+                           download.fileName + "?download=true";
+    download.estimatedStorageGB = static_cast<double>(projector->bytes) / static_cast<double>(1ULL << 30);
+    return download;
 }
 
 }  // namespace velmora::inference

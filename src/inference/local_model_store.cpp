@@ -109,6 +109,31 @@ std::vector<LocalModelDescriptor> LocalModelStore::installedDescriptors() const 
     return installed;
 }
 
+namespace {
+bool isProjectorName(const std::string& name) {
+    return name.starts_with("mmproj") && name.size() > 11 && name.ends_with(".gguf") && isPlainPathComponent(name);
+}
+}  // namespace
+
+std::optional<fs::path> LocalModelStore::installedProjectorURL(const LocalModelDescriptor& d) const {
+    if (!hasPlainNames(d)) return std::nullopt;
+    const fs::path folder = modelsDirectory() / d.id;
+    std::optional<fs::path> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code statusError;
+        // A link is not followed: the projector is a file this application put here.
+        if (!isProjectorName(name) || it->is_symlink(statusError) || !it->is_regular_file(statusError)) continue;
+        if (!found || it->path() < *found) found = it->path();
+    }
+    return found;
+}
+
+bool LocalModelStore::isVisionReady(const LocalModelDescriptor& d) const {
+    return d.supportsImage && installedModelURL(d) && installedProjectorURL(d);
+}
+
 LocalModelDescriptor LocalModelStore::activeDescriptor() const {
     if (const auto chosen = defaults_->string(activeModelIDKey())) {
         const LocalModelDescriptor* match = nullptr;
@@ -153,6 +178,18 @@ fs::path LocalModelStore::installDownloadedModel(const fs::path& source, const L
         placeModelFile(source, destination);
     }
     if (makeActive) defaults_->set(activeModelIDKey(), d.id);
+    return destination;
+}
+
+fs::path LocalModelStore::installDownloadedProjector(const fs::path& source, const LocalModelDescriptor& d) {
+    requirePlainNames(d);
+    const std::string name = source.filename().string();
+    if (!isProjectorName(name)) throw LocalModelStoreError();
+    const fs::path destination = modelsDirectory() / d.id / name;
+    if (!isSameFile(source, destination)) {
+        platform::createPrivateDirectories(destination.parent_path());
+        placeModelFile(source, destination);
+    }
     return destination;
 }
 

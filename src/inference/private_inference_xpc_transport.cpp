@@ -52,6 +52,9 @@ public:
     std::optional<fs::path> installedModelURL(const LocalModelDescriptor& descriptor) const override {
         return store_->installedModelURL(descriptor);
     }
+    std::optional<fs::path> installedProjectorURL(const LocalModelDescriptor& descriptor) const override {
+        return store_->installedProjectorURL(descriptor);
+    }
 
 private:
     std::shared_ptr<const LocalModelStore> store_;
@@ -113,7 +116,7 @@ LocalVisionReply PrivateInferenceXPCTransport::analyzeImage(const fs::path& imag
                                                             const std::string& systemPrompt, std::stop_token stop) {
     std::optional<LocalModelDescriptor> descriptor;
     for (const auto& installed : core_->modelStore->installedDescriptors()) {
-        if (installed.supportsImage && canRun(installed.runtimeSupport)) {
+        if (installed.supportsImage && canRun(installed.runtimeSupport) && core_->modelStore->installedProjectorURL(installed)) {
             descriptor = installed;
             break;
         }

@@ -44,8 +44,12 @@ std::optional<LocalStorageReport> countLocalStorage(const LocalStorageCountReque
     for (const auto& descriptor : request.modelStore.installedDescriptors()) {
         if (stop.stop_requested()) break;
         const auto file = request.modelStore.installedModelURL(descriptor);
-        report.modelItems.push_back(
-            {descriptor, file ? inference::tolvaAllocatedSize(*file, stop) : 0, descriptor == request.activeDescriptor});
+        std::int64_t bytes = file ? inference::tolvaAllocatedSize(*file, stop) : 0;
+        // A model's vision projector belongs to it and is deleted with it.
+        if (const auto projector = request.modelStore.installedProjectorURL(descriptor)) {
+            bytes += inference::tolvaAllocatedSize(*projector, stop);
+        }
+        report.modelItems.push_back({descriptor, bytes, descriptor == request.activeDescriptor});
     }
     std::stable_sort(report.modelItems.begin(), report.modelItems.end(), [](const auto& a, const auto& b) {
         if (a.isActive != b.isActive) return a.isActive;

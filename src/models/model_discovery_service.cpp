@@ -31,6 +31,10 @@ constexpr std::string_view kCompanionMarkers[] = {"mmproj", "imatrix", "draft"};
 constexpr std::string_view kDeviceBuildMarkers[] = {"-web.", "_web.", "-gpu.", "_gpu.", "qualcomm",
                                                     "mediatek", "tensor_g", "tensor-g", "intel_", "intel-"};
 constexpr std::size_t kHeaderBytes = 256 * 1024;  // enough for the keys before the vocabulary
+// The model families whose projector files the runtime's vision encoder reads.
+constexpr std::string_view kVisionArchitectures[] = {"gemma4"};
+// Among several projectors of one repository, the most precise is taken.
+constexpr std::string_view kProjectorPrecisions[] = {"f32", "f16", "bf16", "q8"};
 
 std::string lowercased(std::string_view text) {
     std::string result(text);
@@ -156,6 +160,43 @@ bool isChatModelFile(const std::string& path) {
     return true;
 }
 
+// A repository path made of plain file names only, so it can become segments of an address.
+bool hasPlainSegments(std::string_view path) {
+    const auto segments = pieces(path);
+    return !segments.empty() && std::all_of(segments.begin(), segments.end(),
+                                            [](const auto& segment) { return inference::isPlainPathComponent(segment); });
+}
+
+// The projector ("mmproj...gguf") a repository publishes, the most precise first.
+std::optional<std::string> projectorIn(const std::vector<std::string>& siblings) {
+    std::optional<std::string> best;
+    std::size_t bestRank = std::size(kProjectorPrecisions);
+    for (const auto& path : siblings) {
+        const std::string lower = lowercased(path);
+        const auto slash = lower.rfind('/');
+        const std::string name = slash == std::string::npos ? lower : lower.substr(slash + 1);
+        if (!name.starts_with("mmproj") || !name.ends_with(kModelSuffix) || !hasPlainSegments(path)) continue;
+        // The precision is one of the name's words ("bf16" is not "f16").
+        std::size_t rank = std::size(kProjectorPrecisions);
+        std::string word;
+        for (const char c : name.substr(0, name.size() - kModelSuffix.size()) + "-") {
+            if (c != '-' && c != '_' && c != '.') {
+                word += c;
+                continue;
+            }
+            for (std::size_t i = 0; i < std::size(kProjectorPrecisions); ++i) {
+                if (word == kProjectorPrecisions[i]) rank = std::min(rank, i);
+            }
+            word.clear();
+        }
+        if (!best || rank < bestRank) {
+            best = path;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
 std::string fileNameOf(std::string_view path) {
     const auto parts = pieces(path);
     return parts.empty() ? std::string() : parts.back();
@@ -234,6 +275,16 @@ inference::LocalModelDescriptor HardwareModelRecommendation::localModelDescripto
     d.minimumMemoryGB = minimumMemoryGB;
     d.estimatedStorageGB = estimatedStorageGB.value_or(1.0);
     d.runtimeSupport = inference::LocalModelStore::customModelRuntimeSupport();
+    d.supportsImage = projectorDownloadURL.has_value();
+    return d;
+}
+
+std::optional<inference::LocalModelDescriptor> HardwareModelRecommendation::projectorDownloadDescriptor() const {
+    if (!projectorFileName || !projectorDownloadURL) return std::nullopt;
+    inference::LocalModelDescriptor d = localModelDescriptor();
+    d.fileName = *projectorFileName;
+    d.downloadURL = *projectorDownloadURL;
+    d.estimatedStorageGB = 1.0;  // the listing gives no size; a projector is about a gigabyte at most
     return d;
 }
 
@@ -396,15 +447,10 @@ std::vector<RawCandidate> ModelDiscoveryService::rawCandidates(const HubModel& m
     const std::string base = connection_->settings().hubBaseURL;
     std::vector<std::string> files;
     for (const auto& path : *model.siblings) {
-        if (!isChatModelFile(path) || known.count(pairKey(*repoID, path))) continue;
-        const auto segments = pieces(path);
-        if (segments.empty() || std::any_of(segments.begin(), segments.end(), [](const auto& segment) {
-                return !inference::isPlainPathComponent(segment);
-            })) {
-            continue;
-        }
+        if (!isChatModelFile(path) || known.count(pairKey(*repoID, path)) || !hasPlainSegments(path)) continue;
         files.push_back(path);
     }
+    const auto projector = projectorIn(*model.siblings);
     std::vector<RawCandidate> candidates;
     for (const auto& path : files) {
         std::vector<std::string> segments = repoPieces;
@@ -425,6 +471,7 @@ std::vector<RawCandidate> ModelDiscoveryService::rawCandidates(const HubModel& m
         c.pipelineTag = model.pipelineTag;
         c.tags = model.tags.value_or(std::vector<std::string>{});
         c.architecture = model.ggufArchitecture;
+        c.projectorPath = projector;
         candidates.push_back(std::move(c));
     }
     return candidates;
@@ -585,6 +632,14 @@ std::vector<HardwareModelRecommendation> ModelDiscoveryService::discoverBetterFi
         r.downloads = c.downloads;
         r.likes = c.likes;
         r.lastModified = c.lastModified;
+        if (c.projectorPath && std::find(std::begin(kVisionArchitectures), std::end(kVisionArchitectures), *architecture) !=
+                                   std::end(kVisionArchitectures)) {
+            std::vector<std::string> segments = pieces(c.repoID);
+            segments.insert(segments.end(), {"resolve", "main"});
+            for (auto& piece : pieces(*c.projectorPath)) segments.push_back(piece);
+            r.projectorFileName = fileNameOf(*c.projectorPath);
+            r.projectorDownloadURL = joinedPath(connection_->settings().hubBaseURL, segments) + "?download=true";
+        }
         recommendations.push_back(std::move(r));
     }
     std::stable_sort(recommendations.begin(), recommendations.end(),

@@ -300,5 +300,24 @@ TEST(CatalogGGUFBuilds, EveryDownloadableModelHasOneBuildAndEveryBuildACatalogMo
     EXPECT_EQ(catalogGGUFBuild("no-such-model"), nullptr);
 }
 
+TEST(CatalogGGUFBuilds, ProjectorsBelongToDownloadableImageModelsAndLandInTheirFolders) {
+    for (const auto& projector : catalogProjectorFiles()) {
+        SCOPED_TRACE(std::string(projector.catalogID));
+        const auto& catalog = LocalModelDescriptor::catalog();
+        const auto model = std::find_if(catalog.begin(), catalog.end(), [&](const auto& d) { return d.id == projector.catalogID; });
+        ASSERT_NE(model, catalog.end());
+        EXPECT_TRUE(model->supportsImage);
+        EXPECT_TRUE(projector.fileName.starts_with("mmproj") && projector.fileName.ends_with(".gguf"));
+        const auto download = projectorDownloadDescriptor(*model);
+        ASSERT_TRUE(download);
+        EXPECT_EQ(download->id, model->id);
+        EXPECT_EQ(download->fileName, projector.fileName);
+        EXPECT_EQ(download->downloadURL, "https://huggingface.co/" + std::string(projector.repository) + "/resolve/main/" +
+                                             std::string(projector.fileName) + "?download=true");
+    }
+    EXPECT_NE(catalogProjectorFile("gemma-4-e2b"), nullptr) << "the recommended model reads photos";
+    EXPECT_FALSE(projectorDownloadDescriptor(LocalModelDescriptor::qwen3_0_6B()));
+}
+
 }  // namespace
 }  // namespace velmora::inference

@@ -198,6 +198,41 @@ TEST(LocalModelStore, InstallsADownloadedFileAndMakesItActive) {
     EXPECT_FALSE(store.customDescriptors().size()) << "installing does not add a custom model";
 }
 
+TEST(LocalModelStore, AVisionModelIsReadyOnlyWithItsProjectorBesideIt) {
+    ModelStoreFixture f;
+    auto store = f.makeStore();
+    const D& vision = D::gemma4E2B();
+    f.install(vision);
+    EXPECT_FALSE(store.isVisionReady(vision));
+    EXPECT_EQ(store.installedProjectorURL(vision), std::nullopt);
+
+    // Only regular "mmproj...gguf" files count; links, folders and other names do not.
+    writeFile(f.folder / "elsewhere" / "mmproj-outside.gguf", "x");
+    fs::create_symlink(f.folder / "elsewhere" / "mmproj-outside.gguf", f.models / vision.id / "mmproj-link.gguf");
+    fs::create_directories(f.models / vision.id / "mmproj-folder.gguf");
+    writeFile(f.models / vision.id / "mmproj-half.gguf.partial", "x");
+    writeFile(f.models / vision.id / "projector.gguf", "x");
+    EXPECT_FALSE(store.isVisionReady(vision));
+
+    const fs::path download = f.folder / "downloads" / "mmproj-gemma-4-E2B-it-f16.gguf";
+    writeFile(download, "projector");
+    const fs::path placed = store.installDownloadedProjector(download, vision);
+    EXPECT_EQ(placed, f.models / vision.id / "mmproj-gemma-4-E2B-it-f16.gguf");
+    EXPECT_EQ(store.installedProjectorURL(vision), placed);
+    EXPECT_TRUE(store.isVisionReady(vision));
+    EXPECT_FALSE(store.isVisionReady(D::qwen3_0_6B())) << "a text model reads no pictures";
+
+    // A file not named as a projector is refused before anything moves.
+    writeFile(f.folder / "downloads" / "weights.gguf", "x");
+    EXPECT_THROW(store.installDownloadedProjector(f.folder / "downloads" / "weights.gguf", vision), LocalModelStoreError);
+    EXPECT_TRUE(fs::exists(f.folder / "downloads" / "weights.gguf"));
+
+    // Deleting the model removes its projector with its folder.
+    store.deleteInstalledModel(vision);
+    EXPECT_FALSE(fs::exists(placed));
+    EXPECT_FALSE(store.isVisionReady(vision));
+}
+
 TEST(LocalModelStore, AFailedInstallLeavesTheInstalledModelInPlace) {
     ModelStoreFixture f;
     auto store = f.makeStore();

@@ -27,6 +27,8 @@ public:
     LocalModelDescriptor activeDescriptor() const override { return active; }
     std::vector<LocalModelDescriptor> installedDescriptors() const override { return installed; }
     std::optional<fs::path> installedModelURL(const LocalModelDescriptor&) const override { return file; }
+    std::optional<fs::path> projector;
+    std::optional<fs::path> installedProjectorURL(const LocalModelDescriptor&) const override { return projector; }
 };
 
 struct Failure {
@@ -88,6 +90,20 @@ TEST_F(TransportPreflight, RefusesBeforeSendingWhenTheModelCannotRun) {
     failure = driverFailure([&] { t.analyzeImage(dir / "photo.jpg", "what", "system"); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message, "Download a local vision model in Models before asking Tolva to look at a photo.");
+
+    // An image-capable model counts only once its projector lies beside it; then the image
+    // itself is checked (a folder is no image file).
+    auto vision = LocalModelDescriptor::gemma4E2B();
+    vision.runtimeSupport = LocalModelRuntimeSupport::supportedOnIOS();
+    models->installed = {vision};
+    models->file = dir / "model.gguf";
+    failure = driverFailure([&] { t.analyzeImage(dir.path(), "what", "system"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "Download a local vision model in Models before asking Tolva to look at a photo.");
+    models->projector = dir / "mmproj-model-f16.gguf";
+    failure = driverFailure([&] { t.analyzeImage(dir.path(), "what", "system"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message, "Tolva can only inspect a bounded local image file.");
     EXPECT_EQ(t.servicePid(), 0);   // nothing was started
 }
 

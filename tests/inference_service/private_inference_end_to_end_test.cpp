@@ -41,6 +41,8 @@ public:
     LocalModelDescriptor activeDescriptor() const override { return descriptor_; }
     std::vector<LocalModelDescriptor> installedDescriptors() const override { return {descriptor_}; }
     std::optional<fs::path> installedModelURL(const LocalModelDescriptor&) const override { return file_; }
+    // The service does not read a projector yet; the model file stands in for one.
+    std::optional<fs::path> installedProjectorURL(const LocalModelDescriptor&) const override { return file_; }
 
 private:
     LocalModelDescriptor descriptor_;

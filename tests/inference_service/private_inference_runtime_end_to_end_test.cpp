@@ -31,6 +31,7 @@ public:
     LocalModelDescriptor activeDescriptor() const override { return descriptor_; }
     std::vector<LocalModelDescriptor> installedDescriptors() const override { return {descriptor_}; }
     std::optional<fs::path> installedModelURL(const LocalModelDescriptor&) const override { return file_; }
+    std::optional<fs::path> installedProjectorURL(const LocalModelDescriptor&) const override { return std::nullopt; }
     LocalModelDescriptor descriptor_;
 
 private:

@@ -85,6 +85,17 @@ TEST_F(LocalStorageCount, ListsTheActiveModelFirstThenTheLargerAndSumsEachKind) 
     EXPECT_GE(report->temporaryDownloadsBytes, 12288);
 }
 
+TEST_F(LocalStorageCount, AModelsVisionProjectorCountsWithIt) {
+    const D vision = D::gemma4E2B();
+    write(models() / vision.id / vision.fileName, 4096);
+    write(models() / vision.id / "mmproj-gemma-4-E2B-it-f16.gguf", 128 * 1024);
+    const auto report = countLocalStorage(request(D::qwen3_0_6B()));
+    ASSERT_TRUE(report);
+    ASSERT_EQ(report->modelItems.size(), 4u);
+    EXPECT_EQ(report->modelItems[1].descriptor.id, vision.id) << "the projector makes it the largest";
+    EXPECT_GE(report->modelItems[1].bytes, 4096 + 128 * 1024);
+}
+
 TEST_F(LocalStorageCount, AStoppedCountPublishesNothing) {
     std::stop_source stop;
     stop.request_stop();

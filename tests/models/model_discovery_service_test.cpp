@@ -143,6 +143,40 @@ TEST_F(ModelDiscoveryTest, WhenEverySearchFailsTheFirstErrorIsThrown) {
     EXPECT_THROW(service().discoverBetterFits({10.0, 50.0}, {}, stop.get_token()), ModelWorkCancelled);
 }
 
+TEST(ModelDiscoveryProjectors, AVisionModelCarriesTheMostPreciseProjectorOfItsRepository) {
+    test::LocalHTTPSServer hub([](const RecordedRequest& request) {
+        if (!request.target.starts_with("/api/models?")) return Reply(404, "{}");
+        return Reply(200, R"([
+          {"id": "google/gemma-4-E2B-it-gguf", "pipeline_tag": "text-generation", "gguf": {"architecture": "gemma4"},
+           "siblings": [{"rfilename": "gemma-4-E2B-it-Q4_K_M.gguf"}, {"rfilename": "mmproj-gemma-4-E2B-it-Q8_0.gguf"},
+                        {"rfilename": "mmproj-gemma-4-E2B-it-bf16.gguf"}, {"rfilename": "mmproj-gemma-4-E2B-it-f16.gguf"}]},
+          {"id": "google/gemma-3-4b-it-gguf", "pipeline_tag": "text-generation", "gguf": {"architecture": "gemma3"},
+           "siblings": [{"rfilename": "gemma-3-4b-it-Q4_K_M.gguf"}, {"rfilename": "mmproj-model-f16.gguf"}]}])");
+    });
+    const auto found = ModelDiscoveryService(testing::localHub(hub)).discoverBetterFits({16.0, 100.0}, {});
+    ASSERT_EQ(found.size(), 2u) << "projectors are never offered as models";
+    for (const auto& r : found) {
+        SCOPED_TRACE(r.id());
+        EXPECT_FALSE(r.fileName.starts_with("mmproj"));
+        if (r.repoID == "google/gemma-4-E2B-it-gguf") {
+            EXPECT_EQ(r.projectorFileName, "mmproj-gemma-4-E2B-it-f16.gguf");
+            EXPECT_EQ(r.projectorDownloadURL,
+                      hub.baseURL() + "/google/gemma-4-E2B-it-gguf/resolve/main/mmproj-gemma-4-E2B-it-f16.gguf?download=true");
+            EXPECT_TRUE(r.localModelDescriptor().supportsImage);
+            const auto projector = r.projectorDownloadDescriptor();
+            ASSERT_TRUE(projector);
+            EXPECT_EQ(projector->id, r.localModelDescriptor().id) << "it lands in the model's folder";
+            EXPECT_EQ(projector->fileName, "mmproj-gemma-4-E2B-it-f16.gguf");
+            EXPECT_EQ(projector->downloadURL, r.projectorDownloadURL);
+        } else {
+            // The runtime reads no pictures for this family, so its projector is not fetched.
+            EXPECT_EQ(r.projectorFileName, std::nullopt);
+            EXPECT_FALSE(r.localModelDescriptor().supportsImage);
+            EXPECT_FALSE(r.projectorDownloadDescriptor());
+        }
+    }
+}
+
 TEST(ModelDiscoveryDecoding, ReadsEachFieldDefensively) {
     const auto models = ModelDiscoveryService::decodeModelList(R"([
       {"id": "a/b", "gated": true, "downloads": "many", "tags": ["x", 3, null], "siblings": []},

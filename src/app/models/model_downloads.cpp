@@ -9,6 +9,7 @@
 #include "app/app_services.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
+#include "inference/catalog_gguf_builds.h"
 
 namespace velmora::app {
 
@@ -220,13 +221,45 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
         co_await install;
         if (!self) co_return;
         file.reset();
+        // An image-capable model reads pictures through its projector, fetched next into the
+        // model's folder. The model stays installed when only the projector fails.
+        std::optional<std::string> projectorFailure;
+        auto projector = inference::projectorDownloadDescriptor(descriptor);
+        for (const auto& found : recommendations_) {
+            if (!projector && found.localModelDescriptor().id == id) projector = found.projectorDownloadDescriptor();
+        }
+        if (projector && !store->installedProjectorURL(descriptor) && !stop.stop_requested()) {
+            rates_[id] = models::TransferRate();
+            lastProgressAt_.erase(id);
+            auto fetch = runOnWorker([downloads, store, projector = *projector, descriptor, token, progress, stop] {
+                const auto fetched = downloads->download(projector, token, progress, stop);
+                try {
+                    store->installDownloadedProjector(fetched, descriptor);
+                } catch (const std::exception&) {
+                    try {
+                        downloads->discardCancelledDownload(fetched);
+                    } catch (const std::exception&) {
+                    }
+                    throw;
+                }
+            });
+            try {
+                co_await fetch;
+            } catch (const std::exception& error) {
+                if (!stop.stop_requested()) projectorFailure = error.what();
+            }
+            if (!self) co_return;
+        }
         if (makeActive) services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), id);
         setTransferState(id, ModelTransferState::of(Kind::idle));
         setAccessState(id, ModelAccessState::approved);
         clearStorageBlock(descriptor);
         if (makeActive) loadRuntimeSettings(descriptor);
         refreshLocalModelStatus();
-        model_.setErrorMessage(QString());
+        model_.setErrorMessage(projectorFailure ? toQString(descriptor.displayName +
+                                                            " is installed, but its image reader could not be downloaded: " +
+                                                            *projectorFailure)
+                                                : QString());
     } catch (const models::ModelStorageShortage& shortage) {
         if (!self) co_return;
         refuseForSpace(shortage.block());

@@ -41,7 +41,9 @@ constexpr const char* kNoVisionModel = "Download Gemma 4 E2B in Models to unlock
 std::optional<inference::LocalModelDescriptor> PeopleFacet::installedVisionModelDescriptor() const {
     std::vector<inference::LocalModelDescriptor> candidates;
     for (auto& descriptor : services_.localModelStore->installedDescriptors()) {
-        if (descriptor.supportsImage && descriptor.runtimeSupport.isRunnable()) candidates.push_back(std::move(descriptor));
+        if (services_.localModelStore->isVisionReady(descriptor) && descriptor.runtimeSupport.isRunnable()) {
+            candidates.push_back(std::move(descriptor));
+        }
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& a, const auto& b) { return visionRank(a) < visionRank(b); });

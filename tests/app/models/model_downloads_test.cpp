@@ -7,6 +7,8 @@
 
 #include "models_test_fixture.h"
 
+#include "inference/catalog_gguf_builds.h"
+
 namespace velmora::app::test {
 namespace {
 
@@ -14,6 +16,7 @@ using velmora::test::RecordedRequest;
 using velmora::test::Reply;
 
 const std::string kFile = fileBytes(300'000);
+std::atomic<bool> projectorPublished{true};
 
 Reply route(const RecordedRequest& request) {
     const auto& t = request.target;
@@ -25,6 +28,8 @@ Reply route(const RecordedRequest& request) {
         return file;
     }
     if (t.starts_with("/o/waiting/")) return Reply(403, "{}");
+    // Catalog builds, and Gemma 4 E2B's projector while the hub publishes it.
+    if (t.starts_with("/google/") || (projectorPublished && t.starts_with("/ggml-org/gemma-4-E2B-it-GGUF/"))) return file;
     return Reply(404, "{}");
 }
 
@@ -200,6 +205,41 @@ TEST_F(ModelDownloads, AFinishedDownloadDoesNotReplaceAReadyModelAndDeletingTheA
     ready.model().setErrorMessage("kept");
     models.deleteLocalModel(first);
     EXPECT_EQ(ready.model().errorMessage(), "kept");
+}
+
+TEST_F(ModelDownloads, AnImageCapableModelFetchesItsProjectorIntoItsFolder) {
+    auto& models = h.models();
+    auto& store = *h.services().localModelStore;
+    h.home.environment->storageGB = 100;
+    const auto e2b = inference::LocalModelDescriptor::gemma4E2B();
+
+    // Without its projector a model is still installed and chats, but reads no pictures, and
+    // the user is told why.
+    projectorPublished = false;
+    runTask(models.downloadLocalModel(e2b));
+    projectorPublished = true;
+    EXPECT_EQ(transferName(models, e2b), "idle");
+    EXPECT_TRUE(store.installedModelURL(e2b));
+    EXPECT_FALSE(store.isVisionReady(e2b));
+    EXPECT_TRUE(h.model().errorMessage().startsWith("Gemma 4 E2B is installed, but its image reader could not be downloaded: "))
+        << h.model().errorMessage().toStdString();
+    EXPECT_TRUE(downloadsFolderEmpty());
+    models.deleteLocalModel(e2b);
+
+    runTask(models.downloadLocalModel(e2b));
+    EXPECT_EQ(transferName(models, e2b), "idle");
+    EXPECT_TRUE(h.model().errorMessage().isEmpty()) << h.model().errorMessage().toStdString();
+    const auto projector = store.installedProjectorURL(e2b);
+    ASSERT_TRUE(projector);
+    EXPECT_EQ(projector->parent_path(), store.installedModelURL(e2b)->parent_path());
+    EXPECT_EQ(projector->filename(), inference::catalogProjectorFile(e2b.id)->fileName);
+    EXPECT_TRUE(store.isVisionReady(e2b));
+    EXPECT_TRUE(downloadsFolderEmpty());
+
+    // A text-only model fetches nothing more.
+    const auto before = h.hub->requestsTo("/ggml-org/").size();
+    runTask(models.downloadLocalModel(hubModel(h, "public")));
+    EXPECT_EQ(h.hub->requestsTo("/ggml-org/").size(), before);
 }
 
 TEST_F(ModelDownloads, TheStorageReportCountsModelsSessionsAndTemporaryDownloads) {

@@ -1,6 +1,8 @@
 // Photo readings of saved people, through the real inference service on a tiny model.
 #include "people_test_fixture.h"
 
+#include <fstream>
+
 #include "inference/private_inference_xpc_transport.h"
 #include "relationships/image_codec.h"
 #include "support/chat_model.h"
@@ -31,11 +33,13 @@ protected:
         ann = people().relationshipPerson(1)->id;
     }
 
-    // Installs a model file where a vision-capable catalog entry expects it.
-    void installVisionModel(const inference::LocalModelDescriptor& descriptor) {
+    // Installs a model file where a vision-capable catalog entry expects it, and a projector
+    // file beside it unless told otherwise.
+    void installVisionModel(const inference::LocalModelDescriptor& descriptor, bool withProjector = true) {
         const auto file = c.home.folder / "models" / "Models" / descriptor.id / descriptor.fileName;
         fs::create_directories(file.parent_path());
         lm::test::writeChatModel(file, lm::test::chatModelSpec("gemma"));
+        if (withProjector) std::ofstream(file.parent_path() / "mmproj-model-f16.gguf") << "GGUF";
     }
 
     std::string message() const { return c.model().relationshipVisionMessage().toStdString(); }
@@ -67,6 +71,9 @@ TEST_F(PhotoReadings, TheTableChoosesTheVisionModel) {
     installVisionModel(inference::LocalModelDescriptor::gemma4E4B());
     installVisionModel(inference::LocalModelDescriptor::gemma3nE2B());
     ASSERT_TRUE(people().installedVisionModelDescriptor());
+    EXPECT_EQ(people().installedVisionModelDescriptor()->id, "gemma-3n-e2b");
+    // The best-ranked model without its projector reads no pictures, so it is passed over.
+    installVisionModel(inference::LocalModelDescriptor::gemma4E2B(), false);
     EXPECT_EQ(people().installedVisionModelDescriptor()->id, "gemma-3n-e2b");
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+
+#include "inference/local_model_descriptor.h"
 
 namespace velmora::inference {
 
@@ -20,5 +23,24 @@ struct CatalogGGUFBuild {
 std::span<const CatalogGGUFBuild> catalogGGUFBuilds();
 // nullptr for a model without a GGUF build.
 const CatalogGGUFBuild* catalogGGUFBuild(std::string_view catalogID);
+
+// The vision projector ("mmproj" GGUF: image encoder and projection into the model's embeddings)
+// an image-capable catalog model reads pictures with, and the hub repository publishing it. It
+// is downloaded into the model's folder after the model.
+struct CatalogProjectorFile {
+    std::string_view catalogID;
+    std::string_view repository;
+    std::string_view fileName;
+    std::uint64_t bytes;
+    bool exactSize;
+};
+
+std::span<const CatalogProjectorFile> catalogProjectorFiles();
+// nullptr for a model without a projector.
+const CatalogProjectorFile* catalogProjectorFile(std::string_view catalogID);
+// What the model download service fetches for a catalog model's projector: the model's own
+// descriptor with the projector's file, address and size; absent for a model without one or
+// that cannot be downloaded.
+std::optional<LocalModelDescriptor> projectorDownloadDescriptor(const LocalModelDescriptor& model);
 
 }  // namespace velmora::inference

@@ -48,6 +48,11 @@ public:
     // The installed file, absent when there is none or the names are not plain.
     std::optional<std::filesystem::path> installedModelURL(const LocalModelDescriptor& descriptor) const;
     std::vector<LocalModelDescriptor> installedDescriptors() const;
+    // The vision projector beside the model's file: a regular file in its folder whose name
+    // starts with "mmproj" and ends with ".gguf" (the first by name); absent when there is none.
+    std::optional<std::filesystem::path> installedProjectorURL(const LocalModelDescriptor& descriptor) const;
+    // An image-capable model can read pictures only once its file and its projector are both here.
+    bool isVisionReady(const LocalModelDescriptor& descriptor) const;
     // The chosen model when installed, else the first installed one, else the recommended one.
     LocalModelDescriptor activeDescriptor() const;
     LocalModelStatus status(const LocalModelDescriptor& descriptor, bool runtimeAvailable) const;
@@ -62,6 +67,11 @@ public:
     // complete beside it. Throws LocalModelStoreError or std::filesystem::filesystem_error.
     std::filesystem::path installDownloadedModel(const std::filesystem::path& source,
                                                  const LocalModelDescriptor& descriptor, bool makeActive);
+
+    // Puts a downloaded projector into the model's folder under its own file name, which must
+    // be a plain "mmproj...gguf" name. Throws LocalModelStoreError or filesystem_error.
+    std::filesystem::path installDownloadedProjector(const std::filesystem::path& source,
+                                                     const LocalModelDescriptor& descriptor);
 
     // Removes the model's folder (and the legacy file of gemma4E2B), clears the active id
     // when it named the model and forgets a custom model.

@@ -47,6 +47,8 @@ public:
     virtual LocalModelDescriptor activeDescriptor() const = 0;
     virtual std::vector<LocalModelDescriptor> installedDescriptors() const = 0;
     virtual std::optional<std::filesystem::path> installedModelURL(const LocalModelDescriptor& descriptor) const = 0;
+    // The vision projector beside an image-capable model; without one the model reads no pictures.
+    virtual std::optional<std::filesystem::path> installedProjectorURL(const LocalModelDescriptor& descriptor) const = 0;
 };
 
 struct PrivateInferenceTransportOptions {

@@ -71,6 +71,8 @@ struct RawCandidate {
     std::optional<std::string> pipelineTag;
     std::vector<std::string> tags;
     std::optional<std::string> architecture;
+    // The vision projector the repository publishes beside it, when it has one.
+    std::optional<std::string> projectorPath;
 };
 
 // A public hub file recommended for this machine.
@@ -88,12 +90,19 @@ struct HardwareModelRecommendation {
     std::int64_t downloads = 0;
     std::int64_t likes = 0;
     std::optional<std::string> lastModified;
+    // The vision projector to fetch beside the model, for a family whose pictures the runtime
+    // reads; absent for text-only models.
+    std::optional<std::string> projectorFileName;
+    std::optional<std::string> projectorDownloadURL;
 
     friend bool operator==(const HardwareModelRecommendation&, const HardwareModelRecommendation&) = default;
 
     std::string id() const { return repoID + "#" + fileName; }
     std::optional<std::string> modifiedLabel() const;
+    // Image-capable exactly when a projector was found.
     inference::LocalModelDescriptor localModelDescriptor() const;
+    // What the model download service fetches for the projector; absent without one.
+    std::optional<inference::LocalModelDescriptor> projectorDownloadDescriptor() const;
     // Lower-cased; letters, marks and digits kept, every other run turned into one "-".
     static std::string slug(std::string_view text);
 };
