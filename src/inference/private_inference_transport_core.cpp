@@ -39,7 +39,8 @@ Core::Core(std::shared_ptr<const PrivateInferenceModelSource> models, std::share
 
 PrivateInferenceIPCReply Core::performRequest(const PrivateInferenceIPCRequest& request, int modelFile,
                                               std::optional<int> imageFile,
-                                              std::function<void(const std::string&)> onUpdate, std::stop_token stop) {
+                                              std::function<void(const std::string&)> onUpdate, std::stop_token stop,
+                                              int projectorFile) {
     const std::string data = PrivateInferenceXPCTransport::encodedRequest(request);
     const std::string id = request.requestID;
     auto lifecycle = Lifecycle::create();
@@ -97,7 +98,7 @@ PrivateInferenceIPCReply Core::performRequest(const PrivateInferenceIPCRequest& 
                         }
                     };
                     if (imageFile) {
-                        proxy->connection->analyzeImage(data, modelFile, *imageFile, reply, proxy->errorHandler);
+                        proxy->connection->analyzeImage(data, modelFile, *imageFile, reply, proxy->errorHandler, projectorFile);
                     } else {
                         proxy->connection->generate(data, modelFile, reply, proxy->errorHandler);
                     }

@@ -31,7 +31,8 @@ struct PrivateInferenceXPCTransport::Core : std::enable_shared_from_this<Core> {
 
     PrivateInferenceIPCReply performRequest(const PrivateInferenceIPCRequest& request, int modelFile,
                                             std::optional<int> imageFile,
-                                            std::function<void(const std::string&)> onUpdate, std::stop_token stop);
+                                            std::function<void(const std::string&)> onUpdate, std::stop_token stop,
+                                            int projectorFile = -1);
     void finishRequest(const std::string& id, const Lifecycle::Outcome& outcome);
     std::optional<Proxy> serviceProxy(const std::string& requestID, PrivateInferenceServiceConnection::ErrorHandler errorHandler);
     std::shared_ptr<PrivateInferenceServiceConnection> resolvedConnection(const std::string& requestID);   // under connectionLock

@@ -126,7 +126,8 @@ LocalVisionReply PrivateInferenceXPCTransport::analyzeImage(const fs::path& imag
     };
     if (!descriptor) throw visionMissing();
     const auto modelURL = core_->modelStore->installedModelURL(*descriptor);
-    if (!modelURL) throw visionMissing();
+    const auto projectorURL = core_->modelStore->installedProjectorURL(*descriptor);
+    if (!modelURL || !projectorURL) throw visionMissing();
     // Checked on the open handle, so the file sent is the file checked.
     PrivateInferenceImageFile imageFile = openPrivateInferenceImage(image);
 
@@ -139,7 +140,10 @@ LocalVisionReply PrivateInferenceXPCTransport::analyzeImage(const fs::path& imag
     request.usesVision = true;
 
     const UniqueFd model = openForReading(*modelURL);
-    const auto reply = core_->performRequest(request, model.get(), imageFile.handle.get(), nullptr, std::move(stop));
+    // The service opens no file by path: the projector travels as a third handle.
+    const UniqueFd projector = openForReading(*projectorURL);
+    const auto reply =
+        core_->performRequest(request, model.get(), imageFile.handle.get(), nullptr, std::move(stop), projector.get());
     return {reply.text, reply.modelDisplayName, reply.backendLabel, reply.warning};
 }
 

@@ -37,16 +37,19 @@ using inference_service::test::sampleRequest;
 
 class TestModels final : public PrivateInferenceModelSource {
 public:
-    TestModels(LocalModelDescriptor descriptor, fs::path file) : descriptor_(std::move(descriptor)), file_(std::move(file)) {}
+    TestModels(LocalModelDescriptor descriptor, fs::path file)
+        : descriptor_(std::move(descriptor)), file_(std::move(file)), projector_(file_.parent_path() / "mmproj-test.gguf") {
+        std::ofstream(projector_, std::ios::binary) << "PROJECTOR";
+    }
     LocalModelDescriptor activeDescriptor() const override { return descriptor_; }
     std::vector<LocalModelDescriptor> installedDescriptors() const override { return {descriptor_}; }
     std::optional<fs::path> installedModelURL(const LocalModelDescriptor&) const override { return file_; }
-    // The service does not read a projector yet; the model file stands in for one.
-    std::optional<fs::path> installedProjectorURL(const LocalModelDescriptor&) const override { return file_; }
+    std::optional<fs::path> installedProjectorURL(const LocalModelDescriptor&) const override { return projector_; }
 
 private:
     LocalModelDescriptor descriptor_;
     fs::path file_;
+    fs::path projector_;
 };
 
 LocalModelDescriptor testDescriptor() {
@@ -295,12 +298,13 @@ TEST_F(EndToEnd, RepliesThatCannotBeUsedFailAndTheNextRequestRecovers) {
     EXPECT_EQ(message, std::string(driver_messages::kContextTooLarge));
 }
 
-TEST_F(EndToEnd, VisionRequestsCarryTheImageHandle) {
+TEST_F(EndToEnd, VisionRequestsCarryTheImageAndProjectorHandles) {
     auto transport = makeTransport();
     std::ofstream(dir / "photo.png") << "PNG-bytes";
     const auto reply = transport->analyzeImage(dir / "photo.png", "describe", "You are Tolva.");
     const auto described = Json::parse(reply.text);
     EXPECT_EQ(described["images"], Json::array({"PNG-bytes"}));
+    EXPECT_EQ(described["projectorBytes"], "PROJECTOR");
     EXPECT_EQ(reply.modelDisplayName, "Test Model");
     std::string message;
     EXPECT_EQ(driverFailure([&] { transport->analyzeImage(dir.path(), "describe", "You are Tolva."); }, &message),
