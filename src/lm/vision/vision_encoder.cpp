@@ -51,6 +51,7 @@ struct Layer {
 // Per-encode buffers: a row per patch (or token) each.
 struct Buffers {
     std::vector<float> x, normed, query, key, value, attention, branch, gate, up, clamped;
+    std::vector<float> keyHeads, valueHeads;   // head by head: every patch's slice of that head
     MatrixProductScratch scratch;
 };
 
@@ -157,19 +158,30 @@ void VisionEncoder::State::attend(const Layer& l, std::size_t gridWidth, std::si
             }
         }
     });
-    constexpr std::size_t kQueriesPerTask = 8;
+    // Each head's keys and values side by side, so the rows a task reads stay in its core's cache while
+    // its queries pass over them.
+    const std::size_t plane = patches * d;
+    pool->parallelFor(patches, [&](std::size_t t) {
+        for (std::size_t h = 0; h < config.heads; ++h) {
+            std::copy_n(b.key.data() + t * e + h * d, d, b.keyHeads.data() + h * plane + t * d);
+            std::copy_n(b.value.data() + t * e + h * d, d, b.valueHeads.data() + h * plane + t * d);
+        }
+    });
+    constexpr std::size_t kQueriesPerTask = 32;
     const std::size_t blocks = (patches + kQueriesPerTask - 1) / kQueriesPerTask;
     const Kernels& k = kernels();
     pool->parallelFor(config.heads * blocks, [&](std::size_t task) {
         const std::size_t h = task / blocks, first = (task % blocks) * kQueriesPerTask;
+        const float* keys = b.keyHeads.data() + h * plane;
+        const float* values = b.valueHeads.data() + h * plane;
         thread_local std::vector<float> scores;
         scores.resize(patches);
         for (std::size_t t = first; t < std::min(first + kQueriesPerTask, patches); ++t) {
-            k.dots(b.query.data() + t * e + h * d, b.key.data() + h * d, e, patches, d, scores.data());
+            k.dots(b.query.data() + t * e + h * d, keys, d, patches, d, scores.data());
             const float top = *std::max_element(scores.begin(), scores.end());
             const float total = k.expSum(scores.data(), patches, top);
             float* out = b.attention.data() + t * e + h * d;
-            k.weightedSum(scores.data(), b.value.data() + h * d, e, patches, d, out);
+            k.weightedSum(scores.data(), values, d, patches, d, out);
             scaleInPlace(std::span(out, d), 1.0f / total);
         }
     });
@@ -258,7 +270,9 @@ ImageEmbeddings VisionEncoder::State::run(const RgbImage& image) const {
 
     std::vector<RopeAngles> angles(std::max(gridWidth, gridHeight));
     for (std::size_t i = 0; i < angles.size(); ++i) ropeAngles(rope, i, angles[i]);
-    for (auto* buffer : {&b.query, &b.key, &b.value, &b.attention, &b.branch}) buffer->resize(patches * e);
+    for (auto* buffer : {&b.query, &b.key, &b.value, &b.attention, &b.branch, &b.keyHeads, &b.valueHeads}) {
+        buffer->resize(patches * e);
+    }
     b.gate.resize(patches * c.feedForward);
     b.up.resize(patches * c.feedForward);
     for (const Layer& l : layers) layer(l, gridWidth, patches, angles, b);
