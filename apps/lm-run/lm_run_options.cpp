@@ -15,7 +15,10 @@ const char* const kUsage =
     "  --top-p P         keep the most likely tokens up to probability P (default 0.95)\n"
     "  --seed S          sampling seed (default 0)\n"
     "  --max-tokens N    longest reply in tokens (default 256)\n"
-    "  --threads N       worker threads, 0 for the default (default 0)\n";
+    "  --threads N       worker threads, 0 for the default (default 0)\n"
+    "  --image FILE      a picture (JPEG, PNG, WebP, HEIC) the model reads before the prompt\n"
+    "  --projector FILE  the model's vision projector (default: the one mmproj*.gguf beside the model)\n"
+    "  --image-tokens N  the most tokens the picture may take, 1 to 1120 (default 280)\n";
 
 namespace {
 
@@ -67,11 +70,15 @@ Options parseOptions(const std::vector<std::string>& arguments) {
         else if (flag == "--seed") options.seed = integer<std::uint64_t>(flag, value(), 0, UINT64_MAX);
         else if (flag == "--max-tokens") options.maxTokens = integer<std::int64_t>(flag, value(), 1, 1 << 20);
         else if (flag == "--threads") options.threads = integer<int>(flag, value(), 0, 1024);
+        else if (flag == "--image") options.image = value();
+        else if (flag == "--projector") options.projector = value();
+        else if (flag == "--image-tokens") options.imageTokens = integer<int>(flag, value(), 1, 1120);
         else throw std::invalid_argument("unknown option \"" + flag + "\"");
     }
     if (options.help) return options;
     if (!hasModel || options.model.empty()) throw std::invalid_argument("--model FILE is required");
     if (!hasPrompt) throw std::invalid_argument("--prompt TEXT is required");
+    if (!options.image.empty() && options.raw) throw std::invalid_argument("--image needs a chat turn, not --raw");
     return options;
 }
 

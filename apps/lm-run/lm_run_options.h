@@ -17,6 +17,9 @@ struct Options {
     std::uint64_t seed = 0;
     std::int64_t maxTokens = 256;
     int threads = 0;
+    std::string image;        // a picture placed before the prompt (chat turns only)
+    std::string projector;    // the model's vision projector; empty: the one mmproj file beside the model
+    int imageTokens = 280;    // the most tokens the picture may take
     bool help = false;
 };
 

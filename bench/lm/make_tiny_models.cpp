@@ -1,5 +1,6 @@
 // Writes the tests' tiny random-weight models of every family, with a small SentencePiece vocabulary,
-// for comparing greedy output with another GGUF runtime (bench/lm/reference/compare_greedy.mjs).
+// for comparing greedy output with another GGUF runtime (bench/lm/reference/compare_greedy.mjs), and a
+// Gemma 4 with image markers beside its vision projector (mmproj-gemma4-vision.gguf) for `lm-run --image`.
 // Run: lm-make-tiny-models <folder>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "support/chat_model.h"
+#include "support/tiny_projector.h"
 
 namespace {
 
@@ -79,5 +81,11 @@ int main(int argc, char** argv) {
         velmora::lm::test::writeChatModel(path, spec);
         std::printf("%s\n", path.c_str());
     }
+    TinyModelSpec vision = velmora::lm::test::gemma4ChatModelSpec(true);
+    velmora::lm::test::writeChatModel(folder / "gemma4-vision.gguf", vision);
+    velmora::lm::test::TinyProjectorSpec projector;
+    projector.textEmbedding = vision.embedding;
+    velmora::lm::test::buildTinyProjector(projector).write(folder / "mmproj-gemma4-vision.gguf");
+    std::printf("%s\n", (folder / "gemma4-vision.gguf").c_str());
     return 0;
 }

@@ -1,6 +1,9 @@
 #include <cmath>
 #include <new>
 
+#include "lm/vision_encoder.h"
+#include "lm/vision_image.h"
+
 #include "lm/inference_session.h"
 #include "lm/runtime.h"
 #include "lm/transformer.h"
@@ -40,7 +43,17 @@ SamplingParameters samplingParameters(const SamplerSettings& s) {
     return {s.topK, s.topP, s.temperature, s.seed};
 }
 
+std::uint64_t nextImageIdentity() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+struct Conversation::Image {
+    vision::ImageEmbeddings embeddings;
+    std::uint64_t identity;
+};
 
 std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engine, ConversationSettings settings) {
     return create(std::move(engine), std::move(settings), nullptr);
@@ -59,9 +72,16 @@ std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engin
         requireTextOnly(message);
         turns.push_back({chatRoleOf(message.role), message.text(), ""});
     }
+    const int budget = settings.visualTokenBudget.value_or(vision::kMaximumImageTokens);
+    if (budget < 1 || budget > vision::kMaximumImageTokens) {
+        throw LmError(ErrorFamily::configuration, ErrorKind::invalidArgument,
+                      "The visual token budget must lie between 1 and " + std::to_string(vision::kMaximumImageTokens) + ".");
+    }
     try {
-        return std::unique_ptr<Conversation>(
+        auto conversation = std::unique_ptr<Conversation>(
             new Conversation(std::move(engine), std::move(turns), settings.sampler, std::move(cache)));
+        conversation->visualTokenBudget_ = budget;
+        return conversation;
     } catch (const std::bad_alloc&) {
         throw outOfMemory();
     }
@@ -112,29 +132,59 @@ Message Conversation::run(const Message& message, const ExtraContext& extra, std
     if (maxOutputTokens < 1) {
         throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "The reply must be allowed at least one token.");
     }
-    requireTextOnly(message);
     if (message.role != Role::user) {
         throw LmError(ErrorFamily::message, ErrorKind::invalidArgument, "Only a user message can be sent.");
     }
+    std::vector<Image> images = encodeImages(message);
     const auto context = extra.find("turn_context");
-    ChatTurn userTurn{ChatRole::user, message.text(), context == extra.end() ? "" : context->second};
+    ChatTurn userTurn{ChatRole::user, message.text(), context == extra.end() ? "" : context->second, {}};
+    for (const Image& image : images) userTurn.imageTokens.push_back(image.embeddings.tokens);
 
     std::vector<ChatTurn> turns = turns_;
     turns.push_back(userTurn);
     const Tokenizer& tokenizer = engine_->tokenizer();
-    const auto prompt = encodeChat(tokenizer, engine_->chatFormat(), turns, true);
+    std::vector<std::size_t> imagePositions;
+    const auto prompt = encodeChat(tokenizer, engine_->chatFormat(), turns, true, imagePositions);
+    // Earlier turns' images first, then this message's, as the prompt holds them.
+    std::vector<PromptEmbeddings> embedded;
+    std::size_t index = 0;
+    for (const auto* list : {&images_, &images}) {
+        for (const Image& image : *list) {
+            const auto& e = image.embeddings;
+            embedded.push_back({imagePositions.at(index++), e.tokens, e.values, image.identity});
+        }
+    }
     GenerationResult result;
     try {
-        result = session_->generate(prompt, tokenizer, sampler_, maxOutputTokens, cancelled_, onChunk);
+        result = session_->generate(prompt, tokenizer, sampler_, maxOutputTokens, cancelled_, onChunk, embedded);
     } catch (const std::bad_alloc&) {
         throw outOfMemory();
     }
 
+    for (Image& image : images) images_.push_back(std::move(image));
     turns_.push_back(std::move(userTurn));
     turns_.push_back({ChatRole::model, result.text, ""});
     std::lock_guard statisticsLock(statisticsMutex_);
     statistics_ = {result.promptTokens, result.reusedTokens, result.outputTokens};
     return Message::fromText(Role::model, result.text);
+}
+
+std::vector<Conversation::Image> Conversation::encodeImages(const Message& message) const {
+    std::vector<Image> images;
+    const vision::VisionEncoder* encoder = engine_->visionEncoder();
+    for (const auto& content : message.contents) {
+        if (content.kind != Content::Kind::imageFile) continue;
+        if (encoder == nullptr) requireTextOnly(message);
+        if (cancelled_.load(std::memory_order_acquire)) {
+            throw LmError(ErrorFamily::conversation, ErrorKind::cancelled, "The generation was cancelled.");
+        }
+        try {
+            images.push_back({encoder->encode(vision::decodeImageFile(content.value), visualTokenBudget_), nextImageIdentity()});
+        } catch (const std::bad_alloc&) {
+            throw outOfMemory();
+        }
+    }
+    return images;
 }
 
 }  // namespace velmora::lm

@@ -101,7 +101,7 @@ struct ConversationSettings {
     std::optional<Message> systemMessage;
     std::vector<Message> history;
     SamplerSettings sampler;
-    std::optional<int> visualTokenBudget;
+    std::optional<int> visualTokenBudget;   // the most tokens one image may take; none: the encoder's own limit
 };
 
 using ExtraContext = std::map<std::string, std::string>;   // "turn_context" -> text placed in the user's turn
@@ -126,8 +126,9 @@ public:
     ~Conversation();
 
     // One-shot: the whole reply. Both sends keep the turn (the KV cache is reused by the next send).
-    // Prompt beyond the context window: LmError(conversation, contextWindowExceeded); image contents:
-    // LmError(message, unsupported); cancelled: LmError(conversation, cancelled).
+    // Prompt beyond the context window: LmError(conversation, contextWindowExceeded); image contents on
+    // an engine without a vision backend: LmError(message, unsupported), and the image decoder's errors
+    // for a file it cannot read; cancelled: LmError(conversation, cancelled).
     Message send(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens);
     // onChunk gets only the text new since the previous chunk, never a split UTF-8 character.
     Message sendStreaming(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
@@ -145,11 +146,16 @@ public:
 private:
     Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn> turns, SamplerSettings sampler,
                  std::unique_ptr<InferenceSession> cache);
+    struct Image;
+    // The message's images read and encoded, in order; none without image contents.
+    std::vector<Image> encodeImages(const Message& message) const;
     Message run(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens,
                 const std::function<void(std::string_view)>& onChunk);
 
     std::shared_ptr<Engine> engine_;
     std::vector<ChatTurn> turns_;
+    std::vector<Image> images_;   // of the turns so far, in order: their embeddings go back into every prompt
+    int visualTokenBudget_ = 0;
     Sampler sampler_;
     std::unique_ptr<InferenceSession> session_;
     std::atomic<bool> cancelled_{false};

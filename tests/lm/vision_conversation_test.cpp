@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "lm/runtime.h"
+#include "lm/vision_encoder.h"
+#include "support/chat_model.h"
+#include "support/image_writer.h"
+#include "support/tiny_projector.h"
+#include "test_support/temp_folder.h"
+
+namespace velmora::lm {
+namespace {
+
+// A tiny Gemma 4 with image markers and its projector, and a photo on disk.
+class VisionConversationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto spec = test::gemma4ChatModelSpec(true);
+        test::writeChatModel(folder_ / "gemma4.gguf", spec);
+        test::TinyProjectorSpec projector;
+        projector.textEmbedding = spec.embedding;
+        test::buildTinyProjector(projector).write(folder_ / "mmproj.gguf");
+        vision::RgbImage photo{40, 28, std::vector<std::uint8_t>(40 * 28 * 3)};
+        std::mt19937 random(5);
+        for (auto& b : photo.pixels) b = static_cast<std::uint8_t>(random() & 0xff);
+        std::ofstream(folder_ / "photo.png", std::ios::binary) << test::pngOf(photo);
+    }
+
+    std::shared_ptr<Engine> engine(bool vision) {
+        EngineSettings s;
+        s.modelPath = (folder_ / "gemma4.gguf").string();
+        s.maxNumTokens = 256;
+        if (vision) {
+            s.visionBackend = Backend::cpu;
+            s.projectorPath = (folder_ / "mmproj.gguf").string();
+        }
+        auto e = Engine::create(s);
+        e->initialize();
+        return e;
+    }
+    std::unique_ptr<Conversation> conversation(std::shared_ptr<Engine> e, std::optional<int> budget = 8) {
+        ConversationSettings settings;
+        settings.sampler.temperature = 0.0f;
+        settings.visualTokenBudget = budget;
+        return Conversation::create(std::move(e), settings);
+    }
+    Message withPhoto(const std::string& text) const {
+        return Message::fromContents(Role::user, {{Content::Kind::imageFile, (folder_ / "photo.png").string()},
+                                                  {Content::Kind::text, text}});
+    }
+
+    velmora::test::TempFolder folder_;
+};
+
+TEST_F(VisionConversationTest, APhotoIsReadIntoThePromptWithinTheBudget) {
+    auto c = conversation(engine(true));
+    c->send(withPhoto("describe"), {}, 4);
+    const auto withImage = c->lastSendStatistics().promptTokens;
+    auto plain = conversation(engine(true));
+    plain->send(Message::fromText(Role::user, "describe"), {}, 4);
+    const auto textOnly = plain->lastSendStatistics().promptTokens;
+    // The image's rows and its two markers; at most the budget of 8 rows.
+    EXPECT_GT(withImage, textOnly + 2);
+    EXPECT_LE(withImage, textOnly + 2 + 8);
+
+    // The next turn keeps the image in the prompt and reuses its cached keys and values: as much as a
+    // conversation without it reuses, and the image's rows and markers besides.
+    c->send(Message::fromText(Role::user, "more"), {}, 4);
+    plain->send(Message::fromText(Role::user, "more"), {}, 4);
+    EXPECT_EQ(c->lastSendStatistics().reusedTokens, plain->lastSendStatistics().reusedTokens + (withImage - textOnly));
+}
+
+TEST_F(VisionConversationTest, ImagesNeedAVisionEngineAndAReadableFile) {
+    auto text = conversation(engine(false));
+    try {
+        text->send(withPhoto("describe"), {}, 4);
+        ADD_FAILURE() << "an engine without vision read an image";
+    } catch (const LmError& error) {
+        EXPECT_EQ(error.family(), ErrorFamily::message);
+        EXPECT_EQ(error.kind(), ErrorKind::unsupported);
+    }
+    std::ofstream(folder_ / "photo.png", std::ios::binary) << "not a picture";
+    EXPECT_THROW(conversation(engine(true))->send(withPhoto("describe"), {}, 4), LmError);
+    EXPECT_THROW(conversation(engine(true), 0), LmError);
+    EXPECT_THROW(conversation(engine(true), vision::kMaximumImageTokens + 1), LmError);
+}
+
+}  // namespace
+}  // namespace velmora::lm
