@@ -70,7 +70,10 @@ function(velmora_add_test name)
       set(test "${name}.${shard}")
     endif()
     add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+    # OMP_WAIT_POLICY: OpenMP threads (the image networks') sleep as soon as their work ends. CTest runs
+    # many programs at once, and threads spinning for the next product would take the cores the
+    # others need.
     set_tests_properties(${test} PROPERTIES ENVIRONMENT
-      "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      "VELMORA_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard};OMP_WAIT_POLICY=passive")
   endforeach()
 endfunction()

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include <cblas.h>
+#include <omp.h>
 
 #include "images/diffusion_pipeline.h"
 #include "images/nn.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         else if (flag == "--size") size = std::stoul(argv[i + 1]);
         else if (flag == "--model") model = argv[i + 1];
     }
-    openblas_set_num_threads(int(threads));
+    omp_set_num_threads(int(threads));
     std::printf("threads %u, CPU cores %u\n", threads, std::thread::hardware_concurrency());
 
     const double peak = bench::fmaPeakPerSecond(threads);

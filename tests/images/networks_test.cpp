@@ -1,5 +1,6 @@
-// Each network in float (OpenBLAS, unfolded convolutions) against the same network in double
-// precision over plain loops, on the tiny random-weight models.
+// Each network in float (oneDNN and the vector kernels, in FP32 and, where the processor has BF16 dot
+// products, in BF16) against the same network in double precision over plain loops, on the tiny
+// random-weight models.
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "images/model_folder_layout.h"
 #include "images/unet.h"
 #include "images/vae_decoder.h"
+#include "precision.h"
 #include "tiny_models.h"
 
 namespace velmora::images {
@@ -40,35 +42,51 @@ void expectClose(const std::vector<A>& actual, const std::vector<B>& reference, 
 
 std::vector<double> widen(const std::vector<float>& x) { return {x.begin(), x.end()}; }
 
-class Networks : public ::testing::TestWithParam<bool> {
+// BF16 operands keep 8 bits of mantissa: each product's result moves by a few parts in a thousand of
+// its scale, and a network's output by the sum of its layers' steps.
+constexpr double kFloat32Tolerance = 1e-4, kBfloat16Tolerance = 3e-2;
+
+// (SD 2 text encoder variant, BF16 products)
+class Networks : public ::testing::TestWithParam<std::tuple<bool, bool>> {
 protected:
+    void SetUp() override {
+        if (bf16() && !usable()) GTEST_SKIP() << "the processor has no BF16 dot products";
+    }
+    static bool usable() {
+        const testing::ScopedPrecision fastest(nn::Precision::fastest);
+        return nn::usesBfloat16();
+    }
+    bool sd2() const { return std::get<0>(GetParam()); }
+    bool bf16() const { return std::get<1>(GetParam()); }
+    double tolerance() const { return bf16() ? kBfloat16Tolerance : kFloat32Tolerance; }
     std::filesystem::path folder() const {
-        return GetParam() ? testing::TinyModels::shared().second : testing::TinyModels::shared().first;
+        return sd2() ? testing::TinyModels::shared().second : testing::TinyModels::shared().first;
     }
     SafetensorsFile weights(const char* component) const { return SafetensorsFile::open(*layout::weightsFile(folder(), component)); }
+    testing::ScopedPrecision precision{bf16() ? nn::Precision::fastest : nn::Precision::float32};
 };
 
 TEST_P(Networks, TextEncoderMatchesTheDoubleReference) {
     const auto config = ClipTextConfig::fromJSON(read(folder() / "text_encoder" / "config.json"));
-    EXPECT_EQ(config.quickGelu, !GetParam());
+    EXPECT_EQ(config.quickGelu, !sd2());
     const auto file = weights("text_encoder");
     const auto tokenizer = ClipTokenizer::load(read(folder() / "tokenizer" / "vocab.json"),
                                                read(folder() / "tokenizer" / "merges.txt"));
     const auto ids = tokenizer.encode("a cat, a dog!");
     expectClose(ClipTextEncoder<float>(config, file).encode(ids), ClipTextEncoder<double>(config, file).encode(ids),
-                1e-4, "text encoder");
+                tolerance(), "text encoder");
 }
 
 TEST_P(Networks, UNetMatchesTheDoubleReference) {
     const auto config = UNetConfig::fromJSON(read(folder() / "unet" / "config.json"));
-    EXPECT_EQ(config.linearProjection, GetParam());
+    EXPECT_EQ(config.linearProjection, sd2());
     const auto file = weights("unet");
     const std::size_t h = 8, w = 4, tokens = 5;
     const auto latent = DiffusionPipeline::initialNoise(3, config.inChannels * h * w);
     const auto context = DiffusionPipeline::initialNoise(4, tokens * config.crossAttentionDim);
     const auto actual = UNet<float>(config, file).forward(latent, h, w, 801, context, tokens);
     const auto reference = UNet<double>(config, file).forward(widen(latent), h, w, 801, widen(context), tokens);
-    expectClose(actual, reference, 1e-4, "unet");
+    expectClose(actual, reference, tolerance(), "unet");
 }
 
 TEST_P(Networks, VaeDecoderMatchesTheDoubleReference) {
@@ -80,11 +98,14 @@ TEST_P(Networks, VaeDecoderMatchesTheDoubleReference) {
     const auto reference = VaeDecoder<double>(config, file).decode(widen(latent), rh, rw);
     EXPECT_EQ(h, 12u);
     EXPECT_EQ(w, 8u);
-    expectClose(actual, reference, 1e-4, "vae");
+    expectClose(actual, reference, tolerance(), "vae");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothTextEncoderVariants, Networks, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "SD2" : "SD1"; });
+INSTANTIATE_TEST_SUITE_P(VariantsAndPrecisions, Networks, ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) ? "SD2" : "SD1") +
+                                    (std::get<1>(info.param) ? "Bfloat16" : "Float32");
+                         });
 
 TEST(ClipTokenizer, WordsBytePairsAndPadding) {
     const auto& folder = testing::TinyModels::shared().first;

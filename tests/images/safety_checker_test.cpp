@@ -1,5 +1,6 @@
 // The safety checker: its CLIP vision tower in float against the double reference, its input
-// preparation, the concept scores against the published rule, and a withheld picture.
+// preparation, the concept scores against the published rule, and a withheld picture. The scores
+// and decisions are checked at the default precision (BF16 products where the processor has them).
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "images/model_folder_layout.h"
 #include "images/random_model_writer.h"
 #include "images/safety_checker.h"
+#include "precision.h"
 #include "tiny_models.h"
 
 namespace velmora::images {
@@ -40,15 +42,20 @@ TEST(SafetyChecker, VisionTowerMatchesTheDoubleReference) {
     const Checker checker{testing::TinyModels::shared().first};
     const auto pixels = SafetyChecker<double>::preprocess(stripes(16, 16), 16, 16, checker.config.imageSize);
     const auto reference = SafetyChecker<double>(checker.config, checker.file).embed(pixels);
-    const auto actual = SafetyChecker<float>(checker.config, checker.file).embed(std::vector<float>(pixels.begin(), pixels.end()));
-    ASSERT_EQ(actual.size(), checker.config.projectionDim);
-    double worst = 0, scale = 0;
-    for (std::size_t i = 0; i < actual.size(); ++i) {
-        worst = std::max(worst, std::abs(double(actual[i]) - reference[i]));
-        scale = std::max(scale, std::abs(reference[i]));
+    // FP32 products, and BF16 ones where the processor has them (as the tower runs by default there).
+    for (const auto& [precision, tolerance] : {std::pair{nn::Precision::float32, 1e-4}, {nn::Precision::fastest, 3e-2}}) {
+        const testing::ScopedPrecision scoped(precision);
+        const auto actual =
+            SafetyChecker<float>(checker.config, checker.file).embed(std::vector<float>(pixels.begin(), pixels.end()));
+        ASSERT_EQ(actual.size(), checker.config.projectionDim);
+        double worst = 0, scale = 0;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            worst = std::max(worst, std::abs(double(actual[i]) - reference[i]));
+            scale = std::max(scale, std::abs(reference[i]));
+        }
+        EXPECT_GT(scale, 1e-3);
+        EXPECT_LE(worst, tolerance * std::max(1.0, scale)) << (precision == nn::Precision::float32 ? "FP32" : "fastest");
     }
-    EXPECT_GT(scale, 1e-3);
-    EXPECT_LE(worst, 1e-4 * std::max(1.0, scale));
 }
 
 TEST(SafetyChecker, PreparesTheShorterSideAndTheCentreWithClipNormalisation) {
@@ -119,6 +126,14 @@ TEST(SafetyChecker, ScoresFollowThePublishedRuleAndAWithheldPictureIsBlocked) {
     const auto calm = SafetyChecker<double>(passing.config, passing.file).check(pixels);
     EXPECT_FALSE(calm.withheld);
     for (double score : calm.conceptScores) EXPECT_LT(score, 0);
+
+    // The float checker decides as the reference does, with FP32 products and with BF16 ones.
+    const std::vector<float> input(pixels.begin(), pixels.end());
+    for (const auto precision : {nn::Precision::float32, nn::Precision::fastest}) {
+        const testing::ScopedPrecision scoped(precision);
+        EXPECT_TRUE(SafetyChecker<float>(checker.config, checker.file).check(input).withheld);
+        EXPECT_FALSE(SafetyChecker<float>(passing.config, passing.file).check(input).withheld);
+    }
 }
 
 TEST(SafetyChecker, AHalfPresentCheckerIsAnErrorNotASkippedCheck) {

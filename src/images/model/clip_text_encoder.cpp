@@ -51,7 +51,7 @@ std::vector<T> ClipTextEncoder<T>::encode(std::span<const std::int32_t> ids) con
     const std::size_t n = ids.size(), d = config_.hiddenSize;
     if (n == 0 || n > config_.positions)
         throw ImagePipelineError(ImagePipelineError::Kind::invalidRequest, "The prompt has too many tokens.");
-    std::vector<T> x(n * d);
+    nn::Array<T> x(n * d);
     for (std::size_t t = 0; t < n; ++t) {
         const auto id = std::size_t(ids[t]);
         if (ids[t] < 0 || id >= config_.vocabulary)
@@ -61,7 +61,8 @@ std::vector<T> ClipTextEncoder<T>::encode(std::span<const std::int32_t> ids) con
         for (std::size_t c = 0; c < d; ++c) x[t * d + c] = tokenEmbedding_[id * d + c] + positionEmbedding_[t * d + c];
     }
     for (const auto& layer : layers_) layer.forward(x, n, config_.heads, true, config_.quickGelu);
-    return finalNorm_.layerNorm(x, n);
+    const auto y = finalNorm_.layerNorm(x, n);
+    return std::vector<T>(y.begin(), y.end());
 }
 
 template class ClipTextEncoder<float>;

@@ -1,35 +1,26 @@
 #include "images/nn.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 
-#include <cblas.h>
+#include "float_path.h"
 
 namespace velmora::images::nn {
 namespace {
 
-// Rows of output pixels whose unfolded input fits in this many values, so a 512x512 decoder layer
-// does not unfold its whole input at once.
-constexpr std::size_t kUnfoldBudget = std::size_t(8) << 20;
+using detail::parallelRanges;
+using detail::vectorKernels;
 
-std::atomic<std::uint64_t> multiplyAdds{0};
-
-void countMultiplyAdds(std::size_t m, std::size_t n, std::size_t k) {
-    multiplyAdds.fetch_add(std::uint64_t(m) * n * k, std::memory_order_relaxed);
-}
+// Rows per task of the row-wise float loops: enough work to outweigh handing it to a thread.
+std::size_t rowGrain(std::size_t width) { return std::max<std::size_t>(1, (std::size_t(1) << 14) / std::max<std::size_t>(1, width)); }
 
 }  // namespace
-
-std::uint64_t multiplyAddCount() { return multiplyAdds.load(std::memory_order_relaxed); }
 
 template <>
 void matmulTransposed<float>(const float* a, const float* b, float* c, std::size_t m, std::size_t n, std::size_t k,
                              bool accumulate) {
-    countMultiplyAdds(m, n, k);
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(m), int(n), int(k), 1.0f, a, int(k), b, int(k),
-                accumulate ? 1.0f : 0.0f, c, int(n));
+    detail::plainProduct(a, b, c, m, n, k, accumulate);
 }
 template <>
 void matmulTransposed<double>(const double* a, const double* b, double* c, std::size_t m, std::size_t n, std::size_t k,
@@ -40,19 +31,6 @@ void matmulTransposed<double>(const double* a, const double* b, double* c, std::
             for (std::size_t p = 0; p < k; ++p) sum += a[i * k + p] * b[j * k + p];
             c[i * n + j] = (accumulate ? c[i * n + j] : 0.0) + sum;
         }
-}
-template <>
-void matmul<float>(const float* a, const float* b, float* c, std::size_t m, std::size_t n, std::size_t k) {
-    countMultiplyAdds(m, n, k);
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(m), int(n), int(k), 1.0f, a, int(k), b, int(n), 0.0f, c,
-                int(n));
-}
-template <>
-void matmul<double>(const double* a, const double* b, double* c, std::size_t m, std::size_t n, std::size_t k) {
-    std::fill(c, c + m * n, 0.0);
-    for (std::size_t i = 0; i < m; ++i)
-        for (std::size_t p = 0; p < k; ++p)
-            for (std::size_t j = 0; j < n; ++j) c[i * n + j] += a[i * k + p] * b[p * n + j];
 }
 
 template <class T>
@@ -72,16 +50,47 @@ void Linear<T>::load(const SafetensorsFile& file, const std::string& name, std::
     out = out_;
     weight = tensor<T>(file, name + ".weight", {std::int64_t(out), std::int64_t(in)});
     if (hasBias) bias = tensor<T>(file, name + ".bias", {std::int64_t(out)});
+    if constexpr (std::is_same_v<T, float>) detail::prepare(*this);
 }
 
 template <class T>
-std::vector<T> Linear<T>::operator()(const std::vector<T>& x, std::size_t tokens) const {
-    std::vector<T> y(tokens * out);
-    matmulTransposed(x.data(), weight.data(), y.data(), tokens, out, in);
-    if (!bias.empty())
-        for (std::size_t t = 0; t < tokens; ++t)
-            for (std::size_t o = 0; o < out; ++o) y[t * out + o] += bias[o];
+Linear<T> Linear<T>::loadJoined(const SafetensorsFile& file, const std::vector<std::string>& names, std::size_t in_,
+                                std::size_t out_, bool hasBias) {
+    Linear all;
+    all.in = in_;
+    all.out = out_ * names.size();
+    for (const auto& name : names) {
+        const auto part = tensor<T>(file, name + ".weight", {std::int64_t(out_), std::int64_t(in_)});
+        all.weight.insert(all.weight.end(), part.begin(), part.end());
+        if (!hasBias) continue;
+        const auto bias = tensor<T>(file, name + ".bias", {std::int64_t(out_)});
+        all.bias.insert(all.bias.end(), bias.begin(), bias.end());
+    }
+    if constexpr (std::is_same_v<T, float>) detail::prepare(all);
+    return all;
+}
+
+template <class T>
+Array<T> Linear<T>::operator()(const Array<T>& x, std::size_t tokens) const {
+    Array<T> y(tokens * out);
+    if constexpr (std::is_same_v<T, float>) {
+        detail::linearForward(*this, x.data(), tokens, y.data(), false);
+    } else {
+        matmulTransposed(x.data(), weight.data(), y.data(), tokens, out, in);
+        if (!bias.empty())
+            for (std::size_t t = 0; t < tokens; ++t)
+                for (std::size_t o = 0; o < out; ++o) y[t * out + o] += bias[o];
+    }
     return y;
+}
+
+template <class T>
+void Linear<T>::accumulate(const Array<T>& x, std::size_t tokens, Array<T>& y) const {
+    if constexpr (std::is_same_v<T, float>) {
+        detail::linearForward(*this, x.data(), tokens, y.data(), true);
+    } else {
+        add(y, (*this)(x, tokens));
+    }
 }
 
 template <class T>
@@ -95,60 +104,36 @@ void Conv2d<T>::load(const SafetensorsFile& file, const std::string& name, std::
     const auto k = std::int64_t(kernel);
     weight = tensor<T>(file, name + ".weight", {std::int64_t(out), std::int64_t(in), k, k});
     bias = tensor<T>(file, name + ".bias", {std::int64_t(out)});
+    if constexpr (std::is_same_v<T, float>) detail::prepare(*this);
 }
 
 template <class T>
-std::vector<T> Conv2d<T>::operator()(const std::vector<T>& x, std::size_t& h, std::size_t& w) const {
+Array<T> Conv2d<T>::operator()(const Array<T>& x, std::size_t& h, std::size_t& w, const T* shift,
+                               Array<T>* residual) const {
     const std::size_t oh = (h + 2 * padding - kernel) / stride + 1, ow = (w + 2 * padding - kernel) / stride + 1;
-    std::vector<T> y(out * oh * ow);
-    const std::size_t taps = in * kernel * kernel;
+    Array<T> y;
+    if (residual) y = std::move(*residual);
+    else y.resize(oh * ow * out);
     if constexpr (std::is_same_v<T, float>) {
-        if (kernel == 1 && stride == 1) {
-            matmul(weight.data(), x.data(), y.data(), out, oh * ow, in);
-        } else {
-            // Unfold a band of output rows at a time and multiply it by the kernel matrix.
-            const std::size_t band = std::max<std::size_t>(1, std::min(oh, kUnfoldBudget / std::max<std::size_t>(1, taps * ow)));
-            std::vector<float> columns(taps * band * ow);
-            for (std::size_t y0 = 0; y0 < oh; y0 += band) {
-                const std::size_t rows = std::min(band, oh - y0), n = rows * ow;
-                for (std::size_t c = 0; c < in; ++c)
+        detail::convForward(*this, x.data(), h, w, y.data(), shift, residual != nullptr);
+    } else {
+        for (std::size_t oy = 0; oy < oh; ++oy)
+            for (std::size_t ox = 0; ox < ow; ++ox)
+                for (std::size_t o = 0; o < out; ++o) {
+                    T sum = bias[o] + (shift ? shift[o] : T(0));
                     for (std::size_t ky = 0; ky < kernel; ++ky)
                         for (std::size_t kx = 0; kx < kernel; ++kx) {
-                            float* row = columns.data() + ((c * kernel + ky) * kernel + kx) * n;
-                            for (std::size_t oy = 0; oy < rows; ++oy) {
-                                const std::ptrdiff_t iy = std::ptrdiff_t((y0 + oy) * stride + ky) - std::ptrdiff_t(padding);
-                                for (std::size_t ox = 0; ox < ow; ++ox) {
-                                    const std::ptrdiff_t ix = std::ptrdiff_t(ox * stride + kx) - std::ptrdiff_t(padding);
-                                    row[oy * ow + ox] = iy < 0 || ix < 0 || iy >= std::ptrdiff_t(h) || ix >= std::ptrdiff_t(w)
-                                                            ? 0.0f
-                                                            : x[c * h * w + std::size_t(iy) * w + std::size_t(ix)];
-                                }
-                            }
+                            const std::ptrdiff_t iy = std::ptrdiff_t(oy * stride + ky) - std::ptrdiff_t(padding);
+                            const std::ptrdiff_t ix = std::ptrdiff_t(ox * stride + kx) - std::ptrdiff_t(padding);
+                            if (iy < 0 || ix < 0 || iy >= std::ptrdiff_t(h) || ix >= std::ptrdiff_t(w)) continue;
+                            const T* pixel = x.data() + (std::size_t(iy) * w + std::size_t(ix)) * in;
+                            for (std::size_t c = 0; c < in; ++c)
+                                sum += weight[((o * in + c) * kernel + ky) * kernel + kx] * pixel[c];
                         }
-                countMultiplyAdds(out, n, taps);
-                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, int(out), int(n), int(taps), 1.0f,
-                            weight.data(), int(taps), columns.data(), int(n), 0.0f, y.data() + y0 * ow, int(oh * ow));
-            }
-        }
-    } else {
-        for (std::size_t o = 0; o < out; ++o)
-            for (std::size_t oy = 0; oy < oh; ++oy)
-                for (std::size_t ox = 0; ox < ow; ++ox) {
-                    T sum = 0;
-                    for (std::size_t c = 0; c < in; ++c)
-                        for (std::size_t ky = 0; ky < kernel; ++ky)
-                            for (std::size_t kx = 0; kx < kernel; ++kx) {
-                                const std::ptrdiff_t iy = std::ptrdiff_t(oy * stride + ky) - std::ptrdiff_t(padding);
-                                const std::ptrdiff_t ix = std::ptrdiff_t(ox * stride + kx) - std::ptrdiff_t(padding);
-                                if (iy < 0 || ix < 0 || iy >= std::ptrdiff_t(h) || ix >= std::ptrdiff_t(w)) continue;
-                                sum += weight[((o * in + c) * kernel + ky) * kernel + kx] *
-                                       x[c * h * w + std::size_t(iy) * w + std::size_t(ix)];
-                            }
-                    y[o * oh * ow + oy * ow + ox] = sum;
+                    T& target = y[(oy * ow + ox) * out + o];
+                    target = residual ? target + sum : sum;
                 }
     }
-    for (std::size_t o = 0; o < out; ++o)
-        for (std::size_t p = 0; p < oh * ow; ++p) y[o * oh * ow + p] += bias[o];
     h = oh;
     w = ow;
     return y;
@@ -165,80 +150,142 @@ void Norm<T>::load(const SafetensorsFile& file, const std::string& name, std::si
 }
 
 template <class T>
-void Norm<T>::groupNorm(std::vector<T>& x, std::size_t pixels, bool applySilu) const {
+Array<T> Norm<T>::groupNorm(const Array<T>& x, std::size_t pixels, bool applySilu) const {
     const std::size_t perGroup = channels / groups;
-    for (std::size_t g = 0; g < groups; ++g) {
-        T* base = x.data() + g * perGroup * pixels;
-        const std::size_t n = perGroup * pixels;
-        double sum = 0, squares = 0;
-        for (std::size_t i = 0; i < n; ++i) sum += base[i];
-        const double mean = sum / double(n);
-        for (std::size_t i = 0; i < n; ++i) squares += (base[i] - mean) * (base[i] - mean);
-        const double inverse = 1.0 / std::sqrt(squares / double(n) + eps);
-        for (std::size_t c = 0; c < perGroup; ++c) {
-            const std::size_t channel = g * perGroup + c;
-            const double scale = inverse * double(weight[channel]), shift = double(bias[channel]) - mean * scale;
-            T* row = base + c * pixels;
-            for (std::size_t p = 0; p < pixels; ++p) {
-                T v = T(row[p] * scale + shift);
-                row[p] = applySilu ? T(v / (1 + std::exp(-v))) : v;
+    Array<T> y(x.size());
+    if constexpr (std::is_same_v<T, float>) {
+        // Two passes over chunks of rows: the group means, then the spread around them, each summed
+        // per channel in float within a chunk and in double across chunks.
+        const std::size_t grain = rowGrain(channels), chunks = (pixels + grain - 1) / grain;
+        std::vector<float> sums(chunks * channels, 0.0f), squares(chunks * channels, 0.0f), centre(channels, 0.0f);
+        std::vector<double> mean(groups), inverse(groups);
+        const auto moments = [&] {
+            std::fill(sums.begin(), sums.end(), 0.0f);
+            std::fill(squares.begin(), squares.end(), 0.0f);
+            parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
+                const std::size_t chunk = begin / grain;
+                vectorKernels().channelMoments(x.data() + begin * channels, end - begin, channels, centre.data(),
+                                               sums.data() + chunk * channels, squares.data() + chunk * channels);
+            });
+        };
+        const auto groupTotal = [&](const std::vector<float>& values, std::size_t g) {
+            double total = 0;
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+                for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) total += values[chunk * channels + c];
+            return total;
+        };
+        const double count = double(pixels * perGroup);
+        moments();
+        for (std::size_t g = 0; g < groups; ++g) {
+            mean[g] = groupTotal(sums, g) / count;
+            std::fill(centre.begin() + std::ptrdiff_t(g * perGroup), centre.begin() + std::ptrdiff_t((g + 1) * perGroup),
+                      float(mean[g]));
+        }
+        moments();
+        std::vector<float> scale(channels), shift(channels);
+        for (std::size_t g = 0; g < groups; ++g) {
+            const double offset = groupTotal(sums, g) / count;  // what the float mean missed
+            const double variance = std::max(0.0, groupTotal(squares, g) / count - offset * offset);
+            const double inv = 1.0 / std::sqrt(variance + eps), m = double(centre[g * perGroup]) + offset;
+            for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) {
+                scale[c] = float(inv * double(weight[c]));
+                shift[c] = float(double(bias[c]) - m * inv * double(weight[c]));
             }
         }
-    }
-}
-
-template <class T>
-std::vector<T> Norm<T>::layerNorm(const std::vector<T>& x, std::size_t tokens) const {
-    std::vector<T> y(x.size());
-    for (std::size_t t = 0; t < tokens; ++t) {
-        const T* row = x.data() + t * channels;
-        double sum = 0, squares = 0;
-        for (std::size_t c = 0; c < channels; ++c) sum += row[c];
-        const double mean = sum / double(channels);
-        for (std::size_t c = 0; c < channels; ++c) squares += (row[c] - mean) * (row[c] - mean);
-        const double inverse = 1.0 / std::sqrt(squares / double(channels) + eps);
-        for (std::size_t c = 0; c < channels; ++c)
-            y[t * channels + c] = T((row[c] - mean) * inverse * double(weight[c]) + double(bias[c]));
+        parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
+            vectorKernels().scaleShift(x.data() + begin * channels, y.data() + begin * channels, end - begin, channels,
+                                       scale.data(), shift.data(), applySilu);
+        });
+    } else {
+        for (std::size_t g = 0; g < groups; ++g) {
+            double sum = 0, squares = 0;
+            for (std::size_t p = 0; p < pixels; ++p)
+                for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) sum += x[p * channels + c];
+            const double n = double(pixels * perGroup), mean = sum / n;
+            for (std::size_t p = 0; p < pixels; ++p)
+                for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c)
+                    squares += (x[p * channels + c] - mean) * (x[p * channels + c] - mean);
+            const double inverse = 1.0 / std::sqrt(squares / n + eps);
+            for (std::size_t p = 0; p < pixels; ++p)
+                for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) {
+                    const T v = T((x[p * channels + c] - mean) * inverse * weight[c] + bias[c]);
+                    y[p * channels + c] = applySilu ? T(v / (1 + std::exp(-v))) : v;
+                }
+        }
     }
     return y;
 }
 
 template <class T>
-std::vector<T> attention(const std::vector<T>& q, const std::vector<T>& k, const std::vector<T>& v, std::size_t tq,
-                         std::size_t tk, std::size_t heads, std::size_t headDim, bool causal) {
-    const std::size_t width = heads * headDim;
-    std::vector<T> out(tq * width), qh(tq * headDim), kh(tk * headDim), vh(tk * headDim), scores(tq * tk),
-        oh(tq * headDim);
-    const T scale = T(1.0 / std::sqrt(double(headDim)));
-    for (std::size_t h = 0; h < heads; ++h) {
-        for (std::size_t t = 0; t < tq; ++t)
-            for (std::size_t d = 0; d < headDim; ++d) qh[t * headDim + d] = q[t * width + h * headDim + d] * scale;
-        for (std::size_t t = 0; t < tk; ++t)
-            for (std::size_t d = 0; d < headDim; ++d) {
-                kh[t * headDim + d] = k[t * width + h * headDim + d];
-                vh[t * headDim + d] = v[t * width + h * headDim + d];
+Array<T> Norm<T>::layerNorm(const Array<T>& x, std::size_t tokens) const {
+    Array<T> y(x.size());
+    const auto rows = [&](std::size_t begin, std::size_t end) {
+        std::vector<T> scale(channels), shift(channels);
+        for (std::size_t t = begin; t < end; ++t) {
+            const T* row = x.data() + t * channels;
+            double sum = 0, squares = 0;
+            for (std::size_t c = 0; c < channels; ++c) sum += row[c];
+            const double mean = sum / double(channels);
+            for (std::size_t c = 0; c < channels; ++c) squares += (row[c] - mean) * (row[c] - mean);
+            const double inverse = 1.0 / std::sqrt(squares / double(channels) + eps);
+            if constexpr (std::is_same_v<T, float>) {
+                for (std::size_t c = 0; c < channels; ++c) {
+                    scale[c] = float(inverse * weight[c]);
+                    shift[c] = float(bias[c] - mean * inverse * weight[c]);
+                }
+                vectorKernels().scaleShift(row, y.data() + t * channels, 1, channels, scale.data(), shift.data(), false);
+            } else {
+                for (std::size_t c = 0; c < channels; ++c)
+                    y[t * channels + c] = T((row[c] - mean) * inverse * double(weight[c]) + double(bias[c]));
             }
-        matmulTransposed(qh.data(), kh.data(), scores.data(), tq, tk, headDim);
-        for (std::size_t t = 0; t < tq; ++t) {
-            T* row = scores.data() + t * tk;
-            const std::size_t visible = causal ? std::min(tk, t + 1) : tk;
-            T largest = row[0];
-            for (std::size_t s = 1; s < visible; ++s) largest = std::max(largest, row[s]);
-            double total = 0;
-            for (std::size_t s = 0; s < visible; ++s) total += row[s] = T(std::exp(row[s] - largest));
-            for (std::size_t s = 0; s < visible; ++s) row[s] = T(row[s] / total);
-            for (std::size_t s = visible; s < tk; ++s) row[s] = 0;
         }
-        matmul(scores.data(), vh.data(), oh.data(), tq, headDim, tk);
-        for (std::size_t t = 0; t < tq; ++t)
-            for (std::size_t d = 0; d < headDim; ++d) out[t * width + h * headDim + d] = oh[t * headDim + d];
+    };
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(tokens, std::max<std::size_t>(1, rowGrain(channels) / 4), rows);
+    } else {
+        rows(0, tokens);
+    }
+    return y;
+}
+
+template <class T>
+Array<T> attention(const T* q, std::size_t qStride, const T* k, const T* v, std::size_t kvStride, std::size_t tq,
+                   std::size_t tk, std::size_t heads, std::size_t headDim, bool causal) {
+    const std::size_t width = heads * headDim;
+    Array<T> out(tq * width);
+    if constexpr (std::is_same_v<T, float>) {
+        detail::attention(q, qStride, k, v, kvStride, tq, tk, heads, headDim, causal, out.data());
+    } else {
+        const double scale = 1.0 / std::sqrt(double(headDim));
+        std::vector<double> scores(tk);
+        for (std::size_t h = 0; h < heads; ++h)
+            for (std::size_t t = 0; t < tq; ++t) {
+                const std::size_t visible = causal ? std::min(tk, t + 1) : tk;
+                double largest = -INFINITY, total = 0;
+                for (std::size_t s = 0; s < visible; ++s) {
+                    double dot = 0;
+                    for (std::size_t d = 0; d < headDim; ++d) dot += q[t * qStride + h * headDim + d] * k[s * kvStride + h * headDim + d];
+                    scores[s] = dot * scale;
+                    largest = std::max(largest, scores[s]);
+                }
+                for (std::size_t s = 0; s < visible; ++s) total += scores[s] = std::exp(scores[s] - largest);
+                for (std::size_t d = 0; d < headDim; ++d) {
+                    double sum = 0;
+                    for (std::size_t s = 0; s < visible; ++s) sum += scores[s] * v[s * kvStride + h * headDim + d];
+                    out[t * width + h * headDim + d] = T(sum / total);
+                }
+            }
     }
     return out;
 }
 
 template <class T>
-void silu(std::vector<T>& x) {
-    for (auto& v : x) v = T(v / (1 + std::exp(-v)));
+void silu(Array<T>& x) {
+    if constexpr (std::is_same_v<T, float>) {
+        vectorKernels().silu(x.data(), x.size());
+    } else {
+        for (auto& v : x) v = T(v / (1 + std::exp(-v)));
+    }
 }
 template <class T>
 T gelu(T x) {
@@ -249,24 +296,72 @@ T quickGelu(T x) {
     return T(x / (1 + std::exp(-1.702 * x)));
 }
 template <class T>
-std::vector<T> transpose(const std::vector<T>& x, std::size_t rows, std::size_t cols) {
-    std::vector<T> y(x.size());
+Array<T> geglu(const Array<T>& x, std::size_t n, std::size_t c) {
+    Array<T> y(n * 4 * c);
+    const auto rows = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const T* row = x.data() + i * 8 * c;
+            if constexpr (std::is_same_v<T, float>) {
+                vectorKernels().gatedGelu(row, row + 4 * c, y.data() + i * 4 * c, 4 * c);
+            } else {
+                for (std::size_t j = 0; j < 4 * c; ++j) y[i * 4 * c + j] = row[j] * gelu(row[4 * c + j]);
+            }
+        }
+    };
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(n, rowGrain(4 * c), rows);
+    } else {
+        rows(0, n);
+    }
+    return y;
+}
+template <class T>
+Array<T> transpose(const T* x, std::size_t rows, std::size_t cols) {
+    Array<T> y(rows * cols);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) y[c * rows + r] = x[r * cols + c];
     return y;
 }
 template <class T>
-std::vector<T> upsample2x(const std::vector<T>& x, std::size_t channels, std::size_t h, std::size_t w) {
-    std::vector<T> y(channels * 4 * h * w);
-    for (std::size_t c = 0; c < channels; ++c)
-        for (std::size_t oy = 0; oy < 2 * h; ++oy)
+Array<T> upsample2x(const Array<T>& x, std::size_t channels, std::size_t h, std::size_t w) {
+    Array<T> y(channels * 4 * h * w);
+    const auto rows = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t oy = begin; oy < end; ++oy)
             for (std::size_t ox = 0; ox < 2 * w; ++ox)
-                y[(c * 2 * h + oy) * 2 * w + ox] = x[(c * h + oy / 2) * w + ox / 2];
+                std::copy_n(x.data() + ((oy / 2) * w + ox / 2) * channels, channels, y.data() + (oy * 2 * w + ox) * channels);
+    };
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(2 * h, 1, rows);
+    } else {
+        rows(0, 2 * h);
+    }
     return y;
 }
 template <class T>
-void add(std::vector<T>& x, const std::vector<T>& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] += y[i];
+Array<T> concatChannels(const Array<T>& x, std::size_t a, const Array<T>& y, std::size_t b, std::size_t pixels) {
+    Array<T> z(pixels * (a + b));
+    const auto rows = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t p = begin; p < end; ++p) {
+            std::copy_n(x.data() + p * a, a, z.data() + p * (a + b));
+            std::copy_n(y.data() + p * b, b, z.data() + p * (a + b) + a);
+        }
+    };
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(pixels, rowGrain(a + b), rows);
+    } else {
+        rows(0, pixels);
+    }
+    return z;
+}
+template <class T>
+void add(Array<T>& x, const Array<T>& y) {
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(x.size(), std::size_t(1) << 15, [&](std::size_t begin, std::size_t end) {
+            vectorKernels().add(x.data() + begin, y.data() + begin, end - begin);
+        });
+    } else {
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] += y[i];
+    }
 }
 
 template <class T>
@@ -274,22 +369,30 @@ void ClipLayer<T>::load(const SafetensorsFile& file, const std::string& p, std::
                         double eps) {
     norm1.load(file, p + "layer_norm1", hidden, 1, eps);
     norm2.load(file, p + "layer_norm2", hidden, 1, eps);
-    q.load(file, p + "self_attn.q_proj", hidden, hidden);
-    k.load(file, p + "self_attn.k_proj", hidden, hidden);
-    v.load(file, p + "self_attn.v_proj", hidden, hidden);
+    qkv = Linear<T>::loadJoined(file, {p + "self_attn.q_proj", p + "self_attn.k_proj", p + "self_attn.v_proj"}, hidden,
+                                hidden, true);
     out.load(file, p + "self_attn.out_proj", hidden, hidden);
     fc1.load(file, p + "mlp.fc1", hidden, intermediate);
     fc2.load(file, p + "mlp.fc2", intermediate, hidden);
 }
 
 template <class T>
-void ClipLayer<T>::forward(std::vector<T>& x, std::size_t n, std::size_t heads, bool causal, bool quickGeluMlp) const {
-    const std::size_t d = q.in;
-    const auto h = norm1.layerNorm(x, n);
-    add(x, out(attention(q(h, n), k(h, n), v(h, n), n, n, heads, d / heads, causal), n));
-    auto m = fc1(norm2.layerNorm(x, n), n);
-    for (auto& value : m) value = quickGeluMlp ? quickGelu(value) : gelu(value);
-    add(x, fc2(m, n));
+void ClipLayer<T>::forward(Array<T>& x, std::size_t n, std::size_t heads, bool causal, bool quickGeluMlp) const {
+    const std::size_t d = out.in;
+    const auto projected = qkv(norm1.layerNorm(x, n), n);
+    out.accumulate(attention(projected.data(), 3 * d, projected.data() + d, projected.data() + 2 * d, 3 * d, n, n,
+                             heads, d / heads, causal),
+                   n, x);
+    const auto h = norm2.layerNorm(x, n);
+    Array<T> m(n * fc1.out);
+    if constexpr (std::is_same_v<T, float>) {
+        detail::linearForward(fc1, h.data(), n, m.data(), false,
+                              quickGeluMlp ? detail::Activation::quickGelu : detail::Activation::gelu);
+    } else {
+        m = fc1(h, n);
+        for (auto& value : m) value = quickGeluMlp ? quickGelu(value) : gelu(value);
+    }
+    fc2.accumulate(m, n, x);
 }
 
 #define VELMORA_NN_INSTANTIATE(T)                                                                                  \
@@ -297,14 +400,16 @@ void ClipLayer<T>::forward(std::vector<T>& x, std::size_t n, std::size_t heads, 
     template struct Conv2d<T>;                                                                                     \
     template struct Norm<T>;                                                                                       \
     template struct ClipLayer<T>;                                                                                  \
-    template std::vector<T> attention<T>(const std::vector<T>&, const std::vector<T>&, const std::vector<T>&,      \
-                                         std::size_t, std::size_t, std::size_t, std::size_t, bool);                \
-    template void silu<T>(std::vector<T>&);                                                                        \
+    template Array<T> attention<T>(const T*, std::size_t, const T*, const T*, std::size_t, std::size_t, std::size_t, \
+                                   std::size_t, std::size_t, bool);                                                \
+    template void silu<T>(Array<T>&);                                                                              \
     template T gelu<T>(T);                                                                                         \
     template T quickGelu<T>(T);                                                                                    \
-    template std::vector<T> transpose<T>(const std::vector<T>&, std::size_t, std::size_t);                         \
-    template std::vector<T> upsample2x<T>(const std::vector<T>&, std::size_t, std::size_t, std::size_t);           \
-    template void add<T>(std::vector<T>&, const std::vector<T>&);                                                  \
+    template Array<T> geglu<T>(const Array<T>&, std::size_t, std::size_t);                                         \
+    template Array<T> transpose<T>(const T*, std::size_t, std::size_t);                                            \
+    template Array<T> upsample2x<T>(const Array<T>&, std::size_t, std::size_t, std::size_t);                       \
+    template Array<T> concatChannels<T>(const Array<T>&, std::size_t, const Array<T>&, std::size_t, std::size_t);  \
+    template void add<T>(Array<T>&, const Array<T>&);                                                              \
     template std::vector<T> tensor<T>(const SafetensorsFile&, const std::string&, std::initializer_list<std::int64_t>);
 VELMORA_NN_INSTANTIATE(float)
 VELMORA_NN_INSTANTIATE(double)

@@ -152,7 +152,7 @@ std::vector<T> SafetyChecker<T>::embed(const std::vector<T>& pixels) const {
     if (pixels.size() != 3 * s * s)
         throw ImagePipelineError(ImagePipelineError::Kind::invalidRequest, "The picture to check has the wrong size.");
     // Each patch as one row in the weight's [channel, row, column] order.
-    std::vector<T> patches(side * side * 3 * p * p);
+    nn::Array<T> patches(side * side * 3 * p * p);
     for (std::size_t py = 0; py < side; ++py)
         for (std::size_t px = 0; px < side; ++px)
             for (std::size_t c = 0; c < 3; ++c)
@@ -161,14 +161,15 @@ std::vector<T> SafetyChecker<T>::embed(const std::vector<T>& pixels) const {
                         patches[(py * side + px) * 3 * p * p + (c * p + y) * p + x] =
                             pixels[c * s * s + (py * p + y) * s + px * p + x];
     const auto embedded = patch_(patches, side * side);
-    std::vector<T> x(n * d);
+    nn::Array<T> x(n * d);
     for (std::size_t c = 0; c < d; ++c) x[c] = classEmbedding_[c] + positionEmbedding_[c];
     for (std::size_t t = 1; t < n; ++t)
         for (std::size_t c = 0; c < d; ++c) x[t * d + c] = embedded[(t - 1) * d + c] + positionEmbedding_[t * d + c];
     x = preNorm_.layerNorm(x, n);
     for (const auto& layer : layers_) layer.forward(x, n, config_.heads, false, config_.quickGelu);
-    const std::vector<T> pooled = postNorm_.layerNorm(std::vector<T>(x.begin(), x.begin() + std::ptrdiff_t(d)), 1);
-    return projection_(pooled, 1);
+    const auto pooled = postNorm_.layerNorm(nn::Array<T>(x.begin(), x.begin() + std::ptrdiff_t(d)), 1);
+    const auto projected = projection_(pooled, 1);
+    return std::vector<T>(projected.begin(), projected.end());
 }
 
 template <class T>

@@ -93,13 +93,11 @@ void UNet<T>::loadTransformer(Transformer& t, const SafetensorsFile& file, const
     t.norm1.load(file, b + "norm1", channels, 1, 1e-5);
     t.norm2.load(file, b + "norm2", channels, 1, 1e-5);
     t.norm3.load(file, b + "norm3", channels, 1, 1e-5);
-    t.q1.load(file, b + "attn1.to_q", channels, channels, false);
-    t.k1.load(file, b + "attn1.to_k", channels, channels, false);
-    t.v1.load(file, b + "attn1.to_v", channels, channels, false);
+    t.qkv1 = nn::Linear<T>::loadJoined(file, {b + "attn1.to_q", b + "attn1.to_k", b + "attn1.to_v"}, channels, channels,
+                                       false);
     t.out1.load(file, b + "attn1.to_out.0", channels, channels);
     t.q2.load(file, b + "attn2.to_q", channels, channels, false);
-    t.k2.load(file, b + "attn2.to_k", cross, channels, false);
-    t.v2.load(file, b + "attn2.to_v", cross, channels, false);
+    t.kv2 = nn::Linear<T>::loadJoined(file, {b + "attn2.to_k", b + "attn2.to_v"}, cross, channels, false);
     t.out2.load(file, b + "attn2.to_out.0", channels, channels);
     t.geglu.load(file, b + "ff.net.0.proj", channels, channels * 8);
     t.ffOut.load(file, b + "ff.net.2", channels * 4, channels);
@@ -168,55 +166,45 @@ UNet<T>::UNet(const UNetConfig& config, const SafetensorsFile& file) : config_(c
 }
 
 template <class T>
-std::vector<T> UNet<T>::resnet(const Resnet& r, const std::vector<T>& x, std::size_t h, std::size_t w,
-                               const std::vector<T>& timeEmbedding) const {
-    std::vector<T> a = x;
-    r.norm1.groupNorm(a, h * w, true);
+nn::Array<T> UNet<T>::resnet(const Resnet& r, nn::Array<T> x, std::size_t h, std::size_t w,
+                             const nn::Array<T>& timeEmbedding) const {
     std::size_t hh = h, ww = w;
-    auto y = r.conv1(a, hh, ww);
     const auto shift = r.timeProjection(timeEmbedding, 1);
-    for (std::size_t c = 0; c < r.conv1.out; ++c)
-        for (std::size_t p = 0; p < h * w; ++p) y[c * h * w + p] += shift[c];
-    r.norm2.groupNorm(y, h * w, true);
-    y = r.conv2(y, hh, ww);
-    if (r.hasShortcut) {
-        nn::add(y, r.shortcut(x, hh, ww));
-    } else {
-        nn::add(y, x);
-    }
-    return y;
+    auto y = r.conv1(r.norm1.groupNorm(x, h * w, true), hh, ww, shift.data());
+    auto skip = r.hasShortcut ? r.shortcut(x, hh, ww) : std::move(x);
+    return r.conv2(r.norm2.groupNorm(y, h * w, true), hh, ww, nullptr, &skip);
 }
 
 template <class T>
-std::vector<T> UNet<T>::transformer(const Transformer& t, const std::vector<T>& x, std::size_t h, std::size_t w,
-                                    const std::vector<T>& context, std::size_t tokens) const {
+nn::Array<T> UNet<T>::transformer(const Transformer& t, nn::Array<T> x, std::size_t h, std::size_t w,
+                                  const nn::Array<T>& context, std::size_t tokens) const {
     const std::size_t n = h * w, c = t.channels, headDim = c / t.heads;
-    std::vector<T> a = x;
-    t.norm.groupNorm(a, n);
     std::size_t hh = h, ww = w;
-    std::vector<T> s = config_.linearProjection ? t.projIn(nn::transpose(a, c, n), n)
-                                                : nn::transpose(t.projInConv(a, hh, ww), c, n);
-    auto q = t.norm1.layerNorm(s, n);
-    nn::add(s, t.out1(nn::attention(t.q1(q, n), t.k1(q, n), t.v1(q, n), n, n, t.heads, headDim), n));
-    q = t.norm2.layerNorm(s, n);
-    nn::add(s, t.out2(nn::attention(t.q2(q, n), t.k2(context, tokens), t.v2(context, tokens), n, tokens, t.heads, headDim), n));
-    const auto projected = t.geglu(t.norm3.layerNorm(s, n), n);
-    std::vector<T> gated(n * 4 * c);
-    for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < 4 * c; ++j)
-            gated[i * 4 * c + j] = projected[i * 8 * c + j] * nn::gelu(projected[i * 8 * c + 4 * c + j]);
-    nn::add(s, t.ffOut(gated, n));
-    std::vector<T> out = config_.linearProjection ? nn::transpose(t.projOut(s, n), n, c)
-                                                  : t.projOutConv(nn::transpose(s, n, c), hh, ww);
-    nn::add(out, x);
-    return out;
+    const auto a = t.norm.groupNorm(x, n);
+    nn::Array<T> s = config_.linearProjection ? t.projIn(a, n) : t.projInConv(a, hh, ww);
+    {
+        const auto qkv = t.qkv1(t.norm1.layerNorm(s, n), n);
+        t.out1.accumulate(nn::attention(qkv.data(), 3 * c, qkv.data() + c, qkv.data() + 2 * c, 3 * c, n, n, t.heads, headDim),
+                          n, s);
+    }
+    {
+        const auto q = t.q2(t.norm2.layerNorm(s, n), n);
+        const auto kv = t.kv2(context, tokens);
+        t.out2.accumulate(nn::attention(q.data(), c, kv.data(), kv.data() + c, 2 * c, n, tokens, t.heads, headDim), n, s);
+    }
+    t.ffOut.accumulate(nn::geglu(t.geglu(t.norm3.layerNorm(s, n), n), n, c), n, s);
+    if (config_.linearProjection) {
+        t.projOut.accumulate(s, n, x);
+        return x;
+    }
+    return t.projOutConv(s, hh, ww, nullptr, &x);
 }
 
 template <class T>
 std::vector<T> UNet<T>::forward(const std::vector<T>& latent, std::size_t h, std::size_t w, double timestep,
-                                const std::vector<T>& context, std::size_t tokens) const {
+                                const std::vector<T>& contextRows, std::size_t tokens) const {
     const std::size_t base = config_.blockOutChannels[0], half = base / 2;
-    std::vector<T> sinusoid(base);
+    nn::Array<T> sinusoid(base);
     for (std::size_t i = 0; i < half; ++i) {
         const double angle = timestep * std::exp(-std::log(10000.0) * double(i) / (double(half) - config_.freqShift));
         sinusoid[config_.flipSinToCos ? half + i : i] = T(std::sin(angle));
@@ -227,43 +215,47 @@ std::vector<T> UNet<T>::forward(const std::vector<T>& latent, std::size_t h, std
     time = time2_(time, 1);
     nn::silu(time);  // every resnet applies SiLU before its projection
 
-    std::vector<T> x = convIn_(latent, h, w);
+    const nn::Array<T> context(contextRows.begin(), contextRows.end());
+    nn::Array<T> x = convIn_(nn::transpose(latent.data(), config_.inChannels, h * w), h, w);
     struct Skip {
-        std::vector<T> x;
-        std::size_t h, w;
+        nn::Array<T> x;
+        std::size_t channels;
     };
-    std::vector<Skip> skips{{x, h, w}};
+    std::vector<Skip> skips{{x, convIn_.out}};
     for (const Block& block : down_) {
         for (std::size_t j = 0; j < block.resnets.size(); ++j) {
-            x = resnet(block.resnets[j], x, h, w, time);
-            if (!block.attentions.empty()) x = transformer(block.attentions[j], x, h, w, context, tokens);
-            skips.push_back({x, h, w});
+            x = resnet(block.resnets[j], std::move(x), h, w, time);
+            if (!block.attentions.empty()) x = transformer(block.attentions[j], std::move(x), h, w, context, tokens);
+            skips.push_back({x, block.resnets[j].conv1.out});
         }
         if (block.resample) {
             x = block.resampler(x, h, w);
-            skips.push_back({x, h, w});
+            skips.push_back({x, block.resampler.out});
         }
     }
-    x = resnet(mid_.resnets[0], x, h, w, time);
-    x = transformer(mid_.attentions[0], x, h, w, context, tokens);
-    x = resnet(mid_.resnets[1], x, h, w, time);
+    x = resnet(mid_.resnets[0], std::move(x), h, w, time);
+    x = transformer(mid_.attentions[0], std::move(x), h, w, context, tokens);
+    x = resnet(mid_.resnets[1], std::move(x), h, w, time);
+    std::size_t channels = mid_.resnets[1].conv1.out;
     for (const Block& block : up_) {
         for (std::size_t j = 0; j < block.resnets.size(); ++j) {
             Skip skip = std::move(skips.back());
             skips.pop_back();
-            x.insert(x.end(), skip.x.begin(), skip.x.end());
-            x = resnet(block.resnets[j], x, h, w, time);
-            if (!block.attentions.empty()) x = transformer(block.attentions[j], x, h, w, context, tokens);
+            x = nn::concatChannels(x, channels, skip.x, skip.channels, h * w);
+            x = resnet(block.resnets[j], std::move(x), h, w, time);
+            channels = block.resnets[j].conv1.out;
+            if (!block.attentions.empty()) x = transformer(block.attentions[j], std::move(x), h, w, context, tokens);
         }
         if (block.resample) {
-            x = nn::upsample2x(x, block.resampler.in, h, w);
+            x = nn::upsample2x(x, channels, h, w);
             h *= 2;
             w *= 2;
             x = block.resampler(x, h, w);
         }
     }
-    normOut_.groupNorm(x, h * w, true);
-    return convOut_(x, h, w);
+    const auto y = convOut_(normOut_.groupNorm(x, h * w, true), h, w);
+    const auto planes = nn::transpose(y.data(), h * w, config_.outChannels);
+    return std::vector<T>(planes.begin(), planes.end());
 }
 
 template class UNet<float>;

@@ -59,9 +59,9 @@ VaeDecoder<T>::VaeDecoder(const VaeConfig& config, const SafetensorsFile& file) 
     loadResnet(mid1_, file, "decoder.mid_block.resnets.0", top, top);
     loadResnet(mid2_, file, "decoder.mid_block.resnets.1", top, top);
     attentionNorm_.load(file, "decoder.mid_block.attentions.0.group_norm", top, config.groups, 1e-6);
-    q_.load(file, attentionName(file, "to_q", "query"), top, top);
-    k_.load(file, attentionName(file, "to_k", "key"), top, top);
-    v_.load(file, attentionName(file, "to_v", "value"), top, top);
+    qkv_ = nn::Linear<T>::loadJoined(file, {attentionName(file, "to_q", "query"), attentionName(file, "to_k", "key"),
+                                            attentionName(file, "to_v", "value")},
+                                      top, top, true);
     out_.load(file, attentionName(file, "to_out.0", "proj_attn"), top, top);
     std::size_t output = top;
     for (std::size_t i = 0; i < blocks; ++i) {
@@ -82,33 +82,26 @@ VaeDecoder<T>::VaeDecoder(const VaeConfig& config, const SafetensorsFile& file) 
 }
 
 template <class T>
-std::vector<T> VaeDecoder<T>::resnet(const Resnet& r, const std::vector<T>& x, std::size_t h, std::size_t w) const {
-    std::vector<T> a = x;
-    r.norm1.groupNorm(a, h * w, true);
+nn::Array<T> VaeDecoder<T>::resnet(const Resnet& r, nn::Array<T> x, std::size_t h, std::size_t w) const {
     std::size_t hh = h, ww = w;
-    auto y = r.conv1(a, hh, ww);
-    r.norm2.groupNorm(y, h * w, true);
-    y = r.conv2(y, hh, ww);
-    nn::add(y, r.hasShortcut ? r.shortcut(x, hh, ww) : x);
-    return y;
+    auto y = r.conv1(r.norm1.groupNorm(x, h * w, true), hh, ww);
+    auto skip = r.hasShortcut ? r.shortcut(x, hh, ww) : std::move(x);
+    return r.conv2(r.norm2.groupNorm(y, h * w, true), hh, ww, nullptr, &skip);
 }
 
 template <class T>
 std::vector<T> VaeDecoder<T>::decode(const std::vector<T>& latent, std::size_t& h, std::size_t& w) const {
-    auto x = postQuant_(latent, h, w);
+    auto x = postQuant_(nn::transpose(latent.data(), config_.latentChannels, h * w), h, w);
     x = convIn_(x, h, w);
-    x = resnet(mid1_, x, h, w);
+    x = resnet(mid1_, std::move(x), h, w);
     {
         const std::size_t n = h * w, c = config_.blockOutChannels.back();
-        std::vector<T> a = x;
-        attentionNorm_.groupNorm(a, n);
-        const auto tokens = nn::transpose(a, c, n);
-        const auto attended = out_(nn::attention(q_(tokens, n), k_(tokens, n), v_(tokens, n), n, n, 1, c), n);
-        nn::add(x, nn::transpose(attended, n, c));
+        const auto qkv = qkv_(attentionNorm_.groupNorm(x, n), n);
+        out_.accumulate(nn::attention(qkv.data(), 3 * c, qkv.data() + c, qkv.data() + 2 * c, 3 * c, n, n, 1, c), n, x);
     }
-    x = resnet(mid2_, x, h, w);
+    x = resnet(mid2_, std::move(x), h, w);
     for (std::size_t i = 0; i < up_.size(); ++i) {
-        for (const auto& r : up_[i]) x = resnet(r, x, h, w);
+        for (const auto& r : up_[i]) x = resnet(r, std::move(x), h, w);
         if (i < upsamplers_.size()) {
             x = nn::upsample2x(x, upsamplers_[i].in, h, w);
             h *= 2;
@@ -116,8 +109,9 @@ std::vector<T> VaeDecoder<T>::decode(const std::vector<T>& latent, std::size_t& 
             x = upsamplers_[i](x, h, w);
         }
     }
-    normOut_.groupNorm(x, h * w, true);
-    return convOut_(x, h, w);
+    const auto y = convOut_(normOut_.groupNorm(x, h * w, true), h, w);
+    const auto planes = nn::transpose(y.data(), h * w, config_.outChannels);
+    return std::vector<T>(planes.begin(), planes.end());
 }
 
 std::vector<std::uint8_t> toRGB8(const std::vector<float>& image, std::size_t h, std::size_t w) {

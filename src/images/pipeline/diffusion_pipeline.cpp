@@ -138,8 +138,9 @@ DiffusionImage DiffusionPipeline::generate(const DiffusionParameters& parameters
     DpmSolverMultistepScheduler scheduler(schedulerConfig, parameters.stepCount);
     for (auto& v : latents) v *= scheduler.initialNoiseSigma();
     {
-        const auto weights = openWeights(folder_, "unet");
-        const UNet<float> unet(unetConfig, weights);
+        // The file is unmapped once its weights are converted, so its pages do not stay resident
+        // beside them.
+        const UNet<float> unet = [&] { return UNet<float>(unetConfig, openWeights(folder_, "unet")); }();
         time.load += secondsSince(started);
         started = Clock::now();
         for (int step = 0; step < parameters.stepCount; ++step) {
@@ -156,16 +157,17 @@ DiffusionImage DiffusionPipeline::generate(const DiffusionParameters& parameters
         }
         time.denoising += secondsSince(started);
     }
+    nn::releasePooledBlocks();
 
     started = Clock::now();
     for (auto& v : latents) v = float(v / vaeConfig.scalingFactor);
     std::size_t h = lh, w = lw;
     std::vector<float> pixels;
     {
-        const auto weights = openWeights(folder_, "vae");
-        const VaeDecoder<float> decoder(vaeConfig, weights);
+        const VaeDecoder<float> decoder = [&] { return VaeDecoder<float>(vaeConfig, openWeights(folder_, "vae")); }();
         pixels = decoder.decode(latents, h, w);
     }
+    nn::releasePooledBlocks();
     time.decoder += secondsSince(started);
     DiffusionImage image{toRGB8(pixels, h, w), w, h};
     pixels = {};

@@ -42,7 +42,7 @@ private:
     struct Transformer {
         nn::Norm<T> norm, norm1, norm2, norm3;
         nn::Conv2d<T> projInConv, projOutConv;
-        nn::Linear<T> projIn, projOut, q1, k1, v1, out1, q2, k2, v2, out2, geglu, ffOut;
+        nn::Linear<T> projIn, projOut, qkv1, out1, q2, kv2, out2, geglu, ffOut;
         std::size_t channels = 0, heads = 1;
     };
     struct Block {
@@ -55,10 +55,10 @@ private:
     void loadResnet(Resnet& r, const SafetensorsFile& file, const std::string& name, std::size_t in, std::size_t out) const;
     void loadTransformer(Transformer& t, const SafetensorsFile& file, const std::string& name, std::size_t channels,
                          std::size_t heads) const;
-    std::vector<T> resnet(const Resnet& r, const std::vector<T>& x, std::size_t h, std::size_t w,
-                          const std::vector<T>& timeEmbedding) const;
-    std::vector<T> transformer(const Transformer& t, const std::vector<T>& x, std::size_t h, std::size_t w,
-                               const std::vector<T>& context, std::size_t tokens) const;
+    nn::Array<T> resnet(const Resnet& r, nn::Array<T> x, std::size_t h, std::size_t w,
+                        const nn::Array<T>& timeEmbedding) const;
+    nn::Array<T> transformer(const Transformer& t, nn::Array<T> x, std::size_t h, std::size_t w,
+                             const nn::Array<T>& context, std::size_t tokens) const;
 
     UNetConfig config_;
     nn::Conv2d<T> convIn_, convOut_;

@@ -34,13 +34,13 @@ private:
         bool hasShortcut = false;
     };
     void loadResnet(Resnet& r, const SafetensorsFile& file, const std::string& name, std::size_t in, std::size_t out) const;
-    std::vector<T> resnet(const Resnet& r, const std::vector<T>& x, std::size_t h, std::size_t w) const;
+    nn::Array<T> resnet(const Resnet& r, nn::Array<T> x, std::size_t h, std::size_t w) const;
 
     VaeConfig config_;
     nn::Conv2d<T> postQuant_, convIn_, convOut_;
     Resnet mid1_, mid2_;
     nn::Norm<T> attentionNorm_, normOut_;
-    nn::Linear<T> q_, k_, v_, out_;
+    nn::Linear<T> qkv_, out_;  // qkv_: the query, key and value projections side by side
     std::vector<std::vector<Resnet>> up_;
     std::vector<nn::Conv2d<T>> upsamplers_;
 };
