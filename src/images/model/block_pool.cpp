@@ -1,10 +1,12 @@
 // The pool behind nn::Array. Blocks are kept by their size rounded up to 64 KiB: the networks ask for
 // the same sizes step after step, so a freed block is handed out again as it is.
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
 #include "images/nn.h"
+#include "model/float_path.h"
 
 namespace velmora::images::nn {
 namespace {
@@ -24,7 +26,24 @@ Pool& pool() {
     return *instance;
 }
 
+// Weights pass through this on their way from the file into the library's layout: one buffer per
+// loading thread, grown to the largest tensor, so loading does not fault in fresh pages per tensor.
+struct LoadBuffer {
+    std::unique_ptr<float[]> values;
+    std::size_t size = 0;
+};
+thread_local LoadBuffer loading;
+
 }  // namespace
+
+float* detail::loadBuffer(std::size_t count) {
+    if (loading.size < count) {
+        loading.values.reset();
+        loading.values.reset(new float[count]);
+        loading.size = count;
+    }
+    return loading.values.get();
+}
 
 void* takeBlock(std::size_t bytes) {
     if (bytes < kPooledFrom) return ::operator new(bytes == 0 ? 1 : bytes, kAlignment);
@@ -56,6 +75,7 @@ void releasePooledBlocks() {
         blocks.swap(pool().free);
     }
     for (const auto& [size, block] : blocks) ::operator delete(block, kAlignment);
+    loading = {};
 }
 
 }  // namespace velmora::images::nn

@@ -1,6 +1,7 @@
 // Products of the float path on oneDNN. Each layer's weights are reordered once into the layout the
 // library's kernels read (BF16 where the processor has BF16 dot products, unless FP32 is forced), and
 // the primitive for each input shape the layer meets is made once and kept with it.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -19,11 +20,13 @@ struct PreparedWeights {
     struct Variant {
         std::vector<memory::dim> key;
         dnnl::primitive primitive;
-        std::size_t layout = 0;  // index into layouts
+        memory weights;
     };
     std::mutex mutex;
     bool bf16 = false;
-    std::vector<memory> layouts;  // the weights in every layout a primitive of this layer asked for
+    // The weights in each layout a primitive of this layer reads; the one made at load goes once
+    // no primitive reads it.
+    std::vector<memory> layouts;
     std::vector<Variant> variants;
 };
 
@@ -62,23 +65,27 @@ Array<std::uint16_t> bfloat16Copy(const float* x, std::size_t n) {
 
 Type weightType(const PreparedWeights& p) { return p.bf16 ? Type::bf16 : Type::f32; }
 
-// The weights in `wanted`, reordered from the first layout the layer has (under p.mutex).
-std::size_t layoutFor(PreparedWeights& p, const memory::desc& wanted) {
-    for (std::size_t i = 0; i < p.layouts.size(); ++i)
-        if (p.layouts[i].get_desc() == wanted) return i;
+// The weights in `wanted`, reordered from a layout the layer has (under p.mutex).
+memory layoutFor(PreparedWeights& p, const memory::desc& wanted) {
+    for (const auto& layout : p.layouts)
+        if (layout.get_desc() == wanted) return layout;
     memory reordered(wanted, engine());
     dnnl::reorder(p.layouts.front(), reordered).execute(stream(), p.layouts.front(), reordered);
     stream().wait();
+    std::erase_if(p.layouts, [&](const memory& layout) {
+        return std::none_of(p.variants.begin(), p.variants.end(),
+                            [&](const auto& v) { return v.weights.get_desc() == layout.get_desc(); });
+    });
     p.layouts.push_back(reordered);
-    return p.layouts.size() - 1;
+    return reordered;
 }
 
 // Starts a layer's weights from its float copy in `plain` layout.
-std::shared_ptr<PreparedWeights> fromPlain(const std::vector<float>& weight, const memory::desc& plain,
-                                           const memory::desc& wanted, bool bf16) {
+std::shared_ptr<PreparedWeights> fromPlain(const float* weights, const memory::desc& plain, const memory::desc& wanted,
+                                           bool bf16) {
     auto p = std::make_shared<PreparedWeights>();
     p->bf16 = bf16;
-    memory source(plain, engine(), const_cast<float*>(weight.data()));
+    memory source(plain, engine(), const_cast<float*>(weights));
     memory target(wanted, engine());
     dnnl::reorder(source, target).execute(stream(), source, target);
     stream().wait();
@@ -124,8 +131,8 @@ const PreparedWeights::Variant& variantFor(PreparedWeights& p, const std::vector
     for (const auto& v : p.variants)
         if (v.key == key) return v;
     const auto pd = make();
-    const std::size_t layout = layoutFor(p, pd.weights_desc());
-    p.variants.push_back({key, dnnl::primitive(pd), layout});
+    auto weights = layoutFor(p, pd.weights_desc());
+    p.variants.push_back({key, dnnl::primitive(pd), std::move(weights)});
     return p.variants.back();
 }
 
@@ -140,25 +147,20 @@ namespace detail {
 
 void countMultiplyAdds(std::uint64_t count) { multiplyAdds.fetch_add(count, std::memory_order_relaxed); }
 
-// A layer read by the model writer's name recorder has no values: it is never run.
-void prepare(Linear<float>& l) {
-    if (l.weight.empty()) return;
+void prepare(Linear<float>& l, const float* weights) {
     const bool bf16 = usesBfloat16();
     const auto pd = linearDesc(l, 64, bf16 ? Type::bf16 : Type::f32, false, Activation::none);
     // The file's [out, in] rows are the columns of the product's [in, out] operand.
     const memory::desc plain({memory::dim(l.in), memory::dim(l.out)}, Type::f32, Tag::ba);
-    l.prepared = fromPlain(l.weight, plain, pd.weights_desc(), bf16);
-    l.weight = {};
+    l.prepared = fromPlain(weights, plain, pd.weights_desc(), bf16);
 }
 
-void prepare(Conv2d<float>& c) {
-    if (c.weight.empty()) return;
+void prepare(Conv2d<float>& c, const float* weights) {
     const bool bf16 = usesBfloat16();
     const auto pd = convDesc(c, 32, 32, bf16 ? Type::bf16 : Type::f32, false);
     const auto k = memory::dim(c.kernel);
     const memory::desc plain({memory::dim(c.out), memory::dim(c.in), k, k}, Type::f32, Tag::oihw);
-    c.prepared = fromPlain(c.weight, plain, pd.weights_desc(), bf16);
-    c.weight = {};
+    c.prepared = fromPlain(weights, plain, pd.weights_desc(), bf16);
 }
 
 namespace {
@@ -171,7 +173,7 @@ void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, f
         std::lock_guard lock(lazyMutex);
         if (!l.prepared) {
             Linear<float> copy = l;
-            prepare(copy);
+            prepare(copy, l.weight.data());
             l.prepared = copy.prepared;
         }
     }
@@ -184,7 +186,7 @@ void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, f
         const auto& v = variantFor(p, {memory::dim(tokens), accumulate, memory::dim(activation)},
                                    [&] { return linearDesc(l, memory::dim(tokens), type, accumulate, activation); });
         primitive = v.primitive;
-        weights = p.layouts[v.layout];
+        weights = v.weights;
     }
     const auto in = memory::dim(l.in), out = memory::dim(l.out), t = memory::dim(tokens);
     Array<std::uint16_t> converted;
@@ -206,7 +208,7 @@ void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::siz
         std::lock_guard lock(lazyMutex);
         if (!c.prepared) {
             Conv2d<float> copy = c;
-            prepare(copy);
+            prepare(copy, c.weight.data());
             c.prepared = copy.prepared;
         }
     }
@@ -219,7 +221,7 @@ void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::siz
         const auto& v = variantFor(p, {memory::dim(h), memory::dim(w), accumulate},
                                    [&] { return convDesc(c, memory::dim(h), memory::dim(w), type, accumulate); });
         primitive = v.primitive;
-        weights = p.layouts[v.layout];
+        weights = v.weights;
     }
     const std::size_t oh = (h + 2 * c.padding - c.kernel) / c.stride + 1, ow = (w + 2 * c.padding - c.kernel) / c.stride + 1;
     Array<std::uint16_t> converted;

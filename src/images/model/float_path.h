@@ -13,9 +13,11 @@ namespace velmora::images::nn::detail {
 // What a product applies to its result before storing it.
 enum class Activation { none, gelu, quickGelu };
 
-// Prepares the layer's weights in the library's layout (and frees its own float copy).
-void prepare(Linear<float>& layer);
-void prepare(Conv2d<float>& layer);
+// Prepares the layer's weights (`weights`, in the file's layout) in the library's layout.
+void prepare(Linear<float>& layer, const float* weights);
+void prepare(Conv2d<float>& layer, const float* weights);
+// A buffer of `count` floats for weights on their way in, kept per thread until releasePooledBlocks.
+float* loadBuffer(std::size_t count);
 // y [tokens, out] = act(x W^T + b), or y += x W^T + b when accumulate.
 void linearForward(const Linear<float>& layer, const float* x, std::size_t tokens, float* y, bool accumulate,
                    Activation activation = Activation::none);

@@ -46,11 +46,7 @@ std::vector<T> tensor(const SafetensorsFile& file, const std::string& name, std:
 template <class T>
 void Linear<T>::load(const SafetensorsFile& file, const std::string& name, std::size_t in_, std::size_t out_,
                      bool hasBias) {
-    in = in_;
-    out = out_;
-    weight = tensor<T>(file, name + ".weight", {std::int64_t(out), std::int64_t(in)});
-    if (hasBias) bias = tensor<T>(file, name + ".bias", {std::int64_t(out)});
-    if constexpr (std::is_same_v<T, float>) detail::prepare(*this);
+    *this = loadJoined(file, {name}, in_, out_, hasBias);
 }
 
 template <class T>
@@ -59,14 +55,27 @@ Linear<T> Linear<T>::loadJoined(const SafetensorsFile& file, const std::vector<s
     Linear all;
     all.in = in_;
     all.out = out_ * names.size();
-    for (const auto& name : names) {
-        const auto part = tensor<T>(file, name + ".weight", {std::int64_t(out_), std::int64_t(in_)});
-        all.weight.insert(all.weight.end(), part.begin(), part.end());
+    const std::size_t part = in_ * out_;
+    const std::int64_t shape[] = {std::int64_t(out_), std::int64_t(in_)};
+    // Float weights go straight into the library's layout. A layer read by the model writer's name
+    // recorder has no values and is never run.
+    float* weights = nullptr;
+    if constexpr (std::is_same_v<T, float>) weights = detail::loadBuffer(part * names.size());
+    bool read = true;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if constexpr (std::is_same_v<T, float>) {
+            read = file.readFloats(names[i] + ".weight", shape, weights + i * part);
+        } else {
+            const auto values = file.floats(names[i] + ".weight", shape);
+            all.weight.insert(all.weight.end(), values.begin(), values.end());
+        }
         if (!hasBias) continue;
-        const auto bias = tensor<T>(file, name + ".bias", {std::int64_t(out_)});
+        const auto bias = tensor<T>(file, names[i] + ".bias", {std::int64_t(out_)});
         all.bias.insert(all.bias.end(), bias.begin(), bias.end());
     }
-    if constexpr (std::is_same_v<T, float>) detail::prepare(all);
+    if constexpr (std::is_same_v<T, float>) {
+        if (read) detail::prepare(all, weights);
+    }
     return all;
 }
 
@@ -102,9 +111,20 @@ void Conv2d<T>::load(const SafetensorsFile& file, const std::string& name, std::
     stride = stride_;
     padding = kernel / 2;
     const auto k = std::int64_t(kernel);
-    weight = tensor<T>(file, name + ".weight", {std::int64_t(out), std::int64_t(in), k, k});
+    const std::int64_t shape[] = {std::int64_t(out), std::int64_t(in), k, k};
+    float* weights = nullptr;
+    bool read = false;
+    if constexpr (std::is_same_v<T, float>) {
+        weights = detail::loadBuffer(out * in * kernel * kernel);
+        read = file.readFloats(name + ".weight", shape, weights);
+    } else {
+        const auto values = file.floats(name + ".weight", shape);
+        weight.assign(values.begin(), values.end());
+    }
     bias = tensor<T>(file, name + ".bias", {std::int64_t(out)});
-    if constexpr (std::is_same_v<T, float>) detail::prepare(*this);
+    if constexpr (std::is_same_v<T, float>) {
+        if (read) detail::prepare(*this, weights);
+    }
 }
 
 template <class T>

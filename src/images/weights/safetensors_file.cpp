@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <numeric>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -163,9 +165,16 @@ const SafetensorsTensor* SafetensorsFile::find(std::string_view name) const {
 }
 
 std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<const std::int64_t> shape) const {
+    std::vector<float> out(recorded_ ? 0 : std::size_t(std::accumulate(shape.begin(), shape.end(), std::int64_t(1),
+                                                                        std::multiplies<>())));
+    if (!readFloats(name, shape, out.data())) out.clear();
+    return out;
+}
+
+bool SafetensorsFile::readFloats(std::string_view name, std::span<const std::int64_t> shape, float* out) const {
     if (recorded_) {
         recorded_->emplace_back(std::string(name), std::vector<std::int64_t>(shape.begin(), shape.end()));
-        return {};
+        return false;
     }
     const SafetensorsTensor* tensor = find(name);
     if (!tensor) damaged(label_, "the tensor " + std::string(name) + " is missing");
@@ -175,21 +184,21 @@ std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<cons
         for (auto d : tensor->shape) found += (found.empty() ? "" : "x") + std::to_string(d);
         damaged(label_, "the tensor " + tensor->name + " has the shape " + found + " instead of " + expected);
     }
-    std::vector<float> out(tensor->elementCount);
     const std::byte* p = tensor->data.data();
+    const std::size_t count = tensor->elementCount;
     switch (tensor->dtype) {
         case TensorDType::f32:
-            std::memcpy(out.data(), p, out.size() * 4);
+            std::memcpy(out, p, count * 4);
             break;
         case TensorDType::f16:
-            for (std::size_t i = 0; i < out.size(); ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 std::uint16_t bits;
                 std::memcpy(&bits, p + 2 * i, 2);
                 out[i] = lm::halfToFloat(bits);
             }
             break;
         case TensorDType::bf16:
-            for (std::size_t i = 0; i < out.size(); ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 std::uint16_t bits;
                 std::memcpy(&bits, p + 2 * i, 2);
                 const std::uint32_t wide = std::uint32_t(bits) << 16;
@@ -208,7 +217,7 @@ std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<cons
         const auto end = (std::uintptr_t(p) + tensor->data.size()) / page * page;
         if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
     }
-    return out;
+    return true;
 }
 
 }  // namespace velmora::images

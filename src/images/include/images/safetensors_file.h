@@ -54,6 +54,9 @@ public:
     std::vector<float> floats(std::string_view name, std::initializer_list<std::int64_t> shape) const {
         return floats(name, std::span<const std::int64_t>(shape.begin(), shape.size()));
     }
+    // The same into `out`, which has room for the shape's elements. The recorder records the tensor,
+    // writes nothing and returns false.
+    bool readFloats(std::string_view name, std::span<const std::int64_t> shape, float* out) const;
 
 private:
     std::shared_ptr<const lm::MappedFile> map_;
