@@ -1,36 +1,90 @@
-// The machine's multiply-add peak: independent AVX2 FMA chains on every thread, no memory traffic.
+// The machine's multiply-add peaks: independent chains of vector multiply-adds on every thread, no
+// memory traffic. AVX2 FMA (256 bits), AVX-512 FMA and AVX-512 BF16 dot products, each where the
+// processor has it.
+#include <immintrin.h>
+
 #include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
 
 namespace velmora::images::bench {
+namespace {
 
-double fmaPeakPerSecond(unsigned threads) {
-    using Vector = float __attribute__((vector_size(32)));
-    constexpr std::uint64_t kIterations = 50'000'000;
-    constexpr int kChains = 10;  // enough to hide the FMA latency on two ports
+constexpr std::uint64_t kIterations = 50'000'000;
+constexpr int kChains = 10;  // enough to hide the latency on two ports
+
+// Runs chain(sink) on `threads` threads; `perIteration` multiply-adds per iteration of each.
+template <class Chain>
+double measure(unsigned threads, double perIteration, Chain chain) {
     std::vector<std::thread> workers;
     std::vector<float> sinks(threads);
     const auto started = std::chrono::steady_clock::now();
-    for (unsigned t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            Vector acc[kChains];
-            const Vector a = {1.0000001f, 1.0000001f, 1.0000001f, 1.0000001f, 1.0000001f, 1.0000001f, 1.0000001f, 1.0000001f};
-            const Vector b = {1e-7f, 1e-7f, 1e-7f, 1e-7f, 1e-7f, 1e-7f, 1e-7f, 1e-7f};
-            for (int c = 0; c < kChains; ++c) acc[c] = b * float(c + 1);
-            for (std::uint64_t i = 0; i < kIterations; ++i)
-                for (int c = 0; c < kChains; ++c) acc[c] = acc[c] * a + b;
-            float sum = 0;
-            for (int c = 0; c < kChains; ++c)
-                for (int l = 0; l < 8; ++l) sum += acc[c][l];
-            sinks[t] = sum;
-        });
+    for (unsigned t = 0; t < threads; ++t) workers.emplace_back([&, t] { sinks[t] = chain(); });
     for (auto& w : workers) w.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     volatile float keep = 0;
     for (float s : sinks) keep = keep + s;
-    return double(threads) * kIterations * kChains * 8 / seconds;
+    return double(threads) * double(kIterations) * perIteration / seconds;
+}
+
+__attribute__((target("avx2,fma"))) float avx2Chain() {
+    __m256 acc[kChains];
+    const __m256 a = _mm256_set1_ps(1.0000001f), b = _mm256_set1_ps(1e-7f);
+    for (int c = 0; c < kChains; ++c) acc[c] = _mm256_set1_ps(float(c + 1) * 1e-7f);
+    for (std::uint64_t i = 0; i < kIterations; ++i) {
+        for (int c = 0; c < kChains; ++c) acc[c] = _mm256_fmadd_ps(acc[c], a, b);
+        __asm__ volatile("" : "+x"(acc[0]));
+    }
+    float sum = 0;
+    for (int c = 0; c < kChains; ++c) sum += _mm256_cvtss_f32(acc[c]);
+    return sum;
+}
+
+__attribute__((target("avx512f"))) float avx512Chain() {
+    __m512 acc[kChains];
+    const __m512 a = _mm512_set1_ps(1.0000001f), b = _mm512_set1_ps(1e-7f);
+    for (int c = 0; c < kChains; ++c) acc[c] = _mm512_set1_ps(float(c + 1) * 1e-7f);
+    for (std::uint64_t i = 0; i < kIterations; ++i) {
+        for (int c = 0; c < kChains; ++c) acc[c] = _mm512_fmadd_ps(acc[c], a, b);
+        __asm__ volatile("" : "+v"(acc[0]));
+    }
+    float sum = 0;
+    for (int c = 0; c < kChains; ++c) sum += _mm512_cvtss_f32(acc[c]);
+    return sum;
+}
+
+// Each dot-product instruction does 32 multiply-adds: pairs of BF16 values into 16 FP32 sums.
+__attribute__((target("avx512f,avx512bf16"))) float bf16Chain() {
+    __m512 acc[kChains];
+    const __m512bh a = _mm512_cvtne2ps_pbh(_mm512_set1_ps(1e-3f), _mm512_set1_ps(1e-3f));
+    for (int c = 0; c < kChains; ++c) acc[c] = _mm512_set1_ps(float(c + 1));
+    for (std::uint64_t i = 0; i < kIterations; ++i) {
+        for (int c = 0; c < kChains; ++c) acc[c] = _mm512_dpbf16_ps(acc[c], a, a);
+        __asm__ volatile("" : "+v"(acc[0]));
+    }
+    float sum = 0;
+    for (int c = 0; c < kChains; ++c) sum += _mm512_cvtss_f32(acc[c]);
+    return sum;
+}
+
+}  // namespace
+
+// Multiply-adds per second, or 0 where the processor lacks the instructions.
+double fmaPeakPerSecond(unsigned threads) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 0;
+    return measure(threads, kChains * 8, avx2Chain);
+}
+double avx512PeakPerSecond(unsigned threads) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f")) return 0;
+    return measure(threads, kChains * 16, avx512Chain);
+}
+double bfloat16PeakPerSecond(unsigned threads) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bf16")) return 0;
+    return measure(threads, kChains * 32, bf16Chain);
 }
 
 }  // namespace velmora::images::bench

@@ -1,12 +1,17 @@
-// sd-bench [--threads N] [--steps N] [--size PIXELS] [--model DIR]
+// sd-bench [--threads N] [--steps N] [--size PIXELS] [--model DIR] [--fp32] [--compare]
 // Writes a random-weight model with Stable Diffusion 1.5's real shapes (half-precision weights, as
-// published) unless --model names one, then runs the pipeline once with guidance and prints figures.
+// published) unless --model names one, then runs the pipeline once with guidance and prints figures:
+// seconds per step and for the decoder, their multiply-add rates against the processor's peaks,
+// user and system time, and peak memory. --fp32 forces FP32 products; --compare runs the picture in
+// both precisions from the same seed and prints how far apart they are (PSNR).
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,14 +24,27 @@
 
 namespace velmora::images::bench {
 double fmaPeakPerSecond(unsigned threads);
+double avx512PeakPerSecond(unsigned threads);
+double bfloat16PeakPerSecond(unsigned threads);
 }
 
 namespace {
+
+using namespace velmora::images;
 
 double peakResidentGiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / (1024.0 * 1024.0);
+}
+
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
+
+std::string loadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
 }
 
 std::uint64_t folderBytes(const std::filesystem::path& folder, const char* component) {
@@ -36,26 +54,70 @@ std::uint64_t folderBytes(const std::filesystem::path& folder, const char* compo
     return total;
 }
 
+struct Run {
+    DiffusionImage image;
+    DiffusionTimings timings;
+    std::uint64_t stepsFrom = 0, stepsTo = 0, total = 0;  // multiply-add counts
+};
+
+Run generate(const std::filesystem::path& model, const DiffusionParameters& parameters) {
+    Run run;
+    const std::uint64_t before = nn::multiplyAddCount();
+    run.image = DiffusionPipeline(model).generate(
+        parameters,
+        [&](int step, int) {
+            if (step == 0) run.stepsFrom = nn::multiplyAddCount();
+            run.stepsTo = nn::multiplyAddCount();
+        },
+        {}, &run.timings);
+    run.total = nn::multiplyAddCount() - before;
+    run.stepsFrom -= before;
+    run.stepsTo -= before;
+    return run;
+}
+
+double psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return NAN;
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) squares += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares);
+}
+
+void printRate(const char* what, double rate, double fp32Peak, double bf16Peak) {
+    std::printf("%s: %.1f G multiply-adds/s", what, rate / 1e9);
+    if (fp32Peak > 0) std::printf(" = %.0f%% of the FP32 peak", 100 * rate / fp32Peak);
+    if (bf16Peak > 0) std::printf(", %.0f%% of the BF16 peak", 100 * rate / bf16Peak);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace velmora::images;
-    unsigned threads = 3;
+    unsigned threads = std::thread::hardware_concurrency();
     int steps = 2;
     std::size_t size = 512;
     std::filesystem::path model;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool compare = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--threads") threads = unsigned(std::stoul(argv[i + 1]));
-        else if (flag == "--steps") steps = std::stoi(argv[i + 1]);
-        else if (flag == "--size") size = std::stoul(argv[i + 1]);
-        else if (flag == "--model") model = argv[i + 1];
+        const bool valued = i + 1 < argc;
+        if (flag == "--threads" && valued) threads = unsigned(std::stoul(argv[++i]));
+        else if (flag == "--steps" && valued) steps = std::stoi(argv[++i]);
+        else if (flag == "--size" && valued) size = std::stoul(argv[++i]);
+        else if (flag == "--model" && valued) model = argv[++i];
+        else if (flag == "--fp32") nn::setPrecision(nn::Precision::float32);
+        else if (flag == "--compare") compare = true;
     }
     omp_set_num_threads(int(threads));
-    std::printf("threads %u, CPU cores %u\n", threads, std::thread::hardware_concurrency());
+    std::printf("threads %u, CPU cores %u; load average %s\n", threads, std::thread::hardware_concurrency(),
+                loadAverage().c_str());
 
-    const double peak = bench::fmaPeakPerSecond(threads);
-    std::printf("machine peak: %.1f G multiply-adds/s (AVX2 FMA, %u threads)\n", peak / 1e9, threads);
+    const double avx2 = bench::fmaPeakPerSecond(threads), avx512 = bench::avx512PeakPerSecond(threads),
+                 bf16 = bench::bfloat16PeakPerSecond(threads);
+    const double fp32Peak = avx512 > 0 ? avx512 : avx2;
+    std::printf("peaks (%u threads, G multiply-adds/s): AVX2 FMA %.0f, AVX-512 FMA %.0f, AVX-512 BF16 dot products %.0f\n",
+                threads, avx2 / 1e9, avx512 / 1e9, bf16 / 1e9);
+    std::printf("products in %s\n", nn::usesBfloat16() ? "BF16 with FP32 sums" : "FP32");
 
     if (model.empty()) {
         model = velmora::platform::xdg::applicationCacheFolder() / "sd-bench-model";
@@ -71,7 +133,6 @@ int main(int argc, char** argv) {
     const double weightsGiB =
         double(folderBytes(model, "text_encoder") + folderBytes(model, "unet") + folderBytes(model, "vae")) /
         (1024.0 * 1024.0 * 1024.0);
-    const double unetF32GiB = double(folderBytes(model, "unet")) * 2 / (1024.0 * 1024.0 * 1024.0);
 
     DiffusionParameters parameters;
     parameters.prompt = "a lighthouse on a cliff at dusk, oil painting";
@@ -80,26 +141,39 @@ int main(int argc, char** argv) {
     parameters.guidanceScale = 7.5f;
     parameters.seed = 1;
     parameters.width = parameters.height = size;
-    DiffusionTimings timings;
-    std::uint64_t before = 0, after = 0;
-    DiffusionPipeline(model).generate(
-        parameters,
-        [&](int step, int) {
-            if (step == 0) before = nn::multiplyAddCount();
-            after = nn::multiplyAddCount();
-        },
-        {}, &timings);
-    const double perStep = timings.denoising / steps;
-    // The first step's multiply-adds are counted from its end, so use every step after it.
-    const double unetRate = steps > 1 ? double(after - before) / (perStep * (steps - 1)) : 0;
-    std::printf("%zux%zu, %d steps with guidance\n", size, size, steps);
-    std::printf("load %.2f s, text encoder %.2f s (prompt and negative prompt), decoder %.2f s\n", timings.load,
-                timings.textEncoder, timings.decoder);
+
+    rusage startUsage{};
+    getrusage(RUSAGE_SELF, &startUsage);
+    const Run run = generate(model, parameters);
+    rusage endUsage{};
+    getrusage(RUSAGE_SELF, &endUsage);
+
+    const auto& t = run.timings;
+    const double perStep = t.denoising / steps;
+    std::printf("%zux%zu, %d steps with guidance; load average %s\n", size, size, steps, loadAverage().c_str());
+    std::printf("load %.2f s, text encoder %.2f s (prompt and negative prompt), decoder %.2f s\n", t.load, t.textEncoder,
+                t.decoder);
     std::printf("denoising: %.2f s per step (two UNet passes)\n", perStep);
-    if (steps > 1)
-        std::printf("UNet: %.1f G multiply-adds/s = %.0f%% of the measured peak (%.1f G multiply-adds per step)\n",
-                    unetRate / 1e9, 100 * unetRate / peak, double(after - before) / (steps - 1) / 1e9);
-    std::printf("weights on disk %.2f GiB (UNet %.2f GiB as f32); peak resident memory %.2f GiB = %.2fx the weights on disk\n",
-                weightsGiB, unetF32GiB, peakResidentGiB(), peakResidentGiB() / weightsGiB);
+    // The first step's multiply-adds are counted from its end, so the rate uses every step after it.
+    if (steps > 1) {
+        const double perStepAdds = double(run.stepsTo - run.stepsFrom) / (steps - 1);
+        std::printf("UNet: %.1f G multiply-adds per step\n", perStepAdds / 1e9);
+        printRate("UNet rate", perStepAdds / perStep, fp32Peak, bf16);
+    }
+    if (t.decoder > 0 && t.safetyChecker == 0) printRate("decoder rate", double(run.total - run.stepsTo) / t.decoder, fp32Peak, bf16);
+    const double user = seconds(endUsage.ru_utime) - seconds(startUsage.ru_utime);
+    const double system = seconds(endUsage.ru_stime) - seconds(startUsage.ru_stime);
+    std::printf("CPU time of the run: user %.1f s, system %.1f s (system %.1f%% of CPU time)\n", user, system,
+                100 * system / std::max(user + system, 1e-9));
+    std::printf("weights on disk %.2f GiB; peak resident memory %.2f GiB = %.2fx the weights on disk\n", weightsGiB,
+                peakResidentGiB(), peakResidentGiB() / weightsGiB);
+
+    if (compare) {
+        const bool wasBf16 = nn::usesBfloat16();
+        nn::setPrecision(wasBf16 ? nn::Precision::float32 : nn::Precision::fastest);
+        const Run other = generate(model, parameters);
+        std::printf("the same seed with %s products: PSNR %.1f dB against the picture above (denoising %.2f s per step)\n",
+                    wasBf16 ? "FP32" : "BF16", psnr(run.image.rgb, other.image.rgb), other.timings.denoising / steps);
+    }
     return 0;
 }

@@ -191,6 +191,9 @@ bool SafetensorsFile::readFloats(std::string_view name, std::span<const std::int
             std::memcpy(out, p, count * 4);
             break;
         case TensorDType::f16:
+            // Published weights are half precision: their conversion is most of a model's load, so it
+            // is spread over the threads.
+#pragma omp parallel for schedule(static) if (count >= (std::size_t(1) << 18))
             for (std::size_t i = 0; i < count; ++i) {
                 std::uint16_t bits;
                 std::memcpy(&bits, p + 2 * i, 2);
