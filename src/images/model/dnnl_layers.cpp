@@ -164,65 +164,62 @@ void prepare(Conv2d<float>& c, const float* weights) {
 }
 
 namespace {
+
 std::mutex lazyMutex;  // layers filled in by hand are prepared on first use
+
+struct Ready {
+    PreparedWeights* prepared;
+    dnnl::primitive primitive;
+    memory weights;
+};
+
+// The layer's primitive for `key` (made by `make` on first use) and the weights it reads.
+template <class Layer, class Make>
+Ready readyFor(const Layer& layer, const std::vector<memory::dim>& key, const Make& make) {
+    {
+        std::lock_guard lock(lazyMutex);
+        if (!layer.prepared) {
+            Layer copy = layer;
+            prepare(copy, layer.weight.data());
+            layer.prepared = copy.prepared;
+        }
+    }
+    PreparedWeights& p = *layer.prepared;
+    std::lock_guard lock(p.mutex);
+    const auto& v = variantFor(p, key, [&] { return make(weightType(p)); });
+    return {&p, v.primitive, v.weights};
+}
+
 }  // namespace
 
 void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, float* y, bool accumulate,
                    Activation activation) {
-    {
-        std::lock_guard lock(lazyMutex);
-        if (!l.prepared) {
-            Linear<float> copy = l;
-            prepare(copy, l.weight.data());
-            l.prepared = copy.prepared;
-        }
-    }
-    PreparedWeights& p = *l.prepared;
+    const auto ready = readyFor(l, {memory::dim(tokens), accumulate, memory::dim(activation)}, [&](Type type) {
+        return linearDesc(l, memory::dim(tokens), type, accumulate, activation);
+    });
+    const PreparedWeights& p = *ready.prepared;
     const Type type = weightType(p);
-    dnnl::primitive primitive;
-    memory weights;
-    {
-        std::lock_guard lock(p.mutex);
-        const auto& v = variantFor(p, {memory::dim(tokens), accumulate, memory::dim(activation)},
-                                   [&] { return linearDesc(l, memory::dim(tokens), type, accumulate, activation); });
-        primitive = v.primitive;
-        weights = v.weights;
-    }
     const auto in = memory::dim(l.in), out = memory::dim(l.out), t = memory::dim(tokens);
     Array<std::uint16_t> converted;
     if (p.bf16) converted = bfloat16Copy(x, tokens * l.in);
     void* source = p.bf16 ? static_cast<void*>(converted.data()) : const_cast<float*>(x);
     memory src({{t, in}, type, Tag::ab}, engine(), source);
     memory dst({{t, out}, Type::f32, Tag::ab}, engine(), y);
-    std::unordered_map<int, memory> args{{DNNL_ARG_SRC, src}, {DNNL_ARG_WEIGHTS, weights}, {DNNL_ARG_DST, dst}};
+    std::unordered_map<int, memory> args{{DNNL_ARG_SRC, src}, {DNNL_ARG_WEIGHTS, ready.weights}, {DNNL_ARG_DST, dst}};
     if (!l.bias.empty())
         args.emplace(DNNL_ARG_BIAS, memory({{1, out}, Type::f32, Tag::ab}, engine(), const_cast<float*>(l.bias.data())));
-    primitive.execute(stream(), args);
+    ready.primitive.execute(stream(), args);
     stream().wait();
     countMultiplyAdds(std::uint64_t(tokens) * l.in * l.out);
 }
 
 void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::size_t w, float* y, const float* shift,
                  bool accumulate) {
-    {
-        std::lock_guard lock(lazyMutex);
-        if (!c.prepared) {
-            Conv2d<float> copy = c;
-            prepare(copy, c.weight.data());
-            c.prepared = copy.prepared;
-        }
-    }
-    PreparedWeights& p = *c.prepared;
+    const auto ready = readyFor(c, {memory::dim(h), memory::dim(w), accumulate}, [&](Type type) {
+        return convDesc(c, memory::dim(h), memory::dim(w), type, accumulate);
+    });
+    const PreparedWeights& p = *ready.prepared;
     const Type type = weightType(p);
-    dnnl::primitive primitive;
-    memory weights;
-    {
-        std::lock_guard lock(p.mutex);
-        const auto& v = variantFor(p, {memory::dim(h), memory::dim(w), accumulate},
-                                   [&] { return convDesc(c, memory::dim(h), memory::dim(w), type, accumulate); });
-        primitive = v.primitive;
-        weights = v.weights;
-    }
     const std::size_t oh = (h + 2 * c.padding - c.kernel) / c.stride + 1, ow = (w + 2 * c.padding - c.kernel) / c.stride + 1;
     Array<std::uint16_t> converted;
     if (p.bf16) converted = bfloat16Copy(x, h * w * c.in);
@@ -237,8 +234,8 @@ void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::siz
         bias = shifted.data();
     }
     memory biasMemory({{memory::dim(c.out)}, Type::f32, Tag::x}, engine(), const_cast<float*>(bias));
-    primitive.execute(stream(), {{DNNL_ARG_SRC, src}, {DNNL_ARG_WEIGHTS, weights}, {DNNL_ARG_BIAS, biasMemory},
-                                 {DNNL_ARG_DST, dst}});
+    ready.primitive.execute(stream(), {{DNNL_ARG_SRC, src}, {DNNL_ARG_WEIGHTS, ready.weights}, {DNNL_ARG_BIAS, biasMemory},
+                                       {DNNL_ARG_DST, dst}});
     stream().wait();
     countMultiplyAdds(std::uint64_t(oh) * ow * c.out * c.in * c.kernel * c.kernel);
 }

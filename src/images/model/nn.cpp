@@ -60,7 +60,10 @@ Linear<T> Linear<T>::loadJoined(const SafetensorsFile& file, const std::vector<s
     // Float weights go straight into the library's layout. A layer read by the model writer's name
     // recorder has no values and is never run.
     float* weights = nullptr;
-    if constexpr (std::is_same_v<T, float>) weights = detail::loadBuffer(part * names.size());
+    if constexpr (std::is_same_v<T, float>) {
+        for (const auto& name : names) file.checked(name + ".weight", shape);  // a damaged file allocates nothing
+        weights = detail::loadBuffer(part * names.size());
+    }
     bool read = true;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if constexpr (std::is_same_v<T, float>) {
@@ -115,6 +118,7 @@ void Conv2d<T>::load(const SafetensorsFile& file, const std::string& name, std::
     float* weights = nullptr;
     bool read = false;
     if constexpr (std::is_same_v<T, float>) {
+        file.checked(name + ".weight", shape);  // a damaged file allocates nothing
         weights = detail::loadBuffer(out * in * kernel * kernel);
         read = file.readFloats(name + ".weight", shape, weights);
     } else {

@@ -92,6 +92,10 @@ DiffusionImage DiffusionPipeline::generate(const DiffusionParameters& parameters
                                            std::stop_token stop, DiffusionTimings* timings) const {
     DiffusionTimings local;
     DiffusionTimings& time = timings ? *timings : local;
+    // The networks' pooled buffers go back to the system however the run ends (cancelled included).
+    struct PoolRelease {
+        ~PoolRelease() { nn::releasePooledBlocks(); }
+    } poolRelease;
     if (stop.stop_requested()) throw ImageGenerationCancelled();
 
     auto started = Clock::now();

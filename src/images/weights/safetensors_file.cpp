@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
-#include <numeric>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -164,18 +162,8 @@ const SafetensorsTensor* SafetensorsFile::find(std::string_view name) const {
     return it != tensors_.end() && it->name == name ? &*it : nullptr;
 }
 
-std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<const std::int64_t> shape) const {
-    std::vector<float> out(recorded_ ? 0 : std::size_t(std::accumulate(shape.begin(), shape.end(), std::int64_t(1),
-                                                                        std::multiplies<>())));
-    if (!readFloats(name, shape, out.data())) out.clear();
-    return out;
-}
-
-bool SafetensorsFile::readFloats(std::string_view name, std::span<const std::int64_t> shape, float* out) const {
-    if (recorded_) {
-        recorded_->emplace_back(std::string(name), std::vector<std::int64_t>(shape.begin(), shape.end()));
-        return false;
-    }
+const SafetensorsTensor* SafetensorsFile::checked(std::string_view name, std::span<const std::int64_t> shape) const {
+    if (recorded_) return nullptr;
     const SafetensorsTensor* tensor = find(name);
     if (!tensor) damaged(label_, "the tensor " + std::string(name) + " is missing");
     if (!std::equal(shape.begin(), shape.end(), tensor->shape.begin(), tensor->shape.end())) {
@@ -184,6 +172,22 @@ bool SafetensorsFile::readFloats(std::string_view name, std::span<const std::int
         for (auto d : tensor->shape) found += (found.empty() ? "" : "x") + std::to_string(d);
         damaged(label_, "the tensor " + tensor->name + " has the shape " + found + " instead of " + expected);
     }
+    return tensor;
+}
+
+std::vector<float> SafetensorsFile::floats(std::string_view name, std::span<const std::int64_t> shape) const {
+    const SafetensorsTensor* tensor = checked(name, shape);
+    std::vector<float> out(tensor ? tensor->elementCount : 0);
+    readFloats(name, shape, out.data());
+    return out;
+}
+
+bool SafetensorsFile::readFloats(std::string_view name, std::span<const std::int64_t> shape, float* out) const {
+    if (recorded_) {
+        recorded_->emplace_back(std::string(name), std::vector<std::int64_t>(shape.begin(), shape.end()));
+        return false;
+    }
+    const SafetensorsTensor* tensor = checked(name, shape);
     const std::byte* p = tensor->data.data();
     const std::size_t count = tensor->elementCount;
     switch (tensor->dtype) {
@@ -191,9 +195,6 @@ bool SafetensorsFile::readFloats(std::string_view name, std::span<const std::int
             std::memcpy(out, p, count * 4);
             break;
         case TensorDType::f16:
-            // Published weights are half precision: their conversion is most of a model's load, so it
-            // is spread over the threads.
-#pragma omp parallel for schedule(static) if (count >= (std::size_t(1) << 18))
             for (std::size_t i = 0; i < count; ++i) {
                 std::uint16_t bits;
                 std::memcpy(&bits, p + 2 * i, 2);

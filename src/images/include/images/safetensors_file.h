@@ -57,6 +57,9 @@ public:
     // The same into `out`, which has room for the shape's elements. The recorder records the tensor,
     // writes nothing and returns false.
     bool readFloats(std::string_view name, std::span<const std::int64_t> shape, float* out) const;
+    // The tensor's entry, checked as floats() checks it, before anything is allocated for it; null
+    // for the recorder.
+    const SafetensorsTensor* checked(std::string_view name, std::span<const std::int64_t> shape) const;
 
 private:
     std::shared_ptr<const lm::MappedFile> map_;
