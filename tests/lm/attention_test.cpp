@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "lm/attention.h"
 #include "lm/kv_cache.h"
 #include "lm/transformer.h"
+#include "support/kernel_tables.h"
 #include "support/tiny_model.h"
 
 namespace velmora::lm {
@@ -16,6 +18,34 @@ struct AttentionCase {
     std::size_t tokens, firstPosition, heads, kvHeads, headDim, valueDim, window;
     float softCap;
 };
+
+// A case's random queries, keys and values, keys and values in rows wider than their heads.
+struct AttentionInputs {
+    AttentionCase c;
+    std::size_t positions, keyStride, valueStride, queryStride, outStride;
+    std::vector<float> queries, keys, values;
+
+    AttentionProblem problem(float* out) const {
+        return {queries.data(), queryStride, c.tokens, c.firstPosition, keys.data(), keyStride, values.data(), valueStride,
+                c.heads, c.kvHeads, c.headDim, c.valueDim, c.window, c.softCap, out, outStride};
+    }
+};
+
+AttentionInputs randomInputs(const AttentionCase& c, std::mt19937& random) {
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    const auto values = [&](std::size_t n) {
+        std::vector<float> v(n);
+        for (float& x : v) x = normal(random);
+        return v;
+    };
+    const std::size_t positions = c.firstPosition + c.tokens;
+    const std::size_t keyStride = c.kvHeads * c.headDim + 3, valueStride = c.kvHeads * c.valueDim + 1;
+    const std::size_t queryStride = c.heads * c.headDim;
+    auto queries = values(c.tokens * queryStride);
+    auto keys = values(positions * keyStride);
+    return {c, positions, keyStride, valueStride, queryStride, c.heads * c.valueDim, std::move(queries), std::move(keys),
+            values(positions * valueStride)};
+}
 
 // Tiles against rows on random queries, keys and values: chunks that start inside a block of keys and
 // cross into the next, several tiles of queries, sliding windows shorter and longer than a block,
@@ -27,28 +57,60 @@ TEST(AttentionTest, TilesMatchRowsOnOddSizes) {
         {130, 64, 2, 2, 8, 8, 0, 1.5f},   {50, 200, 6, 3, 40, 40, 129, 0.0f},
     };
     std::mt19937 random(41);
-    std::normal_distribution<float> normal(0.0f, 1.0f);
     ThreadPool pool(3);
-    std::vector<const Kernels*> tables = {&referenceKernels()};
-    if (const Kernels* k = avx2Kernels()) tables.push_back(k);
-    if (const Kernels* k = avx512Kernels()) tables.push_back(k);
     for (const AttentionCase& c : cases) {
-        const std::size_t positions = c.firstPosition + c.tokens;
-        const std::size_t keyStride = c.kvHeads * c.headDim + 3, valueStride = c.kvHeads * c.valueDim + 1;
-        const std::size_t queryStride = c.heads * c.headDim, outStride = c.heads * c.valueDim;
-        std::vector<float> queries(c.tokens * queryStride), keys(positions * keyStride), values(positions * valueStride);
-        for (auto* v : {&queries, &keys, &values}) {
-            for (float& x : *v) x = normal(random);
-        }
-        for (const Kernels* table : tables) {
-            std::vector<float> expected(c.tokens * outStride, -1.0f), actual(c.tokens * outStride, -1.0f);
-            AttentionProblem problem{queries.data(), queryStride, c.tokens, c.firstPosition, keys.data(), keyStride,
-                                     values.data(), valueStride, c.heads, c.kvHeads, c.headDim, c.valueDim, c.window,
-                                     c.softCap, expected.data(), outStride};
-            std::vector<float> scores(2 * positions);
-            attendByRows(pool, *table, problem, scores.data(), 2, positions);
+        const AttentionInputs in = randomInputs(c, random);
+        for (const Kernels* table : test::everyKernelTable()) {
+            std::vector<float> expected(c.tokens * in.outStride, -1.0f), actual(c.tokens * in.outStride, -1.0f);
+            AttentionProblem problem = in.problem(expected.data());
+            std::vector<float> scores(2 * in.positions);
+            attendByRows(pool, *table, problem, scores.data(), 2, in.positions);
             problem.out = actual.data();
             attendByTiles(pool, *table, problem);
+            for (std::size_t i = 0; i < actual.size(); ++i) {
+                ASSERT_NEAR(actual[i], expected[i], 1e-5 * (1.0 + std::fabs(expected[i])))
+                    << table->name << " case of " << c.tokens << " tokens from " << c.firstPosition << ", value " << i;
+            }
+        }
+    }
+}
+
+// Without a mask every token sees every position, against a plain softmax in double: one token; a tile
+// of queries and blocks of keys both cut short; grouped heads with values of another width; queries
+// that start after earlier positions (all still seen); a window, which the unmasked mode does not use.
+TEST(AttentionTest, UnmaskedTilesMatchAPlainSoftmaxOverEveryPosition) {
+    const AttentionCase cases[] = {
+        {1, 0, 2, 2, 8, 8, 0, 0.0f},     {70, 0, 3, 3, 16, 16, 0, 0.0f},  {130, 0, 4, 2, 8, 24, 0, 0.0f},
+        {20, 45, 2, 1, 72, 72, 0, 0.0f}, {66, 0, 2, 2, 8, 8, 5, 0.0f},
+    };
+    std::mt19937 random(43);
+    ThreadPool pool(3);
+    for (const AttentionCase& c : cases) {
+        const AttentionInputs in = randomInputs(c, random);
+        const std::size_t group = c.heads / c.kvHeads, positions = in.positions, outStride = in.outStride;
+        std::vector<double> expected(c.tokens * outStride);
+        for (std::size_t t = 0; t < c.tokens; ++t) {
+            for (std::size_t h = 0; h < c.heads; ++h) {
+                const std::size_t kv = h / group;
+                std::vector<double> scores(positions);
+                for (std::size_t p = 0; p < positions; ++p) {
+                    for (std::size_t d = 0; d < c.headDim; ++d) {
+                        scores[p] += double{in.queries[t * in.queryStride + h * c.headDim + d]} * in.keys[p * in.keyStride + kv * c.headDim + d];
+                    }
+                }
+                const double top = *std::max_element(scores.begin(), scores.end());
+                double total = 0.0;
+                for (double& s : scores) total += (s = std::exp(s - top));
+                for (std::size_t v = 0; v < c.valueDim; ++v) {
+                    double sum = 0.0;
+                    for (std::size_t p = 0; p < positions; ++p) sum += scores[p] * in.values[p * in.valueStride + kv * c.valueDim + v];
+                    expected[t * outStride + h * c.valueDim + v] = sum / total;
+                }
+            }
+        }
+        for (const Kernels* table : test::everyKernelTable()) {
+            std::vector<float> actual(c.tokens * outStride, -1.0f);
+            attendByTiles(pool, *table, in.problem(actual.data()), AttentionMask::none);
             for (std::size_t i = 0; i < actual.size(); ++i) {
                 ASSERT_NEAR(actual[i], expected[i], 1e-5 * (1.0 + std::fabs(expected[i])))
                     << table->name << " case of " << c.tokens << " tokens from " << c.firstPosition << ", value " << i;

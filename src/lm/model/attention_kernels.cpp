@@ -13,13 +13,15 @@ namespace velmora::lm {
 namespace {
 
 // Tokens of a tile: with the group's heads, rows enough that each block of keys is worth its copy.
-constexpr std::size_t kQueryTile = 16;
+// Without a mask every tile meets every key, so a wider tile reads each block of keys for more rows.
+constexpr std::size_t kQueryTile = 16, kUnmaskedQueryTile = 64;
 
 struct Span {
     std::size_t first, end;   // positions [first, end)
 };
 
-Span spanOf(const AttentionProblem& p, std::size_t t) {
+Span spanOf(const AttentionProblem& p, std::size_t t, AttentionMask mask = AttentionMask::causal) {
+    if (mask == AttentionMask::none) return {0, p.firstPosition + p.tokens};
     const std::size_t position = p.firstPosition + t;
     const std::size_t first = p.window > 0 && position + 1 > p.window ? position + 1 - p.window : 0;
     return {first, position + 1};
@@ -70,14 +72,15 @@ std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t
     return padded * ((headDim + kAttentionKeys + 3 + valueDim) * sizeof(float) + 2 * sizeof(std::int32_t));
 }
 
-void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p) {
+void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p, AttentionMask mask) {
     const std::size_t group = p.heads / p.kvHeads;
-    const std::size_t tiles = (p.tokens + kQueryTile - 1) / kQueryTile;
+    const std::size_t tile = mask == AttentionMask::none ? kUnmaskedQueryTile : kQueryTile;
+    const std::size_t tiles = (p.tokens + tile - 1) / tile;
     // A task is one key/value head and one tile of tokens: every query head of the group meets each
     // block of keys while it is in cache. Row (t - t0) * group + g is token t's head g of the group.
     pool.parallelFor(p.kvHeads * tiles, [&](std::size_t task) {
-        const std::size_t kvHead = task % p.kvHeads, t0 = task / p.kvHeads * kQueryTile;
-        const std::size_t t1 = std::min(t0 + kQueryTile, p.tokens);
+        const std::size_t kvHead = task % p.kvHeads, t0 = task / p.kvHeads * tile;
+        const std::size_t t1 = std::min(t0 + tile, p.tokens);
         const std::size_t rows = (t1 - t0) * group;
         const std::size_t padded = paddedRows(rows);
         thread_local TileScratch s;
@@ -99,10 +102,10 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
         AttentionBlock block{s.queries.data(), nullptr, p.keyStride, nullptr, p.valueStride, padded, p.headDim, p.valueDim,
                              s.first.data(), s.end.data(), p.softCap, s.weights.data(), s.rescale.data(),
                              s.maximum.data(), s.total.data(), s.out.data()};
-        const std::size_t from = spanOf(p, t0).first, to = spanOf(p, t1 - 1).end;
+        const std::size_t from = spanOf(p, t0, mask).first, to = spanOf(p, t1 - 1, mask).end;
         for (std::size_t k0 = from / kAttentionKeys * kAttentionKeys; k0 < to; k0 += kAttentionKeys) {
             for (std::size_t t = t0; t < t1; ++t) {
-                const Span span = spanOf(p, t);
+                const Span span = spanOf(p, t, mask);
                 const std::size_t first = std::max(k0, span.first), end = std::min(k0 + kAttentionKeys, span.end);
                 std::fill_n(s.first.data() + (t - t0) * group, group, static_cast<std::int32_t>(first < end ? first - k0 : 0));
                 std::fill_n(s.end.data() + (t - t0) * group, group, static_cast<std::int32_t>(first < end ? end - k0 : 0));

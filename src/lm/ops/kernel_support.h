@@ -13,6 +13,8 @@ void portableAttendBlock(const AttentionBlock& block);
 float portableQuantizeToken(const float* x, std::size_t n, std::int16_t* q, float* sums);
 void portableInterleaveRows(const std::int8_t* rows, std::size_t columns, std::int16_t* out);
 void portableQuantizeBlocks(const float* x, std::size_t columns, ActivationBlock* out);
+void portablePanelProduct(const float* panel, const float* packed, std::size_t depth, std::size_t tokens,
+                          std::size_t rows, float* out, std::size_t outStride);
 
 const Kernels& avx2Table();     // call only when the CPU has AVX2, FMA and F16C
 const Kernels& avx512Table();   // call only when the CPU has AVX-512 F, BW, VL and VNNI

@@ -138,6 +138,7 @@ constexpr Kernels kReference{
     applyGatedActivation,
     detail::portableAttendBlock,
     detail::portableQuantizeBlocks,
+    detail::portablePanelProduct,
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1

@@ -26,14 +26,31 @@ DecodedRowsBuffer& decodedRows() {
     return buffer;
 }
 
+// And its panel of float rows.
+std::vector<float>& panelBuffer() {
+    thread_local std::vector<float> buffer;
+    return buffer;
+}
+
+// Panel tasks split the tokens too when the panels alone are too few to keep every thread busy, but
+// each part keeps enough blocks that converting its panel stays a small share of its work.
+std::size_t tokenParts(std::size_t panels, std::size_t threads, std::size_t blocks) {
+    constexpr std::size_t kTasksPerThread = 4, kFewestBlocks = 16;
+    const std::size_t wanted = (kTasksPerThread * threads + panels - 1) / panels;
+    return std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(1, blocks / kFewestBlocks));
+}
+
 }  // namespace
 
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
                       const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch) {
     if (jobs.empty() || tokens == 0) return;
     const std::size_t columns = jobs.front().weights->columns;
-    const auto tiled = [&](const MatrixProductJob& job) {
-        return scratch.quantisedPrefill && tokens >= kTileMinTokens && tilesRead(job.weights->type);
+    using Path = MatrixProductScratch::Path;
+    const auto pathOf = [&](const MatrixProductJob& job) {
+        if (!scratch.quantisedPrefill || tokens < kTileMinTokens) return Path::rowDots;
+        if (tilesRead(job.weights->type)) return Path::tiles;
+        return panelsRead(job.weights->type) ? Path::panels : Path::rowDots;
     };
 
     // Quantise the input once per format the jobs read; any weight type of a format writes it alike.
@@ -42,12 +59,13 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     std::size_t strideOf[kFormats] = {};
     std::size_t totalRows = 0;
     bool anyTiles = false;
+    std::size_t panels = 0;
     for (const auto& job : jobs) {
         totalRows += job.weights->rows;
-        if (tiled(job)) {
-            anyTiles = true;
-            continue;
-        }
+        const Path path = pathOf(job);
+        anyTiles = anyTiles || path == Path::tiles;
+        if (path == Path::panels) panels += (job.weights->rows + kPanelRows - 1) / kPanelRows;
+        if (path != Path::rowDots) continue;
         const auto format = static_cast<std::size_t>(activationFormat(job.weights->type));
         if (format == static_cast<std::size_t>(ActivationFormat::f32) || typeOf[format]) continue;
         typeOf[format] = job.weights->type;
@@ -57,6 +75,11 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         }
     }
     if (anyTiles) reserveTokens(scratch.tokens, tokens, columns);
+    const std::size_t blocks = (tokens + kPanelTokens - 1) / kPanelTokens;
+    if (panels > 0) {
+        scratch.packedTokens.resize(packedTokensSize(tokens, columns));
+        pool.parallelFor(blocks, [&](std::size_t b) { packTokenBlock(x, xStride, tokens, columns, b, scratch.packedTokens.data()); });
+    }
     if (anyTiles || std::any_of(std::begin(typeOf), std::end(typeOf), [](const auto& type) { return type.has_value(); })) {
         pool.parallelFor(tokens, [&](std::size_t t) {
             if (anyTiles) quantizeToken(x + t * xStride, t, scratch.tokens);
@@ -74,12 +97,24 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
 
     scratch.tasks.clear();
     std::size_t rowsLeft = totalRows;
+    const std::size_t parts = panels > 0 ? tokenParts(panels, pool.size(), blocks) : 1;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
-        const bool tiles = tiled(jobs[j]);
+        const Path path = pathOf(jobs[j]);
         for (std::size_t r = 0; r < jobs[j].weights->rows;) {
-            const std::size_t step = tiles ? kTileTaskRows : rowsPerTask(rowsLeft, pool.size(), tokens);
+            const std::size_t step = path == Path::tiles    ? kTileTaskRows
+                                     : path == Path::panels ? kPanelRows
+                                                            : rowsPerTask(rowsLeft, pool.size(), tokens);
             const std::size_t end = std::min(r + step, jobs[j].weights->rows);
-            scratch.tasks.push_back({j, r, end, tiles});
+            if (path == Path::panels) {
+                // Parts begin on block boundaries.
+                for (std::size_t p = 0; p < parts; ++p) {
+                    const std::size_t first = blocks * p / parts * kPanelTokens;
+                    const std::size_t last = std::min(tokens, blocks * (p + 1) / parts * kPanelTokens);
+                    if (first < last) scratch.tasks.push_back({j, r, end, path, first, last});
+                }
+            } else {
+                scratch.tasks.push_back({j, r, end, path});
+            }
             rowsLeft -= end - r;
             r = end;
         }
@@ -88,7 +123,16 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         const auto& task = scratch.tasks[i];
         const MatrixProductJob& job = jobs[task.job];
         const WeightMatrix& w = *job.weights;
-        if (task.tiles) {
+        if (task.path == Path::panels) {
+            std::vector<float>& panel = panelBuffer();
+            panel.resize(w.columns * kPanelRows);
+            packPanel(w.type, w.data + task.firstRow * w.rowBytes, w.rowBytes, task.endRow - task.firstRow, w.columns, panel.data());
+            kernels.panelProduct(panel.data(), scratch.packedTokens.data() + task.firstToken * w.columns, w.columns,
+                                 task.endToken - task.firstToken, task.endRow - task.firstRow,
+                                 job.out + task.firstToken * job.outStride + task.firstRow, job.outStride);
+            return;
+        }
+        if (task.path == Path::tiles) {
             DecodedRowsBuffer& rows = decodedRows();
             decodeRows(w.type, w.data + task.firstRow * w.rowBytes, w.rowBytes, task.endRow - task.firstRow, w.columns, rows);
             kernels.tileProduct(rows.view, scratch.tokens.view, job.out + task.firstRow, job.outStride);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <new>
 
+#include "lm/attention.h"
 #include "lm/error.h"
 #include "lm/kernels.h"
 #include "lm/matrix_product.h"
@@ -48,10 +50,26 @@ struct Layer {
     float outputScale = 1.0f;
 };
 
+// Floats left unset: every value is written before it is read, and zeroing some hundred megabytes on
+// one thread first would cost more than a layer's attention.
+class Floats {
+public:
+    void resize(std::size_t n) {
+        if (n <= size_) return;
+        values_ = std::make_unique_for_overwrite<float[]>(n);
+        size_ = n;
+    }
+    float* data() const { return values_.get(); }
+    float& operator[](std::size_t i) const { return values_[i]; }
+
+private:
+    std::unique_ptr<float[]> values_;
+    std::size_t size_ = 0;
+};
+
 // Per-encode buffers: a row per patch (or token) each.
 struct Buffers {
-    std::vector<float> x, normed, query, key, value, attention, branch, gate, up, clamped;
-    std::vector<float> keyHeads, valueHeads;   // head by head: every patch's slice of that head
+    Floats x, normed, query, key, value, attention, branch, gate, up, clamped;
     MatrixProductScratch scratch;
 };
 
@@ -139,7 +157,7 @@ void VisionEncoder::State::apply(const Linear& l, const float* input, std::size_
     }
 }
 
-// Every patch attends to every patch (no mask), head by head, a few queries per task.
+// Every patch attends to every patch (no mask), in tiles of queries with a running softmax.
 void VisionEncoder::State::attend(const Layer& l, std::size_t gridWidth, std::size_t patches,
                                   const std::vector<RopeAngles>& angles, Buffers& b) const {
     const std::size_t e = config.embedding, d = config.headDim, half = d / 2;
@@ -158,33 +176,9 @@ void VisionEncoder::State::attend(const Layer& l, std::size_t gridWidth, std::si
             }
         }
     });
-    // Each head's keys and values side by side, so the rows a task reads stay in its core's cache while
-    // its queries pass over them.
-    const std::size_t plane = patches * d;
-    pool->parallelFor(patches, [&](std::size_t t) {
-        for (std::size_t h = 0; h < config.heads; ++h) {
-            std::copy_n(b.key.data() + t * e + h * d, d, b.keyHeads.data() + h * plane + t * d);
-            std::copy_n(b.value.data() + t * e + h * d, d, b.valueHeads.data() + h * plane + t * d);
-        }
-    });
-    constexpr std::size_t kQueriesPerTask = 32;
-    const std::size_t blocks = (patches + kQueriesPerTask - 1) / kQueriesPerTask;
-    const Kernels& k = kernels();
-    pool->parallelFor(config.heads * blocks, [&](std::size_t task) {
-        const std::size_t h = task / blocks, first = (task % blocks) * kQueriesPerTask;
-        const float* keys = b.keyHeads.data() + h * plane;
-        const float* values = b.valueHeads.data() + h * plane;
-        thread_local std::vector<float> scores;
-        scores.resize(patches);
-        for (std::size_t t = first; t < std::min(first + kQueriesPerTask, patches); ++t) {
-            k.dots(b.query.data() + t * e + h * d, keys, d, patches, d, scores.data());
-            const float top = *std::max_element(scores.begin(), scores.end());
-            const float total = k.expSum(scores.data(), patches, top);
-            float* out = b.attention.data() + t * e + h * d;
-            k.weightedSum(scores.data(), values, d, patches, d, out);
-            scaleInPlace(std::span(out, d), 1.0f / total);
-        }
-    });
+    const AttentionProblem problem{b.query.data(), e, patches, 0, b.key.data(), e, b.value.data(), e,
+                                   config.heads, config.heads, d, d, 0, 0.0f, b.attention.data(), e};
+    attendByTiles(*pool, kernels(), problem, AttentionMask::none);
 }
 
 // A pre-norm block with norms after each branch too: x += norm(attention(norm(x))); x += norm(ffn(norm(x)));
@@ -270,7 +264,7 @@ ImageEmbeddings VisionEncoder::State::run(const RgbImage& image) const {
 
     std::vector<RopeAngles> angles(std::max(gridWidth, gridHeight));
     for (std::size_t i = 0; i < angles.size(); ++i) ropeAngles(rope, i, angles[i]);
-    for (auto* buffer : {&b.query, &b.key, &b.value, &b.attention, &b.branch, &b.keyHeads, &b.valueHeads}) {
+    for (auto* buffer : {&b.query, &b.key, &b.value, &b.attention, &b.branch}) {
         buffer->resize(patches * e);
     }
     b.gate.resize(patches * c.feedForward);
@@ -283,7 +277,7 @@ ImageEmbeddings VisionEncoder::State::run(const RgbImage& image) const {
     result.gridHeight = gridHeight / c.poolKernel;
     result.tokens = result.gridWidth * result.gridHeight;
     result.width = c.textEmbedding;
-    std::vector<float>& pooled = b.normed;
+    const Floats& pooled = b.normed;
     const float scale = std::sqrt(static_cast<float>(e)) / static_cast<float>(c.poolKernel * c.poolKernel);
     pool->parallelFor(result.tokens, [&](std::size_t token) {
         float* out = pooled.data() + token * e;

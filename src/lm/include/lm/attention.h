@@ -6,9 +6,10 @@
 
 namespace velmora::lm {
 
-// Causal attention of consecutive tokens over cached keys and values: the query heads of token t (at
-// position firstPosition + t) attend to the positions up to their own, within `window` positions on
-// sliding layers, through their key/value head (heads / kvHeads query heads share one).
+// Attention of consecutive tokens over cached keys and values: the query heads of token t (at position
+// firstPosition + t) attend to the positions up to their own (causal; see AttentionMask for the other
+// mask), within `window` positions on sliding layers, through their key/value head (heads / kvHeads
+// query heads share one).
 struct AttentionProblem {
     const float* queries;   // token t: heads x headDim at queries + t * queryStride, already scaled
     std::size_t queryStride;
@@ -29,9 +30,14 @@ struct AttentionProblem {
 void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem, float* scores,
                   std::size_t scoreRows, std::size_t rowLength);
 
+// Which positions a query sees: causal, those up to its own (within the window); none, every position
+// [0, firstPosition + tokens), as an image's patches see each other (the window is not used).
+enum class AttentionMask { causal, none };
+
 // Queries of a prompt chunk in tiles against keys in blocks that stay in cache while every query of
 // the tile meets them, with a running softmax: the cost per query stays flat as prompts grow long.
-void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem);
+void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem,
+                   AttentionMask mask = AttentionMask::causal);
 
 // Bytes of the scratch each thread keeps for attendByTiles on a layer of this shape: a tile's query
 // rows of every head of a group, their running sums and a block of weights.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "lm/attention_block.h"
+#include "lm/panel_product.h"
 #include "lm/tensor_type.h"
 #include "lm/tile_product.h"
 
@@ -82,6 +83,8 @@ struct Kernels {
     // quantizeActivations for the 8-bit block format (columns a multiple of 32), the same bytes from
     // every table: a decoded token quantises its input before every product.
     void (*quantizeBlocks)(const float* x, std::size_t columns, ActivationBlock* out);
+    // Many tokens over float weights: packed tokens times a panel of rows (see panel_product.h).
+    PanelProduct panelProduct;
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
 };
 

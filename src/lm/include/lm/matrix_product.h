@@ -21,13 +21,17 @@ struct MatrixProductJob {
 // the list of tasks handed to the threads.
 struct MatrixProductScratch {
     // Batches of at least kTileMinTokens over integer weights multiply 16-bit activations in tiles
-    // (tile_product.h); false keeps them on the row dots decode uses, so they match a token's products.
+    // (tile_product.h), over float weights packed tokens by panels of rows (panel_product.h); false
+    // keeps them on the row dots decode uses, so they match a token's products.
     bool quantisedPrefill = true;
     std::vector<std::byte> activations[4];   // by ActivationFormat; f32 is read in place
     QuantisedTokensBuffer tokens;
+    std::vector<float> packedTokens;
+    enum class Path { rowDots, tiles, panels };
     struct Task {
         std::size_t job, firstRow, endRow;
-        bool tiles;
+        Path path;
+        std::size_t firstToken = 0, endToken = 0;   // panels: the tokens the task covers
     };
     std::vector<Task> tasks;
 };
