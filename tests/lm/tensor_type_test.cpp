@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -86,6 +87,7 @@ TEST(TensorTypeTest, HalfPrecisionConversions) {
     }
     EXPECT_TRUE(std::isinf(halfToFloat(0x7C00)));
     EXPECT_TRUE(std::isnan(halfToFloat(0x7E00)));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(halfToFloat(0xFE01)), 0xFFC02000u);   // a NaN keeps its payload
     // Every finite half survives a round trip; ties round to even.
     for (std::uint32_t bits = 0; bits < 0x10000; ++bits) {
         if ((bits & 0x7C00) == 0x7C00) continue;
@@ -94,6 +96,16 @@ TEST(TensorTypeTest, HalfPrecisionConversions) {
     EXPECT_EQ(floatToHalf(1.0f + std::ldexp(1.0f, -11)), 0x3C00);       // halfway, even stays
     EXPECT_EQ(floatToHalf(1.0f + 3 * std::ldexp(1.0f, -11)), 0x3C02);   // halfway, odd rounds up
     EXPECT_EQ(floatToHalf(1e6f), 0x7C00);
+    // Dequantising half-precision values (a loop the compiler turns into vector code) gives the same bits
+    // as the conversion of one value, for every half.
+    std::vector<std::uint16_t> halves(0x10000);
+    for (std::uint32_t bits = 0; bits < 0x10000; ++bits) halves[bits] = static_cast<std::uint16_t>(bits);
+    std::vector<float> widened(halves.size());
+    dequantize(TensorType::f16, reinterpret_cast<const std::byte*>(halves.data()), widened.data(), widened.size());
+    for (std::uint32_t bits = 0; bits < 0x10000; ++bits) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(widened[bits]), std::bit_cast<std::uint32_t>(halfToFloat(static_cast<std::uint16_t>(bits))))
+            << std::hex << bits;
+    }
     EXPECT_EQ(bfloat16ToFloat(0x3F80), 1.0f);
     EXPECT_EQ(bfloat16ToFloat(0xC040), -3.0f);
 }

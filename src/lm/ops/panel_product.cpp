@@ -11,13 +11,15 @@ bool panelsRead(TensorType type) { return type == TensorType::f32 || type == Ten
 void packPanel(TensorType type, const std::byte* firstRow, std::size_t rowBytes, std::size_t count, std::size_t columns,
                float* panel) {
     if (count < kPanelRows) std::fill_n(panel, columns * kPanelRows, 0.0f);
-    constexpr std::size_t kChunk = 256;
-    float values[kChunk];
-    for (std::size_t r = 0; r < count; ++r) {
-        for (std::size_t c = 0; c < columns; c += kChunk) {
-            const std::size_t n = std::min(kChunk, columns - c);
-            dequantize(type, firstRow + r * rowBytes + c * (type == TensorType::f32 ? 4 : 2), values, n);
-            for (std::size_t k = 0; k < n; ++k) panel[(c + k) * kPanelRows + r] = values[k];
+    // A few columns of every row at a time, so the panel is written in order.
+    constexpr std::size_t kChunk = 64;
+    float values[kPanelRows][kChunk];
+    const std::size_t valueBytes = type == TensorType::f32 ? 4 : 2;
+    for (std::size_t c = 0; c < columns; c += kChunk) {
+        const std::size_t n = std::min(kChunk, columns - c);
+        for (std::size_t r = 0; r < count; ++r) dequantize(type, firstRow + r * rowBytes + c * valueBytes, values[r], n);
+        for (std::size_t k = 0; k < n; ++k) {
+            for (std::size_t r = 0; r < count; ++r) panel[(c + k) * kPanelRows + r] = values[r][k];
         }
     }
 }

@@ -33,26 +33,14 @@ std::string tensorTypeName(std::uint32_t type) {
     return "type " + std::to_string(type);
 }
 
+// Without branches, so a loop over many values becomes vector code: the half's exponent and mantissa
+// in a float's place, scaled by 2^112 to move the exponent's bias (a subnormal half lands as a subnormal
+// float, which the scaling normalises exactly); infinities and NaNs get the all-ones exponent back.
 float halfToFloat(std::uint16_t bits) {
+    const float scaled = std::bit_cast<float>(static_cast<std::uint32_t>(bits & 0x7fffu) << 13) * 0x1p112f;
+    const std::uint32_t special = (bits & 0x7c00u) == 0x7c00u ? 0x7f800000u : 0u;
     const std::uint32_t sign = static_cast<std::uint32_t>(bits & 0x8000u) << 16;
-    const std::uint32_t exponent = (bits >> 10) & 0x1fu;
-    std::uint32_t mantissa = bits & 0x3ffu;
-    std::uint32_t result;
-    if (exponent == 0) {
-        if (mantissa == 0) {
-            result = sign;
-        } else {  // subnormal: normalise
-            int shift = 0;
-            while ((mantissa & 0x400u) == 0) { mantissa <<= 1; ++shift; }
-            mantissa &= 0x3ffu;
-            result = sign | static_cast<std::uint32_t>(127 - 15 - shift + 1) << 23 | mantissa << 13;
-        }
-    } else if (exponent == 0x1f) {
-        result = sign | 0x7f800000u | mantissa << 13;
-    } else {
-        result = sign | (exponent + 127 - 15) << 23 | mantissa << 13;
-    }
-    return std::bit_cast<float>(result);
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(scaled) | special | sign);
 }
 
 std::uint16_t floatToHalf(float value) {
@@ -209,11 +197,9 @@ void q6_K(const std::byte* b, float* y) {
 void dequantize(TensorType type, const std::byte* data, float* out, std::size_t count) {
     switch (type) {
         case TensorType::f32: std::memcpy(out, data, count * 4); return;
-        case TensorType::f16: {
-            const float* table = halfTable().data();
-            for (std::size_t i = 0; i < count; ++i) out[i] = table[loadU16(data + 2 * i)];
+        case TensorType::f16:
+            for (std::size_t i = 0; i < count; ++i) out[i] = halfToFloat(loadU16(data + 2 * i));
             return;
-        }
         case TensorType::bf16:
             for (std::size_t i = 0; i < count; ++i) out[i] = bfloat16ToFloat(loadU16(data + 2 * i));
             return;
