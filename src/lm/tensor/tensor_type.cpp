@@ -33,15 +33,22 @@ std::string tensorTypeName(std::uint32_t type) {
     return "type " + std::to_string(type);
 }
 
-// Without branches, so a loop over many values becomes vector code: the half's exponent and mantissa
-// in a float's place, scaled by 2^112 to move the exponent's bias (a subnormal half lands as a subnormal
-// float, which the scaling normalises exactly); infinities and NaNs get the all-ones exponent back.
-float halfToFloat(std::uint16_t bits) {
+namespace {
+
+// halfToFloat without branches, so a loop over many values becomes vector code (with internal linkage,
+// so it is inlined into such loops): the half's exponent and mantissa in a float's place, scaled by 2^112
+// to move the exponent's bias (a subnormal half lands as a subnormal float, which the scaling normalises
+// exactly); infinities and NaNs get the all-ones exponent back.
+float widenHalf(std::uint16_t bits) {
     const float scaled = std::bit_cast<float>(static_cast<std::uint32_t>(bits & 0x7fffu) << 13) * 0x1p112f;
     const std::uint32_t special = (bits & 0x7c00u) == 0x7c00u ? 0x7f800000u : 0u;
     const std::uint32_t sign = static_cast<std::uint32_t>(bits & 0x8000u) << 16;
     return std::bit_cast<float>(std::bit_cast<std::uint32_t>(scaled) | special | sign);
 }
+
+}  // namespace
+
+float halfToFloat(std::uint16_t bits) { return widenHalf(bits); }
 
 std::uint16_t floatToHalf(float value) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
@@ -198,7 +205,7 @@ void dequantize(TensorType type, const std::byte* data, float* out, std::size_t 
     switch (type) {
         case TensorType::f32: std::memcpy(out, data, count * 4); return;
         case TensorType::f16:
-            for (std::size_t i = 0; i < count; ++i) out[i] = halfToFloat(loadU16(data + 2 * i));
+            for (std::size_t i = 0; i < count; ++i) out[i] = widenHalf(loadU16(data + 2 * i));
             return;
         case TensorType::bf16:
             for (std::size_t i = 0; i < count; ++i) out[i] = bfloat16ToFloat(loadU16(data + 2 * i));
