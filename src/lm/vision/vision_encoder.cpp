@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "lm/attention.h"
 #include "lm/error.h"
@@ -86,6 +88,10 @@ struct VisionEncoder::State {
     std::unique_ptr<ThreadPool> pool;
 
     void apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const;
+    // Linears of one input (each output as wide as its rows) in one product where they clamp the input
+    // alike, so they share its copy and their rows are spread over the threads together.
+    void applyAll(std::initializer_list<std::pair<const Linear*, float*>> linears, const float* input, std::size_t tokens,
+                  Buffers& b) const;
     void attend(const Layer& weights, std::size_t gridWidth, std::size_t patches, const std::vector<RopeAngles>& angles,
                 Buffers& b) const;
     void layer(const Layer& weights, std::size_t gridWidth, std::size_t patches, const std::vector<RopeAngles>& angles,
@@ -140,19 +146,35 @@ VisionEncoder::~VisionEncoder() = default;
 const ProjectorConfig& VisionEncoder::config() const { return state_->config; }
 
 void VisionEncoder::State::apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const {
-    const std::size_t columns = l.weights.columns, rows = l.weights.rows;
-    if (l.clampsInput()) {
+    applyAll({{&l, out}}, input, tokens, b);
+}
+
+void VisionEncoder::State::applyAll(std::initializer_list<std::pair<const Linear*, float*>> linears, const float* input,
+                                    std::size_t tokens, Buffers& b) const {
+    const Linear& first = *linears.begin()->first;
+    const bool alike = std::all_of(linears.begin(), linears.end(), [&](const auto& l) {
+        return l.first->inLow == first.inLow && l.first->inHigh == first.inHigh;
+    });
+    if (!alike) {
+        for (const auto& [l, out] : linears) applyAll({{l, out}}, input, tokens, b);
+        return;
+    }
+    const std::size_t columns = first.weights.columns;
+    if (first.clampsInput()) {
         b.clamped.resize(tokens * columns);
         pool->parallelFor(tokens, [&](std::size_t t) {
-            for (std::size_t i = 0; i < columns; ++i) b.clamped[t * columns + i] = std::clamp(input[t * columns + i], l.inLow, l.inHigh);
+            for (std::size_t i = 0; i < columns; ++i) b.clamped[t * columns + i] = std::clamp(input[t * columns + i], first.inLow, first.inHigh);
         });
         input = b.clamped.data();
     }
-    const MatrixProductJob job{&l.weights, out, rows};
-    multiplyMatrices(*pool, kernels(), std::span(&job, 1), input, columns, tokens, b.scratch);
-    if (l.clampsOutput()) {
+    std::vector<MatrixProductJob> jobs;
+    for (const auto& [l, out] : linears) jobs.push_back({&l->weights, out, l->weights.rows});
+    multiplyMatrices(*pool, kernels(), jobs, input, columns, tokens, b.scratch);
+    for (const auto& [l, out] : linears) {
+        if (!l->clampsOutput()) continue;
+        const std::size_t rows = l->weights.rows;
         pool->parallelFor(tokens, [&](std::size_t t) {
-            for (std::size_t i = 0; i < rows; ++i) out[t * rows + i] = std::clamp(out[t * rows + i], l.outLow, l.outHigh);
+            for (std::size_t i = 0; i < rows; ++i) out[t * rows + i] = std::clamp(out[t * rows + i], l->outLow, l->outHigh);
         });
     }
 }
@@ -200,15 +222,12 @@ void VisionEncoder::State::layer(const Layer& l, std::size_t gridWidth, std::siz
         });
     };
     normalise(l.inputNorm);
-    apply(l.query, b.normed.data(), patches, b.query.data(), b);
-    apply(l.key, b.normed.data(), patches, b.key.data(), b);
-    apply(l.value, b.normed.data(), patches, b.value.data(), b);
+    applyAll({{&l.query, b.query.data()}, {&l.key, b.key.data()}, {&l.value, b.value.data()}}, b.normed.data(), patches, b);
     attend(l, gridWidth, patches, angles, b);
     apply(l.output, b.attention.data(), patches, b.branch.data(), b);
     addBranch(l.postAttentionNorm);
     normalise(l.feedForwardNorm);
-    apply(l.gate, b.normed.data(), patches, b.gate.data(), b);
-    apply(l.up, b.normed.data(), patches, b.up.data(), b);
+    applyAll({{&l.gate, b.gate.data()}, {&l.up, b.up.data()}}, b.normed.data(), patches, b);
     const Kernels& k = kernels();
     pool->parallelFor(patches, [&](std::size_t t) { k.gatedActivation(b.gate.data() + t * f, b.up.data() + t * f, f, true); });
     apply(l.down, b.gate.data(), patches, b.branch.data(), b);

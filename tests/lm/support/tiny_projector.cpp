@@ -63,6 +63,13 @@ GgufWriter buildTinyProjector(const TinyProjectorSpec& s) {
             scalar(b + "attn_q.input_max", 1.5f);
             scalar(b + "ffn_down.output_min", -0.4f);
             scalar(b + "ffn_down.output_max", 0.4f);
+            // Gate and up clamp their shared input alike (one product), and only up its output.
+            for (const char* name : {"ffn_gate", "ffn_up"}) {
+                scalar(b + name + ".input_min", -1.2f);
+                scalar(b + name + ".input_max", 1.2f);
+            }
+            scalar(b + "ffn_up.output_min", -0.5f);
+            scalar(b + "ffn_up.output_max", 0.5f);
         }
     }
     if (s.standardise) {
