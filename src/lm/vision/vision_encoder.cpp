@@ -170,7 +170,9 @@ void VisionEncoder::State::applyAll(std::initializer_list<std::pair<const Linear
     std::vector<MatrixProductJob> jobs;
     for (const auto& [l, out] : linears) jobs.push_back({&l->weights, out, l->weights.rows});
     multiplyMatrices(*pool, kernels(), jobs, input, columns, tokens, b.scratch);
-    for (const auto& [l, out] : linears) {
+    for (const auto& linear : linears) {
+        const Linear* l = linear.first;
+        float* out = linear.second;
         if (!l->clampsOutput()) continue;
         const std::size_t rows = l->weights.rows;
         pool->parallelFor(tokens, [&](std::size_t t) {
