@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -185,8 +187,8 @@ TEST(KernelsTest, BlockQuantisersOfEveryTableWriteThePortableBytes) {
         addBlock([&](int) { return std::uniform_real_distribution<float>(-scale, scale)(random); });
     }
     const std::size_t blocks = x.size() / 32;
-    std::vector<std::byte> expected(activationRowBytes(TensorType::q4_0, x.size()));
-    quantizeActivations(TensorType::q4_0, x.data(), x.size(), expected.data());
+    std::vector<std::byte> expected(activationRowBytes(TensorType::q4_1, x.size()));
+    quantizeActivations(TensorType::q4_1, x.data(), x.size(), expected.data());
     for (const Kernels* table : simdTables()) {
         for (std::size_t columns : {std::size_t{32}, x.size()}) {
             std::vector<ActivationBlock> actual(blocks);
@@ -194,6 +196,63 @@ TEST(KernelsTest, BlockQuantisersOfEveryTableWriteThePortableBytes) {
             EXPECT_EQ(std::memcmp(actual.data(), expected.data(), columns / 32 * sizeof(ActivationBlock)), 0)
                 << table->name << " over " << columns << " values";
         }
+    }
+}
+
+// Q4_0 rows meet their activations four blocks at a time, so a row whose block count is not a multiple of
+// four ends in a partial group. Each table's row dots against the plain sum of the dequantised weights times
+// the dequantised 8-bit activations (the same inputs, so only float rounding differs), for rows of 1 to 49
+// blocks, every token count, and the last row ending right before an unreadable page, as a mapped file's
+// last tensor may.
+TEST(KernelsTest, Q4RowDotsMatchPlainSumsForAnyBlockCount) {
+    auto tables = simdTables();
+    tables.push_back(&referenceKernels());
+    std::mt19937 random(13);
+    const auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t blocks : {1u, 2u, 3u, 4u, 5u, 7u, 8u, 13u, 48u, 49u}) {
+        const std::size_t columns = 32 * blocks, rows = 3, rowBytes = 18 * blocks;
+        const auto data = randomRows(TensorType::q4_0, columns, rows, random);
+        const std::size_t mapped = (data.size() + pageSize - 1) / pageSize * pageSize;
+        void* region = mmap(nullptr, mapped + pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(region, MAP_FAILED);
+        ASSERT_EQ(mprotect(static_cast<std::byte*>(region) + mapped, pageSize, PROT_NONE), 0);
+        std::byte* placed = static_cast<std::byte*>(region) + mapped - data.size();
+        std::memcpy(placed, data.data(), data.size());
+        std::vector<float> weights(columns * rows);
+        dequantize(TensorType::q4_0, data.data(), weights.data(), weights.size());
+        for (std::size_t tokens = 1; tokens <= kRowDotTokens; ++tokens) {
+            const auto x = randomActivations(tokens, columns, random);
+            // What the kernels multiply: each block's 8-bit values times its scale.
+            std::vector<ActivationBlock> quantised(blocks * tokens);
+            for (std::size_t t = 0; t < tokens; ++t) {
+                quantizeActivations(TensorType::q4_1, x.data() + t * columns, columns,
+                                    reinterpret_cast<std::byte*>(quantised.data() + t * blocks));
+            }
+            const std::size_t stride = activationRowBytes(TensorType::q4_0, columns);
+            std::vector<std::byte> activations(stride * tokens);
+            for (std::size_t t = 0; t < tokens; ++t) {
+                quantizeActivations(TensorType::q4_0, x.data() + t * columns, columns, activations.data() + t * stride);
+            }
+            for (const Kernels* table : tables) {
+                for (std::size_t r = 0; r < rows; ++r) {
+                    float out[kRowDotTokens];
+                    table->rowDot[static_cast<std::size_t>(TensorType::q4_0)](placed + r * rowBytes, activations.data(), stride,
+                                                                              tokens, columns, out);
+                    for (std::size_t t = 0; t < tokens; ++t) {
+                        double exact = 0.0, magnitude = 0.0;
+                        for (std::size_t c = 0; c < columns; ++c) {
+                            const ActivationBlock& a = quantised[t * blocks + c / 32];
+                            const double product = static_cast<double>(weights[r * columns + c]) * a.d * a.q[c % 32];
+                            exact += product;
+                            magnitude += std::fabs(product);
+                        }
+                        EXPECT_NEAR(out[t], exact, 1e-5 * magnitude + 1e-6)
+                            << table->name << ": " << blocks << " blocks, row " << r << ", token " << t << " of " << tokens;
+                    }
+                }
+            }
+        }
+        munmap(region, mapped + pageSize);
     }
 }
 

@@ -79,6 +79,26 @@ void smallBlockRowDot(const std::byte* row, const std::byte* activations, std::s
     }
 }
 
+// Q4_0 over grouped activations: the unsigned 4-bit values' integer dot product plus the group's
+// offset is the block's exact integer product, scaled once.
+void q4GroupRowDot(const std::byte* row, const std::byte* activations, std::size_t stride, std::size_t tokens,
+                   std::size_t columns, float* out) {
+    for (std::size_t t = 0; t < tokens; ++t) out[t] = 0.0f;
+    SmallBlock s;
+    for (std::size_t b = 0; b < columns / 32; ++b) {
+        decodeSmallBlock<TensorType::q4_0>(row + b * 18, s);
+        const std::size_t k = b % 4;
+        for (std::size_t t = 0; t < tokens; ++t) {
+            const ActivationGroup& a = reinterpret_cast<const ActivationGroup*>(activations + t * stride)[b / 4];
+            int sum = a.offsets[4 * k];
+            for (std::size_t i = 0; i < 16; ++i) {
+                sum += (s.q[i] + 8) * a.low[16 * k + i] + (s.q[16 + i] + 8) * a.high[16 * k + i];
+            }
+            out[t] += s.d * a.d[4 * k] * static_cast<float>(sum);
+        }
+    }
+}
+
 template <TensorType type, std::size_t blockBytes>
 void superBlockRowDot(const std::byte* row, const std::byte* activations, std::size_t stride, std::size_t tokens,
                       std::size_t columns, float* out) {
@@ -142,7 +162,7 @@ constexpr Kernels kReference{
     {
         floatRowDot<TensorType::f32>,                             // 0
         floatRowDot<TensorType::f16>,                             // 1
-        smallBlockRowDot<TensorType::q4_0, 18>,                   // 2
+        q4GroupRowDot,                                            // 2
         smallBlockRowDot<TensorType::q4_1, 20>,                   // 3
         nullptr, nullptr,                                         // 4, 5
         smallBlockRowDot<TensorType::q5_0, 22>,                   // 6
@@ -201,7 +221,9 @@ std::atomic<const Kernels*> active{nullptr};
 
 ActivationFormat activationFormat(TensorType weights) {
     switch (weights) {
-        case TensorType::q4_0: case TensorType::q4_1: case TensorType::q5_0: case TensorType::q5_1:
+        case TensorType::q4_0:
+            return ActivationFormat::q8Groups;
+        case TensorType::q4_1: case TensorType::q5_0: case TensorType::q5_1:
             return ActivationFormat::q8Blocks;
         case TensorType::q8_0:
             return ActivationFormat::q16Blocks;
@@ -215,6 +237,7 @@ ActivationFormat activationFormat(TensorType weights) {
 std::size_t activationRowBytes(TensorType weights, std::size_t columns) {
     switch (activationFormat(weights)) {
         case ActivationFormat::q8Blocks: return columns / 32 * sizeof(ActivationBlock);
+        case ActivationFormat::q8Groups: return (columns / 32 + 3) / 4 * sizeof(ActivationGroup);
         case ActivationFormat::q16Blocks: return columns / 32 * sizeof(WideActivationBlock);
         case ActivationFormat::q8SuperBlocks: return columns / 256 * sizeof(ActivationSuperBlock);
         case ActivationFormat::f32: break;
@@ -234,6 +257,12 @@ void quantizeActivations(TensorType weights, const float* x, std::size_t columns
         return d;
     };
     switch (activationFormat(weights)) {
+        case ActivationFormat::q8Groups: {
+            std::vector<ActivationBlock> blocks(columns / 32);
+            quantizeActivations(TensorType::q4_1, x, columns, reinterpret_cast<std::byte*>(blocks.data()));
+            groupBlocks(blocks.data(), blocks.size(), reinterpret_cast<ActivationGroup*>(out));
+            return;
+        }
         case ActivationFormat::q8Blocks:
             for (std::size_t b = 0; b < columns / 32; ++b) {
                 ActivationBlock block;
@@ -269,10 +298,26 @@ void quantizeActivations(TensorType weights, const float* x, std::size_t columns
     }
 }
 
+void groupBlocks(const ActivationBlock* blocks, std::size_t count, ActivationGroup* out) {
+    for (std::size_t g = 0; g < (count + 3) / 4; ++g) {
+        ActivationGroup group{};
+        for (std::size_t k = 0; k < 4 && 4 * g + k < count; ++k) {
+            const ActivationBlock& b = blocks[4 * g + k];
+            std::memcpy(group.low + 16 * k, b.q, 16);
+            std::memcpy(group.high + 16 * k, b.q + 16, 16);
+            int sum = 0;
+            for (std::int8_t q : b.q) sum += q;
+            group.offsets[4 * k] = -8 * sum;
+            std::fill(group.d + 4 * k, group.d + 4 * k + 4, b.d);
+        }
+        std::memcpy(out + g, &group, sizeof group);
+    }
+}
+
 namespace detail {
 
 void portableQuantizeBlocks(const float* x, std::size_t columns, ActivationBlock* out) {
-    quantizeActivations(TensorType::q4_0, x, columns, reinterpret_cast<std::byte*>(out));
+    quantizeActivations(TensorType::q4_1, x, columns, reinterpret_cast<std::byte*>(out));
 }
 
 void dequantizeRow(const WeightMatrix& w, std::size_t r, float* out) {

@@ -40,6 +40,12 @@ std::size_t tokenParts(std::size_t panels, std::size_t threads, std::size_t bloc
     return std::clamp<std::size_t>(wanted, 1, std::max<std::size_t>(1, blocks / kFewestBlocks));
 }
 
+// The blocks a thread quantises before grouping them.
+std::vector<ActivationBlock>& quantisedBlocks() {
+    thread_local std::vector<ActivationBlock> blocks;
+    return blocks;
+}
+
 }  // namespace
 
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
@@ -88,6 +94,11 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
                 std::byte* out = scratch.activations[f].data() + t * strideOf[f];
                 if (f == static_cast<std::size_t>(ActivationFormat::q8Blocks)) {
                     kernels.quantizeBlocks(x + t * xStride, columns, reinterpret_cast<ActivationBlock*>(out));
+                } else if (f == static_cast<std::size_t>(ActivationFormat::q8Groups)) {
+                    std::vector<ActivationBlock>& blocks = quantisedBlocks();
+                    blocks.resize(columns / 32);
+                    kernels.quantizeBlocks(x + t * xStride, columns, blocks.data());
+                    groupBlocks(blocks.data(), blocks.size(), reinterpret_cast<ActivationGroup*>(out));
                 } else {
                     quantizeActivations(*typeOf[f], x + t * xStride, columns, out);
                 }

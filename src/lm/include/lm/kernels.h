@@ -21,7 +21,8 @@ struct WeightMatrix {
 // How the activations a weight type is multiplied with are stored. Integer formats multiply quantised
 // activations with the weights' integers and scale once per block. Q8_0 weights are as precise as 8-bit
 // activations, so they meet 16-bit ones, which keep their products as close to float as the others'.
-enum class ActivationFormat { f32, q8Blocks, q16Blocks, q8SuperBlocks };
+// Q4_0, the weights most models read per token, gets its blocks in groups laid out for wide vectors.
+enum class ActivationFormat { f32, q8Blocks, q16Blocks, q8SuperBlocks, q8Groups };
 
 // 32 activations: x[i] ~= d * q[i]; `sum` is d * sum(q), for formats with a per-block minimum.
 struct ActivationBlock {
@@ -40,6 +41,21 @@ struct ActivationSuperBlock {
     std::int8_t q[256];
     std::int16_t sums[16];
 };
+
+// 128 activations as four blocks of 32 (x[i] ~= d * q[i] in each), laid out so one 512-bit pass meets
+// four Q4_0 blocks: low[16k + i] is value i of block k, high[16k + i] value 16 + i. A Q4_0 weight is
+// its 4-bit value less 8, so offsets[4k] holds -8 * sum(q) of block k, which completes the integer dot
+// product of the unsigned values; d[4k] to d[4k + 3] hold block k's scale. The other offsets are zero.
+// A row's last group is padded with zero blocks.
+struct ActivationGroup {
+    std::int8_t low[64];
+    std::int8_t high[64];
+    std::int32_t offsets[16];
+    float d[16];
+};
+
+// The groups of `blocks` quantised blocks (columns / 32), as the q8Groups format.
+void groupBlocks(const ActivationBlock* blocks, std::size_t count, ActivationGroup* out);
 
 ActivationFormat activationFormat(TensorType weights);
 // Bytes of one row of `columns` activations in the format `weights` reads.

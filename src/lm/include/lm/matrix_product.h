@@ -24,7 +24,7 @@ struct MatrixProductScratch {
     // (tile_product.h), over float weights packed tokens by panels of rows (panel_product.h); false
     // keeps them on the row dots decode uses, so they match a token's products.
     bool quantisedPrefill = true;
-    std::vector<std::byte> activations[4];   // by ActivationFormat; f32 is read in place
+    std::vector<std::byte> activations[5];   // by ActivationFormat; f32 is read in place
     QuantisedTokensBuffer tokens;
     std::vector<float> packedTokens;
     enum class Path { rowDots, tiles, panels };
