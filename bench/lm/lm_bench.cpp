@@ -79,6 +79,34 @@ void benchRowDots() {
     }
 }
 
+// One thread, cache in L2: a decoded token's attention for one head, scores then the weighted sum of
+// values, in billions of multiply-adds per second of CPU time.
+void benchAttentionRows() {
+    constexpr std::size_t kPositions = 640, kHeadDim = 256;
+    std::printf("decode attention, one head over %zu positions of %zu values, one thread (GMAC/s: scores | sum)\n",
+                kPositions, kHeadDim);
+    std::mt19937 random(3);
+    std::vector<float> keys(kPositions * kHeadDim), query(kHeadDim), scores(kPositions), out(kHeadDim);
+    for (auto& v : keys) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
+    for (auto& v : query) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
+    std::printf(" ");
+    for (const Kernels* table : everyTable()) {
+        const auto rate = [&](auto&& work) {
+            std::size_t products = 0;
+            const double start = cpuSeconds();
+            while (cpuSeconds() - start < 0.1) {
+                work();
+                products += kPositions * kHeadDim;
+            }
+            return static_cast<double>(products) / (cpuSeconds() - start) / 1e9;
+        };
+        const double dots = rate([&] { table->dots(query.data(), keys.data(), kHeadDim, kPositions, kHeadDim, scores.data()); });
+        const double sums = rate([&] { table->weightedSum(scores.data(), keys.data(), kHeadDim, kPositions, kHeadDim, out.data()); });
+        std::printf("  %s %6.2f | %6.2f", table->name, dots, sums);
+    }
+    std::printf("\n");
+}
+
 // One thread, 64 tokens of a prompt chunk: the row dots decode uses against decoding the rows to bytes
 // once and multiplying them in tiles (and the tiles alone), in billions of multiply-adds per second of
 // CPU time.
@@ -217,6 +245,7 @@ int main(int argc, char** argv) {
     }
     benchTiles();
     benchRowDots();
+    benchAttentionRows();
     std::printf("llama-shaped model, 4 layers of width 512, vocabulary 4096, one thread\n");
     benchModel(TensorType::f32, "F32");
     benchModel(TensorType::f16, "F16");
