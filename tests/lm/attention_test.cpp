@@ -49,12 +49,16 @@ AttentionInputs randomInputs(const AttentionCase& c, std::mt19937& random) {
 
 // Tiles against rows on random queries, keys and values: chunks that start inside a block of keys and
 // cross into the next, several tiles of queries, sliding windows shorter and longer than a block,
-// grouped heads, values of another width than keys, and soft-capped scores.
+// grouped heads, values of another width than keys, soft-capped scores, and decoded tokens whose spans
+// the rows split into parts.
 TEST(AttentionTest, TilesMatchRowsOnOddSizes) {
     const AttentionCase cases[] = {
         {1, 0, 4, 4, 8, 8, 0, 0.0f},      {17, 0, 4, 2, 8, 8, 0, 0.0f},       {45, 37, 8, 2, 72, 72, 0, 0.0f},
         {33, 100, 4, 1, 16, 16, 5, 0.0f}, {40, 90, 4, 2, 16, 16, 70, 2.0f},   {20, 3, 2, 1, 8, 24, 0, 0.0f},
         {130, 64, 2, 2, 8, 8, 0, 1.5f},   {50, 200, 6, 3, 40, 40, 129, 0.0f},
+        // One or two tokens over long spans: rows split each span over the threads and merge the parts.
+        {1, 300, 4, 1, 16, 16, 0, 0.0f},  {1, 300, 4, 1, 16, 16, 0, 2.0f},   {1, 200, 6, 2, 40, 24, 129, 0.0f},
+        {2, 130, 8, 1, 8, 8, 0, 0.0f},
     };
     std::mt19937 random(41);
     ThreadPool pool(3);
@@ -63,8 +67,8 @@ TEST(AttentionTest, TilesMatchRowsOnOddSizes) {
         for (const Kernels* table : test::everyKernelTable()) {
             std::vector<float> expected(c.tokens * in.outStride, -1.0f), actual(c.tokens * in.outStride, -1.0f);
             AttentionProblem problem = in.problem(expected.data());
-            std::vector<float> scores(2 * in.positions);
-            attendByRows(pool, *table, problem, scores.data(), 2, in.positions);
+            AttentionRows rows;
+            attendByRows(pool, *table, problem, rows);
             problem.out = actual.data();
             attendByTiles(pool, *table, problem);
             for (std::size_t i = 0; i < actual.size(); ++i) {

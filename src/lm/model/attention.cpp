@@ -81,7 +81,7 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
                                    s.heads, s.kvHeads, s.headDim, s.valueDim, sliding ? c.slidingWindow : 0,
                                    c.attentionSoftCap, a.attention.data(), s.heads * s.valueDim};
     if (n >= kTileMinTokens) attendByTiles(*pool_, kernels(), problem);
-    else attendByRows(*pool_, kernels(), problem, a.scores.data(), a.scoreRows, cache.capacity());
+    else attendByRows(*pool_, kernels(), problem, a.rows);
     multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, s.heads * s.valueDim, a);
 }
 

@@ -27,32 +27,73 @@ Span spanOf(const AttentionProblem& p, std::size_t t, AttentionMask mask = Atten
     return {first, position + 1};
 }
 
+// At least this many positions per part: below, a part's fixed costs outweigh what splitting saves.
+constexpr std::size_t kMinPartPositions = 64;
+
 }  // namespace
 
-void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p, float* scores,
-                  std::size_t scoreRows, std::size_t rowLength) {
+// A task is one token's key/value head over one part of its span: every query head of the group meets
+// each key and value the task reads, so the threads share the reading of the cache instead of each
+// fetching all of it. The parts are merged by their largest scores, as a running softmax would.
+void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p, AttentionRows& scratch) {
     const std::size_t group = p.heads / p.kvHeads;
-    // No more tasks than score rows. A task's heads are consecutive, so heads that share a key/value
-    // head mostly run on one thread and fetch its keys and values once.
-    const std::size_t tasks = std::min(p.heads, scoreRows);
+    const std::size_t units = p.tokens * p.kvHeads;
+    const std::size_t wanted = (pool.size() + units - 1) / units;
+    const Span last = spanOf(p, p.tokens - 1);   // spans only grow from token to token
+    const std::size_t longest = last.end - last.first;
+    const std::size_t parts = std::clamp<std::size_t>(longest / kMinPartPositions, 1, wanted);
+    const std::size_t partLength = (longest + parts - 1) / parts;
+    const std::size_t tasks = units * parts;
+    scratch.maximum.resize(tasks * group);
+    scratch.total.resize(tasks * group);
+    scratch.out.resize(tasks * group * p.valueDim);
+    scratch.scores.resize(tasks * partLength);
     pool.parallelFor(tasks, [&](std::size_t task) {
-        const std::size_t firstHead = task * p.heads / tasks, endHead = (task + 1) * p.heads / tasks;
-        float* scoreRow = scores + task * rowLength;
-        for (std::size_t t = 0; t < p.tokens; ++t) {
-            const Span s = spanOf(p, t);
-            const std::size_t count = s.end - s.first;
-            for (std::size_t h = firstHead; h < endHead; ++h) {
-                const std::size_t kvHead = h / group;
-                const std::span<float> row(scoreRow, count);
-                kernels.dots(p.queries + t * p.queryStride + h * p.headDim, p.keys + s.first * p.keyStride + kvHead * p.headDim,
-                             p.keyStride, count, p.headDim, scoreRow);
-                if (p.softCap > 0.0f) softCap(row, p.softCap);
-                softmax(row);
-                kernels.weightedSum(scoreRow, p.values + s.first * p.valueStride + kvHead * p.valueDim, p.valueStride, count,
-                                    p.valueDim, p.out + t * p.outStride + h * p.valueDim);
+        const std::size_t unit = task / parts, part = task % parts;
+        const std::size_t t = unit / p.kvHeads, kvHead = unit % p.kvHeads;
+        const Span s = spanOf(p, t);
+        const std::size_t length = (s.end - s.first + parts - 1) / parts;
+        const std::size_t first = std::min(s.first + part * length, s.end), end = std::min(first + length, s.end);
+        float* row = scratch.scores.data() + task * partLength;
+        for (std::size_t g = 0; g < group; ++g) {
+            const std::size_t h = kvHead * group + g, slot = task * group + g;
+            float* out = scratch.out.data() + slot * p.valueDim;
+            if (first == end) {
+                scratch.maximum[slot] = -std::numeric_limits<float>::infinity();
+                scratch.total[slot] = 0.0f;
+                std::fill(out, out + p.valueDim, 0.0f);
+                continue;
             }
+            const std::span<float> scores(row, end - first);
+            kernels.dots(p.queries + t * p.queryStride + h * p.headDim, p.keys + first * p.keyStride + kvHead * p.headDim,
+                         p.keyStride, scores.size(), p.headDim, row);
+            if (p.softCap > 0.0f) softCap(scores, p.softCap);
+            const float maximum = *std::max_element(scores.begin(), scores.end());
+            scratch.maximum[slot] = maximum;
+            scratch.total[slot] = kernels.expSum(row, scores.size(), maximum);
+            kernels.weightedSum(row, p.values + first * p.valueStride + kvHead * p.valueDim, p.valueStride, scores.size(),
+                                p.valueDim, out);
         }
     });
+    // Each head's parts weighed by e^(their largest score - the largest of all), over the sum of weights.
+    scratch.weights.resize(parts);
+    for (std::size_t unit = 0; unit < units; ++unit) {
+        const std::size_t t = unit / p.kvHeads, kvHead = unit % p.kvHeads;
+        for (std::size_t g = 0; g < group; ++g) {
+            const std::size_t firstSlot = unit * parts * group + g;
+            float largest = -std::numeric_limits<float>::infinity();
+            for (std::size_t part = 0; part < parts; ++part) largest = std::max(largest, scratch.maximum[firstSlot + part * group]);
+            double sum = 0.0;
+            for (std::size_t part = 0; part < parts; ++part) {
+                const float m = scratch.maximum[firstSlot + part * group];
+                scratch.weights[part] = m == -std::numeric_limits<float>::infinity() ? 0.0f : std::exp(m - largest);
+                sum += static_cast<double>(scratch.weights[part]) * scratch.total[firstSlot + part * group];
+            }
+            for (float& w : scratch.weights) w = static_cast<float>(w / sum);
+            kernels.weightedSum(scratch.weights.data(), scratch.out.data() + firstSlot * p.valueDim, group * p.valueDim, parts,
+                                p.valueDim, p.out + t * p.outStride + (kvHead * group + g) * p.valueDim);
+        }
+    }
 }
 
 namespace {

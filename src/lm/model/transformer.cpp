@@ -9,9 +9,15 @@
 namespace velmora::lm {
 
 Activations::Activations(const ModelConfig& c, std::size_t capacity, std::size_t threads)
-    : config(&c), scoreRows(std::clamp<std::size_t>(threads, 1, c.heads)), scores(scoreRows * capacity),
-      logits(c.vocabulary) {
+    : config(&c), logits(c.vocabulary) {
     reserveBatch(1);
+    // A decoded token splits each key/value head's span into at most one part per thread.
+    const std::size_t parts = std::max<std::size_t>(threads, 1);
+    rows.scores.reserve(c.kvHeads * (capacity + parts));
+    rows.maximum.reserve(parts * c.heads);
+    rows.total.reserve(parts * c.heads);
+    rows.out.reserve(parts * c.heads * c.valueDim);
+    rows.weights.reserve(parts);
 }
 
 void Activations::reserveBatch(std::size_t tokens) {

@@ -68,8 +68,13 @@ WorkingSet estimateWorkingSet(const GgufFile& file, const ModelConfig& c, std::s
     // The products' quantised inputs are never wider than the widest float input.
     const double widest = std::max({e, static_cast<double>(c.feedForward), static_cast<double>(c.heads * c.valueDim)});
     const double batch = static_cast<double>(std::max<std::size_t>(batchTokens, 1));
-    const double scoreRows = static_cast<double>(std::clamp<std::size_t>(threads, 1, c.heads));
-    need.buffers = (batch * (row + widest) + scoreRows * context + static_cast<double>(c.vocabulary)) * kFloat;
+    // Fewer tokens than a tile attend by rows: scores of every span, and each part's sums per head.
+    const double units = std::min(batch, static_cast<double>(kTileMinTokens - 1)) * static_cast<double>(c.kvHeads);
+    const double threadCount = static_cast<double>(std::max<std::size_t>(threads, 1));
+    const double attentionRows = units * (context + threadCount) +
+                                 (units + threadCount) * static_cast<double>(c.heads / std::max<std::size_t>(c.kvHeads, 1)) *
+                                     static_cast<double>(c.valueDim + 2);
+    need.buffers = (batch * (row + widest) + attentionRows + static_cast<double>(c.vocabulary)) * kFloat;
     if (batchTokens >= kTileMinTokens) {
         // A prompt chunk's attention runs in tiles; every thread keeps the scratch of the widest group.
         std::size_t tile = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <vector>
 
 #include "lm/kernels.h"
 #include "lm/thread_pool.h"
@@ -25,10 +26,14 @@ struct AttentionProblem {
     std::size_t outStride;
 };
 
-// One query at a time over its whole span: a row of scores per task (`scores` holds `scoreRows` rows of
-// `rowLength` >= the longest span). Decode runs this.
-void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem, float* scores,
-                  std::size_t scoreRows, std::size_t rowLength);
+// The buffers of attendByRows, kept between calls: per task its scores, and per task and head the
+// largest score, the sum of weights and the weighted sum of values.
+struct AttentionRows {
+    std::vector<float> scores, maximum, total, out, weights;
+};
+
+// A few tokens (decode runs one), each over its whole span, split into parts the threads share.
+void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& problem, AttentionRows& rows);
 
 // Which positions a query sees: causal, those up to its own (within the window); none, every position
 // [0, firstPosition + tokens), as an image's patches see each other (the window is not used).

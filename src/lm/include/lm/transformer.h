@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "lm/attention.h"
 #include "lm/gguf_file.h"
 #include "lm/kv_cache.h"
 #include "lm/matrix_product.h"
@@ -17,7 +18,7 @@ namespace velmora::lm {
 // Working buffers of one forward pass; one set per conversation, reused for every token. Per-token
 // buffers hold a row per token of the batch being run and grow to the largest batch seen.
 struct Activations {
-    // `threads` bounds the attention tasks that each need a row of scores (pass the transformer's).
+    // `threads` sizes a decoded token's attention buffers (pass the transformer's).
     Activations(const ModelConfig& config, std::size_t capacity, std::size_t threads = 1);
     void reserveBatch(std::size_t tokens);
 
@@ -25,8 +26,7 @@ struct Activations {
     std::size_t batch = 0;
     std::vector<float> x, normed, attention, projected;
     std::vector<float> query, key, value;
-    std::size_t scoreRows;
-    std::vector<float> scores;   // one row of `capacity` per attention task
+    AttentionRows rows;   // a decoded token's attention
     std::vector<float> gate, up;
     std::vector<float> logits;   // the last token's, or with everyLogit every token's, one row each
     bool everyLogit = false;     // for measuring a model over every position of a prompt
