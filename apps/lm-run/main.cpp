@@ -46,7 +46,10 @@ std::vector<lm::TokenId> promptIds(const lm::Engine& engine, const lm_run::Optio
         if (image) turn.imageTokens.push_back(image->tokens);
         std::vector<std::size_t> positions;
         auto ids = lm::encodeChat(tokenizer, engine.chatFormat(), {turn}, true, positions);
-        if (image) embedded.push_back({positions.at(0), image->tokens, image->values, 1});
+        if (image) {
+            const bool bothWays = lm::vision::imageSeenBothWays(engine.visionEncoder()->config());
+            embedded.push_back({positions.at(0), image->tokens, image->values, 1, bothWays});
+        }
         return ids;
     }
     std::vector<lm::TokenId> prompt;

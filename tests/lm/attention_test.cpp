@@ -123,6 +123,62 @@ TEST(AttentionTest, UnmaskedTilesMatchAPlainSoftmaxOverEveryPosition) {
     }
 }
 
+// A chunk seen both ways (an image on a sliding layer): every token sees the chunk's later tokens up to
+// visibleEnd, still within its window, against a plain double-precision loop; tiles and rows alike.
+TEST(AttentionTest, AChunkSeenBothWaysSeesItsLaterTokensWithinTheWindow) {
+    struct Case {
+        std::size_t tokens, firstPosition, window, visibleEnd;
+    };
+    const Case cases[] = {{5, 0, 0, 5}, {20, 7, 0, 27}, {40, 30, 6, 70}, {70, 0, 129, 70}, {9, 12, 4, 21}, {6, 3, 0, 0}};
+    const std::size_t heads = 4, kvHeads = 2, headDim = 8, valueDim = 8;
+    std::mt19937 random(43);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    ThreadPool pool(3);
+    for (const Case& c : cases) {
+        const std::size_t positions = c.firstPosition + c.tokens, kvWidth = kvHeads * headDim, qWidth = heads * headDim;
+        std::vector<float> queries(c.tokens * qWidth), keys(positions * kvWidth), values(positions * kvWidth);
+        for (auto* v : {&queries, &keys, &values}) {
+            for (float& x : *v) x = normal(random);
+        }
+        std::vector<double> expected(c.tokens * qWidth);
+        for (std::size_t t = 0; t < c.tokens; ++t) {
+            const std::size_t position = c.firstPosition + t;
+            const std::size_t first = c.window > 0 && position + 1 > c.window ? position + 1 - c.window : 0;
+            const std::size_t end = std::max(position + 1, c.visibleEnd);
+            for (std::size_t h = 0; h < heads; ++h) {
+                const std::size_t kv = h / (heads / kvHeads);
+                std::vector<double> weights;
+                for (std::size_t p = first; p < end; ++p) {
+                    double dot = 0.0;
+                    for (std::size_t d = 0; d < headDim; ++d) dot += queries[t * qWidth + h * headDim + d] * keys[p * kvWidth + kv * headDim + d];
+                    weights.push_back(dot);
+                }
+                const double top = *std::max_element(weights.begin(), weights.end());
+                double total = 0.0;
+                for (double& w : weights) total += (w = std::exp(w - top));
+                for (std::size_t p = first; p < end; ++p) {
+                    for (std::size_t d = 0; d < valueDim; ++d) {
+                        expected[t * qWidth + h * valueDim + d] += weights[p - first] / total * values[p * kvWidth + kv * valueDim + d];
+                    }
+                }
+            }
+        }
+        for (const Kernels* table : test::everyKernelTable()) {
+            std::vector<float> rows(c.tokens * qWidth), tiles(c.tokens * qWidth);
+            AttentionProblem problem{queries.data(), qWidth, c.tokens, c.firstPosition, keys.data(), kvWidth, values.data(),
+                                     kvWidth, heads, kvHeads, headDim, valueDim, c.window, 0.0f, rows.data(), qWidth, c.visibleEnd};
+            AttentionRows scratch;
+            attendByRows(pool, *table, problem, scratch);
+            problem.out = tiles.data();
+            attendByTiles(pool, *table, problem);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                ASSERT_NEAR(rows[i], expected[i], 1e-5) << table->name << " " << c.tokens << " tokens from " << c.firstPosition << ", value " << i;
+                ASSERT_NEAR(tiles[i], expected[i], 1e-5) << table->name << " " << c.tokens << " tokens from " << c.firstPosition << ", value " << i;
+            }
+        }
+    }
+}
+
 test::TinyModelSpec spec(const char* architecture, auto&& adjust) {
     test::TinyModelSpec s;
     s.architecture = architecture;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -106,6 +107,35 @@ TEST_F(GivenEmbeddingsTest, GivenRowsReplaceTheTokensInputsButNotTheirPerLayerIn
     EXPECT_NE(logits(tokens, {1, 3, other.data()}), logits(tokens));
 }
 
+// The larger Gemma 4 models read an image both ways on their sliding layers: the first row's logits
+// change with the rows after it; a batch the image does not fill is refused.
+TEST_F(GivenEmbeddingsTest, AnImageSeenBothWaysSeesItsLaterRows) {
+    const std::vector<TokenId> slots = {0, 0, 0, 0};
+    const auto rows = scaledEmbeddings({6, 7, 8, 9});
+    auto other = rows;
+    std::fill(other.end() - static_cast<std::ptrdiff_t>(transformer_.config().embedding), other.end(), 0.5f);
+    const auto firstRowLogits = [&](const std::vector<float>& given, bool bothWays) {
+        KvCache cache(transformer_.config(), 64);
+        Activations a(transformer_.config(), 64, transformer_.threads());
+        a.everyLogit = true;
+        const auto l = transformer_.forwardBatch(slots, cache, a, {0, 4, given.data(), bothWays});
+        return std::vector<float>(l.begin(), l.begin() + static_cast<std::ptrdiff_t>(transformer_.config().vocabulary));
+    };
+    EXPECT_EQ(firstRowLogits(rows, false), firstRowLogits(other, false));   // causal: the last row is unseen
+    EXPECT_NE(firstRowLogits(rows, true), firstRowLogits(other, true));
+    EXPECT_NE(firstRowLogits(rows, true), firstRowLogits(rows, false));
+    EXPECT_THROW(logits({5, 0, 0, 0, 0}, {1, 4, rows.data(), true}), LmError);
+}
+
+TEST(GivenEmbeddings, ImagesAreSeenBothWaysButByGemma4E2BAndE4B) {
+    for (const auto& [width, bothWays] : std::vector<std::pair<std::size_t, bool>>{{1536, false}, {2560, false}, {32, true},
+                                                                                   {5376, true}}) {
+        vision::ProjectorConfig config;
+        config.textEmbedding = width;
+        EXPECT_EQ(vision::imageSeenBothWays(config), bothWays) << width;
+    }
+}
+
 TEST(GivenEmbeddings, ASessionRunsImagesAcrossChunksAndReusesOnlyTheSameImage) {
     const test::TinyModel chat = [] {
         auto s = test::gemma4ChatModelSpec();
@@ -144,6 +174,11 @@ TEST(GivenEmbeddings, ASessionRunsImagesAcrossChunksAndReusesOnlyTheSameImage) {
 
     const PromptEmbeddings tooLong{8, 5, rows, 43};
     EXPECT_THROW(greedy(chunked, std::span(&tooLong, 1)), LmError);
+
+    // An image seen both ways runs as one chunk, so chunks of 3 give what one chunk gives.
+    const PromptEmbeddings bothWays{3, 5, rows, 44, true};
+    InferenceSession whole(transformer, 64), inThrees(transformer, 64, 3);
+    EXPECT_EQ(greedy(inThrees, std::span(&bothWays, 1)).outputIds, greedy(whole, std::span(&bothWays, 1)).outputIds);
 }
 
 TEST(VisionEngine, LoadsTheProjectorOnlyForAGemma4ModelItFits) {

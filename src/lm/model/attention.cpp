@@ -79,7 +79,8 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
     const AttentionProblem problem{a.query.data(), qWidth, n, firstPosition,
                                    cache.key(l, 0), cache.keyStride(l), cache.value(l, 0), cache.valueStride(l),
                                    s.heads, s.kvHeads, s.headDim, s.valueDim, sliding ? c.slidingWindow : 0,
-                                   c.attentionSoftCap, a.attention.data(), s.heads * s.valueDim};
+                                   c.attentionSoftCap, a.attention.data(), s.heads * s.valueDim,
+                                   a.bothWays && sliding ? firstPosition + n : 0};
     if (n >= kTileMinTokens) attendByTiles(*pool_, kernels(), problem);
     else attendByRows(*pool_, kernels(), problem, a.rows);
     multiply({{&layer.attentionOutput, a.projected.data(), c.embedding}}, a.attention, s.heads * s.valueDim, a);

@@ -24,7 +24,7 @@ Span spanOf(const AttentionProblem& p, std::size_t t, AttentionMask mask = Atten
     if (mask == AttentionMask::none) return {0, p.firstPosition + p.tokens};
     const std::size_t position = p.firstPosition + t;
     const std::size_t first = p.window > 0 && position + 1 > p.window ? position + 1 - p.window : 0;
-    return {first, position + 1};
+    return {first, std::max(position + 1, p.visibleEnd)};
 }
 
 // At least this many positions per part: below, a part's fixed costs outweigh what splitting saves.
@@ -39,8 +39,9 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
     const std::size_t group = p.heads / p.kvHeads;
     const std::size_t units = p.tokens * p.kvHeads;
     const std::size_t wanted = (pool.size() + units - 1) / units;
-    const Span last = spanOf(p, p.tokens - 1);   // spans only grow from token to token
-    const std::size_t longest = last.end - last.first;
+    // Causal spans only grow from token to token; those that see later tokens shrink instead.
+    const Span front = spanOf(p, 0), back = spanOf(p, p.tokens - 1);
+    const std::size_t longest = std::max(front.end - front.first, back.end - back.first);
     const std::size_t parts = std::clamp<std::size_t>(longest / kMinPartPositions, 1, wanted);
     const std::size_t partLength = (longest + parts - 1) / parts;
     const std::size_t tasks = units * parts;

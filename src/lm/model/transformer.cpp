@@ -126,8 +126,13 @@ void Transformer::run(std::span<const std::int32_t> tokens, KvCache& cache, Acti
         throw LmError(ErrorFamily::conversation, ErrorKind::contextWindowExceeded,
                       "The conversation is longer than the context window.");
     }
+    if (given.bothWays && (given.first != 0 || given.count != n)) {
+        throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument,
+                      "An image seen both ways must fill its batch.");
+    }
     a.reserveBatch(n);
     a.batch = n;
+    a.bothWays = given.bothWays;
     const Kernels& k = kernels();
     eachToken(n, [&](std::size_t t) {
         const std::span<float> x(a.x.data() + t * e, e);

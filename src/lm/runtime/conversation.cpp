@@ -148,10 +148,12 @@ Message Conversation::run(const Message& message, const ExtraContext& extra, std
     // Earlier turns' images first, then this message's, as the prompt holds them.
     std::vector<PromptEmbeddings> embedded;
     std::size_t index = 0;
+    const auto* encoder = engine_->visionEncoder();
+    const bool bothWays = encoder && vision::imageSeenBothWays(encoder->config());
     for (const auto* list : {&images_, &images}) {
         for (const Image& image : *list) {
             const auto& e = image.embeddings;
-            embedded.push_back({imagePositions.at(index++), e.tokens, e.values, image.identity});
+            embedded.push_back({imagePositions.at(index++), e.tokens, e.values, image.identity, bothWays});
         }
     }
     GenerationResult result;

@@ -74,7 +74,8 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
     cachedSources_.resize(reused);
     result.reusedTokens = static_cast<std::int64_t>(reused);
 
-    // Chunks never straddle an image's edge, so each holds at most one run of given embeddings.
+    // Chunks never straddle an image's edge, so each holds at most one run of given embeddings; an
+    // image seen both ways is one chunk however long.
     std::span<const float> logits;
     for (std::size_t i = reused; i < prompt.size();) {
         throwIfCancelled(cancelled);
@@ -84,8 +85,8 @@ GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, con
         for (const auto& image : embedded) {
             if (image.position > i && image.position < end) end = image.position;
             if (i >= image.position && i < image.position + image.count) {
-                end = std::min(end, image.position + image.count);
-                given = {0, end - i, image.rows.data() + (i - image.position) * width};
+                end = image.bothWays ? image.position + image.count : std::min(end, image.position + image.count);
+                given = {0, end - i, image.rows.data() + (i - image.position) * width, image.bothWays};
                 identity = image.identity;
             }
         }

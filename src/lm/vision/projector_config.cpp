@@ -74,4 +74,6 @@ ProjectorConfig readProjectorConfig(const GgufFile& file) {
     return c;
 }
 
+bool imageSeenBothWays(const ProjectorConfig& config) { return config.textEmbedding != 1536 && config.textEmbedding != 2560; }
+
 }  // namespace velmora::lm::vision

@@ -8,9 +8,9 @@
 namespace velmora::lm {
 
 // Attention of consecutive tokens over cached keys and values: the query heads of token t (at position
-// firstPosition + t) attend to the positions up to their own (causal; see AttentionMask for the other
-// mask), within `window` positions on sliding layers, through their key/value head (heads / kvHeads
-// query heads share one).
+// firstPosition + t) attend to the positions up to their own, or up to `visibleEnd` when that lies
+// further (causal; see AttentionMask for the other mask), within `window` positions on sliding layers,
+// through their key/value head (heads / kvHeads query heads share one).
 struct AttentionProblem {
     const float* queries;   // token t: heads x headDim at queries + t * queryStride, already scaled
     std::size_t queryStride;
@@ -24,6 +24,9 @@ struct AttentionProblem {
     float softCap;        // scores become tanh(s / cap) * cap; 0: none
     float* out;           // token t: heads x valueDim at out + t * outStride
     std::size_t outStride;
+    // 0, or at most firstPosition + tokens: the chunk's tokens also see the later ones before this
+    // position (an image whose rows attend to each other both ways).
+    std::size_t visibleEnd = 0;
 };
 
 // The buffers of attendByRows, kept between calls: per task its scores, and per task and head the

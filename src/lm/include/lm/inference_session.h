@@ -29,6 +29,8 @@ struct PromptEmbeddings {
     std::span<const float> rows;   // count x the model's embedding width
     // Runs with one identity hold the same rows, so a later prompt may reuse their cached keys and values.
     std::uint64_t identity = 0;
+    // The rows see each other both ways (GivenEmbeddings::bothWays): they run as one chunk of their own.
+    bool bothWays = false;
 };
 
 // One stream of tokens through a model: its KV cache, the tokens the cache holds and the working

@@ -37,6 +37,7 @@ struct Activations {
     // gemma3n: the residual streams, their predictions, and the low-rank residual.
     std::vector<float> streams, predictions, laurel, laurelRank;
     MatrixProductScratch scratch;
+    bool bothWays = false;   // the batch being run is an image seen both ways (GivenEmbeddings)
 };
 
 // Consecutive rows of a batch whose input is given (an image's embeddings, used as they are) in place
@@ -44,6 +45,9 @@ struct Activations {
 struct GivenEmbeddings {
     std::size_t first = 0, count = 0;
     const float* rows = nullptr;   // count x embedding
+    // The rows (then the whole batch) attend to each other both ways on sliding-window layers, as the
+    // larger Gemma 4 models read an image; other layers stay causal.
+    bool bothWays = false;
 };
 
 // A transformer of one of the supported families, its weights read in place from the file.

@@ -33,6 +33,10 @@ struct ProjectorConfig {
 // LmError(engine, unsupported); missing or out-of-range values: LmError(engine, malformed).
 ProjectorConfig readProjectorConfig(const GgufFile& file);
 
+// Whether the text model reads an image's rows both ways on its sliding-window layers: the larger
+// Gemma 4 models do; E2B and E4B, told apart by the widths they take (1536 and 2560), read them causally.
+bool imageSeenBothWays(const ProjectorConfig& config);
+
 // The fewest and most visual tokens an image may take by default; a smaller budget lowers the floor.
 constexpr int kMinimumImageTokens = 70;
 constexpr int kMaximumImageTokens = 1120;
