@@ -1,5 +1,6 @@
 #include "inference_service/gemma_runtime_bridge.h"
 
+#include <charconv>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -22,6 +23,16 @@ auto atStep(Step step, Work work) {
     } catch (const lm::LmError& e) {
         throw RuntimeSetupError(step, std::current_exception(), e.what());
     }
+}
+
+// N of a "/dev/fd/N" name.
+std::optional<int> handedOverDescriptor(std::string_view path) {
+    constexpr std::string_view prefix = "/dev/fd/";
+    if (!path.starts_with(prefix) || path.size() == prefix.size()) return std::nullopt;
+    int descriptor = -1;
+    const auto [end, error] = std::from_chars(path.data() + prefix.size(), path.data() + path.size(), descriptor);
+    if (error != std::errc{} || end != path.data() + path.size() || descriptor < 0) return std::nullopt;
+    return descriptor;
 }
 
 std::optional<std::string> textContent(const Json& item) {
@@ -95,6 +106,13 @@ std::optional<lm::ExtraContext> GemmaRuntimeBridge::extraContextDictionary(const
 lm::Message GemmaRuntimeBridge::makeMessage(const std::string& text, const std::vector<std::string>& imagePaths) {
     std::vector<lm::Content> contents;
     for (const auto& path : imagePaths) {
+        // The service names a handed-over image by its descriptor. The runtime reads it through the
+        // descriptor: reopening the name would be a new open, which the sandbox refuses. A descriptor
+        // that is not open fails the request with the runtime's error rather than dropping the image.
+        if (const auto descriptor = handedOverDescriptor(path)) {
+            contents.push_back({lm::Content::Kind::imageFile, path, *descriptor});
+            continue;
+        }
         std::error_code error;
         if (std::filesystem::exists(path, error)) contents.push_back({lm::Content::Kind::imageFile, path});
     }

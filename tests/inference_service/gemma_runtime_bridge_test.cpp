@@ -54,8 +54,17 @@ TEST(GemmaRuntimeBridgeMessages, ExtraContextImagesAndCacheFolder) {
     ASSERT_EQ(message.contents.size(), 2u);
     EXPECT_EQ(message.contents[0].kind, lm::Content::Kind::imageFile);
     EXPECT_EQ(message.contents[0].value, (dir / "there.png").string());
+    EXPECT_EQ(message.contents[0].descriptor, -1);
     EXPECT_EQ(message.contents[1].kind, lm::Content::Kind::text);
     EXPECT_EQ(message.contents[1].value, "look");
+
+    // The service's handed-over image is read through its descriptor, even where the name cannot be
+    // checked; names that only look like one stay paths.
+    const auto handedOver = GemmaRuntimeBridge::makeMessage("look", {"/dev/fd/987", "/dev/fd/9x", "/dev/fd/-1"});
+    ASSERT_EQ(handedOver.contents.size(), 2u);
+    EXPECT_EQ(handedOver.contents[0].kind, lm::Content::Kind::imageFile);
+    EXPECT_EQ(handedOver.contents[0].descriptor, 987);
+    EXPECT_EQ(handedOver.contents[1].kind, lm::Content::Kind::text);
 
     for (const auto& [folder, expected] : std::vector<std::pair<std::string, std::optional<std::string>>>{
              {"", std::nullopt}, {":nocache", std::nullopt}, {"/cache/here", "/cache/here"}}) {

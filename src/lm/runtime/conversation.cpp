@@ -181,7 +181,9 @@ std::vector<Conversation::Image> Conversation::encodeImages(const Message& messa
             throw LmError(ErrorFamily::conversation, ErrorKind::cancelled, "The generation was cancelled.");
         }
         try {
-            images.push_back({encoder->encode(vision::decodeImageFile(content.value), visualTokenBudget_), nextImageIdentity()});
+            const auto picture = content.descriptor >= 0 ? vision::decodeImageFile(content.descriptor)
+                                                         : vision::decodeImageFile(content.value);
+            images.push_back({encoder->encode(picture, visualTokenBudget_), nextImageIdentity()});
         } catch (const std::bad_alloc&) {
             throw outOfMemory();
         }

@@ -6,6 +6,7 @@
 #include "inference/private_inference_xpc_transport.h"
 #include "relationships/image_codec.h"
 #include "support/chat_model.h"
+#include "support/tiny_projector.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::app::test {
@@ -33,13 +34,26 @@ protected:
         ann = people().relationshipPerson(1)->id;
     }
 
-    // Installs a model file where a vision-capable catalog entry expects it, and a projector
-    // file beside it unless told otherwise.
-    void installVisionModel(const inference::LocalModelDescriptor& descriptor, bool withProjector = true) {
+    enum class Projector { none, broken, working };
+
+    // Installs a model file where a vision-capable catalog entry expects it, with a projector file
+    // beside it: none, a broken one beside a text-only model, or a tiny Gemma 4 that reads pictures
+    // with its working projector.
+    void installVisionModel(const inference::LocalModelDescriptor& descriptor, Projector projector = Projector::broken) {
         const auto file = c.home.folder / "models" / "Models" / descriptor.id / descriptor.fileName;
+        const auto projectorFile = file.parent_path() / "mmproj-model-f16.gguf";
         fs::create_directories(file.parent_path());
-        lm::test::writeChatModel(file, lm::test::chatModelSpec("gemma"));
-        if (withProjector) std::ofstream(file.parent_path() / "mmproj-model-f16.gguf") << "GGUF";
+        if (projector != Projector::working) {
+            lm::test::writeChatModel(file, lm::test::chatModelSpec("gemma"));
+            if (projector == Projector::broken) std::ofstream(projectorFile) << "GGUF";
+            return;
+        }
+        const lm::test::TinyModelSpec spec = lm::test::gemma4ChatModelSpec(true);
+        lm::test::writeChatModel(file, spec);
+        lm::test::TinyProjectorSpec tower;
+        tower.textEmbedding = spec.embedding;
+        tower.positionSlots = 64;   // room for the 280 tokens a reading may take
+        lm::test::buildTinyProjector(tower).write(projectorFile);
     }
 
     std::string message() const { return c.model().relationshipVisionMessage().toStdString(); }
@@ -73,12 +87,12 @@ TEST_F(PhotoReadings, TheTableChoosesTheVisionModel) {
     ASSERT_TRUE(people().installedVisionModelDescriptor());
     EXPECT_EQ(people().installedVisionModelDescriptor()->id, "gemma-3n-e2b");
     // The best-ranked model without its projector reads no pictures, so it is passed over.
-    installVisionModel(inference::LocalModelDescriptor::gemma4E2B(), false);
+    installVisionModel(inference::LocalModelDescriptor::gemma4E2B(), Projector::none);
     EXPECT_EQ(people().installedVisionModelDescriptor()->id, "gemma-3n-e2b");
 }
 
-// The runtime has no vision encoder yet: the reading fails with the runtime's own error,
-// which the photo flow shows, and the prepared copy is removed.
+// A projector the runtime cannot read: the reading fails with the runtime's own error, which the
+// photo flow shows, and the prepared copy is removed.
 TEST_F(PhotoReadings, AReadingFailsWithTheRuntimeError) {
     installVisionModel(inference::LocalModelDescriptor::gemma3nE2B());
     people().readPhoto(QString::fromStdString(ann), QString::fromStdString(photo));
@@ -91,6 +105,30 @@ TEST_F(PhotoReadings, AReadingFailsWithTheRuntimeError) {
     EXPECT_FALSE(people().relationshipVisionDraft(ann));
     EXPECT_TRUE(c.model().relationshipVisionDrafts().isEmpty());
     EXPECT_TRUE(fs::is_empty(c.home.folder / "data" / "VisionInput"));
+}
+
+// The service reads the prepared photo with the model's projector inside its sandbox: the person
+// gets a draft of what the model answered, which the user can save; the prepared copy is removed.
+TEST_F(PhotoReadings, AReadingThroughTheServiceLeavesADraftToSave) {
+    installVisionModel(inference::LocalModelDescriptor::gemma4E2B(), Projector::working);
+    people().readPhoto(QString::fromStdString(ann), QString::fromStdString(photo));
+    ASSERT_TRUE(waitUntil([&] {
+        return c.model().activeRelationshipVisionPersonID().isNull() &&
+               message() != "Looking at one chosen photo locally\u2026" && !message().empty();
+    }));
+    const auto& model = inference::LocalModelDescriptor::gemma4E2B();
+    EXPECT_EQ(message(), "Draft ready from " + model.displayName + ". Review it before saving.") << error();
+    const auto draft = people().relationshipVisionDraft(ann);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->photoAssetIdentifier, photo);
+    EXPECT_EQ(draft->modelDisplayName, model.displayName);
+    EXPECT_FALSE(draft->observation.empty());
+    EXPECT_EQ(c.model().relationshipVisionDrafts().size(), 1);
+    EXPECT_TRUE(fs::is_empty(c.home.folder / "data" / "VisionInput"));
+
+    ASSERT_TRUE(people().saveRelationshipVisionDraft(ann)) << error();
+    EXPECT_FALSE(people().relationshipVisionDraft(ann));
+    EXPECT_EQ(message(), "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
 }
 
 }  // namespace

@@ -87,6 +87,9 @@ struct Content {
     enum class Kind { text, imageFile };
     Kind kind;
     std::string value;
+    // imageFile: an open descriptor of the picture, read from its start in place of opening `value`
+    // (a file handed over a socket, which a sandbox may not let the path reopen); -1 for none.
+    int descriptor = -1;
 };
 
 struct Message {
