@@ -1,6 +1,7 @@
 // Writes the tests' tiny random-weight models of every family, with a small SentencePiece vocabulary,
 // for comparing greedy output with another GGUF runtime (bench/lm/reference/compare_greedy.mjs), and a
-// Gemma 4 with image markers beside its vision projector (mmproj-gemma4-vision.gguf) for `lm-run --image`.
+// Gemma 4 with image markers beside its vision projector (mmproj-gemma4-vision.gguf) for `lm-run --image`,
+// and one as wide as Gemma 4 E2B in gemma4-vision-1536/.
 // Run: lm-make-tiny-models <folder>
 #include <cstdio>
 #include <filesystem>
@@ -64,6 +65,28 @@ std::vector<Named> models() {
     };
 }
 
+// Gemma 4 with image markers and its projector (alone in `folder` but for the text-only models), of the
+// tiny models' width unless given one.
+void writeVisionModel(const std::filesystem::path& folder, std::size_t width = 0) {
+    std::filesystem::create_directories(folder);
+    TinyModelSpec vision = velmora::lm::test::gemma4ChatModelSpec(true);
+    // E2B's kinds of layers (sliding and global, per-layer inputs, a shared tail): the reference runtime
+    // refuses a Gemma 4 without sliding layers.
+    gemma4MiniatureShapes(vision);
+    if (width) {
+        vision.embedding = width;
+        // Tied to embeddings this wide, a token's own row outweighs what the layers add and every reply
+        // repeats the prompt's last token; an output matrix of its own lets the layers show.
+        vision.tiedOutput = false;
+    }
+    velmora::lm::test::writeChatModel(folder / "gemma4-vision.gguf", vision);
+    velmora::lm::test::TinyProjectorSpec projector;
+    projector.textEmbedding = vision.embedding;
+    projector.positionSlots = 128;   // room for pictures of up to 42 tokens a side
+    velmora::lm::test::buildTinyProjector(projector).write(folder / "mmproj-gemma4-vision.gguf");
+    std::printf("%s\n", (folder / "gemma4-vision.gguf").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,11 +104,9 @@ int main(int argc, char** argv) {
         velmora::lm::test::writeChatModel(path, spec);
         std::printf("%s\n", path.c_str());
     }
-    TinyModelSpec vision = velmora::lm::test::gemma4ChatModelSpec(true);
-    velmora::lm::test::writeChatModel(folder / "gemma4-vision.gguf", vision);
-    velmora::lm::test::TinyProjectorSpec projector;
-    projector.textEmbedding = vision.embedding;
-    velmora::lm::test::buildTinyProjector(projector).write(folder / "mmproj-gemma4-vision.gguf");
-    std::printf("%s\n", (folder / "gemma4-vision.gguf").c_str());
+    writeVisionModel(folder);
+    // As wide as Gemma 4 E2B's text model, which the reference runtime tells apart by the projector's
+    // width (it attends causally over the image there); its folder holds the model and projector alone.
+    writeVisionModel(folder / "gemma4-vision-1536", 1536);
     return 0;
 }
