@@ -161,6 +161,10 @@ def compare_greedy(args, model, projector, label, images, budget):
             if not (same_prompt and same_reply):
                 print(f"    ours:      {ids} -> {ours['output_tokens']}")
                 print(f"    reference: {ref['prompt_tokens']} -> {ref['output_tokens']}")
+                split = next((i for i, (a, b) in enumerate(zip(ours["output_tokens"], ref["output_tokens"])) if a != b), None)
+                if same_prompt and split is not None:
+                    print(f"    first different reply token: {split}; the reference's margin there: "
+                          f"{ref['margins'][split]:.3g} (a near-tie if small)")
     return failures
 
 

@@ -8,8 +8,9 @@
 //   mtmd-probe embed  <model> <projector> <image> <max-image-tokens> <threads> [runs]
 //       one JSON object: {tokens, width, encode_ms: [...], values: [...]} (values: tokens x width)
 //   mtmd-probe greedy <model> <projector> <image> <max-image-tokens> <threads> <max-tokens> <prompt>
-//       one JSON object: {prompt_tokens, image_rows, output_tokens}; the prompt names the image with
-//       the runtime's media marker; image rows stand as -1 in prompt_tokens.
+//       one JSON object: {prompt_tokens, image_rows, output_tokens, margins}; the prompt names the image
+//       with the runtime's media marker; image rows stand as -1 in prompt_tokens; margins: per reply
+//       token, its logit over the runner-up's.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -130,12 +131,19 @@ int greedy(Probe& p, int maxTokens, const std::string& prompt) {
     const llama_vocab* vocab = llama_model_get_vocab(p.model);
     const int vocabulary = llama_vocab_n_tokens(vocab);
     std::vector<llama_token> output;
+    std::vector<float> margins;   // the best logit over the runner-up's, per reply token
     while (static_cast<int>(output.size()) < maxTokens) {
         const float* logits = llama_get_logits_ith(p.context, -1);
-        llama_token best = 0;
+        llama_token best = 0, second = -1;
         for (llama_token t = 1; t < vocabulary; ++t) {
-            if (logits[t] > logits[best]) best = t;
+            if (logits[t] > logits[best]) {
+                second = best;
+                best = t;
+            } else if (second < 0 || logits[t] > logits[second]) {
+                second = t;
+            }
         }
+        margins.push_back(logits[best] - logits[second]);
         if (llama_vocab_is_eog(vocab, best)) break;
         output.push_back(best);
         llama_batch batch = llama_batch_get_one(&output.back(), 1);
@@ -145,6 +153,8 @@ int greedy(Probe& p, int maxTokens, const std::string& prompt) {
     for (size_t i = 0; i < promptTokens.size(); ++i) std::printf("%s%ld", i ? ", " : "", promptTokens[i]);
     std::printf("], \"image_rows\": %zu, \"output_tokens\": [", imageRows);
     for (size_t i = 0; i < output.size(); ++i) std::printf("%s%d", i ? ", " : "", output[i]);
+    std::printf("], \"margins\": [");
+    for (size_t i = 0; i < margins.size(); ++i) std::printf("%s%.6g", i ? ", " : "", margins[i]);
     std::printf("]}\n");
     mtmd_input_chunks_free(chunks);
     return 0;
