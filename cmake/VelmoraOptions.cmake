@@ -7,6 +7,11 @@ if(CCACHE_PROGRAM)
 endif()
 
 add_compile_options(-Wall -Wextra)
+# In a batch every source is an included file, and gcc then warns about file-local types inside
+# class members (coroutine frames) as if they were in a header.
+if(VELMORA_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
+endif()
 # Every module uses threads; compiling all of them alike keeps the shared precompiled headers
 # usable everywhere (clang refuses one built with a different -pthread setting).
 add_compile_options(-pthread)

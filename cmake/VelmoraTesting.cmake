@@ -54,7 +54,7 @@ function(velmora_add_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   velmora_use_pch(${name})
   # Test sources share their heavy headers; compiled a few at a time they are parsed once per batch.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELMORA_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELMORA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
   foreach(source IN LISTS ARG_SOURCES)
     get_filename_component(path "${source}" ABSOLUTE)
     file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")

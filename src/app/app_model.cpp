@@ -123,7 +123,7 @@ AppModel::~AppModel() = default;
 void AppModel::setDraft(const QString& value) {
     if (draft_ != value) {
         draft_ = value;
-        emit draftChanged();
+        Q_EMIT draftChanged();
     }
     if (draft_.trimmed().isEmpty()) setPeopleConversationName(QString());
 }

@@ -41,7 +41,7 @@ AccountFacet::AccountFacet(AppModel& model, AppServices& services, WorkspaceFace
     resendTick_.setInterval(std::chrono::seconds(1));
     connect(&resendTick_, &QTimer::timeout, this, [this] {
         if (resendSecondsRemaining() == 0) resendTick_.stop();
-        emit resendCountdownChanged();
+        Q_EMIT resendCountdownChanged();
     });
 }
 
@@ -90,7 +90,7 @@ bool AccountFacet::canVerifyCode() const {
 void AccountFacet::setPoliciesAccepted(bool accepted) {
     if (policiesAccepted_ == accepted) return;
     policiesAccepted_ = accepted;
-    emit formChanged();
+    Q_EMIT formChanged();
 }
 
 void AccountFacet::sendCode() { sendCodeAsync(); }
@@ -304,7 +304,7 @@ QCoro::Task<> AccountFacet::signOutAsync() {
     auto& hooks = workspace_.hooks();
     if (hooks.saveActiveLocalSessionIfNeeded) hooks.saveActiveLocalSessionIfNeeded();
     model_.setIsConsolidatingPersonalWorldModel(false);
-    emit workspace_.signingOut();
+    Q_EMIT workspace_.signingOut();
     abandonInferenceConnection();
     auto client = services_.apiClient;
     auto tokens = services_.tokenStore;

@@ -47,8 +47,8 @@ LifeContextFacet::LifeContextFacet(AppModel& model, AppServices& services, Works
     : QObject(&model), model_(model), services_(services), workspace_(workspace) {
     connect(&model_, &AppModel::localDataVaultChanged, this, [this] {
         ++vaultRevision_;
-        emit lifeContextVaultSummariesChanged();
-        emit dataSourcesChanged();
+        Q_EMIT lifeContextVaultSummariesChanged();
+        Q_EMIT dataSourcesChanged();
     });
     connect(&model_, &AppModel::personalizationChanged, this, &LifeContextFacet::dataSourcesChanged);
     // The lock and sign-out stop the tracker and drop running work; the workspace has already

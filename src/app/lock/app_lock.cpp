@@ -58,7 +58,7 @@ void AppLock::applicationStateChanged(int state) {
     }
     model_.workspace()->lockPrivateWorkspace();
     controller_.setUnlocked(false);
-    emit lockChanged();
+    Q_EMIT lockChanged();
 }
 
 // A workspace that opened while the lock was closed (start-up with the lock on) drops what
@@ -77,7 +77,7 @@ void AppLock::requestUnlock() {
 QCoro::Task<> AppLock::unlock() {
     if (isRequestingUnlock_) co_return;
     isRequestingUnlock_ = true;
-    emit lockChanged();
+    Q_EMIT lockChanged();
     bool unlocked = true;
     QString error;
     if (requiresDeviceAuthentication()) {
@@ -96,10 +96,10 @@ QCoro::Task<> AppLock::unlock() {
     }
     controller_.setUnlocked(unlocked);
     lastErrorMessage_ = error;
-    emit lockChanged();
+    Q_EMIT lockChanged();
     if (unlocked) co_await model_.workspace()->reloadPrivateWorkspaceAfterUnlock();
     isRequestingUnlock_ = false;
-    emit lockChanged();
+    Q_EMIT lockChanged();
 }
 
 QString AppLock::setRequiresDeviceAuthentication(bool required) {
@@ -110,7 +110,7 @@ QString AppLock::setRequiresDeviceAuthentication(bool required) {
     }
     forcedOn_ = false;
     lastErrorMessage_.clear();
-    emit lockChanged();
+    Q_EMIT lockChanged();
     return {};
 }
 
@@ -121,7 +121,7 @@ bool AppLock::canChangeWorkspaceLock() const {
 
 void AppLock::setChangingWorkspaceLock(bool changing) {
     isChangingWorkspaceLock_ = changing;
-    emit lockChanged();
+    Q_EMIT lockChanged();
 }
 
 bool AppLock::storeWorkspaceLockSetting(bool enabled) {
@@ -147,7 +147,7 @@ QCoro::Task<> AppLock::changeWorkspaceLock(bool enabled) {
             setChangingWorkspaceLock(true);
             model_.workspace()->lockPrivateWorkspace();
             controller_.setUnlocked(false);
-            emit lockChanged();
+            Q_EMIT lockChanged();
             co_await unlock();
             if (!isUnlocked()) {
                 setChangingWorkspaceLock(false);

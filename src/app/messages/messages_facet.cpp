@@ -58,7 +58,7 @@ void MessagesFacet::chooseDatabase(const QString& path) {
     }
     if (chosen == databasePath_) return;
     databasePath_ = chosen;
-    emit databasePathChanged();
+    Q_EMIT databasePathChanged();
 }
 
 void MessagesFacet::setContactsSource(std::shared_ptr<velmora::messages::ContactsSource> source) {
@@ -278,7 +278,7 @@ void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifi
         const auto loaded = co_await work;
         if (!self) co_return;
         for (const auto& [identifier, url] : loaded) self->photoThumbnails_.insert(q(identifier), url);
-        emit self->photoThumbnailsChanged();
+        Q_EMIT self->photoThumbnailsChanged();
     };
     QCoro::connect(run(this, std::move(wanted), photos), this, [] {});
 }

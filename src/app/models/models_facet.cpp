@@ -52,7 +52,7 @@ ModelsFacet::ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet&
         folderWatch = new ModelFolderWatch(services_.localModelStore->modelsDirectory(), [this] {
             if (!model_.hasOpenWorkspace()) return;
             refreshLocalModelStatus();
-            emit modelStateChanged();
+            Q_EMIT modelStateChanged();
         }, this);
     }
     // A workspace that opens has its models, storage and gated access read afresh.

@@ -88,7 +88,7 @@ void AccountPortraits::setShown(bool shown) {
     if (shown == shown_) return;
     shown_ = shown;
     restart();
-    emit shownChanged();
+    Q_EMIT shownChanged();
 }
 
 void AccountPortraits::restart() {
@@ -97,7 +97,7 @@ void AccountPortraits::restart() {
     ++generation_;
     if (!images_.isEmpty()) {
         images_.clear();
-        emit imagesChanged();
+        Q_EMIT imagesChanged();
     }
     if (!shown_ || ids_.empty()) return;
     task_ = std::make_shared<std::stop_source>();
@@ -106,7 +106,7 @@ void AccountPortraits::restart() {
     const auto store = [self](const std::string& id, const QString& url) {
         if (!self || url.isEmpty()) return;
         self->images_.insert(QString::fromStdString(id), url);
-        emit self->imagesChanged();
+        Q_EMIT self->imagesChanged();
     };
     QCoro::connect(fetch(self, generation_, ids_, profiles_, pictures_, task_->get_token(), current, store), this, [] {});
 }

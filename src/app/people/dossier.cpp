@@ -67,7 +67,7 @@ void PeopleFacet::watchDossier() {
                 showsSourceDetails_ = false;
                 showsAllSources_ = false;
             }
-            emit dossierChanged();
+            Q_EMIT dossierChanged();
         });
     }
     connect(&model_, &AppModel::personalWorldModelChanged, this, &PeopleFacet::dossierChanged);
@@ -76,13 +76,13 @@ void PeopleFacet::watchDossier() {
 void PeopleFacet::setShowsSourceDetails(bool shows) {
     if (shows == showsSourceDetails_) return;
     showsSourceDetails_ = shows;
-    emit dossierChanged();
+    Q_EMIT dossierChanged();
 }
 
 void PeopleFacet::setShowsAllSources(bool shows) {
     if (shows == showsAllSources_) return;
     showsAllSources_ = shows;
-    emit dossierChanged();
+    Q_EMIT dossierChanged();
 }
 
 QVariantList PeopleFacet::roleChoices() {
@@ -389,7 +389,7 @@ QString PeopleFacet::conversationDraft(const QString& personID, const QString& o
 
 void PeopleFacet::openConversationAbout(const QString& name, const QString& prompt) {
     QCoro::connect(preparePeopleConversation(name, prompt), this, [this](bool opened) {
-        emit peopleConversationOpened(opened, opened ? QString() : model_.errorMessage());
+        Q_EMIT peopleConversationOpened(opened, opened ? QString() : model_.errorMessage());
     });
 }
 
@@ -413,7 +413,7 @@ void PeopleFacet::loadPeopleForLinking() {
         } catch (const std::exception&) {
             loaded = false;
         }
-        if (self) emit self->linkingPeopleLoaded(loaded, list);
+        if (self) Q_EMIT self->linkingPeopleLoaded(loaded, list);
     };
     QCoro::connect(load(this), this, [] {});
 }
@@ -441,7 +441,7 @@ void PeopleFacet::lookUpProfile(const QString& lookupKey) {
         });
         const auto [profile, picture] = co_await work;
         if (!self || self->profileLookup_ != generation) co_return;
-        emit self->profileLookedUp(key, profile, picture);
+        Q_EMIT self->profileLookedUp(key, profile, picture);
     };
     QCoro::connect(run(this, generation, lookupKey, services_.apiClient), this, [] {});
 }

@@ -74,8 +74,8 @@ void PeopleFacet::watchProjectionRevision() {
         connect(&model_, signal, this, changed);
     }
     connect(portraits_, &AccountPortraits::imagesChanged, this, [this] {
-        emit projectionChanged();
-        emit selectionChanged();
+        Q_EMIT projectionChanged();
+        Q_EMIT selectionChanged();
     });
 }
 
@@ -93,7 +93,7 @@ void PeopleFacet::setScreenShown(bool shown) {
         ++projectionGeneration_;
         if (references_) references_->clearExamples();
     }
-    emit screenShownChanged();
+    Q_EMIT screenShownChanged();
 }
 
 ConnectionsMessagesReferenceController* PeopleFacet::references() {
@@ -116,7 +116,7 @@ void PeopleFacet::scheduleProjectionRefresh() {
 void PeopleFacet::setPreparing(bool preparing) {
     if (preparing == isPreparingProjection_) return;
     isPreparingProjection_ = preparing;
-    emit projectionChanged();
+    Q_EMIT projectionChanged();
 }
 
 people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
@@ -193,8 +193,8 @@ void PeopleFacet::startProjection(bool debounced) {
         self->selectedPersonID_ = people::reconcileSelection(before, self->projected_);
         // Settled unless another debounced refresh is already waiting.
         if (debounced || !self->projectionTimer_->isActive()) self->isPreparingProjection_ = false;
-        emit self->projectionChanged();
-        emit self->selectionChanged();
+        Q_EMIT self->projectionChanged();
+        Q_EMIT self->selectionChanged();
         self->loadSelectedExamples();
     };
     QCoro::connect(run(this, generation, debounced, std::move(inputs), std::move(labels), std::move(known),
@@ -217,7 +217,7 @@ void PeopleFacet::selectPerson(const QString& personID) {
     if (!personID.isEmpty()) next = personID.toStdString();
     if (next == selectedPersonID_) return;
     selectedPersonID_ = std::move(next);
-    emit selectionChanged();
+    Q_EMIT selectionChanged();
     loadSelectedExamples();
 }
 
@@ -229,7 +229,7 @@ QVariantMap PeopleFacet::selectedPersonVariant() const {
 void PeopleFacet::setShowingMessagesSource(bool showing) {
     if (showing == isShowingMessagesSource_) return;
     isShowingMessagesSource_ = showing;
-    emit isShowingMessagesSourceChanged();
+    Q_EMIT isShowingMessagesSourceChanged();
 }
 
 // --- the people as the views read them ---------------------------------------------------------

@@ -104,7 +104,7 @@ void PeopleFacet::loadLinkablePeople() {
             if (self) self->model_.setErrorMessage(toQString(std::string(error.what())));
             co_return;
         }
-        if (self) emit self->linkablePeopleReady(list);
+        if (self) Q_EMIT self->linkablePeopleReady(list);
     };
     QCoro::connect(load(this), this, [] {});
 }

@@ -51,7 +51,7 @@ void MacAppUpdateController::publish(const QString& state, const std::optional<M
     }
     if (value == availability_) return;
     availability_ = value;
-    emit availabilityChanged();
+    Q_EMIT availabilityChanged();
 }
 
 QCoro::Task<> MacAppUpdateController::refreshAvailability() {

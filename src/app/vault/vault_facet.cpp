@@ -154,21 +154,21 @@ void VaultFacet::vaultPublished() {
         }
     }
     sources_ = list;
-    emit sourcesChanged();
+    Q_EMIT sourcesChanged();
     startListing();
 }
 
 void VaultFacet::setSearchText(const QString& text) {
     if (text == searchText_) return;
     searchText_ = text;
-    emit searchTextChanged();
+    Q_EMIT searchTextChanged();
     startListing();
 }
 
 void VaultFacet::setSelectedSourceID(const QString& id) {
     if (id == selectedSourceID_) return;
     selectedSourceID_ = id;
-    emit selectedSourceIDChanged();
+    Q_EMIT selectedSourceIDChanged();
     startListing();
 }
 
@@ -182,7 +182,7 @@ void VaultFacet::startListing() { refreshListing(); }
 QCoro::Task<> VaultFacet::refreshListing() {
     const quint64 generation = ++*listingGeneration_;
     ++pendingListings_;
-    if (pendingListings_ == 1) emit isListingChanged();
+    if (pendingListings_ == 1) Q_EMIT isListingChanged();
     auto latest = listingGeneration_;
     auto index = index_;
     std::string text = searchText_.toStdString();
@@ -206,9 +206,9 @@ QCoro::Task<> VaultFacet::refreshListing() {
         QVariantList documents;
         for (const auto& document : listing_.documents) documents.append(documentVariant(document));
         browsedDocuments_ = documents;
-        emit listingChanged();
+        Q_EMIT listingChanged();
     }
-    if (pendingListings_ == 0) emit isListingChanged();
+    if (pendingListings_ == 0) Q_EMIT isListingChanged();
 }
 
 std::optional<std::string> VaultFacet::ownerKey() const {
@@ -337,7 +337,7 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
     activeImport_.clear();
     importProgress_ = 0;
     importProgressText_.clear();
-    emit importProgressChanged();
+    Q_EMIT importProgressChanged();
     setImporting(false);
     // The workspace was locked or signed out meanwhile: what was written stays stored, and
     // is shown when the owner's vault loads again.
@@ -377,7 +377,7 @@ void VaultFacet::publishProgress() {
     if (fraction == importProgress_ && text == importProgressText_) return;
     importProgress_ = fraction;
     importProgressText_ = text;
-    emit importProgressChanged();
+    Q_EMIT importProgressChanged();
 }
 
 void VaultFacet::forgetLocalDiscordData() {
@@ -406,8 +406,8 @@ void VaultFacet::dropPrivateState() {
     cancelImport();
     searchText_.clear();
     selectedSourceID_.clear();
-    emit searchTextChanged();
-    emit selectedSourceIDChanged();
+    Q_EMIT searchTextChanged();
+    Q_EMIT selectedSourceIDChanged();
     vaultPublished();
 }
 

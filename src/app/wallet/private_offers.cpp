@@ -60,14 +60,14 @@ void WalletFacet::setHidesBalances(bool hides) {
     if (hides == hidesBalances_) return;
     hidesBalances_ = hides;
     storePreference(*services_.defaults, hidesBalancesKey(), hides);
-    emit hidesBalancesChanged();
+    Q_EMIT hidesBalancesChanged();
 }
 
 void WalletFacet::setPrivateOffersEnabled(bool enabled) {
     if (enabled == privateOffersEnabled_) return;
     privateOffersEnabled_ = enabled;
     storePreference(*services_.defaults, privateOffersEnabledKey(), enabled);
-    emit privateOffersChanged();
+    Q_EMIT privateOffersChanged();
 }
 
 QString WalletFacet::addressProblem(const QString& address, const QString& network) const {
@@ -137,7 +137,7 @@ void WalletFacet::setOfferOutcome(QString state, int catalogCount, QString failu
     offerState_ = std::move(state);
     offerCatalogCount_ = catalogCount;
     offerFailure_ = std::move(failure);
-    emit privateOffersChanged();
+    Q_EMIT privateOffersChanged();
 }
 
 void WalletFacet::resetPrivateOfferSearch() {
@@ -164,7 +164,7 @@ QCoro::Task<> WalletFacet::searchPrivateOffers() {
     const quint64 search = offerSearch_;
     const std::stop_token stop = offerStop_.get_token();
     offers_->matches.clear();
-    emit privateOffersChanged();
+    Q_EMIT privateOffersChanged();
 
     // The vault is read on a worker: a large one would hold the window for seconds.
     const auto& vault = workspace_.privateState().localDataVault;

@@ -193,7 +193,7 @@ void WalletFacet::copyLocalWalletAddress(const QString& id) {
     const std::string key = id.toStdString();
     const auto found = std::find_if(wallets_.begin(), wallets_.end(), [&](const auto& w) { return w.id == key; });
     if (found == wallets_.end()) return;
-    emit pasteboardTextRequested(text(found->address));
+    Q_EMIT pasteboardTextRequested(text(found->address));
     model_.setLocalWalletMessage(QStringLiteral("Copied ") + text(found->name) + QStringLiteral("'s public address."));
 }
 

@@ -27,7 +27,7 @@ void WorkspaceFacet::setAutomaticBackgroundWorkEnabled(bool enabled) {
         // The switch still follows the user for this run.
     }
     model_.setAllowsAutomaticBackgroundWork(enabled);
-    if (!enabled) emit automaticBackgroundWorkStopped();
+    if (!enabled) Q_EMIT automaticBackgroundWorkStopped();
 }
 
 void WorkspaceFacet::lockPrivateWorkspace() {
@@ -61,7 +61,7 @@ void WorkspaceFacet::lockPrivateWorkspace() {
     clearExportDiscovery();
     model_.setActiveThinkingSummary(QString());
     model_.setActiveThinkingHighlights({});
-    emit privateStateDropped();
+    Q_EMIT privateStateDropped();
 
     // A request in flight ends as a cancellation; the lock does not wait for it.
     auto transport = services_.localGemmaService->runtimeDriver();
@@ -134,7 +134,7 @@ void WorkspaceFacet::clearSignedInState() {
     guestWorkspaceOwnerKey.reset();
     claimedGuestOwnerKeys.clear();
     lastKnownUser_.reset();
-    emit privateStateDropped();
+    Q_EMIT privateStateDropped();
 }
 
 }  // namespace velmora::app

@@ -138,7 +138,7 @@ QCoro::Task<> WorldModelConsolidation::perform(Trigger trigger, quint64 generati
 void WorldModelConsolidation::finishRun() {
     running_.reset();
     model_.setIsConsolidatingPersonalWorldModel(false);
-    emit runFinished();
+    Q_EMIT runFinished();
 }
 
 }  // namespace velmora::app

@@ -42,7 +42,7 @@ void WorldModelFacet::modelPublished() {
     auto review = beliefReview(workspace_.privateState().personalWorldModel);
     if (review == review_) return;
     review_ = std::move(review);
-    emit reviewChanged();
+    Q_EMIT reviewChanged();
 }
 
 QVariantList WorldModelFacet::reviewBeliefs() const {

@@ -39,7 +39,7 @@ public:                                             \
     void setter(const Type& value) {                \
         if (name##_ == value) return;               \
         name##_ = value;                            \
-        emit name##Changed();                       \
+        Q_EMIT name##Changed();                       \
     }                                               \
                                                     \
 private:                                            \
@@ -311,7 +311,7 @@ public:
     VELMORA_APP_STATE(QVariantList, localGeneratedImages, setLocalGeneratedImages)
     VELMORA_APP_STATE(QString, localImageGenerationProgressText, setLocalImageGenerationProgressText)
 
-signals:
+Q_SIGNALS:
     void phaseChanged();
     void selectedTabChanged();
     void selectedConversationSourceChanged();

@@ -72,7 +72,7 @@ public:
     static constexpr const char* kPoliciesNotAcceptedMessage =
         "Accept the privacy policy and the AI data policy to sign in.";
 
-signals:
+Q_SIGNALS:
     void formChanged();
     void resendCountdownChanged();
 

@@ -165,7 +165,7 @@ public:
     std::string ensureActiveLocalSessionID();
     void setRecoveryState(std::optional<chat::LocalRecoveryState> state);
 
-signals:
+Q_SIGNALS:
     void chatStateChanged();
 
 private:

@@ -84,7 +84,7 @@ public:
     std::chrono::milliseconds previewLifetime{std::chrono::seconds(120)};
     const std::set<std::filesystem::path>& temporaryGeneratedImagePreviewURLs() const { return previews_; }
 
-signals:
+Q_SIGNALS:
     void imageStateChanged();
 
 private:

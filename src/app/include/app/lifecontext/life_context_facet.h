@@ -66,7 +66,7 @@ public:
 
     static QVariantMap accessStateVariant(const lifecontext::LocalLifeContextAccessState& state);
 
-signals:
+Q_SIGNALS:
     void lifeContextVaultSummariesChanged();
     void dataSourcesChanged();
 

@@ -65,7 +65,7 @@ public:
     // Whether the stored setting exists but does not read as a setting.
     static bool storedSettingIsUnreadable(const platform::UserDefaults& defaults);
 
-signals:
+Q_SIGNALS:
     void lockChanged();
 
 private:

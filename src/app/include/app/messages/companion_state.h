@@ -12,7 +12,7 @@ public:                                            \
     const Type& name() const { return name##_; }   \
     void setter(const Type& value) {               \
         name##_ = value;                           \
-        emit name##Changed();                      \
+        Q_EMIT name##Changed();                      \
     }                                              \
                                                    \
 private:                                           \

@@ -176,7 +176,7 @@ public:
     Q_INVOKABLE void markSaved(int count);
     Q_INVOKABLE void markPeopleMapSaved(int count);
 
-signals:
+Q_SIGNALS:
     void accessStateChanged();
     void conversationsChanged();
     void contactPresentationsChanged();

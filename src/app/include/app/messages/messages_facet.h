@@ -86,7 +86,7 @@ public:
     // Every saved person's photos and the form's, read on a worker.
     Q_INVOKABLE void refreshPhotoReferences(velmora::app::MessagesCompanionController* companion);
 
-signals:
+Q_SIGNALS:
     void databasePathChanged();
     void photoThumbnailsChanged();
 

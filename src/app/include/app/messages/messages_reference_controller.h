@@ -77,7 +77,7 @@ public:
     static std::vector<ConnectionsMessageExample> examples(std::int64_t conversationID,
                                                            const std::vector<velmora::messages::MacMessagesSample>& samples);
 
-signals:
+Q_SIGNALS:
     void referencesChanged();
     void examplesStateChanged();
 

@@ -254,7 +254,7 @@ public:
     // How a web page is opened (the desktop's browser; tests record it).
     void setUrlOpener(std::function<void(const std::string&)> opener) { openUrl_ = std::move(opener); }
 
-signals:
+Q_SIGNALS:
     void modelStateChanged();
 
 private:

@@ -49,7 +49,7 @@ public:
     bool shown() const { return shown_; }
     void setShown(bool shown);
 
-signals:
+Q_SIGNALS:
     void imagesChanged();
     void shownChanged();
 

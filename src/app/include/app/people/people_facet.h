@@ -203,7 +203,7 @@ public:
     Q_INVOKABLE void loadPeopleForLinking();
     Q_INVOKABLE void lookUpProfile(const QString& lookupKey);
 
-signals:
+Q_SIGNALS:
     void dossierChanged();
     void peopleConversationOpened(bool opened, const QString& error);
     void linkingPeopleLoaded(bool loaded, const QVariantList& participants);

@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void openDownloadPage();
 
-signals:
+Q_SIGNALS:
     void availabilityChanged();
 
 private:

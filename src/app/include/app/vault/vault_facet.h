@@ -107,7 +107,7 @@ public:
     static QVariantMap documentVariant(const vault::LocalDataVaultDocument& document);
     static QVariantMap sourceVariant(const vault::LocalDataVaultSourceBackup& source);
 
-signals:
+Q_SIGNALS:
     void sourcesChanged();
     void searchTextChanged();
     void selectedSourceIDChanged();

@@ -112,7 +112,7 @@ public:
     static QVariantMap profileVariant(const wallet::LocalWalletProfile& profile);
     static QVariantMap snapshotVariant(const wallet::LocalWalletSnapshot& snapshot);
 
-signals:
+Q_SIGNALS:
     void localWalletsChanged();
     void localWalletSnapshotsChanged();
     void refreshingLocalWalletIDsChanged();

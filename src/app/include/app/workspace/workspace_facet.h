@@ -77,7 +77,7 @@ public:
         "Part of Tolva's private memory could not be unlocked, so replies are using reduced context. The "
         "unreadable private data was left untouched.";
 
-signals:
+Q_SIGNALS:
     void vaultTextsChanged();
     // The lock dropped the decrypted state; facets drop their own copies.
     void privateStateDropped();

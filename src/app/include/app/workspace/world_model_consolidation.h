@@ -43,7 +43,7 @@ public:
     // The generator over the on-device model unless replaced (tests).
     void setProposalGenerator(std::shared_ptr<worldmodel::PersonalWorldModelProposalGenerating> generator);
 
-signals:
+Q_SIGNALS:
     // A started run ended, whatever its outcome.
     void runFinished();
 

@@ -49,7 +49,7 @@ public:
     Q_INVOKABLE void forgetPersonalBeliefInterpretation(const QString& beliefID);
     Q_INVOKABLE void reviewPersonalWorldModelProposal(const QString& proposalID, const QString& verdict);
 
-signals:
+Q_SIGNALS:
     void reviewChanged();
 
 private:
