@@ -14,8 +14,8 @@ namespace {
 constexpr std::uint64_t kIterations = 50'000'000;
 constexpr int kChains = 10;  // enough to hide the latency on two ports
 // The chains must stay in registers: a loop over an array left rolled keeps them in memory, and every
-// multiply-add then waits on a store and a load (that measured a quarter of the real peak).
-#define VELMORA_UNROLL_CHAINS _Pragma("GCC unroll 10")
+// multiply-add then waits on a store and a load (that measured a quarter of the real peak); each
+// chain loop below is unrolled whole.
 
 // Runs chain(sink) on `threads` threads; `perIteration` multiply-adds per iteration of each.
 template <class Chain>
@@ -36,7 +36,7 @@ __attribute__((target("avx2,fma"))) float avx2Chain() {
     const __m256 a = _mm256_set1_ps(1.0000001f), b = _mm256_set1_ps(1e-7f);
     for (int c = 0; c < kChains; ++c) acc[c] = _mm256_set1_ps(float(c + 1) * 1e-7f);
     for (std::uint64_t i = 0; i < kIterations; ++i) {
-        VELMORA_UNROLL_CHAINS
+#pragma GCC unroll kChains
         for (int c = 0; c < kChains; ++c) acc[c] = _mm256_fmadd_ps(acc[c], a, b);
     }
     float sum = 0;
@@ -49,7 +49,7 @@ __attribute__((target("avx512f"))) float avx512Chain() {
     const __m512 a = _mm512_set1_ps(1.0000001f), b = _mm512_set1_ps(1e-7f);
     for (int c = 0; c < kChains; ++c) acc[c] = _mm512_set1_ps(float(c + 1) * 1e-7f);
     for (std::uint64_t i = 0; i < kIterations; ++i) {
-        VELMORA_UNROLL_CHAINS
+#pragma GCC unroll kChains
         for (int c = 0; c < kChains; ++c) acc[c] = _mm512_fmadd_ps(acc[c], a, b);
     }
     float sum = 0;
@@ -63,7 +63,7 @@ __attribute__((target("avx512f,avx512bf16"))) float bf16Chain() {
     const __m512bh a = _mm512_cvtne2ps_pbh(_mm512_set1_ps(1e-3f), _mm512_set1_ps(1e-3f));
     for (int c = 0; c < kChains; ++c) acc[c] = _mm512_set1_ps(float(c + 1));
     for (std::uint64_t i = 0; i < kIterations; ++i) {
-        VELMORA_UNROLL_CHAINS
+#pragma GCC unroll kChains
         for (int c = 0; c < kChains; ++c) acc[c] = _mm512_dpbf16_ps(acc[c], a, a);
     }
     float sum = 0;
