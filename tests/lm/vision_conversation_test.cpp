@@ -8,6 +8,7 @@
 #include "support/chat_model.h"
 #include "support/image_writer.h"
 #include "support/tiny_projector.h"
+#include "support/vision_checks.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::lm {
@@ -41,15 +42,9 @@ protected:
         return e;
     }
     std::unique_ptr<Conversation> conversation(std::shared_ptr<Engine> e, std::optional<int> budget = 8) {
-        ConversationSettings settings;
-        settings.sampler.temperature = 0.0f;
-        settings.visualTokenBudget = budget;
-        return Conversation::create(std::move(e), settings);
+        return test::greedyConversation(std::move(e), budget);
     }
-    Message withPhoto(const std::string& text) const {
-        return Message::fromContents(Role::user, {{Content::Kind::imageFile, (folder_ / "photo.png").string()},
-                                                  {Content::Kind::text, text}});
-    }
+    Message withPhoto(const std::string& text) const { return test::photoMessage(folder_ / "photo.png", text); }
 
     velmora::test::TempFolder folder_;
 };

@@ -11,6 +11,7 @@
 #include "lm/vision_encoder.h"
 #include "support/tiny_model.h"
 #include "support/tiny_projector.h"
+#include "support/vision_checks.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::lm::vision {
@@ -25,24 +26,8 @@ RgbImage randomImage(int width, int height, std::uint64_t seed) {
     return image;
 }
 
-void writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-template <class T>
-std::vector<T> readValues(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<T> values(bytes.size() / sizeof(T));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
-    return values;
-}
-
 // Runs the NumPy forward pass of the published architecture (tests/lm/reference).
-void runReference(const std::string& arguments) {
-    const std::string command = std::string("/usr/bin/python3 ") + LM_VISION_REFERENCE + " " + arguments;
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
+void runReference(const std::string& arguments) { test::runPython(LM_VISION_REFERENCE, arguments); }
 
 struct Projector {
     explicit Projector(const TinyProjectorSpec& spec = {})
@@ -51,15 +36,7 @@ struct Projector {
     GgufFile file;
 };
 
-void expectFailure(const std::function<void()>& run, ErrorFamily family, ErrorKind kind) {
-    try {
-        run();
-        ADD_FAILURE() << "no error";
-    } catch (const LmError& error) {
-        EXPECT_EQ(error.family(), family) << error.what();
-        EXPECT_EQ(error.kind(), kind) << error.what();
-    }
-}
+const auto expectFailure = test::expectLmFailure;
 
 TEST(VisionProjector, ReadsTheHyperParametersOfAGemma4Projector) {
     const Projector p;
@@ -138,7 +115,7 @@ TEST(VisionPreprocessing, SizesKeepTheAspectRatioWithinTheTokenBudget) {
 TEST(VisionPreprocessing, BicubicResizeAgreesWithAFloatingPointResampler) {
     const velmora::test::TempFolder folder;
     const RgbImage image = randomImage(37, 23, 3);
-    writeBytes(folder / "in.rgb", image.pixels);
+    test::writeFileBytes(folder / "in.rgb", image.pixels);
     struct Size {
         int width, height;
     };
@@ -148,7 +125,7 @@ TEST(VisionPreprocessing, BicubicResizeAgreesWithAFloatingPointResampler) {
         ASSERT_EQ(resized.pixels.size(), static_cast<std::size_t>(s.width * s.height * 3));
         runReference("resize " + (folder / "in.rgb").string() + " 37 23 " + std::to_string(s.width) + " " +
                      std::to_string(s.height) + " " + (folder / "out.rgb").string());
-        const auto expected = readValues<std::uint8_t>(folder / "out.rgb");
+        const auto expected = test::readFileBytes(folder / "out.rgb");
         ASSERT_EQ(expected.size(), resized.pixels.size());
         int worst = 0;
         for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(expected[i] - resized.pixels[i]));
@@ -177,16 +154,10 @@ TEST(VisionEncoder, EmbeddingsMatchAnIndependentForwardPass) {
         const ImageEmbeddings embeddings = encoder.encodeResized(image);
         EXPECT_EQ(embeddings.tokens, static_cast<std::size_t>((width / 12) * (height / 12)));
         EXPECT_EQ(embeddings.width, 24u);
-        writeBytes(folder / "image.rgb", image.pixels);
+        test::writeFileBytes(folder / "image.rgb", image.pixels);
         runReference("embed " + (folder / "projector.gguf").string() + " " + (folder / "image.rgb").string() + " " +
                      std::to_string(width) + " " + std::to_string(height) + " " + (folder / "expected.f32").string());
-        const auto expected = readValues<float>(folder / "expected.f32");
-        ASSERT_EQ(expected.size(), embeddings.values.size());
-        float largest = 0.0f, worst = 0.0f;
-        for (std::size_t i = 0; i < expected.size(); ++i) {
-            largest = std::max(largest, std::fabs(expected[i]));
-            worst = std::max(worst, std::fabs(expected[i] - embeddings.values[i]));
-        }
+        const auto [largest, worst] = test::largestDifference(test::readFloatFile(folder / "expected.f32"), embeddings.values);
         EXPECT_GT(largest, 0.1f);
         EXPECT_LT(worst, 1e-3f * largest) << "largest " << largest;
     }

@@ -73,10 +73,9 @@ std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engin
         turns.push_back({chatRoleOf(message.role), message.text(), ""});
     }
     const int budget = settings.visualTokenBudget.value_or(vision::kMaximumImageTokens);
-    if (budget < 1 || budget > vision::kMaximumImageTokens) {
-        throw LmError(ErrorFamily::configuration, ErrorKind::invalidArgument,
-                      "The visual token budget must lie between 1 and " + std::to_string(vision::kMaximumImageTokens) + ".");
-    }
+    // A budget a fixed-size tower cannot keep is refused before any image is read.
+    const auto* encoder = engine->visionEncoder();
+    vision::checkTokenBudget(encoder ? encoder->config() : vision::ProjectorConfig{}, budget, ErrorFamily::configuration);
     try {
         auto conversation = std::unique_ptr<Conversation>(
             new Conversation(std::move(engine), std::move(turns), settings.sampler, std::move(cache)));

@@ -85,19 +85,25 @@ void Engine::load() {
     loaded_ = std::move(loaded);
 }
 
-// The image encoder lives in a projector file of its own beside the model; only Gemma 4's is read.
+// The image encoder lives in a projector file of its own beside the model; Gemma 4's and Gemma 3n's are read.
 void Engine::loadVision(Loaded& loaded) const {
     if (*settings_.visionBackend == Backend::gpu) {
         unsupported("The GPU backend is not available on this computer; only the CPU backend can run models.");
     }
     const bool hasProjector = settings_.projectorDescriptor >= 0 || !settings_.projectorPath.empty();
-    if (!hasProjector || loaded.transformer.config().family != ModelFamily::gemma4) {
+    const ModelFamily family = loaded.transformer.config().family;
+    if (!hasProjector || (family != ModelFamily::gemma4 && family != ModelFamily::gemma3n)) {
         unsupported("This model has no vision encoder, so it cannot read images.");
     }
     loaded.projectorFile.emplace(settings_.projectorDescriptor >= 0
                                      ? GgufFile::open(settings_.projectorDescriptor, settings_.projectorPath)
                                      : GgufFile::open(settings_.projectorPath));
     loaded.vision = std::make_unique<vision::VisionEncoder>(*loaded.projectorFile, static_cast<std::size_t>(settings_.threads));
+    const auto kind = family == ModelFamily::gemma4 ? vision::ProjectorKind::gemma4 : vision::ProjectorKind::gemma3n;
+    if (loaded.vision->config().kind != kind) {
+        throw LmError(ErrorFamily::engine, ErrorKind::malformed,
+                      "The projector file does not belong to this model: it is another model family's.");
+    }
     const std::size_t width = loaded.vision->config().textEmbedding, expected = loaded.transformer.config().embedding;
     if (width != expected) {
         throw LmError(ErrorFamily::engine, ErrorKind::malformed,

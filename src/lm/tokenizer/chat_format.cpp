@@ -179,11 +179,13 @@ std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, c
     const auto turn = [&](std::string_view open, std::string content, std::string_view close,
                           const std::vector<std::size_t>& images = {}) {
         markup(open);
-        // Gemma 4 reads an image as its embeddings between two markers, straight before the turn's text.
+        // Gemma reads an image as its embeddings between its family's two markers, straight before the
+        // turn's text: Gemma 4's, or those of Gemma 3 and 3n.
+        const bool gemma4 = format == ChatFormat::gemma4;
         for (const std::size_t rows : images) {
-            chat.marker("<|image>");
+            chat.marker(gemma4 ? "<|image>" : "<start_of_image>");
             chat.slots(rows);
-            chat.marker("<image|>");
+            chat.marker(gemma4 ? "<image|>" : "<end_of_image>");
         }
         chat.text(std::move(content));
         markup(close);

@@ -33,14 +33,42 @@ std::array<float, 3> channels(const GgufFile& file, const std::string& key, floa
     return result;
 }
 
+// Gemma 3n's tower has no ViT hyper-parameters: its blocks are read from the tensors. Its token count
+// is written as image_size / patch_size (a count, not a side); the pixels are used as they are.
+ProjectorConfig readGemma3nConfig(const GgufFile& file) {
+    ProjectorConfig c;
+    c.kind = ProjectorKind::gemma3n;
+    const std::string v = "clip.vision.";
+    c.embedding = bounded(file, v + "embedding_length", 1, 16384);
+    c.textEmbedding = bounded(file, v + "projection_dim", 1, 65536);
+    c.imageSize = bounded(file, v + "image_size", 32, 1536);
+    c.patchSize = bounded(file, v + "patch_size", 1, 1536);
+    c.imageTokens = c.imageSize / c.patchSize;
+    const auto side = static_cast<std::size_t>(std::lround(std::sqrt(static_cast<double>(c.imageTokens))));
+    if (c.imageTokens == 0 || c.imageSize % c.patchSize != 0 || side * side != c.imageTokens) {
+        malformed("its image size and patch size do not give a square of tokens");
+    }
+    // The tower's norms use a fixed epsilon, whatever the file's key says, as the reference runtime's do.
+    c.epsilon = 1e-6f;
+    c.mean = channels(file, v + "image_mean", 0.0f);
+    c.deviation = channels(file, v + "image_std", 1.0f);
+    for (float d : c.deviation) {
+        if (d == 0.0f) malformed(v + "image_std holds a zero");
+    }
+    return c;
+}
+
 }  // namespace
 
 ProjectorConfig readProjectorConfig(const GgufFile& file) {
-    // Files that carry several encoders name the vision one's kind under the vision prefix.
+    // Files that carry several encoders (Gemma 3n's: vision and audio) name the vision one's kind under
+    // the vision prefix.
     auto kind = file.stringValue("clip.projector_type");
     if (!kind) kind = file.stringValue("clip.vision.projector_type");
-    if (kind != "gemma4v" || file.boolValue("clip.has_vision_encoder") != true) {
-        throw LmError(ErrorFamily::engine, ErrorKind::unsupported, "This file is not a Gemma 4 vision projector.");
+    const bool vision = file.boolValue("clip.has_vision_encoder") == true;
+    if (vision && kind == "gemma3nv") return readGemma3nConfig(file);
+    if (kind != "gemma4v" || !vision) {
+        throw LmError(ErrorFamily::engine, ErrorKind::unsupported, "This file is not a Gemma 4 or Gemma 3n vision projector.");
     }
     ProjectorConfig c;
     const std::string v = "clip.vision.";
@@ -74,6 +102,8 @@ ProjectorConfig readProjectorConfig(const GgufFile& file) {
     return c;
 }
 
-bool imageSeenBothWays(const ProjectorConfig& config) { return config.textEmbedding != 1536 && config.textEmbedding != 2560; }
+bool imageSeenBothWays(const ProjectorConfig& config) {
+    return config.kind == ProjectorKind::gemma4 && config.textEmbedding != 1536 && config.textEmbedding != 2560;
+}
 
 }  // namespace velmora::lm::vision

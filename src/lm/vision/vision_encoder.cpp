@@ -1,4 +1,4 @@
-#include "lm/vision_encoder.h"
+#include "vision/vision_tower.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -75,10 +75,15 @@ struct Buffers {
     MatrixProductScratch scratch;
 };
 
-}  // namespace
+// Gemma 4's ViT and projector.
+class Gemma4Tower final : public VisionTower {
+public:
+    Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorConfig, std::size_t threads);
+    const ProjectorConfig& config() const override { return config_; }
+    ImageEmbeddings run(const RgbImage& image) const override;
 
-struct VisionEncoder::State {
-    ProjectorConfig config;
+private:
+    ProjectorConfig config_;
     WeightMatrix patchEmbedding;   // a row per output channel: channel, then row, then column of the patch
     WeightMatrix positions;        // rows [0, slots): by column; [slots, 2 slots): by row
     std::vector<Layer> layers;
@@ -96,13 +101,12 @@ struct VisionEncoder::State {
                 Buffers& b) const;
     void layer(const Layer& weights, std::size_t gridWidth, std::size_t patches, const std::vector<RopeAngles>& angles,
                Buffers& b) const;
-    ImageEmbeddings run(const RgbImage& image) const;
 };
 
-VisionEncoder::VisionEncoder(const GgufFile& file, std::size_t threads) : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.config = readProjectorConfig(file);
-    const ProjectorConfig& c = s.config;
+Gemma4Tower::Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorConfig, std::size_t threads)
+    : config_(projectorConfig) {
+    Gemma4Tower& s = *this;
+    const ProjectorConfig& c = config_;
     const TensorLoader load(file, "projector");
     const std::size_t e = c.embedding, p = c.patchSize;
     const auto& patch = load.require("v.patch_embd.weight");
@@ -141,15 +145,11 @@ VisionEncoder::VisionEncoder(const GgufFile& file, std::size_t threads) : state_
     s.pool = std::make_unique<ThreadPool>(threads);
 }
 
-VisionEncoder::~VisionEncoder() = default;
-
-const ProjectorConfig& VisionEncoder::config() const { return state_->config; }
-
-void VisionEncoder::State::apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const {
+void Gemma4Tower::apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const {
     applyAll({{&l, out}}, input, tokens, b);
 }
 
-void VisionEncoder::State::applyAll(std::initializer_list<std::pair<const Linear*, float*>> linears, const float* input,
+void Gemma4Tower::applyAll(std::initializer_list<std::pair<const Linear*, float*>> linears, const float* input,
                                     std::size_t tokens, Buffers& b) const {
     const Linear& first = *linears.begin()->first;
     const bool alike = std::all_of(linears.begin(), linears.end(), [&](const auto& l) {
@@ -182,17 +182,17 @@ void VisionEncoder::State::applyAll(std::initializer_list<std::pair<const Linear
 }
 
 // Every patch attends to every patch (no mask), in tiles of queries with a running softmax.
-void VisionEncoder::State::attend(const Layer& l, std::size_t gridWidth, std::size_t patches,
+void Gemma4Tower::attend(const Layer& l, std::size_t gridWidth, std::size_t patches,
                                   const std::vector<RopeAngles>& angles, Buffers& b) const {
-    const std::size_t e = config.embedding, d = config.headDim, half = d / 2;
+    const std::size_t e = config_.embedding, d = config_.headDim, half = d / 2;
     pool->parallelFor(patches, [&](std::size_t t) {
         const std::size_t column = t % gridWidth, row = t / gridWidth;
-        for (std::size_t h = 0; h < config.heads; ++h) {
+        for (std::size_t h = 0; h < config_.heads; ++h) {
             float* q = b.query.data() + t * e + h * d;
             float* k = b.key.data() + t * e + h * d;
-            rmsNorm(std::span(q, d), l.queryNorm, config.epsilon);
-            rmsNorm(std::span(k, d), l.keyNorm, config.epsilon);
-            rmsNormPlain(std::span(b.value.data() + t * e + h * d, d), config.epsilon);
+            rmsNorm(std::span(q, d), l.queryNorm, config_.epsilon);
+            rmsNorm(std::span(k, d), l.keyNorm, config_.epsilon);
+            rmsNormPlain(std::span(b.value.data() + t * e + h * d, d), config_.epsilon);
             // The first half of a head turns with the patch's column, the second with its row.
             for (float* head : {q, k}) {
                 applyRope(rope, angles[column], std::span(head, half));
@@ -201,25 +201,25 @@ void VisionEncoder::State::attend(const Layer& l, std::size_t gridWidth, std::si
         }
     });
     const AttentionProblem problem{b.query.data(), e, patches, 0, b.key.data(), e, b.value.data(), e,
-                                   config.heads, config.heads, d, d, 0, 0.0f, b.attention.data(), e};
+                                   config_.heads, config_.heads, d, d, 0, 0.0f, b.attention.data(), e};
     attendByTiles(*pool, kernels(), problem, AttentionMask::none);
 }
 
 // A pre-norm block with norms after each branch too: x += norm(attention(norm(x))); x += norm(ffn(norm(x)));
 // then the whole stream times the layer's scale.
-void VisionEncoder::State::layer(const Layer& l, std::size_t gridWidth, std::size_t patches,
+void Gemma4Tower::layer(const Layer& l, std::size_t gridWidth, std::size_t patches,
                                  const std::vector<RopeAngles>& angles, Buffers& b) const {
-    const std::size_t e = config.embedding, f = config.feedForward;
+    const std::size_t e = config_.embedding, f = config_.feedForward;
     const auto normalise = [&](const std::vector<float>& weight) {
         pool->parallelFor(patches, [&](std::size_t t) {
             std::copy_n(b.x.data() + t * e, e, b.normed.data() + t * e);
-            rmsNorm(std::span(b.normed.data() + t * e, e), weight, config.epsilon);
+            rmsNorm(std::span(b.normed.data() + t * e, e), weight, config_.epsilon);
         });
     };
     const auto addBranch = [&](const std::vector<float>& postNorm) {
         pool->parallelFor(patches, [&](std::size_t t) {
             const std::span<float> branch(b.branch.data() + t * e, e);
-            rmsNorm(branch, postNorm, config.epsilon);
+            rmsNorm(branch, postNorm, config_.epsilon);
             addInPlace(std::span(b.x.data() + t * e, e), branch);
         });
     };
@@ -239,8 +239,8 @@ void VisionEncoder::State::layer(const Layer& l, std::size_t gridWidth, std::siz
     }
 }
 
-ImageEmbeddings VisionEncoder::State::run(const RgbImage& image) const {
-    const ProjectorConfig& c = config;
+ImageEmbeddings Gemma4Tower::run(const RgbImage& image) const {
+    const ProjectorConfig& c = config_;
     const std::size_t p = c.patchSize, e = c.embedding, step = p * c.poolKernel;
     const auto width = static_cast<std::size_t>(image.width), height = static_cast<std::size_t>(image.height);
     if (image.width <= 0 || image.height <= 0 || image.pixels.size() != width * height * 3) {
@@ -318,22 +318,10 @@ ImageEmbeddings VisionEncoder::State::run(const RgbImage& image) const {
     return result;
 }
 
-ImageEmbeddings VisionEncoder::encodeResized(const RgbImage& image) const {
-    try {
-        return state_->run(image);
-    } catch (const std::bad_alloc&) {
-        throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to read this image.");
-    }
-}
+}  // namespace
 
-ImageEmbeddings VisionEncoder::encode(const RgbImage& image, int tokenBudget) const {
-    if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
-        invalidImage("The image's pixels do not match its size.");
-    }
-    const PixelSize size = resizedSize(state_->config, image.width, image.height, tokenBudget);
-    if (size.width == image.width && size.height == image.height) return encodeResized(image);
-    return encodeResized(resizeBicubic(image, size.width, size.height));
+std::unique_ptr<VisionTower> makeGemma4Tower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads) {
+    return std::make_unique<Gemma4Tower>(file, config, threads);
 }
 
 }  // namespace velmora::lm::vision

@@ -32,10 +32,16 @@ struct AxisTaps {
     std::vector<std::int32_t> weights;
 };
 
-AxisTaps axisTaps(int in, int out) {
+double triangle(double x) {
+    x = std::abs(x);
+    return x < 1.0 ? 1.0 - x : 0.0;
+}
+
+AxisTaps axisTaps(int in, int out, ResampleFilter filter) {
+    const bool bicubic = filter == ResampleFilter::bicubic;
     const double scale = static_cast<double>(in) / out;
     const double stretch = std::max(scale, 1.0);   // shrinking widens the kernel, so every input counts
-    const double support = 2.0 * stretch;
+    const double support = (bicubic ? 2.0 : 1.0) * stretch;
     AxisTaps taps;
     taps.span = static_cast<std::size_t>(std::ceil(support)) * 2 + 1;
     taps.first.resize(static_cast<std::size_t>(out));
@@ -47,7 +53,10 @@ AxisTaps axisTaps(int in, int out) {
         const int low = std::max(0, static_cast<int>(center - support + 0.5));
         const int high = std::min(in, static_cast<int>(center + support + 0.5));
         double total = 0.0;
-        for (int i = low; i < high; ++i) total += w[static_cast<std::size_t>(i - low)] = cubic((i - center + 0.5) / stretch);
+        for (int i = low; i < high; ++i) {
+            const double x = (i - center + 0.5) / stretch;
+            total += w[static_cast<std::size_t>(i - low)] = bicubic ? cubic(x) : triangle(x);
+        }
         std::int32_t* fixed = taps.weights.data() + static_cast<std::size_t>(o) * taps.span;
         for (int i = low; i < high; ++i) {
             const double normalised = total != 0.0 ? w[static_cast<std::size_t>(i - low)] / total : 0.0;
@@ -141,6 +150,10 @@ PixelSize resizedSize(const ProjectorConfig& config, int width, int height, int 
 }
 
 RgbImage resizeBicubic(const RgbImage& image, int width, int height) {
+    return resizeImage(image, width, height, ResampleFilter::bicubic);
+}
+
+RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
         invalidImage("The image's pixels do not match its size.");
@@ -150,15 +163,39 @@ RgbImage resizeBicubic(const RgbImage& image, int width, int height) {
     std::vector<std::uint8_t> across;
     const std::uint8_t* source = image.pixels.data();
     if (width != image.width) {
-        across = alongRows(source, image.width, image.height, axisTaps(image.width, width));
+        across = alongRows(source, image.width, image.height, axisTaps(image.width, width, filter));
         source = across.data();
     }
     if (height != image.height) {
-        result.pixels = alongColumns(source, width, axisTaps(image.height, height));
+        result.pixels = alongColumns(source, width, axisTaps(image.height, height, filter));
     } else if (!across.empty()) {
         result.pixels = std::move(across);
     } else {
         result.pixels = image.pixels;
+    }
+    return result;
+}
+
+// The longer side meets the square's and the shorter one is rounded up, as the reference runtime
+// sizes it (in single precision); the picture sits in the middle, on black.
+RgbImage fitIntoSquare(const RgbImage& image, int side) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
+        invalidImage("The image's pixels do not match its size.");
+    }
+    if (side <= 0) invalidImage("The image cannot be resized to nothing.");
+    if (image.width == side && image.height == side) return image;
+    const float scale = std::min(static_cast<float>(side) / static_cast<float>(image.width),
+                                 static_cast<float>(side) / static_cast<float>(image.height));
+    const int width = std::clamp(static_cast<int>(std::ceil(static_cast<float>(image.width) * scale)), 1, side);
+    const int height = std::clamp(static_cast<int>(std::ceil(static_cast<float>(image.height) * scale)), 1, side);
+    const RgbImage inner = resizeImage(image, width, height, ResampleFilter::bilinear);
+    const auto s = static_cast<std::size_t>(side);
+    RgbImage result{side, side, std::vector<std::uint8_t>(s * s * 3, 0)};
+    const auto left = static_cast<std::size_t>((side - width) / 2), top = static_cast<std::size_t>((side - height) / 2);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y) {
+        std::copy_n(inner.pixels.data() + y * rowBytes, rowBytes, result.pixels.data() + ((top + y) * s + left) * 3);
     }
     return result;
 }

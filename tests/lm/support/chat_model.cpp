@@ -18,7 +18,7 @@ struct VocabularyTables {
     }
 };
 
-VocabularyTables chatVocabulary(bool letterPairs = false) {
+VocabularyTables chatVocabulary(bool letterPairs = false, bool imageMarkers = false) {
     VocabularyTables v;
     v.add("<unk>", 2);
     v.add("<s>", 3);
@@ -44,7 +44,23 @@ VocabularyTables chatVocabulary(bool letterPairs = false) {
             for (char b = 'a'; b <= 'z'; ++b) v.add(std::string{a, b}, 1, -1.5f);
         }
     }
+    if (imageMarkers) {
+        v.add("<start_of_image>", 3);
+        v.add("<end_of_image>", 3);
+    }
     return v;
+}
+
+void writeChatVocabulary(GgufWriter& w, bool letterPairs, bool imageMarkers) {
+    const auto v = chatVocabulary(letterPairs, imageMarkers);
+    w.addString("tokenizer.ggml.model", "llama");
+    w.addStringArray("tokenizer.ggml.tokens", v.tokens);
+    w.addFloat32Array("tokenizer.ggml.scores", v.scores);
+    w.addInt32Array("tokenizer.ggml.token_type", v.types);
+    w.addUint32("tokenizer.ggml.bos_token_id", 1);
+    w.addUint32("tokenizer.ggml.eos_token_id", 2);
+    w.addUint32("tokenizer.ggml.unknown_token_id", 0);
+    w.addBool("tokenizer.ggml.add_bos_token", true);
 }
 
 VocabularyTables gemma4Vocabulary(std::vector<std::string>& merges, bool imageMarkers = false) {
@@ -114,17 +130,21 @@ TinyModelSpec chatModelSpec(const std::string& architecture, bool letterPairs) {
     spec.architecture = architecture;
     spec.tiedOutput = true;
     spec.vocabulary = chatVocabulary(letterPairs).tokens.size();
-    spec.extraMetadata = [letterPairs](GgufWriter& w) {
-        const auto v = chatVocabulary(letterPairs);
-        w.addString("tokenizer.ggml.model", "llama");
-        w.addStringArray("tokenizer.ggml.tokens", v.tokens);
-        w.addFloat32Array("tokenizer.ggml.scores", v.scores);
-        w.addInt32Array("tokenizer.ggml.token_type", v.types);
-        w.addUint32("tokenizer.ggml.bos_token_id", 1);
-        w.addUint32("tokenizer.ggml.eos_token_id", 2);
-        w.addUint32("tokenizer.ggml.unknown_token_id", 0);
-        w.addBool("tokenizer.ggml.add_bos_token", true);
-    };
+    spec.extraMetadata = [letterPairs](GgufWriter& w) { writeChatVocabulary(w, letterPairs, false); };
+    return spec;
+}
+
+TinyModelSpec gemma3nChatModelSpec() {
+    TinyModelSpec spec = chatModelSpec("gemma3n");
+    spec.vocabulary = chatVocabulary(false, true).tokens.size();
+    spec.extraMetadata = [](GgufWriter& w) { writeChatVocabulary(w, false, true); };
+    spec.layers = 12;
+    spec.heads = 2;
+    spec.kvHeads = 1;
+    spec.headDim = 16;
+    spec.perLayerEmbedding = 256;
+    spec.sharedKvLayers = 2;
+    spec.finalSoftCap = 2.0f;
     return spec;
 }
 

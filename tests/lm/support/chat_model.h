@@ -17,6 +17,9 @@ TinyModelSpec chatModelSpec(const std::string& architecture, bool letterPairs);
 TinyModelSpec gemma4ChatModelSpec();
 // The same with Gemma 4's image markers, <|image> and <image|>, at the end of the vocabulary.
 TinyModelSpec gemma4ChatModelSpec(bool imageMarkers);
+// A tiny Gemma 3n (altup streams, per-layer inputs, a shared tail) with the SentencePiece-style chat
+// vocabulary and Gemma 3's image markers, <start_of_image> and <end_of_image>, at its end.
+TinyModelSpec gemma3nChatModelSpec();
 void writeChatModel(const std::filesystem::path& path, const TinyModelSpec& spec);
 
 }  // namespace velmora::lm::test

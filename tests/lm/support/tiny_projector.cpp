@@ -1,30 +1,17 @@
 #include "support/tiny_projector.h"
 
 #include <cmath>
-#include <random>
 
 #include "lm/tensor_type.h"
 #include "support/projector_metadata.h"
+#include "support/random_weights.h"
 
 namespace velmora::lm::test {
 
 GgufWriter buildTinyProjector(const TinyProjectorSpec& s) {
-    std::mt19937_64 random(s.seed);
-    const auto values = [&](std::size_t count, float centre, float spread) {
-        std::uniform_real_distribution<float> pick(centre - spread, centre + spread);
-        std::vector<float> v(count);
-        for (float& x : v) x = pick(random);
-        return v;
-    };
-    const auto half = [&](std::size_t count, float spread) {
-        std::vector<std::byte> bytes;
-        for (float x : values(count, 0.0f, spread)) {
-            const std::uint16_t h = floatToHalf(x);
-            bytes.push_back(static_cast<std::byte>(h & 0xff));
-            bytes.push_back(static_cast<std::byte>(h >> 8));
-        }
-        return bytes;
-    };
+    RandomWeights random(s.seed);
+    const auto values = [&](std::size_t count, float centre, float spread) { return random.uniform(count, centre, spread); };
+    const auto half = [&](std::size_t count, float spread) { return random.half(count, spread); };
     const auto f16 = static_cast<std::uint32_t>(TensorType::f16);
     const std::size_t e = s.embedding, p = s.patchSize, headDim = e / s.heads;
 

@@ -14,7 +14,7 @@ struct ChatTurn {
     ChatRole role;
     std::string text;
     std::string extraContext;   // "" = none; placed before the text inside the turn
-    // Images at the start of a user turn, as the number of embedding rows each takes (gemma4 only).
+    // Images at the start of a user turn, as the number of embedding rows each takes (gemma4 and gemma).
     std::vector<std::size_t> imageTokens = {};
 };
 
@@ -32,8 +32,10 @@ ChatFormat chatFormatFor(std::string_view architecture, const Vocabulary& vocabu
 // <think>...</think> text where the family's template drops it. BOS added when the vocabulary says so.
 std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format,
                                 const std::vector<ChatTurn>& turns, bool addGenerationPrompt);
-// The same with each turn's images between Gemma 4's image markers: a run of kImageSlotToken per
-// embedding row, whose first position is appended to `imagePositions`, image by image in order.
+// The same with each turn's images between their image markers (Gemma 4's <|image> and <image|>; for the
+// gemma format <start_of_image> and <end_of_image>): a run of kImageSlotToken per embedding row, whose
+// first position is appended to `imagePositions`, image by image in order. Token 0 is also the one whose
+// per-layer inputs Gemma 3n and 4 give image rows.
 constexpr TokenId kImageSlotToken = 0;
 std::vector<TokenId> encodeChat(const Tokenizer& tokenizer, ChatFormat format, const std::vector<ChatTurn>& turns,
                                 bool addGenerationPrompt, std::vector<std::size_t>& imagePositions);

@@ -5,15 +5,22 @@
 #include <span>
 #include <vector>
 
+#include "lm/error.h"
 #include "lm/gguf_file.h"
 #include "lm/vision_image.h"
 
 namespace velmora::lm::vision {
 
-// The hyper-parameters of a Gemma 4 vision projector file: a ViT over square patches with 2-D rotary
+// The vision projector files read: Gemma 4's ViT, and Gemma 3n's convolutional tower (MobileNet-like
+// blocks, a few of them attention, fused over two scales) that reads every image as a fixed square.
+enum class ProjectorKind { gemma4, gemma3n };
+
+// The hyper-parameters of a vision projector file. Gemma 4: a ViT over square patches with 2-D rotary
 // positions, whose outputs are averaged over poolKernel x poolKernel patches and projected to the text
-// model's embedding width.
+// model's embedding width. Gemma 3n: `embedding` is the tower's output width, the image is fitted into
+// an imageSize square and always becomes imageTokens tokens; the ViT fields stay unset.
 struct ProjectorConfig {
+    ProjectorKind kind = ProjectorKind::gemma4;
     std::size_t embedding = 0;       // the encoder's width
     std::size_t feedForward = 0;
     std::size_t layers = 0;
@@ -27,10 +34,13 @@ struct ProjectorConfig {
     float ropeBase = 100.0f;
     std::array<float, 3> mean{};     // per channel, on pixel values scaled to [0, 1]
     std::array<float, 3> deviation{1.0f, 1.0f, 1.0f};
+    std::size_t imageSize = 0;       // Gemma 3n: the square side, in pixels
+    std::size_t imageTokens = 0;     // Gemma 3n: tokens per image, whatever the budget
 };
 
 // Reads and checks the metadata. A file of another kind (a language model, another projector family):
-// LmError(engine, unsupported); missing or out-of-range values: LmError(engine, malformed).
+// LmError(engine, unsupported); missing or out-of-range values: LmError(engine, malformed). A Gemma 3n
+// file's tower is checked when an encoder is made of it.
 ProjectorConfig readProjectorConfig(const GgufFile& file);
 
 // Whether the text model reads an image's rows both ways on its sliding-window layers: the larger
@@ -54,6 +64,12 @@ PixelSize resizedSize(const ProjectorConfig& config, int width, int height, int 
 // Bicubic resampling as common imaging libraries do it: separable, the filter widened when shrinking,
 // weights in fixed point, results rounded and clamped to bytes.
 RgbImage resizeBicubic(const RgbImage& image, int width, int height);
+// The same with the bilinear (triangle) filter or the bicubic one.
+enum class ResampleFilter { bilinear, bicubic };
+RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter);
+// Gemma 3n's preprocessing: the image resized bilinearly, its aspect ratio kept, to fit a side x side
+// square, centred on black. LmError(message, invalidArgument) for an empty or inconsistent image.
+RgbImage fitIntoSquare(const RgbImage& image, int side);
 
 // What the text model receives for one image: `tokens` rows of `width` values.
 struct ImageEmbeddings {
@@ -63,8 +79,10 @@ struct ImageEmbeddings {
     std::vector<float> values;
 };
 
-// A Gemma 4 vision tower and projector with its weights read in place from the projector file, which
-// must outlive it. Encoding runs on the encoder's own threads.
+class VisionTower;
+
+// A vision tower and projector (Gemma 4's or Gemma 3n's, as the file says) with its weights read in place
+// from the projector file, which must outlive it. Encoding runs on the encoder's own threads.
 class VisionEncoder final {
 public:
     // `threads` counts the threads the products are split over; 0 means one per core.
@@ -76,14 +94,19 @@ public:
     const ProjectorConfig& config() const;
 
     // Resizes the image within the budget, normalises it and runs the tower. LmError(message,
-    // invalidArgument) for an empty or inconsistent image, (engine, resourceExhausted) without memory.
+    // invalidArgument) for an empty or inconsistent image or a budget below a fixed-size tower's tokens
+    // (checkTokenBudget), (engine, resourceExhausted) without memory.
     ImageEmbeddings encode(const RgbImage& image, int tokenBudget) const;
-    // Runs the tower on an image already at a valid size (both sides multiples of patchSize * poolKernel).
+    // Runs the tower on an image already at a valid size (Gemma 4: both sides multiples of patchSize *
+    // poolKernel; Gemma 3n: the imageSize square).
     ImageEmbeddings encodeResized(const RgbImage& image) const;
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    std::unique_ptr<VisionTower> tower_;
 };
+
+// Gemma 3n's tower makes imageTokens tokens of any image; a budget below that cannot be kept:
+// LmError(family, invalidArgument). Budgets outside 1 to kMaximumImageTokens fail alike for any tower.
+void checkTokenBudget(const ProjectorConfig& config, int tokenBudget, ErrorFamily family);
 
 }  // namespace velmora::lm::vision

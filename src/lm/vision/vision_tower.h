@@ -1,0 +1,21 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+
+#include "lm/vision_encoder.h"
+
+namespace velmora::lm::vision {
+
+// One family's tower behind VisionEncoder: it checks the image's size and runs on its own threads.
+class VisionTower {
+public:
+    virtual ~VisionTower() = default;
+    virtual const ProjectorConfig& config() const = 0;
+    // The image already at the size the tower takes (VisionEncoder::encodeResized).
+    virtual ImageEmbeddings run(const RgbImage& image) const = 0;
+};
+
+std::unique_ptr<VisionTower> makeGemma4Tower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads);
+std::unique_ptr<VisionTower> makeMobileNetTower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads);
+
+}  // namespace velmora::lm::vision
