@@ -7,7 +7,12 @@
 //     vocabulary of Gemma 4's size (byte tokens, letters and letter pairs) lets both runtimes tokenise.
 //   gemma4-e2b-projector: the vision tower and projector of Gemma 4 E2B in the layout the reference
 //     converter writes for its projector file: f16 patch embedding and matrices, f32 norms and positions.
-// Run: lm-make-random-model <folder> [llama | gemma4-e2b | gemma4-e2b-projector]
+//   gemma3n-e2b-projector: a vision tower of Gemma 3n's shapes (MobileNetV5-300M: a 64-channel stem,
+//     stages of 128, 256, 640 and 1280 channels with attention in the last two, the fusion adapter to
+//     2048 and the projection to E2B's 2048) in the converter's layout: f32 stem, f16 convolutions and
+//     projection, f32 norms and layer scales. The block counts of the two attention stages follow the
+//     published definition as closely as known here: figures from it are for direction.
+// Run: lm-make-random-model <folder> [llama | gemma4-e2b | gemma4-e2b-projector | gemma3n-e2b-projector]
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -237,17 +242,113 @@ void writeGemma4Projector(const std::filesystem::path& path, const Gemma4VisionS
     g.write(path);
 }
 
+void writeGemma3nProjector(const std::filesystem::path& path) {
+    RandomGguf g;
+    g.addString("general.name", "random Gemma 3n E2B vision projector");
+    g.addString("general.architecture", "clip");
+    g.addUint32("general.file_type", 1);
+    g.addBool("clip.has_vision_encoder", true);
+    g.addString("clip.vision.projector_type", "gemma3nv");
+    g.addUint32("clip.vision.projection_dim", 2048);
+    g.addUint32("clip.vision.image_size", 768);
+    g.addUint32("clip.vision.patch_size", 3);   // 768 / 256 tokens
+    g.addUint32("clip.vision.embedding_length", 2048);
+    g.addUint32("clip.vision.feed_forward_length", 8192);
+    g.addUint32("clip.vision.block_count", 128);
+    g.addUint32("clip.vision.attention.head_count", 8);
+    g.addFloat32Array("clip.vision.image_mean", {0.0f, 0.0f, 0.0f});
+    g.addFloat32Array("clip.vision.image_std", {1.0f, 1.0f, 1.0f});
+    g.addFloat32("clip.vision.attention.layer_norm_epsilon", 1e-6f);
+    std::vector<float> stem(3 * 3 * 3 * 64);
+    for (std::size_t i = 0; i < stem.size(); ++i) stem[i] = static_cast<float>((i * 37) % 19) / 19.0f - 0.5f;
+    g.addTensor({"v.conv_stem.conv.weight", {3, 3, 3, 64}, TensorType::f32, stem});
+    g.addTensor({"v.conv_stem.conv.bias", {1, 1, 64, 1}, TensorType::f32, std::vector<float>(64, 0.0f)});
+    g.addTensor({"v.conv_stem.bn.weight", {64}, TensorType::f32, {}});
+    const auto norm = [&](const std::string& name, std::size_t c) { g.addTensor({name, {c}, TensorType::f32, {}}); };
+    const auto conv = [&](const std::string& name, std::size_t k, std::size_t in, std::size_t out) {
+        g.addTensor({name, {k, k, in, out}, TensorType::f16, {}});
+    };
+    std::size_t channels = 64;
+    const auto edge = [&](const std::string& p, std::size_t out) {
+        conv(p + "conv_exp.weight", 3, channels, channels * 4);
+        norm(p + "bn1.weight", channels * 4);
+        conv(p + "conv_pwl.weight", 1, channels * 4, out);
+        norm(p + "bn2.weight", out);
+        channels = out;
+    };
+    const auto inverted = [&](const std::string& p, std::size_t start, std::size_t middle, std::size_t expand, std::size_t out) {
+        if (start) {
+            conv(p + "dw_start.conv.weight", start, 1, channels);
+            norm(p + "dw_start.bn.weight", channels);
+        }
+        const std::size_t mid = channels * expand;
+        conv(p + "pw_exp.conv.weight", 1, channels, mid);
+        norm(p + "pw_exp.bn.weight", mid);
+        if (middle) {
+            conv(p + "dw_mid.conv.weight", middle, 1, mid);
+            norm(p + "dw_mid.bn.weight", mid);
+        }
+        conv(p + "pw_proj.conv.weight", 1, mid, out);
+        norm(p + "pw_proj.bn.weight", out);
+        g.addTensor({p + "layer_scale.gamma", {1, 1, out, 1}, TensorType::f32, {}});
+        channels = out;
+    };
+    const auto attention = [&](const std::string& p, std::size_t heads, std::size_t headDim, bool down) {
+        norm(p + "norm.weight", channels);
+        conv(p + "attn.query.proj.weight", 1, channels, heads * headDim);
+        for (const char* side : {"key", "value"}) {
+            const std::string b = p + "attn." + side + ".";
+            if (down) {
+                conv(b + "down_conv.weight", 3, 1, channels);
+                norm(b + "norm.weight", channels);
+            }
+            conv(b + "proj.weight", 1, channels, headDim);
+        }
+        conv(p + "attn.output.proj.weight", 1, heads * headDim, channels);
+        g.addTensor({p + "layer_scale.gamma", {1, 1, channels, 1}, TensorType::f32, {}});
+    };
+    const auto name = [](int stage, int index) { return "v.blk." + std::to_string(stage) + "." + std::to_string(index) + "."; };
+    for (int i = 0; i < 3; ++i) edge(name(0, i), 128);
+    inverted(name(1, 0), 3, 5, 6, 256);
+    for (int i = 1; i < 5; ++i) inverted(name(1, i), i % 2 ? 5 : 3, 0, 4, 256);
+    int i = 0;
+    inverted(name(2, i++), 5, 5, 6, 640);
+    while (i < 8) inverted(name(2, i++), 5, 0, 4, 640);
+    inverted(name(2, i++), 0, 0, 1, 640);
+    for (int pair = 0; pair < 13; ++pair) {
+        attention(name(2, i++), 12, 64, true);
+        inverted(name(2, i++), 0, 0, 2, 640);
+    }
+    i = 0;
+    inverted(name(3, i++), 5, 5, 6, 1280);
+    for (int pair = 0; pair < 7; ++pair) {
+        attention(name(3, i++), 16, 96, false);
+        inverted(name(3, i++), 0, 0, 2, 1280);
+    }
+    conv("v.msfa.ffn.pw_exp.conv.weight", 1, 640 + 1280, 3840);
+    norm("v.msfa.ffn.pw_exp.bn.weight", 3840);
+    conv("v.msfa.ffn.pw_proj.conv.weight", 1, 3840, 2048);
+    norm("v.msfa.ffn.pw_proj.bn.weight", 2048);
+    norm("v.msfa.norm.weight", 2048);
+    norm("mm.soft_emb_norm.weight", 2048);
+    g.addTensor({"mm.input_projection.weight", {2048, 2048}, TensorType::f16, {}});
+    g.write(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string kind = argc > 2 ? argv[2] : "llama";
-    if (argc < 2 || argc > 3 || (kind != "llama" && kind != "gemma4-e2b" && kind != "gemma4-e2b-projector")) {
-        std::fprintf(stderr, "usage: %s <folder> [llama | gemma4-e2b | gemma4-e2b-projector]\n", argv[0]);
+    if (argc < 2 || argc > 3 ||
+        (kind != "llama" && kind != "gemma4-e2b" && kind != "gemma4-e2b-projector" && kind != "gemma3n-e2b-projector")) {
+        std::fprintf(stderr, "usage: %s <folder> [llama | gemma4-e2b | gemma4-e2b-projector | gemma3n-e2b-projector]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    if (kind == "gemma4-e2b-projector") {
+    if (kind == "gemma3n-e2b-projector") {
+        writeGemma3nProjector(folder / "random-gemma3n-e2b-mmproj-f16.gguf");
+    } else if (kind == "gemma4-e2b-projector") {
         writeGemma4Projector(folder / "random-gemma4-e2b-mmproj-f16.gguf", Gemma4VisionShape{});
     } else if (kind == "gemma4-e2b") {
         writeGemma4(folder / "random-gemma4-e2b-q4_0.gguf", Gemma4Shape{});

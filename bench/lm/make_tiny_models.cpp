@@ -1,7 +1,9 @@
 // Writes the tests' tiny random-weight models of every family, with a small SentencePiece vocabulary,
 // for comparing greedy output with another GGUF runtime (bench/lm/reference/compare_greedy.mjs), and a
 // Gemma 4 with image markers beside its vision projector (mmproj-gemma4-vision.gguf) for `lm-run --image`,
-// and one as wide as Gemma 4 E2B in gemma4-vision-1536/.
+// and one as wide as Gemma 4 E2B in gemma4-vision-1536/, and a Gemma 3n with Gemma 3's image markers beside
+// its vision projector in gemma3n-vision/ (and one as wide as Gemma 3n E2B in gemma3n-vision-2048/, for the
+// reference runtime to load Gemma 3n-shaped projectors beside).
 // Run: lm-make-tiny-models <folder>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "support/chat_model.h"
+#include "support/tiny_mobilenet_projector.h"
 #include "support/tiny_projector.h"
 
 namespace {
@@ -87,6 +90,25 @@ void writeVisionModel(const std::filesystem::path& folder, std::size_t width = 0
     std::printf("%s\n", (folder / "gemma4-vision.gguf").c_str());
 }
 
+// Gemma 3n with image markers and its projector, alone in `folder`. The reference runtime takes the
+// projector's output width for the text model's width: the two are made equal.
+void writeGemma3nVisionModel(const std::filesystem::path& folder, std::size_t width = 0) {
+    std::filesystem::create_directories(folder);
+    TinyModelSpec model = velmora::lm::test::gemma3nChatModelSpec();
+    if (width) {
+        model.embedding = width;
+        model.tiedOutput = false;
+    }
+    model.layers = 22;   // the reference runtime keeps the caches of the first 20 layers
+    model.ropeBase = 1000000.0f;
+    velmora::lm::test::writeChatModel(folder / "gemma3n-vision.gguf", model);
+    velmora::lm::test::TinyMobileNetSpec projector;
+    projector.embedding = model.embedding;
+    projector.textEmbedding = model.embedding;
+    velmora::lm::test::buildTinyMobileNetProjector(projector).write(folder / "mmproj-gemma3n-vision.gguf");
+    std::printf("%s\n", (folder / "gemma3n-vision.gguf").c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,5 +130,7 @@ int main(int argc, char** argv) {
     // As wide as Gemma 4 E2B's text model, which the reference runtime tells apart by the projector's
     // width (it attends causally over the image there); its folder holds the model and projector alone.
     writeVisionModel(folder / "gemma4-vision-1536", 1536);
+    writeGemma3nVisionModel(folder / "gemma3n-vision");
+    writeGemma3nVisionModel(folder / "gemma3n-vision-2048", 2048);
     return 0;
 }

@@ -1,5 +1,6 @@
 // lm-vision-bench: the time to encode one photo with a vision projector file (make one of Gemma 4 E2B's
-// shapes with `lm-make-random-model <folder> gemma4-e2b-projector`). The image is synthetic: gradients
+// shapes with `lm-make-random-model <folder> gemma4-e2b-projector`, one of Gemma 3n's with
+// gemma3n-e2b-projector). The image is synthetic: gradients
 // with noise, so resizing and the tower see photo-like values.
 // Run: lm-vision-bench <projector.gguf> [threads=8] [width=1024] [height=768] [budget=280] [runs=3]
 #include <algorithm>
@@ -51,10 +52,14 @@ int main(int argc, char** argv) {
         const vision::VisionEncoder encoder(file, static_cast<std::size_t>(threads));
         std::printf("load: %.3f s\n", bench::seconds(start));
         const vision::RgbImage image = photo(width, height);
-        const vision::PixelSize size = vision::resizedSize(encoder.config(), width, height, budget);
+        // Gemma 3n fits every picture into its square; Gemma 4 resizes it within the budget.
+        const bool square = encoder.config().kind == vision::ProjectorKind::gemma3n;
+        const auto side = static_cast<int>(encoder.config().imageSize);
+        const vision::PixelSize size = square ? vision::PixelSize{side, side}
+                                              : vision::resizedSize(encoder.config(), width, height, budget);
         std::printf("image %dx%d -> %dx%d, budget %d, threads %d\n", width, height, size.width, size.height, budget, threads);
         start = bench::Clock::now();
-        (void)vision::resizeBicubic(image, size.width, size.height);
+        (void)(square ? vision::fitIntoSquare(image, side) : vision::resizeBicubic(image, size.width, size.height));
         std::printf("resize: %.1f ms\n", bench::seconds(start) * 1e3);
         double best = 1e30, total = 0.0;
         for (int r = 0; r < runs; ++r) {

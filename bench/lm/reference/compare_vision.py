@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Agreement of the vision path with the reference GGUF runtime's multimodal library. Not part of CI.
 
-On Gemma 4 files our tools write in the reference's layout, for a few pictures written here:
+On Gemma 4 and Gemma 3n files our tools write in the reference's layout, for a few pictures written here:
   1. image embeddings: ours (lm-vision-embeddings) against the reference's (mtmd-probe embed), with
      the largest difference relative to the largest value; agreement: below 1e-3;
   2. greedy tokens after a picture: ours (lm-run --image --json) against the reference's (mtmd-probe
      greedy) on a table of prompts x pictures, both the prompt's token ids and the reply's; with --cli,
-     also the reply text of the reference's own CLI (llama-mtmd-cli, greedy, with a Gemma 4 template).
+     also the reply text of the reference's own CLI (llama-mtmd-cli, greedy, with a Gemma 4 template; Gemma 4
+     only).
 
 mtmd-probe is bench/lm/reference/mtmd_probe.cpp compiled against a build of the reference runtime outside
 the repository (the command is at the top of that file). Needs python3-numpy.
@@ -34,6 +35,10 @@ PROMPTS = ["describe", "what is in the picture?", "hello the world, the user ask
 MAX_TOKENS = 16
 # Gemma 4's turn format, as lm-run writes a user turn with one picture before its text.
 TURN = "<|turn>user\n{image}{text}<turn|>\n<|turn>model\n<|channel>thought\n<channel|>"
+# Gemma 3n's (Gemma 3's) turn format, the same way. The reference's Gemma 3n tower rounds its convolutions'
+# inputs to f16 (its embeddings lie about 3e-3 of the largest value from a float64 pass, ours about 1e-6),
+# which moves the replies of a tiny random model; its text model is held to ours on our image rows.
+GEMMA3N_TURN = "<start_of_turn>user\n{image}{text}<end_of_turn>\n<start_of_turn>model\n"
 # The same as a chat template for the reference's CLI (our tiny files carry none); it adds the BOS itself.
 TEMPLATE = ("{% for m in messages %}<|turn>{{ 'model' if m.role == 'assistant' else m.role }}\n"
             "{{ m.content | trim }}<turn|>\n{% endfor %}"
@@ -122,17 +127,38 @@ def plain(text):
     return text.strip()
 
 
-def compare_greedy(args, model, projector, label, images, budget):
+def our_rows(args, projector, picture, budget, folder):
+    """Our image embeddings as a float32 file, for the reference's text model to read."""
+    ours = run_json([os.path.join(args.build, "bench/lm/lm-vision-embeddings"), projector, picture, str(budget),
+                     str(args.threads)])
+    path = os.path.join(folder, "rows.f32")
+    np.array(ours["values"], dtype="<f4").tofile(path)
+    return path
+
+
+def compare_greedy(args, model, projector, label, images, budget, turn=TURN, rows_folder=None):
+    """With rows_folder, the reference's text model reads our image rows: its own tower's replies are shown
+    beside them but not counted (see GEMMA3N_TURN)."""
     print(f"\nGreedy tokens after a picture ({label}, budget {budget}, up to {MAX_TOKENS} tokens)")
     print(f"{'picture':18} {'prompt':42} {'prompt ids':>10} {'reply':>10} {'CLI text':>8}  first reply tokens (ours)")
     failures = 0
     for name, picture in images.items():
+        rows = our_rows(args, projector, picture, budget, rows_folder) if rows_folder else None
         for prompt in PROMPTS:
             ours = run_json([os.path.join(args.build, "apps/lm-run/lm-run"), "--model", model, "--projector", projector,
                              "--image", picture, "--image-tokens", str(budget), "--prompt", prompt, "--json",
                              "--max-tokens", str(MAX_TOKENS), "--threads", str(args.threads)])
-            ref = run_json([args.probe, "greedy", model, projector, picture, str(budget), str(args.threads),
-                            str(MAX_TOKENS), TURN.format(image="<__media__>", text=prompt)])
+            command = [args.probe, "greedy", model, projector, picture, str(budget), str(args.threads),
+                       str(MAX_TOKENS), turn.format(image="<__media__>", text=prompt)]
+            ref = run_json(command + ([rows] if rows else []))
+            own_note = ""
+            if rows:
+                own = run_json(command)
+                split = next((i for i, (a, b) in enumerate(zip(ours["output_tokens"], own["output_tokens"])) if a != b), None)
+                own_note = "    with the reference's own tower: " + (
+                    "same" if own["output_tokens"] == ours["output_tokens"] else
+                    f"differs from token {split} (its margin there {own['margins'][split]:.3g})" if split is not None
+                    else "differs in length")
             # Our image slots are token 0 between the markers; the reference's rows stand as -1.
             ids = list(ours["prompt_tokens"])
             i = ids.index(0) if 0 in ids else len(ids)
@@ -142,7 +168,7 @@ def compare_greedy(args, model, projector, label, images, budget):
             same_prompt = ids == ref["prompt_tokens"]
             same_reply = ours["output_tokens"] == ref["output_tokens"]
             cli = "-"
-            if args.cli:
+            if args.cli and turn == TURN:
                 # The CLI prints through its logger's thread, which on a loaded machine now and then loses
                 # the end of a reply or prints a token's text twice (rc 0): a reply unlike ours is asked
                 # again, up to three times in all. The exact check is the token ids above.
@@ -158,6 +184,8 @@ def compare_greedy(args, model, projector, label, images, budget):
             failures += not (same_prompt and same_reply)
             print(f"{name:18} {prompt[:42]:42} {'same' if same_prompt else 'DIFFER':>10} "
                   f"{'same' if same_reply else 'DIFFER':>10} {cli:>8}  {ours['output_tokens'][:8]}")
+            if own_note:
+                print(own_note)
             if not (same_prompt and same_reply):
                 print(f"    ours:      {ids} -> {ours['output_tokens']}")
                 print(f"    reference: {ref['prompt_tokens']} -> {ref['output_tokens']}")
@@ -199,6 +227,10 @@ def main():
     # Budgets: 8 shrinks every picture; 280 (the default) grows the small ones to the floor of 70 tokens.
     cases = [("tiny (text width 32)", *narrow, picture, budget) for picture in small.values() for budget in (8, 280)]
     cases += [("tiny (text width 1536)", *wide, picture, 280) for picture in small.values()]
+    gemma3n = (os.path.join(args.tiny, "gemma3n-vision", "gemma3n-vision.gguf"),
+               os.path.join(args.tiny, "gemma3n-vision", "mmproj-gemma3n-vision.gguf"))
+    # Gemma 3n's tower makes 256 tokens of any picture, the large one too.
+    cases += [("tiny Gemma 3n", *gemma3n, picture, 280) for picture in images.values()]
     if args.e2b_projector:
         cases += [("E2B shapes, random", wide[0], args.e2b_projector, images[name], budget)
                   for name, budget in (("landscape-64x48", 280), ("portrait-37x91", 280), ("grey-48x48", 280))]
@@ -207,6 +239,8 @@ def main():
     failures += compare_greedy(args, *wide, "tiny Gemma 4, text width 1536", small, 280)
     for budget in (8, 280):
         failures += compare_greedy(args, *narrow, "tiny Gemma 4, text width 32", small, budget)
+    failures += compare_greedy(args, *gemma3n, "tiny Gemma 3n, the reference reading our image rows", small, 280,
+                               GEMMA3N_TURN, folder)
     if args.speed and args.e2b_projector:
         compare_speed(args, wide[0], args.e2b_projector, images["photo-1024x768"])
     print(f"\n{'all agree' if failures == 0 else str(failures) + ' disagreements'}")

@@ -7,10 +7,11 @@
 // Run:
 //   mtmd-probe embed  <model> <projector> <image> <max-image-tokens> <threads> [runs]
 //       one JSON object: {tokens, width, encode_ms: [...], values: [...]} (values: tokens x width)
-//   mtmd-probe greedy <model> <projector> <image> <max-image-tokens> <threads> <max-tokens> <prompt>
+//   mtmd-probe greedy <model> <projector> <image> <max-image-tokens> <threads> <max-tokens> <prompt> [rows.f32]
 //       one JSON object: {prompt_tokens, image_rows, output_tokens, margins}; the prompt names the image
 //       with the runtime's media marker; image rows stand as -1 in prompt_tokens; margins: per reply
-//       token, its logit over the runner-up's.
+//       token, its logit over the runner-up's. With rows.f32 (little-endian float32, rows x width) the
+//       image's rows are those given, not the runtime's own: the text model alone is compared.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +112,29 @@ int embed(Probe& p, int runs) {
     return 0;
 }
 
-int greedy(Probe& p, int maxTokens, const std::string& prompt) {
+// Runs the chunks with the image's rows read from `rowsPath` in place of the runtime's encoding.
+void evalWithRows(Probe& p, mtmd_input_chunks* chunks, const char* rowsPath, llama_pos& past) {
+    const size_t count = mtmd_input_chunks_size(chunks);
+    for (size_t i = 0; i < count; ++i) {
+        const mtmd_input_chunk* c = mtmd_input_chunks_get(chunks, i);
+        if (mtmd_input_chunk_get_type(c) == MTMD_INPUT_CHUNK_TYPE_TEXT) {
+            if (mtmd_helper_eval_chunk_single(p.vision, p.context, c, past, 0, 2048, i + 1 == count, &past) != 0) {
+                fail("a text chunk does not run");
+            }
+            continue;
+        }
+        const size_t values = mtmd_input_chunk_get_n_tokens(c) * static_cast<size_t>(llama_model_n_embd_inp(p.model));
+        std::vector<float> rows(values);
+        FILE* f = std::fopen(rowsPath, "rb");
+        if (!f || std::fread(rows.data(), sizeof(float), values, f) != values) fail("the rows file does not fit the image");
+        std::fclose(f);
+        if (mtmd_helper_decode_image_chunk(p.vision, p.context, c, rows.data(), past, 0, 2048, &past, nullptr, nullptr) != 0) {
+            fail("the image's rows do not run");
+        }
+    }
+}
+
+int greedy(Probe& p, int maxTokens, const std::string& prompt, const char* rowsPath) {
     mtmd_input_chunks* chunks = tokenize(p, prompt);
     std::vector<long> promptTokens;
     size_t imageRows = 0;
@@ -127,7 +150,11 @@ int greedy(Probe& p, int maxTokens, const std::string& prompt) {
         }
     }
     llama_pos past = 0;
-    if (mtmd_helper_eval_chunks(p.vision, p.context, chunks, 0, 0, 2048, true, &past) != 0) fail("the prompt does not run");
+    if (rowsPath) {
+        evalWithRows(p, chunks, rowsPath, past);
+    } else if (mtmd_helper_eval_chunks(p.vision, p.context, chunks, 0, 0, 2048, true, &past) != 0) {
+        fail("the prompt does not run");
+    }
     const llama_vocab* vocab = llama_model_get_vocab(p.model);
     const int vocabulary = llama_vocab_n_tokens(vocab);
     std::vector<llama_token> output;
@@ -164,14 +191,15 @@ int greedy(Probe& p, int maxTokens, const std::string& prompt) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "embed" && (argc == 7 || argc == 8)) || (mode == "greedy" && argc == 9))) {
+    if (!((mode == "embed" && (argc == 7 || argc == 8)) || (mode == "greedy" && (argc == 9 || argc == 10)))) {
         std::fprintf(stderr,
                      "usage: mtmd-probe embed <model> <projector> <image> <max-image-tokens> <threads> [runs]\n"
-                     "       mtmd-probe greedy <model> <projector> <image> <max-image-tokens> <threads> <max-tokens> <prompt>\n");
+                     "       mtmd-probe greedy <model> <projector> <image> <max-image-tokens> <threads> <max-tokens> <prompt> "
+                     "[rows.f32]\n");
         return 2;
     }
     Probe p;
     open(p, argv[2], argv[3], argv[4], std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "embed") return embed(p, argc == 8 ? std::atoi(argv[7]) : 1);
-    return greedy(p, std::atoi(argv[7]), argv[8]);
+    return greedy(p, std::atoi(argv[7]), argv[8], argc == 10 ? argv[9] : nullptr);
 }
