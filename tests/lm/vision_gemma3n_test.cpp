@@ -61,6 +61,11 @@ TEST(Gemma3nProjector, ReadsItsConfigAndRefusesBrokenTowers) {
         const MobileNetFile broken(spec);
         expectLmError([&] { VisionEncoder encoder(broken.file, 1); }, ErrorFamily::engine, ErrorKind::malformed);
     }
+    // A small file whose tower would need maps of gigabytes (5000 channels at 256 x 256 pixels).
+    TinyMobileNetSpec wide;
+    wide.stemChannels = 5000;
+    const MobileNetFile huge(wide);
+    expectLmError([&] { VisionEncoder encoder(huge.file, 1); }, ErrorFamily::engine, ErrorKind::malformed);
     // A token count its tower does not make, and one that is not a square.
     for (std::size_t patch : {4u, 3u}) {
         TinyMobileNetSpec spec;

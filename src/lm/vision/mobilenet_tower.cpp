@@ -100,9 +100,14 @@ private:
     TensorLoader load_;
 };
 
-// A map's shape while the blocks are read: the file's blocks must fit the maps they get.
+// A map's shape while the blocks are read: the file's blocks must fit the maps they get, and no map may
+// outgrow kMostMapValues (the real tower's largest holds some twenty million values).
+constexpr std::size_t kMostMapValues = std::size_t{1} << 28;
+
 struct Shape {
     std::size_t side = 0, channels = 0;
+    std::size_t largest = 0;   // values in the largest map made so far
+    void made(std::size_t mapSide, std::size_t mapChannels) { largest = std::max(largest, mapSide * mapSide * mapChannels); }
 };
 
 class MobileNetTower final : public VisionTower {
@@ -139,7 +144,11 @@ Block MobileNetTower::readBlock(const BlockReader& read, const std::string& p, S
         b.expandNorm = read.norm(p + "bn1.weight", mid);
         b.project = read.pointwise(p + "conv_pwl.weight", mid);
         b.projectNorm = read.norm(p + "bn2.weight", b.project->rows);
-        shape = {convolvedSide(shape.side, b.denseExpand->kernel, stride), b.project->rows};
+        const std::size_t side = convolvedSide(shape.side, b.denseExpand->kernel, stride);
+        shape.made(side, mid);
+        shape.made(side, b.project->rows);
+        shape.side = side;
+        shape.channels = b.project->rows;
         return b;
     }
     if (read.has(p + "attn.query.proj.weight")) {
@@ -165,6 +174,7 @@ Block MobileNetTower::readBlock(const BlockReader& read, const std::string& p, S
         b.output = read.pointwise(p + "attn.output.proj.weight", b.query.rows);
         if (b.output.rows != in) read.load().malformed("block " + p + " does not give back its input's channels");
         b.layerScale = read.perChannel(p + "layer_scale.gamma", in);
+        shape.made(shape.side, b.query.rows);
         return b;
     }
     b.kind = BlockKind::invertedResidual;
@@ -177,6 +187,7 @@ Block MobileNetTower::readBlock(const BlockReader& read, const std::string& p, S
     if (read.has(p + "pw_exp.conv.weight")) {
         b.expand = read.pointwise(p + "pw_exp.conv.weight", channels);
         channels = b.expand->rows;
+        shape.made(shape.side, channels);
         b.expandNorm = read.norm(p + "pw_exp.bn.weight", channels);
     }
     std::size_t side = shape.side;
@@ -191,7 +202,9 @@ Block MobileNetTower::readBlock(const BlockReader& read, const std::string& p, S
         b.projectNorm = read.norm(p + "pw_proj.bn.weight", channels);
     }
     b.layerScale = read.perChannel(p + "layer_scale.gamma", channels);
-    shape = {side, channels};
+    shape.made(side, channels);
+    shape.side = side;
+    shape.channels = channels;
     return b;
 }
 
@@ -203,6 +216,8 @@ MobileNetTower::MobileNetTower(const GgufFile& file, const ProjectorConfig& c, s
     stemBias = read.perChannel("v.conv_stem.conv.bias", stemChannels);
     stemNorm = read.norm("v.conv_stem.bn.weight", stemChannels);
     Shape shape{convolvedSide(c.imageSize, stem.kernel, 2), stemChannels};
+    shape.made(c.imageSize, 3);
+    shape.made(shape.side, stemChannels);
 
     // Blocks are numbered by stage and by place in it; a stage's first block halves the map.
     std::vector<std::size_t> stageEnds;
@@ -230,9 +245,11 @@ MobileNetTower::MobileNetTower(const GgufFile& file, const ProjectorConfig& c, s
         if (shapes[f].side == 0 || side % shapes[f].side != 0) read.load().malformed("its fused stages' sizes do not divide");
         channels += shapes[f].channels;
     }
+    shape.made(side, channels);
     if (read.has("v.msfa.ffn.pw_exp.conv.weight")) {
         fuseExpand = read.pointwise("v.msfa.ffn.pw_exp.conv.weight", channels);
         channels = fuseExpand->rows;
+        shape.made(side, channels);
         fuseExpandNorm = read.norm("v.msfa.ffn.pw_exp.bn.weight", channels);
     }
     if (read.has("v.msfa.ffn.pw_proj.conv.weight")) {
@@ -244,6 +261,7 @@ MobileNetTower::MobileNetTower(const GgufFile& file, const ProjectorConfig& c, s
     const std::size_t grid = std::min(side, kTokenGridSide);
     fuseNorm = read.norm("v.msfa.norm.weight", channels);
     if (channels != c.embedding) read.load().malformed("its tower's output width is not its embedding length");
+    if (shape.largest > kMostMapValues) read.load().malformed("its tower would make maps larger than any real one");
     if (grid * grid != c.imageTokens) {
         read.load().malformed("its tower makes " + std::to_string(grid * grid) + " tokens of an image, not the " +
                               std::to_string(c.imageTokens) + " its image and patch sizes say");

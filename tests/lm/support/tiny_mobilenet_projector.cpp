@@ -53,9 +53,10 @@ GgufWriter buildTinyMobileNetProjector(const TinyMobileNetSpec& s) {
         f32(name, {1, 1, channels, 1}, values(channels, 0.5f, 0.3f));
     };
 
-    f32("v.conv_stem.conv.weight", {3, 3, 3, 8}, values(3 * 3 * 3 * 8, 0.0f, spread(27)));
-    f32("v.conv_stem.conv.bias", {1, 1, 8, 1}, values(8, 0.0f, 0.2f));
-    norm("v.conv_stem.bn.weight", 8);
+    const std::size_t stem = s.stemChannels;
+    f32("v.conv_stem.conv.weight", {3, 3, 3, stem}, values(3 * 3 * 3 * stem, 0.0f, spread(27)));
+    f32("v.conv_stem.conv.bias", {1, 1, stem, 1}, values(stem, 0.0f, 0.2f));
+    norm("v.conv_stem.bn.weight", stem);
 
     const auto edge = [&](const std::string& p, std::size_t in, std::size_t mid, std::size_t out) {
         f16(p + "conv_exp.weight", {3, 3, in, mid}, spread(9 * in));
@@ -95,7 +96,7 @@ GgufWriter buildTinyMobileNetProjector(const TinyMobileNetSpec& s) {
         layerScale(p + "layer_scale.gamma", channels);
     };
 
-    edge("v.blk.0.0.", 8, 16, 12);
+    edge("v.blk.0.0.", stem, 16, 12);
     edge("v.blk.0.1.", 12, 24, 12);
     inverted("v.blk.1.0.", 3, 5, 12, 24, 16, true);
     inverted("v.blk.1.1.", 0, 0, 16, 32, 16, true);

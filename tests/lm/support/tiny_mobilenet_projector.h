@@ -17,6 +17,7 @@ struct TinyMobileNetSpec {
     std::size_t embedding = 32;       // the tower's output width
     std::size_t textEmbedding = 24;
     std::size_t patchSize = 0;        // 0: the one that gives the tower's token count
+    std::size_t stemChannels = 8;
     std::string omitTensor;           // a tensor left out, for broken files
     std::uint64_t seed = 11;
 };
