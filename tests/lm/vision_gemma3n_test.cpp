@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "lm/chat_format.h"
@@ -54,24 +55,21 @@ TEST(Gemma3nProjector, ReadsItsConfigAndRefusesBrokenTowers) {
     EXPECT_FALSE(imageSeenBothWays(c));   // Gemma 3n reads images causally
     EXPECT_EQ(VisionEncoder(p.file, 1).config().imageTokens, 256u);
 
+    // Broken rather than foreign: a tensor missing; a small file whose tower would need maps of gigabytes
+    // (5000 channels at 256 x 256 pixels); a token count the tower does not make, and one not a square.
+    std::vector<std::function<void(TinyMobileNetSpec&)>> breaks;
     for (const char* missing : {"v.conv_stem.conv.weight", "v.blk.0.1.conv_pwl.weight", "v.blk.2.1.attn.key.proj.weight",
                                 "mm.soft_emb_norm.weight", "mm.input_projection.weight"}) {
+        breaks.push_back([missing](TinyMobileNetSpec& s) { s.omitTensor = missing; });
+    }
+    breaks.push_back([](TinyMobileNetSpec& s) { s.stemChannels = 5000; });
+    breaks.push_back([](TinyMobileNetSpec& s) { s.patchSize = 4; });
+    breaks.push_back([](TinyMobileNetSpec& s) { s.patchSize = 3; });
+    for (const auto& adjust : breaks) {
         TinyMobileNetSpec spec;
-        spec.omitTensor = missing;
+        adjust(spec);
         const MobileNetFile broken(spec);
         expectLmError([&] { VisionEncoder encoder(broken.file, 1); }, ErrorFamily::engine, ErrorKind::malformed);
-    }
-    // A small file whose tower would need maps of gigabytes (5000 channels at 256 x 256 pixels).
-    TinyMobileNetSpec wide;
-    wide.stemChannels = 5000;
-    const MobileNetFile huge(wide);
-    expectLmError([&] { VisionEncoder encoder(huge.file, 1); }, ErrorFamily::engine, ErrorKind::malformed);
-    // A token count its tower does not make, and one that is not a square.
-    for (std::size_t patch : {4u, 3u}) {
-        TinyMobileNetSpec spec;
-        spec.patchSize = patch;
-        const MobileNetFile odd(spec);
-        expectLmError([&] { VisionEncoder encoder(odd.file, 1); }, ErrorFamily::engine, ErrorKind::malformed);
     }
 }
 
