@@ -13,8 +13,10 @@ mtmd-probe is bench/lm/reference/mtmd_probe.cpp compiled against a build of the 
 the repository (the command is at the top of that file). Needs python3-numpy.
 Run, from a build folder's root:
   bench/lm/lm-make-tiny-models /tmp/tiny && bench/lm/lm-make-random-model /tmp/e2b gemma4-e2b-projector
+  bench/lm/lm-make-random-model /tmp/e3n gemma3n-e2b-projector
   /usr/bin/python3 ../bench/lm/reference/compare_vision.py --build . --probe /work/ref/mtmd-probe \\
-      --tiny /tmp/tiny [--cli /work/ref/build-mtmd/bin/llama-mtmd-cli] [--e2b-projector /tmp/e2b/random-gemma4-e2b-mmproj-f16.gguf [--speed --threads 8]]
+      --tiny /tmp/tiny [--cli /work/ref/build-mtmd/bin/llama-mtmd-cli] [--e2b-projector /tmp/e2b/random-gemma4-e2b-mmproj-f16.gguf]
+      [--gemma3n-projector /tmp/e3n/random-gemma3n-e2b-mmproj-f16.gguf] [--speed --threads 8]
 """
 import argparse
 import json
@@ -215,7 +217,8 @@ def main():
     parser.add_argument("--e2b-projector", help="lm-make-random-model's gemma4-e2b-projector file")
     parser.add_argument("--cli", help="the reference's llama-mtmd-cli, to compare its reply text too")
     parser.add_argument("--threads", type=int, default=1)
-    parser.add_argument("--speed", action="store_true", help="also time the E2B projector on a 1024x768 picture")
+    parser.add_argument("--gemma3n-projector", help="lm-make-random-model's gemma3n-e2b-projector file")
+    parser.add_argument("--speed", action="store_true", help="also time the E2B projectors on a 1024x768 picture")
     args = parser.parse_args()
 
     folder = tempfile.mkdtemp(prefix="compare-vision-")
@@ -231,6 +234,11 @@ def main():
                os.path.join(args.tiny, "gemma3n-vision", "mmproj-gemma3n-vision.gguf"))
     # Gemma 3n's tower makes 256 tokens of any picture, the large one too.
     cases += [("tiny Gemma 3n", *gemma3n, picture, 280) for picture in images.values()]
+    gemma3n_wide = (os.path.join(args.tiny, "gemma3n-vision-2048", "gemma3n-vision.gguf"),
+                    os.path.join(args.tiny, "gemma3n-vision-2048", "mmproj-gemma3n-vision.gguf"))
+    cases += [("tiny Gemma 3n (width 2048)", *gemma3n_wide, images["photo-300x200"], 280)]
+    if args.gemma3n_projector:
+        cases += [("Gemma 3n E2B shapes, random", gemma3n_wide[0], args.gemma3n_projector, images["photo-300x200"], 280)]
     if args.e2b_projector:
         cases += [("E2B shapes, random", wide[0], args.e2b_projector, images[name], budget)
                   for name, budget in (("landscape-64x48", 280), ("portrait-37x91", 280), ("grey-48x48", 280))]
@@ -243,6 +251,10 @@ def main():
                                GEMMA3N_TURN, folder)
     if args.speed and args.e2b_projector:
         compare_speed(args, wide[0], args.e2b_projector, images["photo-1024x768"])
+    if args.speed and args.gemma3n_projector:
+        # The reference loads a projector only beside a text model of its width.
+        compare_speed(args, os.path.join(args.tiny, "gemma3n-vision-2048", "gemma3n-vision.gguf"), args.gemma3n_projector,
+                      images["photo-1024x768"])
     print(f"\n{'all agree' if failures == 0 else str(failures) + ' disagreements'}")
     return 1 if failures else 0
 
