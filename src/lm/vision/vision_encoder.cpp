@@ -105,16 +105,15 @@ private:
 
 Gemma4Tower::Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorConfig, std::size_t threads)
     : config_(projectorConfig) {
-    Gemma4Tower& s = *this;
     const ProjectorConfig& c = config_;
     const TensorLoader load(file, "projector");
     const std::size_t e = c.embedding, p = c.patchSize;
     const auto& patch = load.require("v.patch_embd.weight");
     if (patch.dims != std::vector<std::uint64_t>{p, p, 3, e}) load.malformed("tensor v.patch_embd.weight does not fit the patch size");
-    s.patchEmbedding = WeightMatrix{patch.type, patch.data, 3 * p * p, e, static_cast<std::size_t>(patch.byteSize / e)};
-    const auto& positions = load.require("v.position_embd.weight");
-    s.positions = WeightMatrix{positions.type, positions.data, e, 2 * c.positionSlots,
-                               static_cast<std::size_t>(positions.byteSize / (2 * c.positionSlots))};
+    patchEmbedding = WeightMatrix{patch.type, patch.data, 3 * p * p, e, static_cast<std::size_t>(patch.byteSize / e)};
+    const auto& table = load.require("v.position_embd.weight");
+    positions = WeightMatrix{table.type, table.data, e, 2 * c.positionSlots,
+                             static_cast<std::size_t>(table.byteSize / (2 * c.positionSlots))};
     for (std::size_t i = 0; i < c.layers; ++i) {
         const std::string b = "v.blk." + std::to_string(i) + ".";
         Layer l;
@@ -135,14 +134,14 @@ Gemma4Tower::Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorC
             l.outputScale = load.floats(b + "out_scale.weight", {1})[0];
             if (!std::isfinite(l.outputScale)) load.malformed("tensor " + b + "out_scale.weight is not a finite number");
         }
-        s.layers.push_back(std::move(l));
+        layers.push_back(std::move(l));
     }
-    s.standardBias = load.optionalVector("v.std_bias", e);
-    s.standardScale = load.optionalVector("v.std_scale", e);
-    if (s.standardBias.empty() != s.standardScale.empty()) load.malformed("it has only one of v.std_bias and v.std_scale");
-    s.projection = linear(load, "mm.input_projection", e, c.textEmbedding);
-    s.rope = Rope{RopeLayout::halves, c.headDim / 2, c.ropeBase, 1.0f, 1.0f, {}, {}};
-    s.pool = std::make_unique<ThreadPool>(threads);
+    standardBias = load.optionalVector("v.std_bias", e);
+    standardScale = load.optionalVector("v.std_scale", e);
+    if (standardBias.empty() != standardScale.empty()) load.malformed("it has only one of v.std_bias and v.std_scale");
+    projection = linear(load, "mm.input_projection", e, c.textEmbedding);
+    rope = Rope{RopeLayout::halves, c.headDim / 2, c.ropeBase, 1.0f, 1.0f, {}, {}};
+    pool = std::make_unique<ThreadPool>(threads);
 }
 
 void Gemma4Tower::apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const {
