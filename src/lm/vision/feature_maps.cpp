@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <span>
 
 #include "lm/attention.h"
@@ -25,9 +26,45 @@ constexpr std::size_t kUnrolledValues = std::size_t{1} << 21;
 
 }  // namespace
 
+std::unique_ptr<float[]> SpareBuffers::take(std::size_t values, std::size_t& capacity) {
+    auto best = spare_.end();
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+        if (it->first >= values && (best == spare_.end() || it->first < best->first)) best = it;
+    }
+    if (best == spare_.end()) {
+        capacity = values;
+        return std::make_unique_for_overwrite<float[]>(values);
+    }
+    capacity = best->first;
+    std::unique_ptr<float[]> buffer = std::move(best->second);
+    spare_.erase(best);
+    return buffer;
+}
+
+void SpareBuffers::give(float* buffer, std::size_t capacity) noexcept {
+    std::unique_ptr<float[]> owned(buffer);
+    try {
+        spare_.emplace_back(capacity, std::move(owned));
+    } catch (const std::bad_alloc&) {
+        // No room to keep it: the buffer is freed instead.
+    }
+}
+
+void GiveBack::operator()(float* buffer) const {
+    if (spares != nullptr) spares->give(buffer, capacity);
+    else delete[] buffer;
+}
+
 FeatureMap::FeatureMap(std::size_t width, std::size_t height, std::size_t channels)
     : width_(width), height_(height), channels_(channels),
-      values_(std::make_unique_for_overwrite<float[]>(width * height * channels)) {}
+      values_(std::make_unique_for_overwrite<float[]>(width * height * channels).release(), GiveBack{}) {}
+
+FeatureMap::FeatureMap(std::size_t width, std::size_t height, std::size_t channels, SpareBuffers& spares)
+    : width_(width), height_(height), channels_(channels) {
+    std::size_t capacity = 0;
+    float* buffer = spares.take(width * height * channels, capacity).release();
+    values_ = std::unique_ptr<float[], GiveBack>(buffer, GiveBack{&spares, capacity});
+}
 
 std::size_t convolvedSide(std::size_t side, std::size_t kernel, std::size_t stride) {
     if (stride == 1) return side + 2 * (kernel / 2) + 1 - kernel;
@@ -35,7 +72,7 @@ std::size_t convolvedSide(std::size_t side, std::size_t kernel, std::size_t stri
 }
 
 FeatureMap FeatureMapSteps::pointwise(const WeightMatrix& weights, const FeatureMap& in) {
-    FeatureMap out(in.width(), in.height(), weights.rows);
+    FeatureMap out = make(in.width(), in.height(), weights.rows);
     const MatrixProductJob job{&weights, out.data(), weights.rows};
     multiplyMatrices(pool_, kernels(), std::span(&job, 1), in.data(), in.channels(), in.pixels(), scratch_);
     return out;
@@ -45,7 +82,7 @@ FeatureMap FeatureMapSteps::dense(const DenseConvolution& conv, const FeatureMap
     const std::size_t k = conv.kernel, channels = in.channels(), columns = channels * k * k;
     const std::size_t width = convolvedSide(in.width(), k, stride), height = convolvedSide(in.height(), k, stride);
     const std::size_t left = paddingBefore(in.width(), k, stride), top = paddingBefore(in.height(), k, stride);
-    FeatureMap out(width, height, conv.weights.rows);
+    FeatureMap out = make(width, height, conv.weights.rows);
     const std::size_t chunk = std::max<std::size_t>(64, kUnrolledValues / columns);
     for (std::size_t first = 0; first < out.pixels(); first += chunk) {
         const std::size_t count = std::min(chunk, out.pixels() - first);
@@ -75,7 +112,7 @@ FeatureMap FeatureMapSteps::depthwise(const DepthwiseConvolution& conv, const Fe
     const std::size_t k = conv.kernel, channels = in.channels();
     const std::size_t width = convolvedSide(in.width(), k, stride), height = convolvedSide(in.height(), k, stride);
     const std::size_t left = paddingBefore(in.width(), k, stride), top = paddingBefore(in.height(), k, stride);
-    FeatureMap out(width, height, channels);
+    FeatureMap out = make(width, height, channels);
     pool_.parallelFor(height, [&](std::size_t oy) {
         for (std::size_t ox = 0; ox < width; ++ox) {
             float* sum = out.pixel(oy * width + ox);
@@ -97,7 +134,7 @@ FeatureMap FeatureMapSteps::depthwise(const DepthwiseConvolution& conv, const Fe
 }
 
 FeatureMap FeatureMapSteps::copy(const FeatureMap& in) {
-    FeatureMap out(in.width(), in.height(), in.channels());
+    FeatureMap out = make(in.width(), in.height(), in.channels());
     pool_.parallelFor(in.height(), [&](std::size_t y) {
         const std::size_t row = in.width() * in.channels();
         std::copy_n(in.data() + y * row, row, out.data() + y * row);
@@ -143,7 +180,7 @@ void FeatureMapSteps::add(FeatureMap& map, const FeatureMap& other) {
 }
 
 FeatureMap FeatureMapSteps::upsample(const FeatureMap& in, std::size_t factor) {
-    FeatureMap out(in.width() * factor, in.height() * factor, in.channels());
+    FeatureMap out = make(in.width() * factor, in.height() * factor, in.channels());
     pool_.parallelFor(out.height(), [&](std::size_t y) {
         for (std::size_t x = 0; x < out.width(); ++x) {
             std::copy_n(in.pixel((y / factor) * in.width() + x / factor), in.channels(), out.pixel(y * out.width() + x));
@@ -155,7 +192,7 @@ FeatureMap FeatureMapSteps::upsample(const FeatureMap& in, std::size_t factor) {
 FeatureMap FeatureMapSteps::concatenate(const std::vector<const FeatureMap*>& maps) {
     std::size_t channels = 0;
     for (const FeatureMap* m : maps) channels += m->channels();
-    FeatureMap out(maps.front()->width(), maps.front()->height(), channels);
+    FeatureMap out = make(maps.front()->width(), maps.front()->height(), channels);
     pool_.parallelFor(out.pixels(), [&](std::size_t p) {
         float* row = out.pixel(p);
         for (const FeatureMap* m : maps) row = std::copy_n(m->pixel(p), m->channels(), row);
@@ -164,7 +201,7 @@ FeatureMap FeatureMapSteps::concatenate(const std::vector<const FeatureMap*>& ma
 }
 
 FeatureMap FeatureMapSteps::averagePool(const FeatureMap& in, std::size_t factor) {
-    FeatureMap out(in.width() / factor, in.height() / factor, in.channels());
+    FeatureMap out = make(in.width() / factor, in.height() / factor, in.channels());
     const float share = 1.0f / static_cast<float>(factor * factor);
     pool_.parallelFor(out.height(), [&](std::size_t y) {
         for (std::size_t x = 0; x < out.width(); ++x) {
@@ -185,12 +222,12 @@ FeatureMap FeatureMapSteps::averagePool(const FeatureMap& in, std::size_t factor
 FeatureMap FeatureMapSteps::attend(const FeatureMap& queries, const FeatureMap& keys, const FeatureMap& values,
                                    std::size_t heads) {
     const std::size_t d = keys.channels(), n = queries.pixels(), m = keys.pixels(), width = queries.channels();
-    FeatureMap scaled(queries.width(), queries.height(), width);
+    FeatureMap scaled = make(queries.width(), queries.height(), width);
     const float factor = 1.0f / std::sqrt(static_cast<float>(d));
     pool_.parallelFor(n, [&](std::size_t p) {
         for (std::size_t i = 0; i < width; ++i) scaled.pixel(p)[i] = queries.pixel(p)[i] * factor;
     });
-    FeatureMap out(queries.width(), queries.height(), width);
+    FeatureMap out = make(queries.width(), queries.height(), width);
     // Every query sees every key: the unmasked tiles show a query the positions before the chunk's end,
     // so each chunk of at most m queries is placed to end at the last key.
     for (std::size_t first = 0; first < n; first += m) {

@@ -4,6 +4,7 @@
 // matrix product over the pixels and a norm over channels reads one row.
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "lm/kernels.h"
@@ -12,11 +13,32 @@
 
 namespace velmora::lm::vision {
 
+// Buffers the maps of one run give back when they are dropped and the next maps are made from: a fresh
+// buffer of some tens of megabytes costs a page fault per page on its first writes.
+class SpareBuffers {
+public:
+    // The smallest spare buffer of at least `values` floats, else a new one; `capacity` receives its size.
+    std::unique_ptr<float[]> take(std::size_t values, std::size_t& capacity);
+    void give(float* buffer, std::size_t capacity) noexcept;
+
+private:
+    std::vector<std::pair<std::size_t, std::unique_ptr<float[]>>> spare_;
+};
+
+// Frees a map's buffer, or gives it back to the spares it came from.
+struct GiveBack {
+    SpareBuffers* spares = nullptr;
+    std::size_t capacity = 0;
+    void operator()(float* buffer) const;
+};
+
 // Values left unset on allocation: every step writes each value before it is read.
 class FeatureMap {
 public:
     FeatureMap() = default;
     FeatureMap(std::size_t width, std::size_t height, std::size_t channels);
+    // A map on a buffer from `spares`, given back to them when the map is dropped; they must outlive it.
+    FeatureMap(std::size_t width, std::size_t height, std::size_t channels, SpareBuffers& spares);
     std::size_t width() const { return width_; }
     std::size_t height() const { return height_; }
     std::size_t channels() const { return channels_; }
@@ -28,7 +50,7 @@ public:
 
 private:
     std::size_t width_ = 0, height_ = 0, channels_ = 0;
-    std::unique_ptr<float[]> values_;
+    std::unique_ptr<float[], GiveBack> values_;
 };
 
 // The output side of a convolution: with stride 1 the input's (padded by kernel / 2 on both sides);
@@ -77,6 +99,11 @@ public:
     FeatureMap attend(const FeatureMap& queries, const FeatureMap& keys, const FeatureMap& values, std::size_t heads);
 
 private:
+    FeatureMap make(std::size_t width, std::size_t height, std::size_t channels) {
+        return FeatureMap(width, height, channels, spares_);
+    }
+
+    SpareBuffers spares_;   // before the maps that use it, in every run
     ThreadPool& pool_;
     float epsilon_;
     MatrixProductScratch scratch_;
