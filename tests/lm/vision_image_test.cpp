@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 
 #include "lm/error.h"
+#include "support/heic_writer.h"
 #include "support/image_writer.h"
 #include "test_support/temp_folder.h"
 
@@ -78,13 +80,15 @@ TEST(VisionImageDecoding, KeepsSizeAndAspectInEveryFormat) {
     };
     for (const Case c : {Case{"jpeg", 1, 1}, Case{"jpeg", 64, 48}, Case{"jpeg", 301, 17}, Case{"jpeg", 17, 301},
                          Case{"png", 1, 1}, Case{"png", 64, 48}, Case{"png", 301, 17}, Case{"png", 17, 301},
-                         Case{"webp", 1, 1}, Case{"webp", 64, 48}, Case{"webp", 301, 17}, Case{"webp", 17, 301}}) {
+                         Case{"webp", 1, 1}, Case{"webp", 64, 48}, Case{"webp", 301, 17}, Case{"webp", 17, 301},
+                         Case{"heic", 1, 1}, Case{"heic", 64, 48}, Case{"heic", 301, 17}, Case{"heic", 17, 301}}) {
         SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.width) + "x" + std::to_string(c.height));
         const RgbImage source = quadrants(c.width, c.height);
         const std::string format = c.format;
-        const std::string bytes = format == "jpeg" ? test::jpegOf(source)
-                                  : format == "png" ? test::pngOf(source)
-                                                    : test::webpOf(c.width, c.height, 3, source.pixels);
+        const std::string bytes = format == "jpeg"   ? test::jpegOf(source)
+                                  : format == "png"  ? test::pngOf(source)
+                                  : format == "webp" ? test::webpOf(c.width, c.height, 3, source.pixels)
+                                                     : test::heicOf({c.width, c.height, 3, source.pixels});
         const RgbImage decoded = decodeImage(bytes);
         ASSERT_EQ(decoded.width, c.width);
         ASSERT_EQ(decoded.height, c.height);
@@ -92,7 +96,7 @@ TEST(VisionImageDecoding, KeepsSizeAndAspectInEveryFormat) {
         const ImageSize size = imageSize(bytes);
         EXPECT_EQ(size.width, c.width);
         EXPECT_EQ(size.height, c.height);
-        const int tolerance = format == "jpeg" ? 24 : 0;
+        const int tolerance = format == "jpeg" ? 24 : format == "heic" ? 32 : 0;
         EXPECT_TRUE(near(at(decoded, 0, 0), at(source, 0, 0), tolerance)) << text(at(decoded, 0, 0));
         EXPECT_TRUE(near(at(decoded, c.width - 1, c.height - 1), at(source, c.width - 1, c.height - 1), tolerance))
             << text(at(decoded, c.width - 1, c.height - 1));
@@ -125,14 +129,27 @@ Colour corner(const RgbImage& image, int which) {
     return at(image, x, y);
 }
 
-TEST(VisionImageDecoding, TurnsEachExifOrientationUpright) {
+test::HeicSpec heicSpec(const RgbImage& image, bool lossless = false) {
+    return {image.width, image.height, 3, image.pixels, 1, 0, lossless};
+}
+
+// HEIC pictures say how they are turned in their container, which the library applies. Phones
+// write the same in an EXIF block, which must not turn the picture a second time.
+std::string heicTurned(const RgbImage& stored, int orientation) {
+    test::HeicSpec spec = heicSpec(stored);
+    spec.orientation = spec.exifOrientation = orientation;
+    return test::heicOf(spec);
+}
+
+TEST(VisionImageDecoding, TurnsEachOrientationUpright) {
     const RgbImage stored = quadrants(48, 32);
     for (const auto& c : kOrientations) {
-        for (const std::string format : {"jpeg", "png", "webp"}) {
+        for (const std::string format : {"jpeg", "png", "webp", "heic"}) {
             SCOPED_TRACE(format + " orientation " + std::to_string(c.orientation));
             const std::string bytes = format == "jpeg" ? test::jpegOf(stored, c.orientation)
-                                      : format == "png" ? test::pngOf(stored, c.orientation)
-                                                        : test::webpOf(48, 32, 3, stored.pixels, c.orientation);
+                                      : format == "png"  ? test::pngOf(stored, c.orientation)
+                                      : format == "webp" ? test::webpOf(48, 32, 3, stored.pixels, c.orientation)
+                                                         : heicTurned(stored, c.orientation);
             const RgbImage upright = decodeImage(bytes);
             const bool turned = c.orientation >= 5;
             EXPECT_EQ(upright.width, turned ? 32 : 48);
@@ -245,7 +262,8 @@ TEST(VisionImageDecoding, RefusesHostilePicturesWithBoundedMemory) {
     const Case cases[] = {
         {"empty", "", ErrorKind::malformed},
         {"not a picture", "GIF89a and more bytes", ErrorKind::unsupported},
-        {"HEIC", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), ErrorKind::unsupported},
+        {"HEIC without its boxes", std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic", 24), ErrorKind::malformed},
+        {"MP4 video", std::string("\0\0\0\x18" "ftypisom\0\0\0\0isomavc1", 24), ErrorKind::unsupported},
         {"JPEG cut short in its pixel data", jpeg.substr(0, jpeg.size() * 3 / 4), ErrorKind::malformed},
         {"JPEG header only", jpeg.substr(0, 200), ErrorKind::malformed},
         {"PNG cut short", png.substr(0, png.size() - 20), ErrorKind::malformed},
@@ -267,6 +285,117 @@ TEST(VisionImageDecoding, RefusesHostilePicturesWithBoundedMemory) {
     // The header-only size answers the same refusals that come from the header.
     EXPECT_EQ(refusal([&] { imageSize(withPngSize(png, 100000, 100000)); }), ErrorKind::outOfRange);
     EXPECT_EQ(refusal([&] { imageSize(hugeWebp()); }), ErrorKind::outOfRange);
+}
+
+std::string readFixture(const std::string& name) {
+    std::ifstream in(std::string(VELMORA_TEST_FIXTURES) + "/pictures/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(VisionImageHeic, LosslessFilesKeepColourGreyAndAlpha) {
+    // RGB, grey spread over three channels, and alpha dropped
+    // keeping the colour stored under it or, for a person, laid over white.
+    const RgbImage colours{2, 1, {10, 200, 30, 40, 50, 60}};
+    EXPECT_EQ(decodeImage(test::heicOf(heicSpec(colours, true))).pixels, colours.pixels);
+    const RgbImage grey = decodeImage(test::heicOf({2, 1, 1, {7, 250}, 1, 0, true}));
+    EXPECT_EQ(grey.pixels, (std::vector<std::uint8_t>{7, 7, 7, 250, 250, 250}));
+    const std::string rgba = test::heicOf({2, 1, 4, {10, 200, 30, 0, 40, 50, 60, 255}, 1, 0, true});
+    EXPECT_EQ(decodeImage(rgba).pixels, colours.pixels);
+    EXPECT_EQ(decodeImage(rgba, {.alphaOverWhite = true}).pixels, (std::vector<std::uint8_t>{255, 255, 255, 40, 50, 60}));
+}
+
+// Offset of the payload of the first box of this type (after its size, type, version and flags).
+std::size_t heifBox(const std::string& file, std::string_view type) {
+    const std::size_t at = file.find(type);
+    EXPECT_NE(at, std::string::npos) << type;
+    return at == std::string::npos ? 0 : at + 8;
+}
+
+void putBigEndian(std::string& file, std::size_t at, std::uint32_t value, int bytes) {
+    for (int k = 0; k < bytes; ++k) file[at + k] = static_cast<char>(value >> (8 * (bytes - 1 - k)));
+}
+
+// The image's stored size rewritten; the coded picture stays as it was.
+std::string withHeifSize(std::string file, std::uint32_t width, std::uint32_t height) {
+    const std::size_t at = heifBox(file, "ispe");
+    putBigEndian(file, at, width, 4);
+    putBigEndian(file, at + 4, height, 4);
+    return file;
+}
+
+// The primary item pointed at another item (its EXIF block) or at none.
+std::string withPrimaryItem(std::string file, std::uint16_t item) {
+    putBigEndian(file, heifBox(file, "pitm"), item, 2);
+    return file;
+}
+
+std::uint16_t exifItem(const std::string& file) {
+    for (std::size_t at = file.find("infe"); at != std::string::npos; at = file.find("infe", at + 4)) {
+        if (file.compare(at + 12, 4, "Exif") == 0) {
+            return static_cast<std::uint16_t>(static_cast<unsigned char>(file[at + 8]) << 8 | static_cast<unsigned char>(file[at + 9]));
+        }
+    }
+    ADD_FAILURE() << "no EXIF item";
+    return 0;
+}
+
+TEST(VisionImageHeic, RefusesHostileFilesWithBoundedMemory) {
+    test::HeicSpec spec = heicSpec(noise(64, 48));
+    spec.exifOrientation = 1;
+    const std::string heic = test::heicOf(spec);
+    const std::size_t ftypEnd = static_cast<unsigned char>(heic[3]);
+    std::string garbage = heic.substr(0, ftypEnd);
+    for (std::size_t i = 0; i < 4000; ++i) garbage += static_cast<char>(i * 7919 % 251);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ErrorKind kind;
+    };
+    const Case cases[] = {
+        {"cut short in its pixel data", heic.substr(0, heic.size() - heic.size() / 4), ErrorKind::malformed},
+        {"cut short in its boxes", heic.substr(0, ftypEnd + 40), ErrorKind::malformed},
+        {"ftyp alone", heic.substr(0, ftypEnd), ErrorKind::malformed},
+        {"garbage after ftyp", garbage, ErrorKind::malformed},
+        {"primary item is the EXIF block", withPrimaryItem(heic, exifItem(heic)), ErrorKind::malformed},
+        {"primary item missing", withPrimaryItem(heic, 999), ErrorKind::malformed},
+        {"claiming 40000 by 40000", withHeifSize(heic, 40000, 40000), ErrorKind::outOfRange},
+        {"claiming 20000 by 20000", withHeifSize(heic, 20000, 20000), ErrorKind::outOfRange},
+        {"claiming 40000 by 1", withHeifSize(heic, 40000, 1), ErrorKind::outOfRange},
+        {"claiming no pixels", withHeifSize(heic, 0, 0), ErrorKind::malformed},
+        {"claiming another size than it codes", withHeifSize(heic, 640, 480), ErrorKind::malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(refusal([&] { decodeImage(c.bytes); }), c.kind);
+    }
+    // The header-only size refuses what the container's header refuses.
+    EXPECT_EQ(refusal([&] { imageSize(withHeifSize(heic, 20000, 20000)); }), ErrorKind::outOfRange);
+    EXPECT_EQ(refusal([&] { imageSize(withPrimaryItem(heic, 999)); }), ErrorKind::malformed);
+    // A picture coded far larger than its container says is refused before it is decoded (after
+    // decoding, the sizes' disagreement would call it damaged).
+    const std::string large = readFixture("small_box_large_picture.heic");
+    EXPECT_EQ(refusal([&] { decodeImage(large); }), ErrorKind::outOfRange);
+    EXPECT_EQ(refusal([&] { imageSize(large); }), ErrorKind::outOfRange);
+}
+
+TEST(VisionImageHeic, ReadsAPhoneLayoutTurnedByItsContainer) {
+    // Stored 400 by 200, red left of blue, with the rotation listed after the stored size.
+    const std::string bytes = readFixture("turned.heic");
+    const ImageSize size = imageSize(bytes);
+    EXPECT_EQ(size.width, 200);
+    EXPECT_EQ(size.height, 400);
+    const RgbImage upright = decodeImage(bytes);
+    ASSERT_EQ(upright.width, 200);
+    ASSERT_EQ(upright.height, 400);
+    EXPECT_TRUE(near(at(upright, 100, 2), kRed)) << text(at(upright, 100, 2));
+    EXPECT_TRUE(near(at(upright, 100, 397), kBlue)) << text(at(upright, 100, 397));
+
+    // An EXIF orientation alone does not turn a HEIC picture.
+    test::HeicSpec exifOnly = heicSpec(quadrants(48, 32));
+    exifOnly.exifOrientation = 6;
+    const RgbImage asStored = decodeImage(test::heicOf(exifOnly));
+    EXPECT_EQ(asStored.width, 48);
+    EXPECT_TRUE(near(corner(asStored, 0), kRed)) << text(corner(asStored, 0));
 }
 
 TEST(VisionImageFiles, ReadsRegularFilesByPathAndByDescriptor) {

@@ -96,24 +96,32 @@ TEST(RelationshipPhotoReferences, ThumbnailsAndVisionCopiesStandUpright) {
     velmora::test::TempFolder dir;
     const fs::path pictures = dir / "Pictures";
     fs::create_directories(pictures);
-    // Stored with red on the left; turned a quarter clockwise, red is on top.
+    // Stored with red on the left; turned a quarter clockwise, red is on top. The JPEG says so in
+    // its EXIF block, the phone's HEIC in its container (and its EXIF block).
     platform::writeFileAtomically(pictures / "turned.jpg", rotatedJPEG(halves(400, 200)));
+    fs::copy_file(fs::path(VELMORA_TEST_FIXTURES) / "pictures" / "turned.heic", pictures / "turned.HEIC");
     const RelationshipPhotoReferenceService service(pictures, dir / "VisionInput");
-    const auto thumb = service.thumbnail(service.localIdentifier(pictures / "turned.jpg"));
-    ASSERT_TRUE(thumb);
-    const auto pixel = [&](int x, int y) { return &thumb->pixels[(static_cast<std::size_t>(y) * thumb->width + x) * 3]; };
-    EXPECT_GT(pixel(thumb->width / 2, 2)[0], 200);                  // top: red
-    EXPECT_GT(pixel(thumb->width / 2, thumb->height - 3)[2], 200);  // bottom: blue
+    EXPECT_EQ(service.library().size(), 2u);
+    for (const char* name : {"turned.jpg", "turned.HEIC"}) {
+        SCOPED_TRACE(name);
+        const std::string identifier = service.localIdentifier(pictures / name);
+        const auto thumb = service.thumbnail(identifier);
+        ASSERT_TRUE(thumb);
+        const auto pixel = [&](int x, int y) { return &thumb->pixels[(static_cast<std::size_t>(y) * thumb->width + x) * 3]; };
+        EXPECT_GT(pixel(thumb->width / 2, 2)[0], 200);                  // top: red
+        EXPECT_GT(pixel(thumb->width / 2, thumb->height - 3)[2], 200);  // bottom: blue
 
-    // The copy for the vision model carries no EXIF, so its pixels themselves must stand upright.
-    const fs::path copyFile = service.prepareVisionImage(service.localIdentifier(pictures / "turned.jpg"));
-    const auto copy = image::decode(platform::readFile(copyFile));
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->width, 200);
-    EXPECT_EQ(copy->height, 400);
-    const auto copyPixel = [&](int x, int y) { return &copy->pixels[(static_cast<std::size_t>(y) * copy->width + x) * 3]; };
-    EXPECT_GT(copyPixel(copy->width / 2, 2)[0], 200);
-    EXPECT_GT(copyPixel(copy->width / 2, copy->height - 3)[2], 200);
+        // The copy for the vision model carries no EXIF, so its pixels themselves must stand upright.
+        const fs::path copyFile = service.prepareVisionImage(identifier);
+        const auto copy = image::decode(platform::readFile(copyFile));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->width, 200);
+        EXPECT_EQ(copy->height, 400);
+        const auto copyPixel = [&](int x, int y) { return &copy->pixels[(static_cast<std::size_t>(y) * copy->width + x) * 3]; };
+        EXPECT_GT(copyPixel(copy->width / 2, 2)[0], 200);
+        EXPECT_GT(copyPixel(copy->width / 2, copy->height - 3)[2], 200);
+        service.removePreparedVisionImage(copyFile);
+    }
 }
 
 }  // namespace

@@ -25,20 +25,47 @@ void checkDimensions(std::uint64_t width, std::uint64_t height) {
     }
 }
 
+void overWhite(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb) {
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const unsigned alpha = rgba[i * 4 + 3];
+        for (int k = 0; k < 3; ++k) rgb[i * 3 + k] = static_cast<std::uint8_t>((rgba[i * 4 + k] * alpha + 255 * (255 - alpha) + 127) / 255);
+    }
+}
+
 }  // namespace detail
 
 namespace {
 
 enum class Format { jpeg, png, webp, heif, unknown };
 
+std::uint32_t bigEndian32(std::string_view b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+// An ISO base media file whose leading ftyp box names a HEIF still-image brand, as its major brand
+// or among the compatible ones (HEIC photos carry heic, mif1 and others besides).
+bool isHeif(std::string_view b) {
+    if (b.size() < 16 || b.substr(4, 4) != "ftyp") return false;
+    const std::uint32_t boxSize = bigEndian32(b, 0);
+    if (boxSize < 16 || boxSize > b.size() || boxSize % 4 != 0) return false;
+    for (std::size_t at = 8; at + 4 <= boxSize; at += 4) {
+        if (at == 12) continue;  // the minor version
+        const std::string_view brand = b.substr(at, 4);
+        for (std::string_view known : {"heic", "heix", "heim", "heis", "mif1", "mif2"}) {
+            if (brand == known) return true;
+        }
+    }
+    return false;
+}
+
 Format formatOf(std::string_view b) {
     const auto at = [&](std::size_t offset, std::string_view magic) { return b.size() >= offset + magic.size() && b.substr(offset, magic.size()) == magic; };
     if (at(0, "\xFF\xD8\xFF")) return Format::jpeg;
     if (at(0, std::string_view("\x89PNG\r\n\x1a\n", 8))) return Format::png;
     if (at(0, "RIFF") && at(8, "WEBP")) return Format::webp;
-    if (at(4, "ftyp") && (at(8, "heic") || at(8, "heix") || at(8, "mif1") || at(8, "msf1") || at(8, "heim") || at(8, "heis"))) {
-        return Format::heif;
-    }
+    if (isHeif(b)) return Format::heif;
     return Format::unknown;
 }
 
@@ -49,10 +76,7 @@ void checkLength(std::size_t size) {
     }
 }
 
-[[noreturn]] void failFormat(Format format) {
-    if (format == Format::heif) detail::fail(ErrorKind::unsupported, "HEIC images cannot be read here.");
-    detail::fail(ErrorKind::unsupported, "The image is not a JPEG, PNG or WebP picture.");
-}
+[[noreturn]] void failFormat() { detail::fail(ErrorKind::unsupported, "The image is not a JPEG, PNG, WebP or HEIC picture."); }
 
 // The whole of a regular file of bounded size, read from its start with pread so a shared
 // descriptor keeps its offset.
@@ -81,11 +105,12 @@ std::string readBounded(int descriptor) {
 RgbImage decodeImage(std::string_view bytes, const DecodeOptions& options) {
     checkLength(bytes.size());
     detail::StoredImage stored;
-    switch (const Format format = formatOf(bytes)) {
+    switch (formatOf(bytes)) {
         case Format::jpeg: stored = detail::decodeJpeg(bytes, options.minimumLongerSide); break;
         case Format::png: stored = detail::decodePng(bytes, options.alphaOverWhite); break;
         case Format::webp: stored = detail::decodeWebp(bytes, options.alphaOverWhite); break;
-        default: failFormat(format);
+        case Format::heif: stored = detail::decodeHeif(bytes, options.alphaOverWhite); break;
+        default: failFormat();
     }
     return detail::upright(std::move(stored.image), stored.orientation);
 }
@@ -93,11 +118,12 @@ RgbImage decodeImage(std::string_view bytes, const DecodeOptions& options) {
 ImageSize imageSize(std::string_view bytes) {
     checkLength(bytes.size());
     detail::StoredHeader header;
-    switch (const Format format = formatOf(bytes)) {
+    switch (formatOf(bytes)) {
         case Format::jpeg: header = detail::jpegHeader(bytes); break;
         case Format::png: header = detail::pngHeader(bytes); break;
         case Format::webp: header = detail::webpHeader(bytes); break;
-        default: failFormat(format);
+        case Format::heif: header = detail::heifHeader(bytes); break;
+        default: failFormat();
     }
     if (header.orientation >= 5 && header.orientation <= 8) return {header.height, header.width};
     return {header.width, header.height};

@@ -27,6 +27,9 @@ struct StoredHeader {
     int orientation = 1;
 };
 
+// RGBA pixels laid over white, into RGB.
+void overWhite(const std::uint8_t* rgba, std::size_t pixels, std::uint8_t* rgb);
+
 // EXIF orientation (1 to 8) of an EXIF block, with or without its "Exif\0\0" prefix; 1 when the
 // block carries none or cannot be read.
 int exifOrientation(const std::uint8_t* data, std::size_t size);
@@ -41,5 +44,10 @@ StoredImage decodePng(std::string_view bytes, bool alphaOverWhite);
 StoredHeader pngHeader(std::string_view bytes);
 StoredImage decodeWebp(std::string_view bytes, bool alphaOverWhite);
 StoredHeader webpHeader(std::string_view bytes);
+StoredImage decodeHeif(std::string_view bytes, bool alphaOverWhite);
+// Refuses a HEIF file whose HEVC parameter sets code pictures over the limits, or pictures of
+// another codec.
+void checkHeifCodedSizes(std::string_view bytes);
+StoredHeader heifHeader(std::string_view bytes);
 
 }  // namespace velmora::lm::vision::detail

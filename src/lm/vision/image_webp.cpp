@@ -53,12 +53,7 @@ StoredImage decodeWebp(std::string_view bytes, bool alphaOverWhite) {
                                features.width * 4) == nullptr) {
             failDamaged();
         }
-        for (std::size_t i = 0, n = rgba.size() / 4; i < n; ++i) {
-            const unsigned alpha = rgba[i * 4 + 3];
-            for (int k = 0; k < 3; ++k) {
-                out.image.pixels[i * 3 + k] = static_cast<std::uint8_t>((rgba[i * 4 + k] * alpha + 255 * (255 - alpha) + 127) / 255);
-            }
-        }
+        overWhite(rgba.data(), rgba.size() / 4, out.image.pixels.data());
         out.orientation = orientationOf(bytes);
         return out;
     }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-// Pictures for the vision encoder: JPEG, PNG and WebP files decoded to upright 8-bit RGB.
+// Pictures for the vision encoder: JPEG, PNG, WebP and HEIC files decoded to upright 8-bit RGB.
 // Every failure is an LmError of the message family; memory stays bounded by the limits below
 // whatever the file claims, since sizes are checked from the header before any pixel buffer.
 namespace velmora::lm::vision {
@@ -36,8 +36,8 @@ struct DecodeOptions {
     bool alphaOverWhite = false;
 };
 
-// Decodes encoded image bytes, with the EXIF orientation applied and grey spread over the three
-// channels.
+// Decodes encoded image bytes, turned upright (by the EXIF orientation, or for HEIC by the
+// container's rotation and mirror alone) and with grey spread over the three channels.
 // Throws LmError(message, ...): unsupported for an unknown format or an animation, malformed
 // for damaged or cut-short data, outOfRange for a file or picture over the limits.
 RgbImage decodeImage(std::string_view bytes, const DecodeOptions& options = {});

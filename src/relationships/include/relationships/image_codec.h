@@ -13,7 +13,7 @@ namespace velmora::relationships::image {
 
 using RGBImage = lm::vision::RgbImage;
 
-// A JPEG, PNG or WebP picture's pixels, turned upright by its EXIF orientation and laid over
+// A JPEG, PNG, WebP or HEIC picture's pixels, turned upright (as the runtime's decoder does) and laid over
 // white where transparent; nullopt for anything else, damaged data or a refused size.
 // minimumLongerSide lets a large JPEG be decoded at a reduced size no smaller than it.
 std::optional<RGBImage> decode(std::string_view bytes, int minimumLongerSide = 0);

@@ -27,7 +27,7 @@ Rectangle {
         title: "Choose photos that feel like them"
         fileMode: FileDialog.OpenFiles
         currentFolder: block.screen.appModel.messagesCompanion.picturesFolder
-        nameFilters: ["Images (*.jpg *.jpeg *.png *.JPG *.JPEG *.PNG)"]
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.heif *.JPG *.JPEG *.PNG *.HEIC *.HEIF)"]
         onAccepted: block.controller.addPhotoItems(block.screen.appModel.messagesCompanion.photoIdentifiers(selectedFiles))
     }
 
