@@ -6,11 +6,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <functional>
+#include <malloc.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "lm/gguf_file.h"
 #include "lm/runtime.h"
+#include "lm/vision_encoder.h"
+#include "lm/working_set.h"
+#include "support/chat_model.h"
 #include "support/hostile_model.h"
+#include "support/tiny_projector.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::lm {
@@ -136,6 +148,138 @@ TEST(HostileModelFiles, AFailedAllocationIsResourceExhausted) {
     EXPECT_EQ(outcome.exitCode, 1);
 }
 #endif
+
+// Gemma 4 E2B's vision tower: what one picture's encoding reserves on eight threads.
+TEST(VisionWorkingSet, CountsTheEncodersScratchForTheBudget) {
+    const vision::ProjectorConfig e2b{.embedding = 768, .feedForward = 3072, .layers = 16, .heads = 12, .headDim = 64,
+                                      .patchSize = 16, .poolKernel = 3, .positionSlots = 10240, .textEmbedding = 1536};
+    const struct {
+        int budget;
+        double lowMegabytes, highMegabytes;
+    } cases[] = {{70, 35, 60}, {280, 140, 200}, {1120, 560, 800}};
+    for (const auto& c : cases) {
+        const double megabytes = static_cast<double>(vision::encoderScratchBytes(e2b, c.budget, 8, e2b.feedForward)) / (1 << 20);
+        std::printf("E2B vision encoder scratch at %d tokens: %.0f MB\n", c.budget, megabytes);
+        EXPECT_GT(megabytes, c.lowMegabytes) << c.budget;
+        EXPECT_LT(megabytes, c.highMegabytes) << c.budget;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+long residentKilobytes() {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// How far `work` raises resident memory above what it was, sampled every millisecond in a child
+// process.
+long peakGrowthKilobytes(const std::function<void()>& prepare, const std::function<void()>& work) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        long growth = -1;
+        try {
+            prepare();
+            // Memory freed before (much of it inherited from this process) goes back to the system.
+            ::malloc_trim(0);
+            const long before = residentKilobytes();
+            std::atomic<long> peak{before};
+            std::atomic<bool> done{false};
+            std::thread sampler([&] {
+                while (!done.load()) {
+                    peak.store(std::max(peak.load(), residentKilobytes()));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            work();
+            done.store(true);
+            sampler.join();
+            growth = peak.load() - before;
+        } catch (...) {
+        }
+        const bool written = ::write(pipe[1], &growth, sizeof growth) == sizeof growth;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    long growth = -1;
+    if (::read(pipe[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    ::close(pipe[0]);
+    ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
+// Encodes a picture at the largest size a budget allows and measures how far the encoding raised
+// resident memory: the estimate covers it, and not by much more. (Under a sanitizer the figures are
+// the sanitizer's.)
+TEST(VisionWorkingSet, TheEstimateCoversWhatTheEncoderReserves) {
+    const test::TinyProjectorSpec spec{.embedding = 512, .heads = 8, .feedForward = 1024, .layers = 1, .positionSlots = 64};
+    const std::vector<std::byte> bytes = test::buildTinyProjector(spec).bytes();
+    const GgufFile file = GgufFile::parse(bytes);
+    // Token grids of each budget exactly: 8 = 4 x 2, 35 = 7 x 5, 70 = 10 x 7.
+    const struct {
+        int budget, columns, rows;
+    } cases[] = {{8, 4, 2}, {35, 7, 5}, {70, 10, 7}};
+    std::size_t previous = 0;
+    for (const auto& c : cases) {
+        const int side = static_cast<int>(spec.patchSize * spec.poolKernel);
+        const vision::RgbImage image{c.columns * side, c.rows * side,
+                                     std::vector<std::uint8_t>(static_cast<std::size_t>(c.columns * side * c.rows * side * 3), 90)};
+        std::optional<vision::VisionEncoder> encoder;
+        const long growth = peakGrowthKilobytes([&] { encoder.emplace(file, 2); }, [&] { encoder->encodeResized(image); });
+        ASSERT_GE(growth, 0) << c.budget;
+        const std::size_t estimate = vision::VisionEncoder(file, 2).scratchBytes(c.budget);
+        const double measured = static_cast<double>(growth) / 1024;
+        const double estimated = static_cast<double>(estimate) / (1 << 20);
+        std::printf("budget %d: encoding raised the peak by %.2f MB; estimated %.2f MB\n", c.budget, measured, estimated);
+        // Besides: the stacks in use, the sampling thread and the allocator's own bookkeeping.
+        EXPECT_LE(measured, estimated + 1.5) << c.budget;
+        EXPECT_LE(estimated, measured * 1.25 + 1) << c.budget;
+        EXPECT_GT(estimate, previous) << c.budget;
+        previous = estimate;
+    }
+}
+#endif
+
+TEST(VisionWorkingSet, AVisionEngineCountsItsProjectorAndTheRefusalNamesThePictures) {
+    velmora::test::TempFolder folder;
+    auto model = test::gemma4ChatModelSpec(true);
+    test::writeChatModel(folder / "gemma4.gguf", model);
+    test::TinyProjectorSpec projector;
+    projector.textEmbedding = model.embedding;
+    test::buildTinyProjector(projector).write(folder / "mmproj.gguf");
+    double visionBytes[2] = {};
+    for (const bool vision : {false, true}) {
+        EngineSettings settings;
+        settings.modelPath = (folder / "gemma4.gguf").string();
+        settings.maxNumTokens = 256;
+        if (vision) {
+            settings.visionBackend = Backend::cpu;
+            settings.projectorPath = (folder / "mmproj.gguf").string();
+        }
+        auto engine = Engine::create(settings);
+        engine->initialize();
+        visionBytes[vision] = engine->workingSet().vision;
+        // A conversation that may read pictures fits as well.
+        EXPECT_NO_THROW(Conversation::create(engine, {}));
+    }
+    EXPECT_EQ(visionBytes[0], 0.0);
+    EXPECT_EQ(visionBytes[1], mappedWeightBytes(GgufFile::open((folder / "mmproj.gguf").string())));
+
+    WorkingSet need;
+    need.weights = 3e9;
+    need.vision = 2e8;
+    try {
+        requireWorkingSetFits(need, 4096, 3.1e9, 280);
+        FAIL() << "fits";
+    } catch (const LmError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::resourceExhausted);
+        EXPECT_EQ(std::string(e.what()), "This model needs about 3052 MB of memory for a context window of 4096 tokens and "
+                                         "pictures of up to 280 tokens, more than the 2957 MB this computer has.");
+    }
+}
 
 }  // namespace
 }  // namespace velmora::lm

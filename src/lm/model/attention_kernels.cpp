@@ -109,8 +109,10 @@ std::size_t paddedRows(std::size_t rows) { return (rows + kAttentionRowStep - 1)
 
 }  // namespace
 
-std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t headDim, std::size_t valueDim) {
-    const std::size_t padded = paddedRows(kQueryTile * (heads / std::max<std::size_t>(kvHeads, 1)));
+std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t headDim, std::size_t valueDim,
+                             AttentionMask mask) {
+    const std::size_t tile = mask == AttentionMask::none ? kUnmaskedQueryTile : kQueryTile;
+    const std::size_t padded = paddedRows(tile * (heads / std::max<std::size_t>(kvHeads, 1)));
     return padded * ((headDim + kAttentionKeys + 3 + valueDim) * sizeof(float) + 2 * sizeof(std::int32_t));
 }
 

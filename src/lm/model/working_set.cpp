@@ -17,6 +17,16 @@ namespace {
 
 constexpr double kFloat = sizeof(float);
 
+double megabytes(double bytes) { return std::ceil(bytes / (1024.0 * 1024.0)); }
+
+std::string figure(double bytes) {
+    const double mb = megabytes(bytes);
+    return mb >= 10240 ? std::to_string(static_cast<long long>(std::ceil(mb / 1024))) + " GB"
+                       : std::to_string(static_cast<long long>(mb)) + " MB";
+}
+
+}  // namespace
+
 // Tensors may share bytes of the file; each byte is mapped once.
 double mappedWeightBytes(const GgufFile& file) {
     std::vector<std::pair<const std::byte*, const std::byte*>> ranges;
@@ -35,16 +45,6 @@ double mappedWeightBytes(const GgufFile& file) {
     }
     return covered + floats;
 }
-
-double megabytes(double bytes) { return std::ceil(bytes / (1024.0 * 1024.0)); }
-
-std::string figure(double bytes) {
-    const double mb = megabytes(bytes);
-    return mb >= 10240 ? std::to_string(static_cast<long long>(std::ceil(mb / 1024))) + " GB"
-                       : std::to_string(static_cast<long long>(mb)) + " MB";
-}
-
-}  // namespace
 
 WorkingSet estimateWorkingSet(const GgufFile& file, const ModelConfig& c, std::size_t contextTokens,
                               std::size_t batchTokens, std::size_t threads) {
@@ -91,11 +91,13 @@ double physicalMemoryBytes() {
     return pages > 0 && pageSize > 0 ? static_cast<double>(pages) * static_cast<double>(pageSize) : 0.0;
 }
 
-void requireWorkingSetFits(const WorkingSet& need, std::size_t contextTokens, double available) {
+void requireWorkingSetFits(const WorkingSet& need, std::size_t contextTokens, double available, int visualTokenBudget) {
     if (available <= 0 || need.total() <= available) return;
+    const std::string pictures =
+        visualTokenBudget > 0 ? " and pictures of up to " + std::to_string(visualTokenBudget) + " tokens" : "";
     throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted,
                   "This model needs about " + figure(need.total()) + " of memory for a context window of " +
-                      std::to_string(contextTokens) + " tokens, more than the " + figure(available) +
+                      std::to_string(contextTokens) + " tokens" + pictures + ", more than the " + figure(available) +
                       " this computer has.");
 }
 

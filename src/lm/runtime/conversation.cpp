@@ -7,6 +7,7 @@
 #include "lm/inference_session.h"
 #include "lm/runtime.h"
 #include "lm/transformer.h"
+#include "lm/working_set.h"
 
 namespace velmora::lm {
 
@@ -76,6 +77,12 @@ std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engin
     // A budget a fixed-size tower cannot keep is refused before any image is read.
     const auto* encoder = engine->visionEncoder();
     vision::checkTokenBudget(encoder ? encoder->config() : vision::ProjectorConfig{}, budget, ErrorFamily::configuration);
+    if (encoder != nullptr) {
+        // A picture's scratch comes on top of the model's when the conversation reads one.
+        WorkingSet need = engine->workingSet();
+        need.vision += static_cast<double>(encoder->scratchBytes(budget));
+        requireWorkingSetFits(need, static_cast<std::size_t>(engine->settings().maxNumTokens), physicalMemoryBytes(), budget);
+    }
     try {
         auto conversation = std::unique_ptr<Conversation>(
             new Conversation(std::move(engine), std::move(turns), settings.sampler, std::move(cache)));

@@ -25,6 +25,7 @@ struct Engine::Loaded {
     ChatFormat chatFormat;
     std::optional<GgufFile> projectorFile;
     std::unique_ptr<vision::VisionEncoder> vision;   // declared after the file it reads
+    WorkingSet workingSet;
 
     Loaded(GgufFile f, std::int64_t contextTokens, std::size_t threads, Tokenizer t)
         : file(std::move(f)), transformer(file, contextTokens, threads), tokenizer(std::move(t)),
@@ -76,12 +77,13 @@ void Engine::load() {
         throw LmError(ErrorFamily::engine, ErrorKind::malformed,
                       "The model file is malformed: its vocabulary has more tokens than its embeddings.");
     }
+    if (settings_.visionBackend) loadVision(*loaded);
     // Refused before a conversation reserves its cache and buffers, so a file cannot ask for more than there is.
     const auto contextTokens = static_cast<std::size_t>(settings_.maxNumTokens);
-    requireWorkingSetFits(estimateWorkingSet(loaded->file, loaded->transformer.config(), contextTokens,
-                                             InferenceSession::kDefaultPrefillChunk, loaded->transformer.threads()),
-                          contextTokens, physicalMemoryBytes());
-    if (settings_.visionBackend) loadVision(*loaded);
+    loaded->workingSet = estimateWorkingSet(loaded->file, loaded->transformer.config(), contextTokens,
+                                            InferenceSession::kDefaultPrefillChunk, loaded->transformer.threads());
+    if (loaded->projectorFile) loaded->workingSet.vision = mappedWeightBytes(*loaded->projectorFile);
+    requireWorkingSetFits(loaded->workingSet, contextTokens, physicalMemoryBytes());
     loaded_ = std::move(loaded);
 }
 
@@ -123,5 +125,6 @@ const Transformer& Engine::transformer() const { return loaded().transformer; }
 const Tokenizer& Engine::tokenizer() const { return loaded().tokenizer; }
 ChatFormat Engine::chatFormat() const { return loaded().chatFormat; }
 const vision::VisionEncoder* Engine::visionEncoder() const { return loaded().vision.get(); }
+const WorkingSet& Engine::workingSet() const { return loaded().workingSet; }
 
 }  // namespace velmora::lm

@@ -115,6 +115,8 @@ public:
     MobileNetTower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads);
     const ProjectorConfig& config() const override { return config_; }
     ImageEmbeddings run(const RgbImage& image) const override;
+    // The maps' buffers are not counted yet.
+    std::size_t scratchBytes(int) const override { return 0; }
 
 private:
     Block readBlock(const BlockReader& read, const std::string& prefix, Shape& shape, std::size_t stride) const;

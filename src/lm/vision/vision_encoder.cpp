@@ -13,6 +13,7 @@
 #include "lm/kernels.h"
 #include "lm/matrix_product.h"
 #include "lm/ops.h"
+#include "lm/panel_product.h"
 #include "lm/thread_pool.h"
 #include "model/tensor_loader.h"
 
@@ -69,7 +70,7 @@ private:
     std::size_t size_ = 0;
 };
 
-// Per-encode buffers: a row per patch (or token) each.
+// Per-encode buffers: a row per patch (or token) each; encoderScratchBytes counts them.
 struct Buffers {
     Floats x, normed, query, key, value, attention, branch, gate, up, clamped;
     MatrixProductScratch scratch;
@@ -81,6 +82,7 @@ public:
     Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorConfig, std::size_t threads);
     const ProjectorConfig& config() const override { return config_; }
     ImageEmbeddings run(const RgbImage& image) const override;
+    std::size_t scratchBytes(int tokenBudget) const override;
 
 private:
     ProjectorConfig config_;
@@ -142,6 +144,16 @@ Gemma4Tower::Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorC
     projection = linear(load, "mm.input_projection", e, c.textEmbedding);
     rope = Rope{RopeLayout::halves, c.headDim / 2, c.ropeBase, 1.0f, 1.0f, {}, {}};
     pool = std::make_unique<ThreadPool>(threads);
+}
+
+std::size_t Gemma4Tower::scratchBytes(int tokenBudget) const {
+    std::size_t clamped = projection.clampsInput() ? projection.weights.columns : 0;
+    for (const Layer& l : layers) {
+        for (const Linear* linear : {&l.query, &l.key, &l.value, &l.output, &l.gate, &l.up, &l.down}) {
+            if (linear->clampsInput()) clamped = std::max(clamped, linear->weights.columns);
+        }
+    }
+    return encoderScratchBytes(config_, tokenBudget, pool->size(), clamped);
 }
 
 void Gemma4Tower::apply(const Linear& l, const float* input, std::size_t tokens, float* out, Buffers& b) const {
@@ -318,6 +330,31 @@ ImageEmbeddings Gemma4Tower::run(const RgbImage& image) const {
 }
 
 }  // namespace
+
+std::size_t encoderScratchBytes(const ProjectorConfig& c, int tokenBudget, std::size_t threads,
+                                std::size_t clampedInputWidth) {
+    const std::size_t tokens = static_cast<std::size_t>(std::max(tokenBudget, 1));
+    const std::size_t patches = tokens * c.poolKernel * c.poolKernel, e = c.embedding, f = c.feedForward;
+    const std::size_t patchValues = 3 * c.patchSize * c.patchSize;
+    const std::size_t widest = std::max({patchValues, e, f});
+    const std::size_t paddedPatches = (patches + kPanelTokens - 1) / kPanelTokens * kPanelTokens;
+    // The products' copy of their input grows to the feed-forward width while the narrower copy it
+    // replaces is still held.
+    const std::size_t narrower = std::max(patchValues, e);
+    const std::size_t growing = f > narrower ? narrower : 0;
+    threads = std::max<std::size_t>(threads, 1);
+    std::size_t floats = patches * std::max(patchValues, e)   // normed: the patches' pixels, later the pooled tokens
+                         + 6 * patches * e                    // x, query, key, value, attention, branch
+                         + 2 * patches * f                    // gate, up
+                         + patches * clampedInputWidth
+                         // The products' inputs, packed or quantised (no wider than floats), and each
+                         // thread's panel of weights.
+                         + paddedPatches * (widest + growing) + threads * kPanelRows * widest
+                         + tokens * c.textEmbedding           // the embeddings returned
+                         + threads * e;                       // each thread's position row
+    return floats * sizeof(float) + threads * tileScratchBytes(c.heads, c.heads, c.headDim, c.headDim, AttentionMask::none) +
+           patches * c.patchSize * c.patchSize * 3;           // the resized picture
+}
 
 std::unique_ptr<VisionTower> makeGemma4Tower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads) {
     return std::make_unique<Gemma4Tower>(file, config, threads);

@@ -30,6 +30,8 @@ VisionEncoder::~VisionEncoder() = default;
 
 const ProjectorConfig& VisionEncoder::config() const { return tower_->config(); }
 
+std::size_t VisionEncoder::scratchBytes(int tokenBudget) const { return tower_->scratchBytes(tokenBudget); }
+
 ImageEmbeddings VisionEncoder::encodeResized(const RgbImage& image) const {
     try {
         return tower_->run(image);

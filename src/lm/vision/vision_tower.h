@@ -13,6 +13,8 @@ public:
     virtual const ProjectorConfig& config() const = 0;
     // The image already at the size the tower takes (VisionEncoder::encodeResized).
     virtual ImageEmbeddings run(const RgbImage& image) const = 0;
+    // VisionEncoder::scratchBytes.
+    virtual std::size_t scratchBytes(int tokenBudget) const = 0;
 };
 
 std::unique_ptr<VisionTower> makeGemma4Tower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads);

@@ -14,7 +14,7 @@ struct TinyProjectorSpec {
     bool clamps = true;          // clamp bounds on some linears, tight enough to bite
     bool standardise = true;     // v.std_bias and v.std_scale
     std::string projectorType = "gemma4v";
-    std::string omitTensor;      // a tensor left out, for broken files
+    std::string omitTensor{};    // a tensor left out, for broken files
     std::uint64_t seed = 7;
 };
 

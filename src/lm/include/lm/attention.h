@@ -49,6 +49,7 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
 
 // Bytes of the scratch each thread keeps for attendByTiles on a layer of this shape: a tile's query
 // rows of every head of a group, their running sums and a block of weights.
-std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t headDim, std::size_t valueDim);
+std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t headDim, std::size_t valueDim,
+                             AttentionMask mask = AttentionMask::causal);
 
 }  // namespace velmora::lm

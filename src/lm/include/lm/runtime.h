@@ -20,6 +20,7 @@ namespace velmora::lm {
 class GgufFile;
 class Transformer;
 class InferenceSession;
+struct WorkingSet;
 namespace vision {
 class VisionEncoder;
 }
@@ -61,6 +62,9 @@ public:
     const Tokenizer& tokenizer() const;
     ChatFormat chatFormat() const;
     const vision::VisionEncoder* visionEncoder() const;   // null without a vision backend
+    // The memory the model needs at most, the projector's weights included but not the scratch of a
+    // picture (a conversation adds it for its visual token budget).
+    const WorkingSet& workingSet() const;
 
 private:
     explicit Engine(EngineSettings settings);
@@ -119,7 +123,8 @@ struct SendStatistics {
 class Conversation final {
 public:
     // LmError(conversation, invalidArgument) for an engine that is not initialised;
-    // LmError(configuration, invalidArgument) for sampler settings out of range.
+    // LmError(configuration, invalidArgument) for sampler settings out of range; on a vision engine,
+    // LmError(engine, resourceExhausted) when encoding a picture within the budget would not fit in memory.
     // `cache`: the key/value cache an earlier conversation on the same engine handed over (releaseCache);
     // the tokens this conversation shares with it from the start are not run again. A cache of another
     // engine or another size is not used.

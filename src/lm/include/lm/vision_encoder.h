@@ -71,6 +71,13 @@ RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilte
 // square, centred on black. LmError(message, invalidArgument) for an empty or inconsistent image.
 RgbImage fitIntoSquare(const RgbImage& image, int side);
 
+// Bytes Gemma 4's tower of this shape reserves while it encodes one image of at most `tokenBudget` tokens
+// on `threads` threads: each patch's rows of activations, the products' copies of their inputs, the
+// attention tiles and buffers of every thread, the resized picture and the embeddings it returns.
+// clampedInputWidth: the widest input a linear clamps, which takes a copy of it (0: none does).
+std::size_t encoderScratchBytes(const ProjectorConfig& config, int tokenBudget, std::size_t threads,
+                                std::size_t clampedInputWidth);
+
 // What the text model receives for one image: `tokens` rows of `width` values.
 struct ImageEmbeddings {
     std::size_t tokens = 0;
@@ -92,6 +99,9 @@ public:
     VisionEncoder& operator=(const VisionEncoder&) = delete;
 
     const ProjectorConfig& config() const;
+    // Bytes one image's encoding reserves within the budget: encoderScratchBytes for Gemma 4's tower
+    // of this shape and threads; Gemma 3n's maps are not counted yet (0).
+    std::size_t scratchBytes(int tokenBudget) const;
 
     // Resizes the image within the budget, normalises it and runs the tower. LmError(message,
     // invalidArgument) for an empty or inconsistent image or a budget below a fixed-size tower's tokens
