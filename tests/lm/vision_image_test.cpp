@@ -323,6 +323,15 @@ std::string withHeifSize(std::string file, std::uint32_t width, std::uint32_t he
     return file;
 }
 
+// A grid's canvas rewritten: its size lies in the meta box's own data (idat, a box without version
+// or flags), after the grid's version, flags, rows and columns.
+std::string withGridSize(std::string file, std::uint16_t width, std::uint16_t height) {
+    const std::size_t at = heifBox(file, "idat");
+    putBigEndian(file, at, width, 2);
+    putBigEndian(file, at + 2, height, 2);
+    return file;
+}
+
 // The primary item pointed at another item (its EXIF block) or at none.
 std::string withPrimaryItem(std::string file, std::uint16_t item) {
     putBigEndian(file, heifBox(file, "pitm"), item, 2);
@@ -371,6 +380,13 @@ TEST(VisionImageHeic, RefusesHostileFilesWithBoundedMemory) {
     // The header-only size refuses what the container's header refuses.
     EXPECT_EQ(refusal([&] { imageSize(withHeifSize(heic, 20000, 20000)); }), ErrorKind::outOfRange);
     EXPECT_EQ(refusal([&] { imageSize(withPrimaryItem(heic, 999)); }), ErrorKind::malformed);
+    // A grid's canvas far larger than the image's stated size: the library would reserve it all.
+    test::HeicSpec gridSpec = heicSpec(noise(48, 32));
+    gridSpec.grid = true;
+    const std::string grid = test::heicOf(gridSpec);
+    EXPECT_EQ(decodeImage(grid).width, 48);
+    EXPECT_EQ(refusal([&] { decodeImage(withGridSize(grid, 30000, 30000)); }), ErrorKind::outOfRange);
+    EXPECT_EQ(refusal([&] { imageSize(withGridSize(grid, 8000, 8000)); }), ErrorKind::outOfRange);
     // A picture coded far larger than its container says is refused before it is decoded (after
     // decoding, the sizes' disagreement would call it damaged).
     const std::string large = readFixture("small_box_large_picture.heic");

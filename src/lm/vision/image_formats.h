@@ -45,9 +45,9 @@ StoredHeader pngHeader(std::string_view bytes);
 StoredImage decodeWebp(std::string_view bytes, bool alphaOverWhite);
 StoredHeader webpHeader(std::string_view bytes);
 StoredImage decodeHeif(std::string_view bytes, bool alphaOverWhite);
-// Refuses a HEIF file whose HEVC parameter sets code pictures over the limits, or pictures of
-// another codec.
-void checkHeifCodedSizes(std::string_view bytes);
+// Refuses a HEIF file with a coded picture (by its HEVC parameter set) or a grid or overlay canvas
+// over the limits, or with pictures of another codec.
+void checkHeifSizes(std::string_view bytes);
 StoredHeader heifHeader(std::string_view bytes);
 
 }  // namespace velmora::lm::vision::detail

@@ -68,7 +68,7 @@ public:
         height_ = heif_image_handle_get_height(handle);
         if (width_ < 0 || height_ < 0) failDamaged();
         checkDimensions(static_cast<std::uint64_t>(width_), static_cast<std::uint64_t>(height_));
-        checkHeifCodedSizes(bytes);
+        checkHeifSizes(bytes);
     }
 
     int width() const { return width_; }

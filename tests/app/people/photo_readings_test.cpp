@@ -29,8 +29,11 @@ protected:
         auto references = std::make_shared<relationships::RelationshipPhotoReferenceService>(
             pictures, c.home.folder / "data" / "VisionInput");
         photo = references->localIdentifier(pictures / "park.jpg");
+        // A phone's HEIC photo, turned by its container.
+        fs::copy_file(fs::path(VELMORA_TEST_FIXTURES) / "pictures" / "turned.heic", pictures / "beach.heic");
+        phonePhoto = references->localIdentifier(pictures / "beach.heic");
         people().photoReferences = references;
-        EXPECT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {photo}, std::nullopt)) << error();
+        EXPECT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {photo, phonePhoto}, std::nullopt)) << error();
         ann = people().relationshipPerson(1)->id;
     }
 
@@ -60,7 +63,7 @@ protected:
 
     velmora::test::ScopedEnvironment runtime;
     velmora::test::ScopedEnvironment cache;
-    std::string photo;
+    std::string photo, phonePhoto;
     std::string ann;
 };
 
@@ -111,24 +114,27 @@ TEST_F(PhotoReadings, AReadingFailsWithTheRuntimeError) {
 // gets a draft of what the model answered, which the user can save; the prepared copy is removed.
 TEST_F(PhotoReadings, AReadingThroughTheServiceLeavesADraftToSave) {
     installVisionModel(inference::LocalModelDescriptor::gemma4E2B(), Projector::working);
-    people().readPhoto(QString::fromStdString(ann), QString::fromStdString(photo));
-    ASSERT_TRUE(waitUntil([&] {
-        return c.model().activeRelationshipVisionPersonID().isNull() &&
-               message() != "Looking at one chosen photo locally\u2026" && !message().empty();
-    }));
-    const auto& model = inference::LocalModelDescriptor::gemma4E2B();
-    EXPECT_EQ(message(), "Draft ready from " + model.displayName + ". Review it before saving.") << error();
-    const auto draft = people().relationshipVisionDraft(ann);
-    ASSERT_TRUE(draft);
-    EXPECT_EQ(draft->photoAssetIdentifier, photo);
-    EXPECT_EQ(draft->modelDisplayName, model.displayName);
-    EXPECT_FALSE(draft->observation.empty());
-    EXPECT_EQ(c.model().relationshipVisionDrafts().size(), 1);
-    EXPECT_TRUE(fs::is_empty(c.home.folder / "data" / "VisionInput"));
+    for (const std::string& chosen : {photo, phonePhoto}) {
+        SCOPED_TRACE(chosen == photo ? "JPEG" : "HEIC");
+        people().readPhoto(QString::fromStdString(ann), QString::fromStdString(chosen));
+        ASSERT_TRUE(waitUntil([&] {
+            return c.model().activeRelationshipVisionPersonID().isNull() &&
+                   message() != "Looking at one chosen photo locally\u2026" && !message().empty();
+        }));
+        const auto& model = inference::LocalModelDescriptor::gemma4E2B();
+        EXPECT_EQ(message(), "Draft ready from " + model.displayName + ". Review it before saving.") << error();
+        const auto draft = people().relationshipVisionDraft(ann);
+        ASSERT_TRUE(draft);
+        EXPECT_EQ(draft->photoAssetIdentifier, chosen);
+        EXPECT_EQ(draft->modelDisplayName, model.displayName);
+        EXPECT_FALSE(draft->observation.empty());
+        EXPECT_EQ(c.model().relationshipVisionDrafts().size(), 1);
+        EXPECT_TRUE(fs::is_empty(c.home.folder / "data" / "VisionInput"));
 
-    ASSERT_TRUE(people().saveRelationshipVisionDraft(ann)) << error();
-    EXPECT_FALSE(people().relationshipVisionDraft(ann));
-    EXPECT_EQ(message(), "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
+        ASSERT_TRUE(people().saveRelationshipVisionDraft(ann)) << error();
+        EXPECT_FALSE(people().relationshipVisionDraft(ann));
+        EXPECT_EQ(message(), "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
+    }
 }
 
 }  // namespace

@@ -73,8 +73,7 @@ std::string heicOf(const HeicSpec& spec) {
 
     std::unique_ptr<heif_encoding_options, Released> options(heif_encoding_options_alloc());
     options->image_orientation = static_cast<heif_orientation>(spec.orientation);
-    // The primary image is the coded one itself, not a grid around it.
-    options->macOS_compatibility_workaround = 0;
+    options->macOS_compatibility_workaround = spec.grid ? 1 : 0;
     heif_color_profile_nclx* nclx = nullptr;
     if (spec.lossless && !grey) {
         // RGB coded as it is (no conversion to luma and chroma), so it comes back exactly.

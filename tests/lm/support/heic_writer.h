@@ -13,6 +13,9 @@ struct HeicSpec {
     int orientation = 1;                 // as EXIF numbers it; written as the container's rotation and mirror
     int exifOrientation = 0;             // an EXIF block with this orientation; 0 writes none
     bool lossless = false;               // 4:4:4 and every sample kept exactly
+    // The primary image a grid of one tile, as the library writes a picture whose coded size it must
+    // crop (one whose sides are not multiples of 64); otherwise the coded picture itself.
+    bool grid = false;
 };
 
 bool heicEncoderAvailable();
