@@ -14,7 +14,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include "lm/vision_image.h"
 
 namespace velmora::inference_service {
 namespace {
@@ -135,6 +139,24 @@ TEST(ServiceSandbox, NoProgramNoTracingAndNoOutgoingConnection) {
     ::close(listener);
     ::unlink(socketPath.c_str());
     ::rmdir(folder);
+}
+
+// The picture decoders start their codecs and threads (HEIC's included) inside the sandbox, on bytes
+// read before it as a handed-over photo is.
+TEST(ServiceSandbox, PicturesAreDecodedInside) {
+    static std::string photo;
+    std::ifstream in(std::string(VELMORA_TEST_FIXTURES) + "/pictures/turned.heic", std::ios::binary);
+    photo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(photo.empty());
+    EXPECT_EQ(inSandbox([] {
+                  try {
+                      const auto picture = lm::vision::decodeImage(photo);
+                      return picture.width == 200 && picture.height == 400 ? 1 : 0;
+                  } catch (...) {
+                      return 2;
+                  }
+              }),
+              1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ protected:
         lm::test::writeChatModel(file, spec);
         lm::test::TinyProjectorSpec tower;
         tower.textEmbedding = spec.embedding;
-        tower.positionSlots = 64;   // room for the 280 tokens a reading may take
+        tower.positionSlots = 128;   // room for the 280 tokens a reading may take, landscape or portrait
         lm::test::buildTinyProjector(tower).write(projectorFile);
     }
 
@@ -116,10 +116,11 @@ TEST_F(PhotoReadings, AReadingThroughTheServiceLeavesADraftToSave) {
     installVisionModel(inference::LocalModelDescriptor::gemma4E2B(), Projector::working);
     for (const std::string& chosen : {photo, phonePhoto}) {
         SCOPED_TRACE(chosen == photo ? "JPEG" : "HEIC");
+        const std::string before = message();
         people().readPhoto(QString::fromStdString(ann), QString::fromStdString(chosen));
         ASSERT_TRUE(waitUntil([&] {
             return c.model().activeRelationshipVisionPersonID().isNull() &&
-                   message() != "Looking at one chosen photo locally\u2026" && !message().empty();
+                   message() != "Looking at one chosen photo locally\u2026" && !message().empty() && message() != before;
         }));
         const auto& model = inference::LocalModelDescriptor::gemma4E2B();
         EXPECT_EQ(message(), "Draft ready from " + model.displayName + ". Review it before saving.") << error();
