@@ -8,14 +8,15 @@ namespace velmora::lm {
 
 namespace {
 
-constexpr int kIndexBits = 20, kCountBits = 20;
+// A slot's word: the end of its range of tasks above, the next unclaimed task below. Claims past the end
+// only grow the lower half, which has room for more of them than there are threads and jobs in between.
+constexpr int kIndexBits = 32;
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
-constexpr std::size_t kMaxTasks = std::size_t{1} << (kCountBits - 1);   // leaves room for late claims
+constexpr std::size_t kMaxTasks = std::size_t{1} << 30;
 constexpr int kSpinsBeforeSleep = 1 << 11;   // tens of microseconds: the gap between two products
 
-std::uint64_t indexOf(std::uint64_t word) { return word & kIndexMask; }
-std::uint64_t countOf(std::uint64_t word) { return (word >> kIndexBits) & kIndexMask; }
-bool hasWork(std::uint64_t word) { return indexOf(word) < countOf(word); }
+bool hasWork(std::uint64_t word) { return (word & kIndexMask) < word >> kIndexBits; }
+std::uint64_t slotWord(std::size_t begin, std::size_t end) { return std::uint64_t{end} << kIndexBits | begin; }
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -34,39 +35,49 @@ std::size_t ThreadPool::defaultThreads() {
 
 ThreadPool::ThreadPool(std::size_t threads) {
     const std::size_t total = threads == 0 ? defaultThreads() : threads;
+    slots_ = std::make_unique<Slot[]>(total);
     workers_.reserve(total - 1);
-    for (std::size_t i = 1; i < total; ++i) workers_.emplace_back([this] { workerLoop(); });
+    for (std::size_t i = 1; i < total; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
 }
 
 ThreadPool::~ThreadPool() {
     stopping_.store(true, std::memory_order_release);
-    claim_.fetch_add(std::uint64_t{1} << 63, std::memory_order_acq_rel);   // any change wakes the sleepers
-    claim_.notify_all();
+    job_.fetch_add(1, std::memory_order_acq_rel);   // any change wakes the sleepers
+    job_.notify_all();
     for (auto& worker : workers_) worker.join();
 }
 
-bool ThreadPool::claimAndRun() {
-    const std::uint64_t word = claim_.fetch_add(1, std::memory_order_acq_rel);
-    if (!hasWork(word)) return false;
-    function_(context_, indexOf(word));
-    finished_.fetch_add(1, std::memory_order_acq_rel);
-    return true;
+// Runs the tasks of the thread's own slot, then those left in the others', and reports them finished
+// at once: one write to the shared count per thread and job, not one per task.
+void ThreadPool::claimAndRunAll(std::size_t self) {
+    const std::size_t threads = size();
+    std::size_t ran = 0;
+    for (std::size_t k = 0; k < threads; ++k) {
+        std::atomic<std::uint64_t>& next = slots_[(self + k) % threads].next;
+        // A spent slot is only read: no write to a line its owner may still be claiming from.
+        if (!hasWork(next.load(std::memory_order_relaxed))) continue;
+        for (;;) {
+            const std::uint64_t word = next.fetch_add(1, std::memory_order_acq_rel);
+            if (!hasWork(word)) break;
+            function_(context_, word & kIndexMask);
+            ++ran;
+        }
+    }
+    if (ran > 0) finished_.fetch_add(ran, std::memory_order_acq_rel);
 }
 
-void ThreadPool::workerLoop() {
+void ThreadPool::workerLoop(std::size_t self) {
+    // The number the pool started with: a job or the pool's end may come before this thread first looks.
+    std::uint64_t seen = 0;
     for (;;) {
-        std::uint64_t word = claim_.load(std::memory_order_acquire);
-        for (int spins = 0; !hasWork(word); ++spins) {
-            if (stopping_.load(std::memory_order_acquire)) return;
-            if (spins < kSpinsBeforeSleep) {
-                pause();
-            } else {
-                claim_.wait(word, std::memory_order_acquire);
-            }
-            word = claim_.load(std::memory_order_acquire);
+        std::uint64_t job = job_.load(std::memory_order_acquire);
+        for (int spins = 0; job == seen; ++spins) {
+            if (spins < kSpinsBeforeSleep) pause(); else job_.wait(job, std::memory_order_acquire);
+            job = job_.load(std::memory_order_acquire);
         }
-        while (claimAndRun()) {
-        }
+        if (stopping_.load(std::memory_order_acquire)) return;
+        seen = job;
+        claimAndRunAll(self);
     }
 }
 
@@ -77,18 +88,21 @@ void ThreadPool::run(std::size_t count, TaskFunction function, void* context) {
         return;
     }
     std::lock_guard lock(callMutex_);
+    const std::size_t threads = size();
     for (std::size_t begin = 0; begin < count; begin += kMaxTasks) {
         const std::size_t batch = count - begin < kMaxTasks ? count - begin : kMaxTasks;
         auto shifted = [&](std::size_t i) { function(context, begin + i); };
         function_ = [](void* c, std::size_t i) { (*static_cast<decltype(shifted)*>(c))(i); };
         context_ = &shifted;
         finished_.store(0, std::memory_order_relaxed);
-        ++generation_;
-        claim_.store((generation_ & 0xffffff) << (kIndexBits + kCountBits) | std::uint64_t{batch} << kIndexBits,
-                     std::memory_order_release);
-        claim_.notify_all();
-        while (claimAndRun()) {
+        // Each thread starts on its own share of neighbouring tasks; the slots are published before the
+        // job, so a claim that sees a slot's range also sees the function it runs.
+        for (std::size_t t = 0; t < threads; ++t) {
+            slots_[t].next.store(slotWord(batch * t / threads, batch * (t + 1) / threads), std::memory_order_release);
         }
+        job_.fetch_add(1, std::memory_order_acq_rel);
+        job_.notify_all();
+        claimAndRunAll(0);
         for (int spins = 0; finished_.load(std::memory_order_acquire) < batch; ++spins) {
             if (spins < kSpinsBeforeSleep) pause(); else std::this_thread::yield();
         }

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -34,17 +35,22 @@ public:
 private:
     using TaskFunction = void (*)(void*, std::size_t);
     void run(std::size_t count, TaskFunction function, void* context);
-    void workerLoop();
-    bool claimAndRun();
+    void workerLoop(std::size_t self);
+    void claimAndRunAll(std::size_t self);
 
-    // One word holds the job's generation, task count and next unclaimed task, so a thread that wakes
-    // late can never run a task of a job that has already finished.
-    std::atomic<std::uint64_t> claim_{0};
-    std::atomic<std::size_t> finished_{0};
+    // Each thread has a slot: the range of the job's tasks it starts with, claimed one by one, so a
+    // thread claims on a cache line of its own until its share is spent and it helps the others. The
+    // job's number (what sleeping workers wait on) and the count of finished tasks have lines of their
+    // own too: a claim or a finish must not take the line the others read away from them.
+    struct alignas(64) Slot {
+        std::atomic<std::uint64_t> next{0};
+    };
+    std::unique_ptr<Slot[]> slots_;
+    alignas(64) std::atomic<std::uint64_t> job_{0};
+    alignas(64) std::atomic<std::size_t> finished_{0};
     std::atomic<bool> stopping_{false};
     TaskFunction function_ = nullptr;
     void* context_ = nullptr;
-    std::uint64_t generation_ = 0;
     std::mutex callMutex_;
     std::vector<std::thread> workers_;
 };
