@@ -16,8 +16,13 @@ void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, std::size
     head.rows = early * width;
     tail.rows = late * width;
     tail.data += head.rows * tail.rowBytes;
-    multiply({{&head, a.perLayerInputs.data(), all}}, a.x, e, a);
-    if (late > 0 && rows > 0) {
+    if (late > 0 && rows == n) {
+        // Every token needs every layer's inputs (a decoded token does): one product over both parts.
+        multiply({{&head, a.perLayerInputs.data(), all}, {&tail, a.perLayerInputs.data() + head.rows, all}}, a.x, e, a);
+    } else {
+        multiply({{&head, a.perLayerInputs.data(), all}}, a.x, e, a);
+    }
+    if (late > 0 && rows > 0 && rows < n) {
         const MatrixProductJob job{&tail, a.perLayerInputs.data() + from * all + head.rows, all};
         multiplyMatrices(*pool_, kernels(), std::span(&job, 1), a.x.data() + from * e, e, rows, a.scratch);
     }

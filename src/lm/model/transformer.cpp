@@ -101,7 +101,7 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
         const std::span<float> logits(a.logits);
         pool_->parallelFor((logits.size() + kSoftCapChunk - 1) / kSoftCapChunk, [&](std::size_t i) {
             const std::size_t begin = i * kSoftCapChunk;
-            softCap(logits.subspan(begin, std::min(kSoftCapChunk, logits.size() - begin)), config_.finalSoftCap);
+            k.softCap(logits.data() + begin, std::min(kSoftCapChunk, logits.size() - begin), config_.finalSoftCap);
         });
     }
     return a.logits;

@@ -145,6 +145,8 @@ void floatRowDot(const std::byte* row, const std::byte* activations, std::size_t
 
 void referenceMatVec(const WeightMatrix& w, const float* x, float* y);
 
+void softCapValues(float* x, std::size_t n, float cap) { softCap(std::span(x, n), cap); }
+
 constexpr Kernels kReference{
     "portable",
     referenceMatVec,
@@ -156,6 +158,7 @@ constexpr Kernels kReference{
     detail::portableInterleaveRows,
     expShiftedSum,
     applyGatedActivation,
+    softCapValues,
     detail::portableAttendBlock,
     detail::portableQuantizeBlocks,
     detail::portablePanelProduct,
@@ -176,6 +179,7 @@ constexpr Kernels kReference{
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,            // 23 to 29
         floatRowDot<TensorType::bf16>,                            // 30
     },
+    {},
 };
 
 void referenceMatVec(const WeightMatrix& w, const float* x, float* y) {

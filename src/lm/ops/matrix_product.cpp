@@ -11,10 +11,13 @@ namespace velmora::lm {
 namespace {
 
 // Rows per task. A batch keeps a small block of rows hot in cache while every token passes over it.
-// A single token streams weights: tasks shrink as the rows left run out, so the threads finish together.
-std::size_t rowsPerTask(std::size_t rowsLeft, std::size_t threads, std::size_t tokens) {
+// A single token streams weights: a few equal tasks per thread, so each thread starts on a long run of
+// neighbouring rows and the last tasks are small enough for the others to even out a slow thread.
+std::size_t rowsPerTask(std::size_t totalRows, std::size_t threads, std::size_t tokens) {
     if (tokens > 1) return 16;
-    return std::clamp<std::size_t>(rowsLeft / (threads * 2), 4, 256);
+    constexpr std::size_t kTasksPerThread = 4, kFewestRows = 16;
+    const std::size_t rows = std::max(kFewestRows, (totalRows + kTasksPerThread * threads - 1) / (kTasksPerThread * threads));
+    return (rows + 3) / 4 * 4;   // whole blocks of the multi-row kernels
 }
 
 // Rows a tile task decodes: they stay in the core's second-level cache while every token of the chunk meets them.
@@ -107,14 +110,13 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     }
 
     scratch.tasks.clear();
-    std::size_t rowsLeft = totalRows;
     const std::size_t parts = panels > 0 ? tokenParts(panels, pool.size(), blocks) : 1;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         const Path path = pathOf(jobs[j]);
         for (std::size_t r = 0; r < jobs[j].weights->rows;) {
             const std::size_t step = path == Path::tiles    ? kTileTaskRows
                                      : path == Path::panels ? kPanelRows
-                                                            : rowsPerTask(rowsLeft, pool.size(), tokens);
+                                                            : rowsPerTask(totalRows, pool.size(), tokens);
             const std::size_t end = std::min(r + step, jobs[j].weights->rows);
             if (path == Path::panels) {
                 // Parts begin on block boundaries.
@@ -126,7 +128,6 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
             } else {
                 scratch.tasks.push_back({j, r, end, path});
             }
-            rowsLeft -= end - r;
             r = end;
         }
     }
@@ -155,6 +156,12 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         const std::byte* activations =
             inPlace ? reinterpret_cast<const std::byte*>(x) : scratch.activations[format].data();
         const std::size_t stride = inPlace ? xStride * sizeof(float) : strideOf[format];
+        if (tokens == 1 && kernels.rowsDot[static_cast<std::size_t>(w.type)] != nullptr) {
+            kernels.rowsDot[static_cast<std::size_t>(w.type)](w.data + task.firstRow * w.rowBytes, w.rowBytes,
+                                                              task.endRow - task.firstRow, activations, w.columns,
+                                                              job.out + task.firstRow);
+            return;
+        }
         float results[kRowDotTokens];
         for (std::size_t t = 0; t < tokens; t += kRowDotTokens) {
             const std::size_t n = std::min(kRowDotTokens, tokens - t);

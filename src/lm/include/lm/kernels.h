@@ -70,6 +70,11 @@ using RowDot = void (*)(const std::byte* row, const std::byte* activations, std:
                         std::size_t tokens, std::size_t columns, float* out);
 constexpr std::size_t kTensorTypeSlots = 31;   // type numbers 0 to 30
 
+// One token against `count` rows stored `rowBytes` apart: out[r] gets the dot product of row r with the
+// activations (one row in the format the type reads). Reads each block of activations once for several rows.
+using RowsDot = void (*)(const std::byte* rows, std::size_t rowBytes, std::size_t count, const std::byte* activations,
+                         std::size_t columns, float* out);
+
 // The named numeric operations the model code calls. Tables exist for the portable code and for each
 // instruction set the CPU offers; the best is chosen at start-up and can be swapped.
 struct Kernels {
@@ -94,6 +99,8 @@ struct Kernels {
     float (*expSum)(float* x, std::size_t n, float shift);
     // gate[i] = act(gate[i]) * up[i] over n values, act GELU (tanh form) or SiLU: the gated feed-forward.
     void (*gatedActivation)(float* gate, const float* up, std::size_t n, bool gelu);
+    // x[i] = tanh(x[i] / cap) * cap over n values: the final logits of Gemma 2 to 4.
+    void (*softCap)(float* x, std::size_t n, float cap);
     // Prompt attention: one block of keys against a tile of queries (see attention_block.h).
     void (*attendBlock)(const AttentionBlock& block);
     // quantizeActivations for the 8-bit block format (columns a multiple of 32), the same bytes from
@@ -102,6 +109,8 @@ struct Kernels {
     // Many tokens over float weights: packed tokens times a panel of rows (see panel_product.h).
     PanelProduct panelProduct;
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
+    // By type number; null where a table has none: a decoded token then runs rowDot row by row.
+    RowsDot rowsDot[kTensorTypeSlots];
 };
 
 const Kernels& referenceKernels();   // plain scalar loops, for every CPU

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "lm/kernels.h"
+#include "lm/matrix_product.h"
+#include "lm/thread_pool.h"
+#include "support/kernel_tables.h"
+
+namespace velmora::lm {
+namespace {
+
+// Rows of Q4_0 (random nibbles, small finite scales) or BF16 (random values), `columns` wide.
+std::vector<std::byte> randomWeightRows(TensorType type, std::size_t columns, std::size_t rows, std::mt19937& random) {
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    if (type == TensorType::bf16) {
+        std::vector<std::byte> data(2 * columns * rows);
+        for (std::size_t i = 0; i < columns * rows; ++i) {
+            const float v = uniform(random);
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            const auto high = static_cast<std::uint16_t>(bits >> 16);
+            std::memcpy(data.data() + 2 * i, &high, 2);
+        }
+        return data;
+    }
+    const auto traits = *tensorTypeTraits(static_cast<std::uint32_t>(type));
+    std::vector<std::byte> data(columns / traits.blockValues * traits.blockBytes * rows);
+    for (auto& b : data) b = static_cast<std::byte>(random() & 0xff);
+    for (std::size_t b = 0; b < data.size() / traits.blockBytes; ++b) {
+        std::byte* block = data.data() + b * traits.blockBytes;
+        const std::uint16_t scale = floatToHalf(uniform(random) * (type == TensorType::q6_K ? 0.01f : 0.05f));
+        std::memcpy(type == TensorType::q6_K ? block + 208 : block, &scale, 2);
+    }
+    return data;
+}
+
+std::vector<float> randomInput(std::size_t columns, std::mt19937& random) {
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    std::vector<float> x(columns);
+    for (float& v : x) v = normal(random);
+    return x;
+}
+
+// Each table's several-row kernels against its own row dots over the same activations, for row counts
+// that leave every remainder of the row blocks and rows that end in a partial group of blocks (Q4_0) or
+// of vector lanes (BF16). Only the order of float sums differs.
+TEST(DecodeProductTest, RowsDotKernelsMatchTheirRowDots) {
+    struct Case {
+        TensorType type;
+        std::size_t columns;
+    };
+    const Case cases[] = {{TensorType::q4_0, 32},   {TensorType::q4_0, 96},  {TensorType::q4_0, 160},
+                          {TensorType::q4_0, 1536}, {TensorType::q4_0, 1568}, {TensorType::bf16, 7},
+                          {TensorType::bf16, 16},   {TensorType::bf16, 33},  {TensorType::bf16, 1536}};
+    std::mt19937 random(41);
+    for (const Kernels* table : test::everyKernelTable()) {
+        for (const Case& c : cases) {
+            const auto number = static_cast<std::size_t>(c.type);
+            if (table->rowsDot[number] == nullptr) continue;
+            constexpr std::size_t kRows = 13;
+            const auto data = randomWeightRows(c.type, c.columns, kRows, random);
+            const std::size_t rowBytes = data.size() / kRows;
+            const auto x = randomInput(c.columns, random);
+            std::vector<std::byte> activations(activationRowBytes(c.type, c.columns));
+            quantizeActivations(c.type, x.data(), c.columns, activations.data());
+            for (std::size_t count = 1; count <= kRows; ++count) {
+                std::vector<float> actual(count + 1, -7.0f);
+                table->rowsDot[number](data.data(), rowBytes, count, activations.data(), c.columns, actual.data());
+                EXPECT_EQ(actual[count], -7.0f) << "wrote past the rows";
+                for (std::size_t r = 0; r < count; ++r) {
+                    float expected = 0.0f;
+                    table->rowDot[number](data.data() + r * rowBytes, activations.data(), 0, 1, c.columns, &expected);
+                    EXPECT_NEAR(actual[r], expected, 1e-5 * (std::fabs(expected) + std::sqrt(static_cast<double>(c.columns))))
+                        << table->name << " " << tensorTypeName(static_cast<std::uint32_t>(c.type)) << " " << c.columns
+                        << " columns, " << count << " rows: row " << r;
+                }
+            }
+        }
+    }
+}
+
+// A decoded token's products (rows split into tasks by thread count, several matrices sharing the input,
+// types with and without several-row kernels) against the portable row dots one row at a time, for
+// ragged row counts and 1, 3 and 8 threads. Nothing is written past a matrix's rows.
+TEST(DecodeProductTest, SingleTokenProductsMatchThePlainPathForAnyRowsAndThreads) {
+    constexpr std::size_t kColumns = 256;
+    constexpr TensorType kTypes[] = {TensorType::q4_0, TensorType::bf16, TensorType::q6_K};
+    const std::vector<std::size_t> rowCounts[] = {{1}, {3, 5}, {17, 1, 130}, {1001, 64, 7}};
+    std::mt19937 random(43);
+    const auto x = randomInput(kColumns, random);
+    for (const std::size_t threads : {1u, 3u, 8u}) {
+        ThreadPool pool(threads);
+        for (const Kernels* table : test::everyKernelTable()) {
+            for (const TensorType type : kTypes) {
+                for (const auto& rows : rowCounts) {
+                    std::vector<std::vector<std::byte>> data;
+                    std::vector<WeightMatrix> matrices;
+                    std::vector<std::vector<float>> out;
+                    for (const std::size_t r : rows) {
+                        data.push_back(randomWeightRows(type, kColumns, r, random));
+                        out.emplace_back(r + 1, -7.0f);
+                    }
+                    std::vector<MatrixProductJob> jobs;
+                    for (std::size_t j = 0; j < rows.size(); ++j) {
+                        matrices.push_back({type, data[j].data(), kColumns, rows[j], data[j].size() / rows[j]});
+                    }
+                    for (std::size_t j = 0; j < rows.size(); ++j) jobs.push_back({&matrices[j], out[j].data(), rows[j]});
+                    MatrixProductScratch scratch;
+                    multiplyMatrices(pool, *table, jobs, x.data(), kColumns, 1, scratch);
+
+                    std::vector<std::byte> activations(activationRowBytes(type, kColumns));
+                    quantizeActivations(type, x.data(), kColumns, activations.data());
+                    for (std::size_t j = 0; j < rows.size(); ++j) {
+                        ASSERT_EQ(out[j][rows[j]], -7.0f) << "wrote past the rows";
+                        for (std::size_t r = 0; r < rows[j]; ++r) {
+                            float expected = 0.0f;
+                            referenceKernels().rowDot[static_cast<std::size_t>(type)](
+                                data[j].data() + r * matrices[j].rowBytes, activations.data(), 0, 1, kColumns, &expected);
+                            ASSERT_NEAR(out[j][r], expected, 1e-4 * (1.0 + std::fabs(expected)))
+                                << table->name << " " << tensorTypeName(static_cast<std::uint32_t>(type)) << ", " << threads
+                                << " threads, matrix " << j << " of " << rows.size() << ", row " << r << " of " << rows[j];
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(DecodeProductTest, SoftCapsOfEveryTableMatchTheFormula) {
+    std::vector<float> values;
+    for (float v = -400.0f; v <= 400.0f; v += 0.37f) values.push_back(v);
+    for (float v : {0.0f, 1e-6f, -1e-6f, 1e-3f, 1e30f, -1e30f}) values.push_back(v);
+    for (const Kernels* table : test::everyKernelTable()) {
+        for (const float cap : {30.0f, 50.0f}) {
+            std::vector<float> x = values;
+            table->softCap(x.data(), x.size(), cap);
+            for (std::size_t i = 0; i < x.size(); ++i) {
+                const double exact = std::tanh(static_cast<double>(values[i]) / cap) * cap;
+                EXPECT_NEAR(x[i], exact, 4e-6 * cap) << table->name << " " << values[i] << " capped at " << cap;
+            }
+        }
+    }
+}
+
+// Every task runs exactly once for task counts around the thread count and far past it, jobs back to
+// back, and a job whose first share is slow: the other threads take over its tasks.
+TEST(DecodeProductTest, ThreadPoolRunsEveryTaskOnceForAnyThreadCount) {
+    for (const std::size_t threads : {1u, 3u, 8u}) {
+        ThreadPool pool(threads);
+        for (std::size_t count : {1u, 2u, 3u, 7u, 8u, 9u, 24u, 1000u}) {
+            for (int round = 0; round < 20; ++round) {
+                std::vector<std::atomic<int>> hits(count);
+                pool.parallelFor(count, [&](std::size_t i) { hits[i].fetch_add(1, std::memory_order_relaxed); });
+                for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(hits[i].load(), 1) << threads << " threads, " << count << " tasks";
+            }
+        }
+        std::vector<std::atomic<int>> hits(64);
+        pool.parallelFor(hits.size(), [&](std::size_t i) {
+            if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            hits[i].fetch_add(1, std::memory_order_relaxed);
+        });
+        for (auto& h : hits) ASSERT_EQ(h.load(), 1) << threads << " threads, a slow first task";
+    }
+}
+
+}  // namespace
+}  // namespace velmora::lm
