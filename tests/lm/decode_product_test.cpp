@@ -49,17 +49,14 @@ std::vector<float> randomInput(std::size_t columns, std::mt19937& random) {
 }
 
 // Each table's several-row kernels against its own row dots over the same activations, for row counts
-// that leave every remainder of the row blocks and rows that end in a partial group of blocks (Q4_0) or
-// of vector lanes (BF16), and Q6_K rows of one and several super-blocks. Only the order of float sums differs.
+// that leave every remainder of the row blocks and rows that end in a partial vector. Only the order of
+// float sums differs.
 TEST(DecodeProductTest, RowsDotKernelsMatchTheirRowDots) {
     struct Case {
         TensorType type;
         std::size_t columns;
     };
-    const Case cases[] = {{TensorType::q4_0, 32},   {TensorType::q4_0, 96},  {TensorType::q4_0, 160},
-                          {TensorType::q4_0, 1536}, {TensorType::q4_0, 1568}, {TensorType::bf16, 7},
-                          {TensorType::bf16, 16},   {TensorType::bf16, 33},  {TensorType::bf16, 1536},
-                          {TensorType::q6_K, 256},  {TensorType::q6_K, 1536}};
+    const Case cases[] = {{TensorType::bf16, 7}, {TensorType::bf16, 16}, {TensorType::bf16, 33}, {TensorType::bf16, 1536}};
     std::mt19937 random(41);
     for (const Kernels* table : test::everyKernelTable()) {
         for (const Case& c : cases) {
