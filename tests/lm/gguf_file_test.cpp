@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "lm/error.h"
 #include "lm/gguf_file.h"
@@ -330,7 +333,14 @@ TEST(GgufFileTest, OpensMappedFileAndReportsMissingOne) {
     const auto path = folder / "tiny.gguf";
     test::buildTinyModel({}).writer.write(path);
     const auto file = GgufFile::open(path);
-    EXPECT_NE(file.findTensor("blk.2.ffn_down.weight"), nullptr);
+    const auto* down = file.findTensor("blk.2.ffn_down.weight");
+    ASSERT_NE(down, nullptr);
+    // Copies read the file; a range past its end is refused.
+    std::vector<std::byte> copied(down->byteSize);
+    ASSERT_TRUE(file.copyBytes(down->data, down->byteSize, copied.data()));
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), down->data));
+    const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
+    EXPECT_FALSE(file.copyBytes(down->data, size, copied.data()));
     try {
         GgufFile::open(folder / "absent.gguf");
         FAIL();

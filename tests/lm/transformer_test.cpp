@@ -7,6 +7,7 @@
 #include "lm/transformer.h"
 #include "support/reference_model.h"
 #include "support/tiny_model.h"
+#include "test_support/temp_folder.h"
 
 namespace velmora::lm {
 namespace {
@@ -171,6 +172,38 @@ TEST_P(FamilyTest, TruncatedCacheRunsOnLikeAFreshOne) {
     Activations freshActivations(transformer.config(), c.contextTokens);
     const auto fresh = transformer.forwardBatch(second, freshCache, freshActivations);
     for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_NEAR(resumedLogits[i], fresh[i], 1e-5) << i;
+}
+
+// Matrices copied out of the map (read from the file, or copied from bytes in memory) give the very
+// logits the map gives, and the copies are what the transformer reads.
+TEST_P(FamilyTest, ResidentWeightsRunAsTheMapDoes) {
+    const FamilyCase& c = GetParam();
+    const auto model = test::buildTinyModel(c.spec);
+    velmora::test::TempFolder folder;
+    model.writer.write(folder / "model.gguf");
+    const auto bytes = model.writer.bytes();
+    const std::vector<std::int32_t> prompt = {3, 17, 5, 22, 9, 1, 40, 2, 11, 30, 7};
+    const auto logitsOf = [&](const Transformer& transformer) {
+        KvCache cache(transformer.config(), c.contextTokens);
+        Activations activations(transformer.config(), c.contextTokens);
+        transformer.forwardBatch(prompt, cache, activations);
+        const auto next = transformer.forward(4, cache, activations);
+        return std::vector<float>(next.begin(), next.end());
+    };
+    for (const bool mapped : {true, false}) {
+        const auto file = mapped ? GgufFile::open(folder / "model.gguf") : GgufFile::parse(bytes);
+        const Transformer inMap(file, static_cast<std::int64_t>(c.contextTokens), 2);
+        Transformer resident(file, static_cast<std::int64_t>(c.contextTokens), 2);
+        resident.keepWeightsResident(file);
+        ASSERT_GT(resident.residentBytes(), 0u);
+        const auto& down = resident.weights().layers.front().down;
+        const auto& fileDown = inMap.weights().layers.front().down;
+        if (down.data != nullptr) {
+            EXPECT_NE(down.data, fileDown.data) << "still read from the file";
+        }
+        EXPECT_EQ(resident.weights().tokenEmbedding.data, inMap.weights().tokenEmbedding.data);   // looked up by rows
+        EXPECT_EQ(logitsOf(resident), logitsOf(inMap)) << (mapped ? "read from the file" : "copied from memory");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFamily, FamilyTest, ::testing::ValuesIn(familyCases()),

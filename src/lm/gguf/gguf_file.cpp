@@ -207,6 +207,16 @@ GgufFile GgufFile::open(int descriptor, const std::filesystem::path& path) {
     return file;
 }
 
+bool GgufFile::copyBytes(const std::byte* from, std::size_t size, std::byte* out) const {
+    if (mapping_) {
+        const auto bytes = mapping_->bytes();
+        if (from < bytes.data() || from > bytes.data() + bytes.size()) return false;
+        return mapping_->copy(static_cast<std::size_t>(from - bytes.data()), size, out);
+    }
+    std::memcpy(out, from, size);
+    return true;
+}
+
 GgufFile GgufFile::parse(std::span<const std::byte> bytes) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), "GGUF", 4) != 0) {
         throw LmError(ErrorFamily::engine, ErrorKind::unsupported,

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "lm/error.h"
 
@@ -17,6 +18,7 @@ namespace {
 struct FileDescriptor {
     int fd;
     ~FileDescriptor() { if (fd >= 0) ::close(fd); }
+    int release() { return std::exchange(fd, -1); }
 };
 
 }  // namespace
@@ -30,9 +32,14 @@ MappedFile::MappedFile(const std::filesystem::path& path) {
                       "The model file " + path.string() + " cannot be opened: " + std::strerror(error) + ".");
     }
     map(file.fd, path);
+    descriptor_ = file.release();
 }
 
-MappedFile::MappedFile(int descriptor, const std::filesystem::path& path) { map(descriptor, path); }
+MappedFile::MappedFile(int descriptor, const std::filesystem::path& path) {
+    map(descriptor, path);
+    // A duplicate of our own: the caller may close theirs once the model is loaded.
+    descriptor_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+}
 
 void MappedFile::map(int descriptor, const std::filesystem::path& path) {
     struct stat status {};
@@ -53,6 +60,25 @@ void MappedFile::map(int descriptor, const std::filesystem::path& path) {
 
 MappedFile::~MappedFile() {
     if (data_ != nullptr) ::munmap(const_cast<std::byte*>(data_), size_);
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool MappedFile::copy(std::size_t offset, std::size_t size, std::byte* out) const {
+    if (offset > size_ || size > size_ - offset) return false;
+    if (descriptor_ < 0) {
+        std::memcpy(out, data_ + offset, size);
+        return true;
+    }
+    while (size > 0) {
+        const ssize_t n = ::pread(descriptor_, out, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        const auto read = static_cast<std::size_t>(n);
+        out += read;
+        offset += read;
+        size -= read;
+    }
+    return true;
 }
 
 }  // namespace velmora::lm

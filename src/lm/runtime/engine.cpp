@@ -1,3 +1,5 @@
+#include <future>
+
 #include "lm/gguf_file.h"
 #include "lm/gguf_vocabulary.h"
 #include "lm/inference_session.h"
@@ -21,15 +23,14 @@ constexpr std::int64_t kMaxContextTokens = std::int64_t{1} << 20;
 struct Engine::Loaded {
     GgufFile file;
     Transformer transformer;
-    Tokenizer tokenizer;
-    ChatFormat chatFormat;
+    std::optional<Tokenizer> tokenizer;   // set once its own thread has built it
+    ChatFormat chatFormat{};
     std::optional<GgufFile> projectorFile;
     std::unique_ptr<vision::VisionEncoder> vision;   // declared after the file it reads
     WorkingSet workingSet;
 
-    Loaded(GgufFile f, std::int64_t contextTokens, std::size_t threads, Tokenizer t)
-        : file(std::move(f)), transformer(file, contextTokens, threads), tokenizer(std::move(t)),
-          chatFormat(chatFormatFor(transformer.config().architecture, tokenizer.vocabulary())) {}
+    Loaded(GgufFile f, std::int64_t contextTokens, std::size_t threads)
+        : file(std::move(f)), transformer(file, contextTokens, threads) {}
 };
 
 std::shared_ptr<Engine> Engine::create(EngineSettings settings) {
@@ -64,26 +65,40 @@ void Engine::load() {
     auto file = settings_.modelDescriptor >= 0 ? GgufFile::open(settings_.modelDescriptor, settings_.modelPath)
                                                : GgufFile::open(settings_.modelPath);
     Vocabulary vocabulary = readVocabulary(file);
-    std::optional<Tokenizer> tokenizer;
+    const std::size_t tokens = vocabulary.tokens.size();
+    // The tokenizer builds on a thread of its own while the weights are copied in (both take a while).
+    auto building = std::async(std::launch::async, [vocabulary = std::move(vocabulary)]() mutable {
+        return Tokenizer(std::move(vocabulary));
+    });
+    std::unique_ptr<Loaded> loaded;
+    std::exception_ptr failed;
     try {
-        tokenizer.emplace(std::move(vocabulary));
+        loaded = std::make_unique<Loaded>(std::move(file), settings_.maxNumTokens, static_cast<std::size_t>(settings_.threads));
+        if (tokens > loaded->transformer.config().vocabulary) {
+            throw LmError(ErrorFamily::engine, ErrorKind::malformed,
+                          "The model file is malformed: its vocabulary has more tokens than its embeddings.");
+        }
+        if (settings_.visionBackend) loadVision(*loaded);
+        // Refused before the weights are copied and a conversation reserves its cache and buffers, so a
+        // file cannot ask for more than there is.
+        const auto contextTokens = static_cast<std::size_t>(settings_.maxNumTokens);
+        loaded->workingSet = estimateWorkingSet(loaded->file, loaded->transformer.config(), contextTokens,
+                                                InferenceSession::kDefaultPrefillChunk, loaded->transformer.threads());
+        if (loaded->projectorFile) loaded->workingSet.vision = mappedWeightBytes(*loaded->projectorFile);
+        requireWorkingSetFits(loaded->workingSet, contextTokens, physicalMemoryBytes());
+        loaded->transformer.keepWeightsResident(loaded->file);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // A broken vocabulary is reported first, as a fault of the model file being loaded.
+    try {
+        auto tokenizer = building.get();
+        if (loaded) loaded->tokenizer.emplace(std::move(tokenizer));
     } catch (const LmError& error) {
-        // A broken vocabulary is a fault of the model file being loaded.
         throw LmError(ErrorFamily::engine, error.kind(), error.what());
     }
-    auto loaded = std::make_unique<Loaded>(std::move(file), settings_.maxNumTokens,
-                                           static_cast<std::size_t>(settings_.threads), std::move(*tokenizer));
-    if (loaded->tokenizer.size() > loaded->transformer.config().vocabulary) {
-        throw LmError(ErrorFamily::engine, ErrorKind::malformed,
-                      "The model file is malformed: its vocabulary has more tokens than its embeddings.");
-    }
-    if (settings_.visionBackend) loadVision(*loaded);
-    // Refused before a conversation reserves its cache and buffers, so a file cannot ask for more than there is.
-    const auto contextTokens = static_cast<std::size_t>(settings_.maxNumTokens);
-    loaded->workingSet = estimateWorkingSet(loaded->file, loaded->transformer.config(), contextTokens,
-                                            InferenceSession::kDefaultPrefillChunk, loaded->transformer.threads());
-    if (loaded->projectorFile) loaded->workingSet.vision = mappedWeightBytes(*loaded->projectorFile);
-    requireWorkingSetFits(loaded->workingSet, contextTokens, physicalMemoryBytes());
+    if (failed) std::rethrow_exception(failed);
+    loaded->chatFormat = chatFormatFor(loaded->transformer.config().architecture, loaded->tokenizer->vocabulary());
     loaded_ = std::move(loaded);
 }
 
@@ -122,7 +137,7 @@ const Engine::Loaded& Engine::loaded() const {
 
 std::string Engine::architecture() const { return loaded().transformer.config().architecture; }
 const Transformer& Engine::transformer() const { return loaded().transformer; }
-const Tokenizer& Engine::tokenizer() const { return loaded().tokenizer; }
+const Tokenizer& Engine::tokenizer() const { return *loaded().tokenizer; }
 ChatFormat Engine::chatFormat() const { return loaded().chatFormat; }
 const vision::VisionEncoder* Engine::visionEncoder() const { return loaded().vision.get(); }
 const WorkingSet& Engine::workingSet() const { return loaded().workingSet; }

@@ -65,6 +65,10 @@ public:
     std::optional<std::vector<double>> realArray(const std::string& key) const;
     std::optional<std::vector<std::int64_t>> integerArray(const std::string& key) const;
 
+    // Copies `size` bytes at `from` (inside the file's bytes) to `out`: read from the file when it is
+    // mapped (see MappedFile::copy), else copied. False when the range is not the file's or a read fails.
+    bool copyBytes(const std::byte* from, std::size_t size, std::byte* out) const;
+
 private:
     GgufFile() = default;
     std::shared_ptr<const MappedFile> mapping_;

@@ -19,10 +19,15 @@ public:
 
     std::span<const std::byte> bytes() const { return {data_, size_}; }
 
+    // Copies `size` bytes from `offset` of the file to `out`, reading the file rather than touching its
+    // map (first touches of a large map's pages are slow); false when the range or a read fails.
+    bool copy(std::size_t offset, std::size_t size, std::byte* out) const;
+
 private:
     void map(int descriptor, const std::filesystem::path& path);
     const std::byte* data_ = nullptr;
     std::size_t size_ = 0;
+    int descriptor_ = -1;   // our own, for copy(); -1: copies read the map
 };
 
 }  // namespace velmora::lm

@@ -11,6 +11,7 @@
 #include "lm/model_config.h"
 #include "lm/model_weights.h"
 #include "lm/ops.h"
+#include "lm/resident_weights.h"
 #include "lm/thread_pool.h"
 
 namespace velmora::lm {
@@ -50,7 +51,8 @@ struct GivenEmbeddings {
     bool bothWays = false;
 };
 
-// A transformer of one of the supported families, its weights read in place from the file.
+// A transformer of one of the supported families, its weights read in place from the file (or from
+// a resident copy of its matrices).
 class Transformer final {
 public:
     // `threads` counts the threads every matrix product is split over; 0 means one per core.
@@ -62,6 +64,11 @@ public:
     const ModelConfig& config() const { return config_; }
     const ModelWeights& weights() const { return weights_; }
     std::size_t threads() const { return pool_->size(); }
+
+    // Copies the multiplied matrices out of `file`'s map (the one the transformer was made from) into
+    // memory of large pages (ResidentWeights); call once, before the transformer runs.
+    void keepWeightsResident(const GgufFile& file) { resident_ = ResidentWeights::copy(file, weights_, *pool_); }
+    std::size_t residentBytes() const { return resident_.bytes(); }
 
     // Runs one token at the cache's next position and returns the logits of the token after it.
     // Throws LmError(conversation, outOfRange) for a token beyond the vocabulary and
@@ -116,6 +123,7 @@ private:
     Rope localRope_;   // sliding-window layers
     std::unique_ptr<ThreadPool> pool_;
     std::size_t lastCacheWriter_ = 0;
+    ResidentWeights resident_;
 };
 
 }  // namespace velmora::lm
