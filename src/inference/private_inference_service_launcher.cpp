@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "inference/channel/service_endpoint.h"
 
@@ -21,6 +23,29 @@ namespace {
 [[noreturn]] void fail(int error, const std::string& what) { throw std::system_error(error, std::generic_category(), what); }
 
 constexpr int kLifelineFd = 3;
+
+// The service's environment: ours, with its allocator asking for large pages. A model's tokenizer,
+// cache and buffers fill thousands of small pages as a new service loads it, each first touch slow
+// (very slow on some virtual machines); large pages cut those touches five hundred to one.
+std::vector<std::string> serviceEnvironment() {
+    constexpr std::string_view kTunables = "GLIBC_TUNABLES=", kLargePages = "glibc.malloc.hugetlb=1";
+    std::vector<std::string> environment;
+    bool tuned = false;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string variable(*entry);
+        if (variable.starts_with(kTunables)) {
+            tuned = true;
+            // Settings the user chose stay; a large-page choice of theirs wins.
+            if (variable.find("glibc.malloc.hugetlb=") == std::string::npos) {
+                variable += variable.size() > kTunables.size() ? ":" : "";
+                variable += kLargePages;
+            }
+        }
+        environment.push_back(std::move(variable));
+    }
+    if (!tuned) environment.push_back(std::string(kTunables) + std::string(kLargePages));
+    return environment;
+}
 
 }  // namespace
 
@@ -79,6 +104,10 @@ void PrivateInferenceServiceLauncher::startService() {
     const std::string program = executable_.string();
     const std::string lifelineArgument = "--lifeline-fd=" + std::to_string(kLifelineFd);
     char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(lifelineArgument.c_str()), nullptr};
+    std::vector<std::string> environment = serviceEnvironment();
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     const pid_t child = ::fork();
     if (child < 0) fail(errno, "fork");
     if (child == 0) {
@@ -88,7 +117,7 @@ void PrivateInferenceServiceLauncher::startService() {
         } else if (::dup2(theirs.get(), kLifelineFd) < 0) {
             ::_exit(127);
         }
-        ::execv(program.c_str(), argv);
+        ::execve(program.c_str(), argv, envp.data());
         ::_exit(127);
     }
     theirs.reset();

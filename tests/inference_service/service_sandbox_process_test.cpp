@@ -117,5 +117,12 @@ TEST_F(SandboxedService, RefusesProgramsTracingConnectionsAndUserFiles) {
     EXPECT_TRUE(client.runtimeStatus());
 }
 
+// The service's allocator asks for large pages, and the settings of the application's own stay.
+TEST_F(SandboxedService, StartsWithLargePageAllocations) {
+    const velmora::test::ScopedEnvironment tunables("GLIBC_TUNABLES", "glibc.malloc.arena_max=2");
+    Client client(launcher.connect());
+    EXPECT_EQ(probe(client, "environment GLIBC_TUNABLES"), "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1");
+}
+
 }  // namespace
 }  // namespace velmora::inference_service

@@ -59,6 +59,10 @@ std::size_t openDescriptors() {
 // What the sandbox lets code inside the service do: "refused" (EACCES) or what else happened.
 std::string probe(const std::string& what, const std::string& argument) {
     int result = -1;
+    if (what == "environment") {   // the value of the variable named, as the service was started with it
+        const char* value = std::getenv(argument.c_str());
+        return value != nullptr ? value : "unset";
+    }
     if (what == "execve") {
         char* const args[] = {const_cast<char*>("/bin/true"), nullptr};
         result = ::execv("/bin/true", args);
