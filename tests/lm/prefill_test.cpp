@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -209,6 +210,78 @@ TEST(TileProductTest, SimdTablesMatchThePortableOne) {
     }
 }
 
+// The byte tiles' plain loops against the exact product of the decoded weights with unquantised
+// activations: an activation rounded to its block's step d = max|x| / kByteLevels over its 32 values is off
+// by at most d / 2, so a product is off by at most the sum of |w| d / 2 over the row (plus float
+// rounding). Every table with byte tiles quantises tokens to the same bytes and multiplies them as the
+// plain loops do.
+TEST(TileProductTest, ByteTilesStayWithinHalfABlockStepAndMatchThePlainLoops) {
+    std::mt19937 random(41);
+    for (TensorType type : kIntegerTypes) {
+        const std::size_t superBlock = tensorTypeTraits(static_cast<std::uint32_t>(type))->blockValues;
+        for (std::size_t columns : {superBlock == 256 ? std::size_t{256} : std::size_t{96}, std::size_t{768}}) {
+            for (const TileCase c : {TileCase{1, 1}, TileCase{16, 4}, TileCase{7, 17}, TileCase{37, 7}}) {
+                std::vector<float> weights;
+                const auto data = randomMatrix(type, columns, c.rows, 0.05f, random, weights);
+                const auto x = randomActivations(c.tokens, columns, random);
+                DecodedRowsBuffer rows;
+                decodeRows(type, data.data(), data.size() / c.rows, c.rows, columns, rows, true);
+                QuantisedTokensBuffer tokens;
+                reserveTokens(tokens, c.tokens, columns, true);
+                for (std::size_t t = 0; t < c.tokens; ++t) {
+                    detail::portableQuantizeTokenBytes(x.data() + t * columns, columns, tokens.bytes.data() + t * columns,
+                                                       tokens.blockScales.data() + t * columns / 32,
+                                                       tokens.sums.data() + t * columns / 16);
+                }
+                const std::size_t stride = c.rows + 2;   // the output rows are wider than the matrix
+                std::vector<float> expected(c.tokens * stride, -7.0f);
+                detail::portableByteTileProduct(rows.view, tokens.view, expected.data(), stride);
+                std::vector<double> magnitudes(c.tokens * c.rows);
+                for (std::size_t t = 0; t < c.tokens; ++t) {
+                    for (std::size_t r = 0; r < c.rows; ++r) {
+                        double exact = 0.0, bound = 0.0, magnitude = 0.0;
+                        for (std::size_t i = 0; i < columns; ++i) {
+                            double largest = 0.0;
+                            for (std::size_t j = i / 32 * 32; j < i / 32 * 32 + 32; ++j) {
+                                largest = std::max(largest, std::fabs(double{x[t * columns + j]}));
+                            }
+                            const double w = weights[r * columns + i], v = x[t * columns + i];
+                            exact += w * v;
+                            magnitude += std::fabs(w * v);
+                            bound += std::fabs(w) * largest / kByteLevels / 2.0;
+                        }
+                        magnitudes[t * c.rows + r] = magnitude;
+                        ASSERT_NEAR(expected[t * stride + r], exact, bound + 1e-5 * magnitude + 1e-6)
+                            << name(type) << " columns " << columns << " row " << r << " token " << t;
+                    }
+                    EXPECT_EQ(expected[t * stride + c.rows], -7.0f) << "wrote past the rows";
+                }
+                for (const Kernels* table : everyTable()) {
+                    if (table->byteTileProduct == nullptr) continue;
+                    QuantisedTokensBuffer own;
+                    reserveTokens(own, c.tokens, columns, true);
+                    for (std::size_t t = 0; t < c.tokens; ++t) {
+                        table->quantizeTokenBytes(x.data() + t * columns, columns, own.bytes.data() + t * columns,
+                                                  own.blockScales.data() + t * columns / 32, own.sums.data() + t * columns / 16);
+                    }
+                    ASSERT_EQ(own.bytes, tokens.bytes) << table->name;
+                    ASSERT_EQ(own.blockScales, tokens.blockScales) << table->name;
+                    for (std::size_t i = 0; i < own.sums.size(); ++i) ASSERT_NEAR(own.sums[i], tokens.sums[i], 1e-4) << table->name;
+                    std::vector<float> out(c.tokens * stride, -7.0f);
+                    table->byteTileProduct(rows.view, own.view, out.data(), stride);
+                    for (std::size_t t = 0; t < c.tokens; ++t) {
+                        EXPECT_EQ(out[t * stride + c.rows], -7.0f) << table->name << " wrote past the rows";
+                        for (std::size_t r = 0; r < c.rows; ++r) {
+                            ASSERT_NEAR(out[t * stride + r], expected[t * stride + r], 1e-5 * magnitudes[t * c.rows + r] + 1e-5)
+                                << table->name << " " << name(type) << " columns " << columns << " row " << r << " token " << t;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A llama-shaped model with random weights in every integer format (two layers, so each format has a
 // place), written once as it is and once decoded to F32: the float path of the same weights.
 struct RandomModelPair {
@@ -265,8 +338,10 @@ RandomModelPair randomModelPair() {
     return {quantised.bytes(), floats.bytes()};
 }
 
-// Logits after every token of `sequences` random prompts, run in chunks of odd sizes.
-std::vector<float> everyLogit(const Transformer& transformer, std::size_t sequences, std::size_t length) {
+// Logits after every token of `sequences` random prompts, run in chunks of odd sizes (by the row dots
+// decode uses with `rowDots`).
+std::vector<float> everyLogit(const Transformer& transformer, std::size_t sequences, std::size_t length,
+                              bool rowDots = false) {
     constexpr std::size_t kChunk = 90;
     const std::size_t vocabulary = transformer.config().vocabulary;
     std::mt19937 random(31);
@@ -274,6 +349,7 @@ std::vector<float> everyLogit(const Transformer& transformer, std::size_t sequen
     KvCache cache(transformer.config(), length);
     Activations activations(transformer.config(), length, transformer.threads());
     activations.everyLogit = true;
+    activations.scratch.quantisedPrefill = !rowDots;
     for (std::size_t s = 0; s < sequences; ++s) {
         std::vector<std::int32_t> prompt(length);
         for (auto& token : prompt) token = static_cast<std::int32_t>(random() % vocabulary);
@@ -302,10 +378,8 @@ TEST(QuantisedPrefillTest, AgreesWithTheFloatPathOverThousandsOfPositions) {
     const Kernels& before = kernels();
     const std::vector<float> expected = everyLogit(floats, sequences, length);
     const std::size_t vocabulary = floats.config().vocabulary, positions = expected.size() / vocabulary;
-    for (const Kernels* table : tables) {
-        setKernels(*table);
-        const std::vector<float> actual = everyLogit(quantised, sequences, length);
-        ASSERT_EQ(actual.size(), expected.size());
+    // Top-1 agreement and mean KL divergence of logits against the float path's.
+    const auto measure = [&](const std::vector<float>& actual) {
         std::size_t agreed = 0;
         double divergence = 0.0, spread = 0.0;
         for (std::size_t p = 0; p < positions; ++p) {
@@ -329,13 +403,29 @@ TEST(QuantisedPrefillTest, AgreesWithTheFloatPathOverThousandsOfPositions) {
             for (std::size_t i = 0; i < vocabulary; ++i) squares += (e[i] - mean) * (e[i] - mean);
             spread += std::sqrt(squares / static_cast<double>(vocabulary));
         }
-        const double top1 = static_cast<double>(agreed) / static_cast<double>(positions);
-        const double meanKl = divergence / static_cast<double>(positions);
+        return std::array<double, 3>{static_cast<double>(agreed) / static_cast<double>(positions),
+                                     divergence / static_cast<double>(positions), spread / static_cast<double>(positions)};
+    };
+    for (const Kernels* table : tables) {
+        setKernels(*table);
+        const std::vector<float> actual = everyLogit(quantised, sequences, length);
+        ASSERT_EQ(actual.size(), expected.size());
+        const auto [top1, meanKl, spread] = measure(actual);
         std::printf("[ %s ] %zu positions: top-1 agreement %.4f, mean KL %.2e (logit spread %.2f)\n", table->name,
-                    positions, top1, meanKl, spread / static_cast<double>(positions));
-        EXPECT_GE(top1, 0.99) << table->name;
-        EXPECT_LE(meanKl, 0.002) << table->name;
+                    positions, top1, meanKl, spread);
         EXPECT_GT(meanKl, 0.0) << table->name << ": the quantised path was not taken";
+        if (table->byteTileProduct == nullptr) {
+            EXPECT_GE(top1, 0.99) << table->name;
+            EXPECT_LE(meanKl, 0.002) << table->name;
+            continue;
+        }
+        // 8-bit tokens, as the reference runtime's prompts have: at least as close to the float path
+        // as the row dots every decoded token runs through.
+        [[maybe_unused]] const auto [decodeTop1, decodeKl, decodeSpread] = measure(everyLogit(quantised, sequences, length, true));
+        std::printf("[ %s ] the row dots: top-1 agreement %.4f, mean KL %.2e\n", table->name, decodeTop1, decodeKl);
+        EXPECT_GE(top1, decodeTop1) << table->name;
+        EXPECT_LE(meanKl, decodeKl) << table->name;
+        EXPECT_LE(meanKl, 0.002) << table->name;
     }
     setKernels(before);
 }

@@ -180,6 +180,8 @@ constexpr Kernels kReference{
         floatRowDot<TensorType::bf16>,                            // 30
     },
     {},
+    nullptr,   // the 16-bit tiles: plain loops gain nothing from bytes
+    nullptr,
 };
 
 void referenceMatVec(const WeightMatrix& w, const float* x, float* y) {

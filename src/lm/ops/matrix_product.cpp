@@ -83,7 +83,8 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
             scratch.activations[format].resize(strideOf[format] * tokens);
         }
     }
-    if (anyTiles) reserveTokens(scratch.tokens, tokens, columns);
+    const bool byteTiles = kernels.byteTileProduct != nullptr;
+    if (anyTiles) reserveTokens(scratch.tokens, tokens, columns, byteTiles);
     const std::size_t blocks = (tokens + kPanelTokens - 1) / kPanelTokens;
     if (panels > 0) {
         scratch.packedTokens.resize(packedTokensSize(tokens, columns));
@@ -146,8 +147,10 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         }
         if (task.path == Path::tiles) {
             DecodedRowsBuffer& rows = decodedRows();
-            decodeRows(w.type, w.data + task.firstRow * w.rowBytes, w.rowBytes, task.endRow - task.firstRow, w.columns, rows);
-            kernels.tileProduct(rows.view, scratch.tokens.view, job.out + task.firstRow, job.outStride);
+            decodeRows(w.type, w.data + task.firstRow * w.rowBytes, w.rowBytes, task.endRow - task.firstRow, w.columns, rows,
+                       byteTiles);
+            (byteTiles ? kernels.byteTileProduct : kernels.tileProduct)(rows.view, scratch.tokens.view, job.out + task.firstRow,
+                                                                         job.outStride);
             return;
         }
         const RowDot rowDot = kernels.rowDot[static_cast<std::size_t>(w.type)];

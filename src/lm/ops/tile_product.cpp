@@ -124,11 +124,9 @@ bool withOffsets(TensorType type) {
     return type == TensorType::q4_1 || type == TensorType::q5_1 || type == TensorType::q4_K || type == TensorType::q5_K;
 }
 
-// Group g of the rows buffer from its rows as decoded.
-void interleave(std::size_t g, DecodedRowsBuffer& out) {
+// Group g's scales and offsets from its rows as decoded.
+void interleaveScales(std::size_t g, DecodedRowsBuffer& out) {
     const std::size_t n = out.view.columns, blocks = n / out.view.scaleBlock;
-    // The same layout whichever table runs; the active one is the fastest.
-    kernels().interleaveRows(out.group.data(), n, out.values.data() + g * n * kGroupRows);
     float* scales = out.scales.data() + g * blocks * kGroupRows;
     for (std::size_t b = 0; b < blocks; ++b) {
         for (std::size_t lane = 0; lane < kGroupRows; ++lane) scales[b * kGroupRows + lane] = out.groupScales[lane * blocks + b];
@@ -138,6 +136,46 @@ void interleave(std::size_t g, DecodedRowsBuffer& out) {
     for (std::size_t s = 0; s < n / 16; ++s) {
         for (std::size_t lane = 0; lane < kGroupRows; ++lane) offsets[s * kGroupRows + lane] = out.groupOffsets[lane * (n / 16) + s];
     }
+}
+
+// Group g of the rows buffer from its rows as decoded.
+void interleave(std::size_t g, DecodedRowsBuffer& out) {
+    // The same layout whichever table runs; the active one is the fastest.
+    kernels().interleaveRows(out.group.data(), out.view.columns, out.values.data() + g * out.view.columns * kGroupRows);
+    interleaveScales(g, out);
+}
+
+// The same for the byte tiles: four columns of each row at a time (one 32-bit word), and each row's
+// sums per scale block. Plain loops the compiler widens: a few of every row's words at a time, so
+// the reads stay in order too.
+void interleaveQuads(std::size_t g, DecodedRowsBuffer& out) {
+    const std::size_t n = out.view.columns, block = out.view.scaleBlock, blocks = n / block;
+    constexpr std::size_t kWords = 8;
+    std::uint32_t words[kGroupRows][kWords];
+    std::int8_t* quads = out.quads.data() + g * n * kGroupRows;
+    for (std::size_t q = 0; q < n / 4; q += kWords) {
+        for (std::size_t lane = 0; lane < kGroupRows; ++lane) std::memcpy(words[lane], out.group.data() + lane * n + 4 * q, sizeof words[lane]);
+        for (std::size_t k = 0; k < kWords; ++k) {
+            for (std::size_t lane = 0; lane < kGroupRows; ++lane) {
+                std::memcpy(quads + ((q + k) * kGroupRows + lane) * 4, &words[lane][k], 4);
+            }
+        }
+    }
+    std::int32_t* corrections = out.corrections.data() + g * blocks * kGroupRows;
+    for (std::size_t lane = 0; lane < kGroupRows; ++lane) {
+        const std::int8_t* row = out.group.data() + lane * n;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            // Sixteen values at a time: a loop of fixed length the compiler widens.
+            std::int32_t sum = 0;
+            for (std::size_t s = b * block; s < (b + 1) * block; s += 16) {
+                std::int32_t part = 0;
+                for (std::size_t i = 0; i < 16; ++i) part += row[s + i];
+                sum += part;
+            }
+            corrections[b * kGroupRows + lane] = -128 * sum;
+        }
+    }
+    interleaveScales(g, out);
 }
 
 }  // namespace
@@ -153,17 +191,20 @@ bool tilesRead(TensorType type) {
 }
 
 void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes, std::size_t count, std::size_t columns,
-                DecodedRowsBuffer& out) {
+                DecodedRowsBuffer& out, bool bytes) {
     const std::size_t rows = padded(count, kTileRows);
     const std::size_t block = type == TensorType::q6_K ? 16 : 32;
     const bool offsets = withOffsets(type);
-    out.values.resize(rows * columns);
+    out.values.resize(bytes ? 0 : rows * columns);
+    out.quads.resize(bytes ? rows * columns : 0);
+    out.corrections.resize(bytes ? rows * columns / block : 0);
     out.scales.resize(rows * columns / block);
     out.offsets.resize(offsets ? rows * columns / 16 : 0);
     out.group.resize(kGroupRows * columns);
     out.groupScales.resize(kGroupRows * columns / block);
     out.groupOffsets.resize(kGroupRows * columns / 16);
-    out.view = {count, columns, block, offsets, out.values.data(), out.scales.data(), out.offsets.data()};
+    out.view = {count, columns, block, offsets, bytes ? nullptr : out.values.data(), out.scales.data(), out.offsets.data(),
+                bytes ? out.quads.data() : nullptr, bytes ? out.corrections.data() : nullptr};
     for (std::size_t g = 0; g < rows / kGroupRows; ++g) {
         const std::size_t real = std::min(kGroupRows, count - std::min(count, g * kGroupRows));
         // Rows past `count` pad the group with zeros.
@@ -186,21 +227,30 @@ void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes
                 default: break;
             }
         }
-        interleave(g, out);
+        if (bytes) interleaveQuads(g, out);
+        else interleave(g, out);
     }
 }
 
-void reserveTokens(QuantisedTokensBuffer& buffer, std::size_t tokens, std::size_t columns) {
+void reserveTokens(QuantisedTokensBuffer& buffer, std::size_t tokens, std::size_t columns, bool bytes) {
     const std::size_t rows = padded(tokens, kTileTokens);
-    // Padding tokens stay zero; the real ones are overwritten.
-    buffer.values.assign(rows * columns, 0);
-    buffer.scales.assign(rows, 0.0f);
+    // Padding tokens stay zero (bytes of 128 with a zero scale); the real ones are overwritten.
+    buffer.values.assign(bytes ? 0 : rows * columns, 0);
+    buffer.scales.assign(bytes ? 0 : rows, 0.0f);
+    buffer.bytes.assign(bytes ? rows * columns : 0, 128);
+    buffer.blockScales.assign(bytes ? rows * columns / 32 : 0, 0.0f);
     buffer.sums.assign(rows * columns / 16, 0.0f);
-    buffer.view = {tokens, columns, buffer.values.data(), buffer.scales.data(), buffer.sums.data()};
+    buffer.view = {tokens, columns, bytes ? nullptr : buffer.values.data(), bytes ? nullptr : buffer.scales.data(),
+                   buffer.sums.data(), bytes ? buffer.bytes.data() : nullptr, bytes ? buffer.blockScales.data() : nullptr};
 }
 
 void quantizeToken(const float* x, std::size_t t, QuantisedTokensBuffer& buffer) {
     const std::size_t n = buffer.view.columns;
+    if (buffer.view.bytes != nullptr) {
+        const auto quantize = kernels().quantizeTokenBytes ? kernels().quantizeTokenBytes : detail::portableQuantizeTokenBytes;
+        quantize(x, n, buffer.bytes.data() + t * n, buffer.blockScales.data() + t * n / 32, buffer.sums.data() + t * n / 16);
+        return;
+    }
     buffer.scales[t] = kernels().quantizeToken(x, n, buffer.values.data() + t * n, buffer.sums.data() + t * n / 16);
 }
 
@@ -249,6 +299,52 @@ void portableTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* 
                 sum += scales[b * kGroupRows] * static_cast<float>(products);
             }
             sum *= x.scales[t];
+            if (w.hasOffsets) {
+                const float* offsets = w.offsets + group * (n / 16) * kGroupRows + lane;
+                for (std::size_t g = 0; g < n / 16; ++g) sum += offsets[g * kGroupRows] * x.sums[t * n / 16 + g];
+            }
+            out[t * outStride + r] = sum;
+        }
+    }
+}
+
+// Per 32 values a scale for 127 levels each way, so one outlier costs precision only within its block
+// (the reference runtime's 8-bit prompt activations are as fine).
+void portableQuantizeTokenBytes(const float* x, std::size_t n, std::uint8_t* q, float* scales, float* sums) {
+    for (std::size_t b = 0; b < n / 32; ++b) {
+        float largest = 0.0f;
+        for (std::size_t i = 32 * b; i < 32 * b + 32; ++i) largest = std::max(largest, std::fabs(x[i]));
+        const float d = largest / kByteLevels;
+        const float inverse = d > 0.0f ? 1.0f / d : 0.0f;
+        scales[b] = d;
+        for (std::size_t i = 32 * b; i < 32 * b + 32; ++i) q[i] = static_cast<std::uint8_t>(std::lrintf(x[i] * inverse) + 128);
+    }
+    for (std::size_t g = 0; g < n / 16; ++g) {
+        float sum = 0.0f;
+        for (std::size_t i = 16 * g; i < 16 * g + 16; ++i) sum += x[i];
+        sums[g] = sum;
+    }
+}
+
+// The plain loops the byte tiles are tested against: per scale block an exact integer sum of the
+// weights times the token's bytes less its 128s, scaled by the row's and the token's scales; then the
+// offsets times the token's sums.
+void portableByteTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride) {
+    const std::size_t n = w.columns, block = w.scaleBlock;
+    for (std::size_t t = 0; t < x.tokens; ++t) {
+        const std::uint8_t* q = x.bytes + t * n;
+        const float* tokenScales = x.blockScales + t * n / 32;
+        for (std::size_t r = 0; r < w.rows; ++r) {
+            const std::size_t group = r / kGroupRows, lane = r % kGroupRows;
+            const std::int8_t* v = w.quads + group * n * kGroupRows + 4 * lane;
+            const float* scales = w.scales + group * (n / block) * kGroupRows + lane;
+            const std::int32_t* corrections = w.corrections + group * (n / block) * kGroupRows + lane;
+            float sum = 0.0f;
+            for (std::size_t b = 0; b < n / block; ++b) {
+                std::int32_t products = corrections[b * kGroupRows];
+                for (std::size_t i = b * block; i < (b + 1) * block; ++i) products += v[i / 4 * 4 * kGroupRows + i % 4] * q[i];
+                sum += static_cast<float>(products) * (scales[b * kGroupRows] * tokenScales[b * block / 32]);
+            }
             if (w.hasOffsets) {
                 const float* offsets = w.offsets + group * (n / 16) * kGroupRows + lane;
                 for (std::size_t g = 0; g < n / 16; ++g) sum += offsets[g * kGroupRows] * x.sums[t * n / 16 + g];

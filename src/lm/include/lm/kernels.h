@@ -111,6 +111,12 @@ struct Kernels {
     RowDot rowDot[kTensorTypeSlots];   // by type number; null for numbers that are not runnable
     // By type number; null where a table has none: a decoded token then runs rowDot row by row.
     RowsDot rowsDot[kTensorTypeSlots];
+    // Prompt chunks' byte tiles, twice the 16-bit tiles' products per instruction where the CPU
+    // multiplies bytes at full width (see tile_product.h); null: the 16-bit tiles run.
+    TileProduct byteTileProduct;
+    // One token for the byte tiles: bytes of x / d rounded, plus 128, with d = max|x| / kByteLevels per
+    // 32 values (written to scales), and the sum of each 16 values of x (n a multiple of 32).
+    void (*quantizeTokenBytes)(const float* x, std::size_t n, std::uint8_t* q, float* scales, float* sums);
 };
 
 const Kernels& referenceKernels();   // plain scalar loops, for every CPU
