@@ -162,6 +162,28 @@ TEST(TileProductTest, EveryTableInterleavesRowsAlike) {
     }
 }
 
+// Every table with byte tiles lays out a group's rows for them alike: word q of row r at (q * kGroupRows + r) * 4.
+TEST(TileProductTest, EveryTableInterleavesQuadsAlike) {
+    std::mt19937 random(43);
+    for (std::size_t columns : {32u, 96u, 2048u}) {
+        std::vector<std::int8_t> rows(kGroupRows * columns);
+        for (auto& v : rows) v = static_cast<std::int8_t>(random() & 0xff);
+        std::vector<std::int8_t> expected(rows.size());
+        detail::portableInterleaveQuads(rows.data(), columns, expected.data());
+        for (std::size_t r = 0; r < kGroupRows; ++r) {
+            for (std::size_t i = 0; i < columns; ++i) {
+                ASSERT_EQ(expected[(i / 4 * kGroupRows + r) * 4 + i % 4], rows[r * columns + i]) << columns << " " << r << " " << i;
+            }
+        }
+        for (const Kernels* table : everyTable()) {
+            if (table->interleaveQuads == nullptr) continue;
+            std::vector<std::int8_t> out(rows.size(), 99);
+            table->interleaveQuads(rows.data(), columns, out.data());
+            EXPECT_EQ(out, expected) << table->name << " columns " << columns;
+        }
+    }
+}
+
 // Every table quantises a token to the same values and scale, and sums it alike; a token of zeros
 // gets a zero scale.
 TEST(TileProductTest, EveryTableQuantisesATokenAlike) {

@@ -182,6 +182,7 @@ constexpr Kernels kReference{
     {},
     nullptr,   // the 16-bit tiles: plain loops gain nothing from bytes
     nullptr,
+    nullptr,
 };
 
 void referenceMatVec(const WeightMatrix& w, const float* x, float* y) {

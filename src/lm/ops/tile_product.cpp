@@ -145,22 +145,11 @@ void interleave(std::size_t g, DecodedRowsBuffer& out) {
     interleaveScales(g, out);
 }
 
-// The same for the byte tiles: four columns of each row at a time (one 32-bit word), and each row's
-// sums per scale block. Plain loops the compiler widens: a few of every row's words at a time, so
-// the reads stay in order too.
-void interleaveQuads(std::size_t g, DecodedRowsBuffer& out) {
+// The same for the byte tiles, and each row's sums per scale block.
+void interleaveGroupQuads(std::size_t g, DecodedRowsBuffer& out) {
     const std::size_t n = out.view.columns, block = out.view.scaleBlock, blocks = n / block;
-    constexpr std::size_t kWords = 8;
-    std::uint32_t words[kGroupRows][kWords];
-    std::int8_t* quads = out.quads.data() + g * n * kGroupRows;
-    for (std::size_t q = 0; q < n / 4; q += kWords) {
-        for (std::size_t lane = 0; lane < kGroupRows; ++lane) std::memcpy(words[lane], out.group.data() + lane * n + 4 * q, sizeof words[lane]);
-        for (std::size_t k = 0; k < kWords; ++k) {
-            for (std::size_t lane = 0; lane < kGroupRows; ++lane) {
-                std::memcpy(quads + ((q + k) * kGroupRows + lane) * 4, &words[lane][k], 4);
-            }
-        }
-    }
+    const auto transpose = kernels().interleaveQuads ? kernels().interleaveQuads : detail::portableInterleaveQuads;
+    transpose(out.group.data(), n, out.quads.data() + g * n * kGroupRows);
     std::int32_t* corrections = out.corrections.data() + g * blocks * kGroupRows;
     for (std::size_t lane = 0; lane < kGroupRows; ++lane) {
         const std::int8_t* row = out.group.data() + lane * n;
@@ -227,7 +216,7 @@ void decodeRows(TensorType type, const std::byte* firstRow, std::size_t rowBytes
                 default: break;
             }
         }
-        if (bytes) interleaveQuads(g, out);
+        if (bytes) interleaveGroupQuads(g, out);
         else interleave(g, out);
     }
 }
@@ -304,6 +293,19 @@ void portableTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* 
                 for (std::size_t g = 0; g < n / 16; ++g) sum += offsets[g * kGroupRows] * x.sums[t * n / 16 + g];
             }
             out[t * outStride + r] = sum;
+        }
+    }
+}
+
+// Four columns (one 32-bit word) of each row at a time, a few of every row's words at once so the
+// reads stay in order too.
+void portableInterleaveQuads(const std::int8_t* rows, std::size_t columns, std::int8_t* out) {
+    constexpr std::size_t kWords = 8;
+    std::uint32_t words[kGroupRows][kWords];
+    for (std::size_t q = 0; q < columns / 4; q += kWords) {
+        for (std::size_t lane = 0; lane < kGroupRows; ++lane) std::memcpy(words[lane], rows + lane * columns + 4 * q, sizeof words[lane]);
+        for (std::size_t k = 0; k < kWords; ++k) {
+            for (std::size_t lane = 0; lane < kGroupRows; ++lane) std::memcpy(out + ((q + k) * kGroupRows + lane) * 4, &words[lane][k], 4);
         }
     }
 }

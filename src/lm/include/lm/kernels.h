@@ -117,6 +117,8 @@ struct Kernels {
     // One token for the byte tiles: bytes of x / d rounded, plus 128, with d = max|x| / kByteLevels per
     // 32 values (written to scales), and the sum of each 16 values of x (n a multiple of 32).
     void (*quantizeTokenBytes)(const float* x, std::size_t n, std::uint8_t* q, float* scales, float* sums);
+    // interleaveRows for the byte tiles: four columns of each row per 32-bit lane (see tile_product.h).
+    void (*interleaveQuads)(const std::int8_t* rows, std::size_t columns, std::int8_t* out);
 };
 
 const Kernels& referenceKernels();   // plain scalar loops, for every CPU

@@ -85,6 +85,7 @@ namespace detail {
 // without them leave to the 16-bit tiles; the variants are tested against these.
 void portableByteTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride);
 void portableQuantizeTokenBytes(const float* x, std::size_t n, std::uint8_t* q, float* scales, float* sums);
+void portableInterleaveQuads(const std::int8_t* rows, std::size_t columns, std::int8_t* out);
 }  // namespace detail
 
 }  // namespace velmora::lm
