@@ -7,8 +7,9 @@
 
 namespace velmora::lm {
 
-// Prompt chunks multiply integer weights by activations quantised to 16 bits, so the CPU's integer
-// multiply-add does the work at full width. Weight rows of every integer format are decoded once per
+// Prompt chunks multiply integer weights by activations quantised to 16 bits (to 8 bits per block of
+// 32 where the CPU multiplies bytes at full width: the byte tiles), so the CPU's integer multiply-add
+// does the work at full width. Weight rows of every integer format are decoded once per
 // chunk to one layout: w[i] = scale[i / scaleBlock] * v[i] + offset[i / 16]. Rows lie in groups of
 // kGroupRows, interleaved so that one vector holds a pair of columns of every row of a group.
 struct DecodedRows {
