@@ -22,6 +22,7 @@
 #include "lm/working_set.h"
 #include "support/chat_model.h"
 #include "support/hostile_model.h"
+#include "support/tiny_mobilenet_projector.h"
 #include "support/tiny_projector.h"
 #include "test_support/temp_folder.h"
 
@@ -239,6 +240,32 @@ TEST(VisionWorkingSet, TheEstimateCoversWhatTheEncoderReserves) {
         EXPECT_LE(estimated, measured * 1.25 + 1) << c.budget;
         EXPECT_GT(estimate, previous) << c.budget;
         previous = estimate;
+    }
+}
+
+// Gemma 3n's tower makes the same maps of any picture: its estimate is one figure for every budget,
+// and covers what encoding a picture raises resident memory by, as above.
+TEST(VisionWorkingSet, TheGemma3nEstimateCoversWhatItsMapsReserve) {
+    for (const std::size_t side : {std::size_t{512}, std::size_t{768}}) {
+        test::TinyMobileNetSpec spec;
+        spec.imageSize = side;
+        spec.stemChannels = 16;
+        const std::vector<std::byte> bytes = test::buildTinyMobileNetProjector(spec).bytes();
+        const GgufFile file = GgufFile::parse(bytes);
+        const vision::RgbImage image{static_cast<int>(side), static_cast<int>(side), std::vector<std::uint8_t>(side * side * 3, 90)};
+        std::optional<vision::VisionEncoder> encoder;
+        const long growth = peakGrowthKilobytes([&] { encoder.emplace(file, 2); }, [&] { encoder->encodeResized(image); });
+        ASSERT_GE(growth, 0) << side;
+        const vision::VisionEncoder counted(file, 2);
+        const auto tokens = static_cast<int>(test::tinyMobileNetTokens(spec));
+        const std::size_t estimate = counted.scratchBytes(tokens);
+        EXPECT_EQ(counted.scratchBytes(vision::kMaximumImageTokens), estimate) << side;
+        const double measured = static_cast<double>(growth) / 1024;
+        const double estimated = static_cast<double>(estimate) / (1 << 20);
+        std::printf("Gemma 3n tower on a %zu square: encoding raised the peak by %.2f MB; estimated %.2f MB\n", side, measured,
+                    estimated);
+        EXPECT_LE(measured, estimated + 1.5) << side;
+        EXPECT_LE(estimated, measured * 1.25 + 1) << side;
     }
 }
 #endif

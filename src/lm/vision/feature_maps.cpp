@@ -20,10 +20,6 @@ std::size_t paddingBefore(std::size_t side, std::size_t kernel, std::size_t stri
     return reach > side ? (reach - side) / 2 : 0;
 }
 
-// Pixels per product when a dense convolution's windows are unrolled: enough for the products to run
-// in tiles, few enough that the unrolled rows stay some megabytes.
-constexpr std::size_t kUnrolledValues = std::size_t{1} << 21;
-
 }  // namespace
 
 std::unique_ptr<float[]> SpareBuffers::take(std::size_t values, std::size_t& capacity) {
@@ -83,7 +79,7 @@ FeatureMap FeatureMapSteps::dense(const DenseConvolution& conv, const FeatureMap
     const std::size_t width = convolvedSide(in.width(), k, stride), height = convolvedSide(in.height(), k, stride);
     const std::size_t left = paddingBefore(in.width(), k, stride), top = paddingBefore(in.height(), k, stride);
     FeatureMap out = make(width, height, conv.weights.rows);
-    const std::size_t chunk = std::max<std::size_t>(64, kUnrolledValues / columns);
+    const std::size_t chunk = unrolledPixels(columns);
     for (std::size_t first = 0; first < out.pixels(); first += chunk) {
         const std::size_t count = std::min(chunk, out.pixels() - first);
         columns_.resize(count * columns);

@@ -57,6 +57,12 @@ private:
 // with a larger stride the input's divided and rounded up, padded as needed with the odd pixel after.
 std::size_t convolvedSide(std::size_t side, std::size_t kernel, std::size_t stride);
 
+// Values of a dense convolution's windows unrolled at once: enough pixels for the products to run in
+// tiles, few enough that the unrolled rows stay some megabytes.
+constexpr std::size_t kUnrolledValues = std::size_t{1} << 21;
+// Pixels a dense convolution unrolls at once when its windows are `columns` values each.
+inline std::size_t unrolledPixels(std::size_t columns) { return kUnrolledValues / columns > 64 ? kUnrolledValues / columns : 64; }
+
 // A dense convolution as a matrix: a row per output channel, its columns input channel by kernel row
 // by kernel column, as the file stores it.
 struct DenseConvolution {

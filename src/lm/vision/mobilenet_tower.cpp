@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "lm/attention.h"
 #include "lm/error.h"
 #include "lm/ops.h"
+#include "lm/panel_product.h"
 #include "model/tensor_loader.h"
 #include "vision/feature_maps.h"
 #include "vision/vision_tower.h"
@@ -110,15 +112,124 @@ struct Shape {
     void made(std::size_t mapSide, std::size_t mapChannels) { largest = std::max(largest, mapSide * mapSide * mapChannels); }
 };
 
+// A run's allocations followed on shapes alone, in floats: maps take and give back buffers as
+// SpareBuffers does (which keeps every buffer until the run ends); the steps' vectors grow as
+// std::vector does, the old buffer still held while the new one is filled.
+class MobileNetLedger {
+public:
+    static constexpr std::size_t kNone = ~std::size_t{0};
+    struct Map {
+        std::size_t side = 0, channels = 0;
+        std::size_t buffer = kNone;
+    };
+
+    void hold(std::size_t floats) {
+        current_ += floats;
+        peak_ = std::max(peak_, current_);
+    }
+    void release(std::size_t floats) { current_ -= floats; }
+    std::size_t peak() const { return peak_; }
+    std::size_t widestProduct() const { return widest_; }
+    std::size_t tileBytes() const { return tiles_; }
+
+    Map make(std::size_t side, std::size_t channels) {
+        const std::size_t values = side * side * channels;
+        std::size_t best = kNone;
+        for (std::size_t i = 0; i < buffers_.size(); ++i) {
+            if (!buffers_[i].second && buffers_[i].first >= values && (best == kNone || buffers_[i].first < buffers_[best].first)) {
+                best = i;
+            }
+        }
+        if (best == kNone) {
+            best = buffers_.size();
+            buffers_.emplace_back(values, false);
+            hold(values);
+        }
+        buffers_[best].second = true;
+        return {side, channels, best};
+    }
+    void drop(Map& map) {
+        if (map.buffer != kNone) buffers_[map.buffer].second = false;
+        map.buffer = kNone;
+    }
+    // Replaces `map` by `next`, giving back its buffer after the next one was taken.
+    void replace(Map& map, Map next) {
+        drop(map);
+        map = next;
+    }
+
+    void product(std::size_t tokens, std::size_t columns) {
+        widest_ = std::max(widest_, columns);
+        if (tokens >= kTileMinTokens) resize(packed_, packedTokensSize(tokens, columns));
+    }
+    Map pointwise(const WeightMatrix& weights, const Map& in) {
+        Map out = make(in.side, weights.rows);
+        product(in.side * in.side, in.channels);
+        return out;
+    }
+    Map dense(const DenseConvolution& conv, const Map& in, std::size_t stride) {
+        const std::size_t columns = in.channels * conv.kernel * conv.kernel, side = convolvedSide(in.side, conv.kernel, stride);
+        Map out = make(side, conv.weights.rows);
+        const std::size_t chunk = unrolledPixels(columns);
+        for (std::size_t first = 0; first < side * side; first += chunk) {
+            const std::size_t count = std::min(chunk, side * side - first);
+            resize(unrolled_, count * columns);
+            product(count, columns);
+        }
+        return out;
+    }
+    Map depthwise(const DepthwiseConvolution& conv, const Map& in, std::size_t stride) {
+        return make(convolvedSide(in.side, conv.kernel, stride), in.channels);
+    }
+    Map copy(const Map& in) { return make(in.side, in.channels); }
+    void gelu(const Map& map) {
+        if (ones_.size >= map.channels) return;
+        if (map.channels > ones_.capacity) {
+            hold(map.channels);
+            release(ones_.capacity);
+            ones_.capacity = map.channels;
+        }
+        ones_.size = map.channels;
+    }
+    Map attend(const Map& queries, std::size_t headDim, std::size_t heads) {
+        Map scaled = make(queries.side, queries.channels);
+        Map out = make(queries.side, queries.channels);
+        drop(scaled);
+        tiles_ = std::max(tiles_, tileScratchBytes(heads, 1, headDim, headDim, AttentionMask::none));
+        return out;
+    }
+
+private:
+    struct Growing {
+        std::size_t size = 0, capacity = 0;
+    };
+    void resize(Growing& v, std::size_t n) {
+        if (n > v.capacity) {
+            const std::size_t grown = std::max(2 * v.size, n);
+            hold(grown);
+            release(v.capacity);
+            v.capacity = grown;
+        }
+        v.size = n;
+    }
+
+    std::vector<std::pair<std::size_t, bool>> buffers_;   // capacity, in use
+    Growing unrolled_, packed_, ones_;
+    std::size_t current_ = 0, peak_ = 0, widest_ = 0, tiles_ = 0;
+};
+
 class MobileNetTower final : public VisionTower {
 public:
     MobileNetTower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads);
     const ProjectorConfig& config() const override { return config_; }
     ImageEmbeddings run(const RgbImage& image) const override;
-    // The maps' buffers are not counted yet.
-    std::size_t scratchBytes(int) const override { return 0; }
+    // The same for any budget: every image becomes the same square.
+    std::size_t scratchBytes(int) const override { return scratchBytes_; }
 
 private:
+    // What run() and runBlock() allocate, followed on shapes: a change to their maps changes these.
+    std::size_t countScratch() const;
+    MobileNetLedger::Map countBlock(const Block& block, MobileNetLedger::Map x, MobileNetLedger& ledger) const;
     Block readBlock(const BlockReader& read, const std::string& prefix, Shape& shape, std::size_t stride) const;
     FeatureMap runBlock(const Block& block, FeatureMap x, FeatureMapSteps& steps) const;
 
@@ -132,6 +243,7 @@ private:
     std::vector<float> softEmbeddingNorm;
     WeightMatrix projection;
     std::unique_ptr<ThreadPool> pool;
+    std::size_t scratchBytes_ = 0;
 };
 
 Block MobileNetTower::readBlock(const BlockReader& read, const std::string& p, Shape& shape, std::size_t stride) const {
@@ -271,6 +383,7 @@ MobileNetTower::MobileNetTower(const GgufFile& file, const ProjectorConfig& c, s
     softEmbeddingNorm = read.load().vector("mm.soft_emb_norm.weight", channels);
     projection = read.load().matrix("mm.input_projection.weight", channels, c.textEmbedding);
     pool = std::make_unique<ThreadPool>(threads);
+    scratchBytes_ = countScratch();
 }
 
 FeatureMap MobileNetTower::runBlock(const Block& b, FeatureMap x, FeatureMapSteps& steps) const {
@@ -403,6 +516,102 @@ ImageEmbeddings MobileNetTower::run(const RgbImage& image) const {
     multiplyMatrices(*pool, kernels(), std::span(&job, 1), fusedMap.data(), e, tokens, scratch);
     pool->parallelFor(tokens, [&](std::size_t t) { rmsNormPlain(std::span(result.values.data() + t * result.width, result.width), c.epsilon); });
     return result;
+}
+
+// Follows run() and runBlock() step by step: a map is made where they make one and given back where
+// they drop it.
+MobileNetLedger::Map MobileNetTower::countBlock(const Block& b, MobileNetLedger::Map x, MobileNetLedger& l) const {
+    using Map = MobileNetLedger::Map;
+    if (b.kind == BlockKind::edgeResidual) {
+        Map y = l.dense(*b.denseExpand, x, b.stride);
+        l.gelu(y);
+        l.replace(y, l.pointwise(*b.project, y));
+        l.drop(x);
+        return y;
+    }
+    if (b.kind == BlockKind::attention) {
+        Map normed;
+        const Map& in = b.norm.empty() ? x : (normed = l.copy(x));
+        const auto project = [&](const std::optional<DepthwiseConvolution>& down, const WeightMatrix& weights) {
+            if (!down) return l.pointwise(weights, in);
+            Map reduced = l.depthwise(*down, in, kKeyStride);
+            Map out = l.pointwise(weights, reduced);
+            l.drop(reduced);
+            return out;
+        };
+        Map keys = project(b.keyDown, b.key), values = project(b.valueDown, b.value);
+        Map queries = l.pointwise(b.query, in);
+        Map attended = l.attend(queries, b.key.rows, b.heads);
+        Map y = l.pointwise(b.output, attended);
+        for (Map* m : {&attended, &queries, &values, &keys, &normed, &x}) l.drop(*m);
+        return y;
+    }
+    Map y;
+    const Map* current = &x;
+    if (b.start) {
+        l.replace(y, l.depthwise(*b.start, *current, 1));
+        current = &y;
+    }
+    if (b.expand) {
+        l.replace(y, l.pointwise(*b.expand, *current));
+        l.gelu(y);
+        current = &y;
+    }
+    if (b.middle) {
+        l.replace(y, l.depthwise(*b.middle, *current, b.stride));
+        l.gelu(y);
+        current = &y;
+    }
+    if (b.project) {
+        l.replace(y, l.pointwise(*b.project, *current));
+        current = &y;
+    }
+    if (current == &x) return x;
+    l.drop(x);
+    return y;
+}
+
+std::size_t MobileNetTower::countScratch() const {
+    using Map = MobileNetLedger::Map;
+    const ProjectorConfig& c = config_;
+    MobileNetLedger l;
+    // The normalised picture is no spare buffer: it is freed once the stem has read it.
+    const std::size_t picture = c.imageSize * c.imageSize * 3;
+    l.hold(picture);
+    Map x = l.dense(stem, {c.imageSize, 3}, 2);
+    l.release(picture);
+    l.gelu(x);
+    std::vector<Map> kept;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        x = countBlock(blocks[i], x, l);
+        if (std::find(fused.begin(), fused.end(), i) == fused.end()) continue;
+        kept.push_back(i + 1 == blocks.size() ? x : l.copy(x));
+        if (i + 1 == blocks.size()) x = {};
+    }
+    std::vector<Map> grown;
+    std::size_t channels = 0;
+    for (const Map& map : kept) {
+        channels += map.channels;
+        if (map.side != kept.front().side) grown.push_back(l.make(kept.front().side, map.channels));
+    }
+    Map fusedMap = l.make(kept.front().side, channels);
+    for (Map& map : kept) l.drop(map);
+    for (Map& map : grown) l.drop(map);
+    if (fuseExpand) {
+        l.replace(fusedMap, l.pointwise(*fuseExpand, fusedMap));
+        l.gelu(fusedMap);
+    }
+    if (fuseProject) l.replace(fusedMap, l.pointwise(*fuseProject, fusedMap));
+    if (fusedMap.side > kTokenGridSide) l.replace(fusedMap, l.make(fusedMap.side / (fusedMap.side / kTokenGridSide), fusedMap.channels));
+
+    // The embeddings returned, and the projection's own packed input.
+    const std::size_t tokens = fusedMap.side * fusedMap.side;
+    l.hold(tokens * c.textEmbedding);
+    if (tokens >= kTileMinTokens) l.hold(packedTokensSize(tokens, fusedMap.channels));
+    const std::size_t widest = std::max(l.widestProduct(), fusedMap.channels);
+    const std::size_t threads = pool->size();
+    // Besides: each thread's panel of weight rows and attention tiles, and the square picture itself.
+    return (l.peak() + threads * kPanelRows * widest) * sizeof(float) + threads * l.tileBytes() + picture;
 }
 
 }  // namespace

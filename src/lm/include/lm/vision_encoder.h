@@ -100,7 +100,8 @@ public:
 
     const ProjectorConfig& config() const;
     // Bytes one image's encoding reserves within the budget: encoderScratchBytes for Gemma 4's tower
-    // of this shape and threads; Gemma 3n's maps are not counted yet (0).
+    // of this shape and threads; for Gemma 3n's, the same for any budget, its maps' buffers at their
+    // peak, the products' and attention's scratch, the square picture and the embeddings.
     std::size_t scratchBytes(int tokenBudget) const;
 
     // Resizes the image within the budget, normalises it and runs the tower. LmError(message,
