@@ -575,11 +575,12 @@ std::size_t MobileNetTower::countScratch() const {
     using Map = MobileNetLedger::Map;
     const ProjectorConfig& c = config_;
     MobileNetLedger l;
-    // The normalised picture is no spare buffer: it is freed once the stem has read it.
+    // The normalised picture is no spare buffer and is freed once the stem has read it, but from the
+    // second picture on the allocator keeps buffers of its size (its mapping threshold has grown past
+    // them) where the later maps need not fit: it is counted as held.
     const std::size_t picture = c.imageSize * c.imageSize * 3;
     l.hold(picture);
     Map x = l.dense(stem, {c.imageSize, 3}, 2);
-    l.release(picture);
     l.gelu(x);
     std::vector<Map> kept;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
