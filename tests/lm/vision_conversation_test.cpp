@@ -30,16 +30,7 @@ protected:
     }
 
     std::shared_ptr<Engine> engine(bool vision) {
-        EngineSettings s;
-        s.modelPath = (folder_ / "gemma4.gguf").string();
-        s.maxNumTokens = 256;
-        if (vision) {
-            s.visionBackend = Backend::cpu;
-            s.projectorPath = (folder_ / "mmproj.gguf").string();
-        }
-        auto e = Engine::create(s);
-        e->initialize();
-        return e;
+        return test::visionEngine(folder_ / "gemma4.gguf", vision ? std::optional(folder_ / "mmproj.gguf") : std::nullopt, 256);
     }
     std::unique_ptr<Conversation> conversation(std::shared_ptr<Engine> e, std::optional<int> budget = 8) {
         return test::greedyConversation(std::move(e), budget);

@@ -212,14 +212,7 @@ protected:
     }
 
     std::shared_ptr<Engine> engine(const char* projector = "mmproj.gguf") {
-        EngineSettings s;
-        s.modelPath = (folder_ / "gemma3n.gguf").string();
-        s.maxNumTokens = 128;
-        s.visionBackend = Backend::cpu;
-        s.projectorPath = (folder_ / projector).string();
-        auto e = Engine::create(s);
-        e->initialize();
-        return e;
+        return test::visionEngine(folder_ / "gemma3n.gguf", folder_ / projector, 128);
     }
     std::unique_ptr<Conversation> conversation(std::shared_ptr<Engine> e, int budget) {
         return test::greedyConversation(std::move(e), budget);

@@ -24,6 +24,7 @@
 #include "support/hostile_model.h"
 #include "support/tiny_mobilenet_projector.h"
 #include "support/tiny_projector.h"
+#include "support/vision_checks.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::lm {
@@ -279,15 +280,8 @@ TEST(VisionWorkingSet, AVisionEngineCountsItsProjectorAndTheRefusalNamesThePictu
     test::buildTinyProjector(projector).write(folder / "mmproj.gguf");
     double visionBytes[2] = {};
     for (const bool vision : {false, true}) {
-        EngineSettings settings;
-        settings.modelPath = (folder / "gemma4.gguf").string();
-        settings.maxNumTokens = 256;
-        if (vision) {
-            settings.visionBackend = Backend::cpu;
-            settings.projectorPath = (folder / "mmproj.gguf").string();
-        }
-        auto engine = Engine::create(settings);
-        engine->initialize();
+        auto engine = test::visionEngine(folder / "gemma4.gguf",
+                                         vision ? std::optional(folder / "mmproj.gguf") : std::nullopt, 256);
         visionBytes[vision] = engine->workingSet().vision;
         // A conversation that may read pictures fits as well.
         EXPECT_NO_THROW(Conversation::create(engine, {}));

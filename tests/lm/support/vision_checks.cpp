@@ -53,6 +53,20 @@ void expectLmFailure(const std::function<void()>& run, ErrorFamily family, Error
     }
 }
 
+std::shared_ptr<Engine> visionEngine(const std::filesystem::path& model, const std::optional<std::filesystem::path>& projector,
+                                     std::int64_t maxNumTokens, Backend vision) {
+    EngineSettings settings;
+    settings.modelPath = model.string();
+    if (maxNumTokens > 0) settings.maxNumTokens = maxNumTokens;
+    if (projector) {
+        settings.visionBackend = vision;
+        settings.projectorPath = projector->string();
+    }
+    auto engine = Engine::create(settings);
+    engine->initialize();
+    return engine;
+}
+
 std::unique_ptr<Conversation> greedyConversation(std::shared_ptr<Engine> engine, std::optional<int> budget) {
     ConversationSettings settings;
     settings.sampler.temperature = 0.0f;

@@ -31,6 +31,11 @@ Difference largestDifference(const std::vector<float>& expected, const std::vect
 // Expects run() to throw an LmError of this family and kind.
 void expectLmFailure(const std::function<void()>& run, ErrorFamily family, ErrorKind kind);
 
+// An initialised engine on a model file, reading pictures through `projector` on the `vision` backend when
+// a projector is named; `maxNumTokens` 0 keeps the settings' default.
+std::shared_ptr<Engine> visionEngine(const std::filesystem::path& model, const std::optional<std::filesystem::path>& projector,
+                                     std::int64_t maxNumTokens = 0, Backend vision = Backend::cpu);
+
 // A greedy conversation with a visual token budget, and a user message of a photo file and text.
 std::unique_ptr<Conversation> greedyConversation(std::shared_ptr<Engine> engine, std::optional<int> budget);
 Message photoMessage(const std::filesystem::path& photo, const std::string& text);
