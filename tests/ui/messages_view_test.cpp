@@ -368,6 +368,15 @@ TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
     EXPECT_EQ(textOf(root, "photoBlockTitle"), "Add a few photos that feel like them");
     EXPECT_EQ(textOf(root, "choosePhotosButton"), "Choose");
     EXPECT_FALSE(isShown(root, "clearPhotosButton"));
+    // Choose opens the picker on the picture formats the runtime decodes, a phone's HEIC photos among them.
+    QObject* chooser = findNamed(root, "photoChooser");
+    ASSERT_NE(chooser, nullptr);
+    press("choosePhotosButton");
+    EXPECT_TRUE(chooser->property("visible").toBool());
+    const QString filter = chooser->property("nameFilters").toStringList().join(' ');
+    for (const char* pattern : {"*.jpg", "*.png", "*.heic", "*.HEIC", "*.heif"}) EXPECT_TRUE(filter.contains(pattern)) << pattern;
+    QMetaObject::invokeMethod(chooser, "reject");
+    EXPECT_FALSE(chooser->property("visible").toBool());
 
     const QStringList identifiers = facet().photoIdentifiers(files);
     ASSERT_EQ(identifiers.size(), 3);
