@@ -279,8 +279,8 @@ TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
     std::mt19937 random(5);
     auto tables = simdTables();
     tables.push_back(&referenceKernels());
-    for (std::size_t n : {1u, 7u, 64u, 72u, 136u, 256u}) {
-        for (std::size_t count : {0u, 1u, 9u}) {
+    for (std::size_t n : {1u, 7u, 64u, 72u, 80u, 136u, 256u}) {
+        for (std::size_t count : {0u, 1u, 9u, 17u}) {
             const std::size_t stride = n + 3;
             const auto x = randomActivations(1, n, random);
             const auto rows = randomActivations(count + 1, stride, random);

@@ -1,5 +1,7 @@
 #include "lm/thread_pool.h"
 
+#include <chrono>
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -13,7 +15,12 @@ namespace {
 constexpr int kIndexBits = 32;
 constexpr std::uint64_t kIndexMask = (std::uint64_t{1} << kIndexBits) - 1;
 constexpr std::size_t kMaxTasks = std::size_t{1} << 30;
-constexpr int kSpinsBeforeSleep = 1 << 11;   // tens of microseconds: the gap between two products
+constexpr int kSpinsBeforeYield = 1 << 11;   // the caller waiting for a job's last tasks
+// A worker stays awake this long after its last task: the gaps inside a decoded token (the slowest
+// thread's last task of a long product, picking the next token) are shorter, and waking a sleeper costs
+// more than the gap.
+constexpr auto kSpinTime = std::chrono::milliseconds(2);
+constexpr unsigned kSpinsPerClockRead = 64;
 
 bool hasWork(std::uint64_t word) { return (word & kIndexMask) < word >> kIndexBits; }
 std::uint64_t slotWord(std::size_t begin, std::size_t end) { return std::uint64_t{end} << kIndexBits | begin; }
@@ -71,8 +78,12 @@ void ThreadPool::workerLoop(std::size_t self) {
     std::uint64_t seen = 0;
     for (;;) {
         std::uint64_t job = job_.load(std::memory_order_acquire);
-        for (int spins = 0; job == seen; ++spins) {
-            if (spins < kSpinsBeforeSleep) pause(); else job_.wait(job, std::memory_order_acquire);
+        const auto idleSince = std::chrono::steady_clock::now();
+        for (unsigned spins = 1; job == seen; ++spins) {
+            pause();
+            if (spins % kSpinsPerClockRead == 0 && std::chrono::steady_clock::now() - idleSince > kSpinTime) {
+                job_.wait(job, std::memory_order_acquire);
+            }
             job = job_.load(std::memory_order_acquire);
         }
         if (stopping_.load(std::memory_order_acquire)) return;
@@ -104,7 +115,7 @@ void ThreadPool::run(std::size_t count, TaskFunction function, void* context) {
         job_.notify_all();
         claimAndRunAll(0);
         for (int spins = 0; finished_.load(std::memory_order_acquire) < batch; ++spins) {
-            if (spins < kSpinsBeforeSleep) pause(); else std::this_thread::yield();
+            if (spins < kSpinsBeforeYield) pause(); else std::this_thread::yield();
         }
     }
 }
