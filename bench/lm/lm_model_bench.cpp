@@ -19,6 +19,7 @@
 #include "lm/inference_session.h"
 #include "lm/kernels.h"
 #include "lm/kv_cache.h"
+#include "lm/ops.h"
 #include "lm/thread_pool.h"
 #include "lm/transformer.h"
 #include "bench_clock.h"
@@ -148,7 +149,7 @@ double memoryBandwidth(std::size_t threads) {
 }
 
 std::int32_t greedy(std::span<const float> logits) {
-    return static_cast<std::int32_t>(std::max_element(logits.begin(), logits.end()) - logits.begin());
+    return static_cast<std::int32_t>(largestIndex(logits));
 }
 
 struct Timing {
@@ -188,7 +189,8 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
 
     auto start = Clock::now();
     const GgufFile file = GgufFile::open(path);
-    const Transformer transformer(file, static_cast<std::int64_t>(context), threads);
+    Transformer transformer(file, static_cast<std::int64_t>(context), threads);
+    transformer.keepWeightsResident(file);   // as the engine does
     const double loadSeconds = seconds(start);
     const ModelConfig& c = transformer.config();
     KvCache cache(c, context);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -24,6 +25,35 @@ TEST(SamplerTest, TemperatureZeroIsGreedyWithLowestIdOnTies) {
         EXPECT_EQ(draw({.topK = 40, .topP = 0.95f, .temperature = 0.0f, .seed = seed}, 20),
                   std::vector<std::int32_t>(20, 1));
     }
+}
+
+// Greedy picking over a vocabulary's length: the largest wherever it lies (in the eight-wide body or the
+// tail), the lowest id on a tie across lanes, minus infinity and NaN never preferred to a number.
+TEST(SamplerTest, GreedyFindsTheLargestAnywhereAndTheLowestIdOfATie) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    struct Case {
+        std::size_t size;
+        std::vector<std::pair<std::size_t, float>> set;   // over a background of -5
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {1, {}, 0},
+        {13, {{12, 1.0f}}, 12},                       // in the tail
+        {262144, {{131077, 2.0f}}, 131077},
+        {262144, {{200003, 4.0f}, {9, 4.0f}, {100, 3.0f}}, 9},
+        {64, {{3, 7.0f}, {2, 7.0f}}, 2},              // a tie in neighbouring lanes
+        {20, {{0, nan}, {5, 1.0f}}, 5},
+        {20, {{1, kInf}, {2, kInf}}, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> logits(c.size, -5.0f);
+        for (const auto& [i, v] : c.set) logits[i] = v;
+        Sampler sampler({.topK = 40, .topP = 1.0f, .temperature = 0.0f, .seed = 1});
+        EXPECT_EQ(sampler.sample(logits), c.expected) << "size " << c.size;
+    }
+    std::vector<float> all(10, -kInf);
+    EXPECT_EQ(Sampler({.temperature = 0.0f}).sample(all), 0);
 }
 
 TEST(SamplerTest, SameSeedSameTokensOtherSeedOtherTokens) {

@@ -1,23 +1,57 @@
 #include "lm/ops.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <cmath>
 #include <numbers>
 
 namespace velmora::lm {
 
+namespace {
+
+// The sum of squares in double precision, in eight independent sums: a decoded token normalises a few
+// hundred vectors one after another, and one long chain of additions made each wait on the last.
+double sumOfSquares(std::span<const float> x) {
+    double sums[8] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= x.size(); i += 8) {
+        for (std::size_t k = 0; k < 8; ++k) sums[k] += static_cast<double>(x[i + k]) * x[i + k];
+    }
+    for (; i < x.size(); ++i) sums[0] += static_cast<double>(x[i]) * x[i];
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+}
+
+float inverseRms(std::span<const float> x, float epsilon) {
+    return 1.0f / std::sqrt(static_cast<float>(sumOfSquares(x) / static_cast<double>(x.size())) + epsilon);
+}
+
+}  // namespace
+
 void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon) {
-    double sum = 0.0;
-    for (float v : x) sum += static_cast<double>(v) * v;
-    const float scale = 1.0f / std::sqrt(static_cast<float>(sum / static_cast<double>(x.size())) + epsilon);
+    const float scale = inverseRms(x, epsilon);
     for (std::size_t i = 0; i < x.size(); ++i) x[i] = x[i] * scale * weight[i];
 }
 
 void rmsNormPlain(std::span<float> x, float epsilon) {
-    double sum = 0.0;
-    for (float v : x) sum += static_cast<double>(v) * v;
-    const float scale = 1.0f / std::sqrt(static_cast<float>(sum / static_cast<double>(x.size())) + epsilon);
+    const float scale = inverseRms(x, epsilon);
     for (float& v : x) v *= scale;
+}
+
+std::size_t largestIndex(std::span<const float> x) {
+    // Eight running maxima first, then the first index that holds the largest: no branch per value.
+    float maxima[8];
+    std::fill(std::begin(maxima), std::end(maxima), -std::numeric_limits<float>::infinity());
+    std::size_t i = 0;
+    for (; i + 8 <= x.size(); i += 8) {
+        for (std::size_t k = 0; k < 8; ++k) maxima[k] = x[i + k] > maxima[k] ? x[i + k] : maxima[k];
+    }
+    for (; i < x.size(); ++i) maxima[0] = x[i] > maxima[0] ? x[i] : maxima[0];
+    const float largest = *std::max_element(std::begin(maxima), std::end(maxima));
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        if (x[j] == largest) return j;
+    }
+    return 0;   // empty, or nothing above minus infinity
 }
 
 void softmax(std::span<float> x) {

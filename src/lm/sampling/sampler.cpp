@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lm/ops.h"
+
 namespace velmora::lm {
 
 Sampler::Sampler(SamplingParameters parameters) : parameters_(parameters), state_(parameters.seed) {}
@@ -19,7 +21,7 @@ double Sampler::nextUniform() {
 std::int32_t Sampler::sample(std::span<const float> logits) {
     if (parameters_.temperature <= 0.0f) {
         // Greedy; the lowest id wins a tie.
-        return static_cast<std::int32_t>(std::max_element(logits.begin(), logits.end()) - logits.begin());
+        return static_cast<std::int32_t>(largestIndex(logits));
     }
     // Best first; the lowest id wins a tie.
     auto byLogit = [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); };

@@ -9,6 +9,9 @@ namespace velmora::lm {
 void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon);
 void rmsNormPlain(std::span<float> x, float epsilon);   // without a weight
 void softmax(std::span<float> x);
+// The index of the largest value, the lowest one on a tie; 0 when x is empty or holds only minus
+// infinity or NaN.
+std::size_t largestIndex(std::span<const float> x);
 void softCap(std::span<float> x, float cap);   // tanh(x / cap) * cap
 float silu(float x);
 float geluTanh(float x);
