@@ -132,6 +132,83 @@ TEST(DecodeProductTest, SingleTokenProductsMatchThePlainPathForAnyRowsAndThreads
     }
 }
 
+// A decoded token's gated feed-forward in one pass (gate and up rows, act(gate) * up and the down
+// projection's quantised input made by the same tasks) against the products, the activation and the
+// quantisation done one after another: the same bytes, for every down format, widths that leave a partial
+// last group, and 1 and 8 threads. Shapes it cannot take are refused untouched.
+TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTurn) {
+    constexpr std::size_t kColumns = 256;
+    struct Case {
+        std::size_t rows;
+        TensorType down;
+    };
+    const Case cases[] = {{160, TensorType::q4_0},  {1536, TensorType::q4_0}, {96, TensorType::q8_0},
+                          {512, TensorType::q6_K},  {96, TensorType::q4_1},   {40, TensorType::bf16}};
+    std::mt19937 random(47);
+    const auto x = randomInput(kColumns, random);
+    for (const std::size_t threads : {1u, 8u}) {
+        ThreadPool pool(threads);
+        for (const Kernels* table : test::everyKernelTable()) {
+            for (const Case& c : cases) {
+                for (const bool gelu : {true, false}) {
+                    const auto gateData = randomWeightRows(TensorType::q4_0, kColumns, c.rows, random);
+                    const auto upData = randomWeightRows(TensorType::q4_0, kColumns, c.rows, random);
+                    const WeightMatrix gate{TensorType::q4_0, gateData.data(), kColumns, c.rows, gateData.size() / c.rows};
+                    const WeightMatrix up{TensorType::q4_0, upData.data(), kColumns, c.rows, upData.size() / c.rows};
+
+                    std::vector<float> expectedGate(c.rows), expectedUp(c.rows);
+                    MatrixProductScratch plain;
+                    const MatrixProductJob jobs[] = {{&gate, expectedGate.data(), c.rows}, {&up, expectedUp.data(), c.rows}};
+                    multiplyMatrices(pool, *table, jobs, x.data(), kColumns, 1, plain);
+                    table->gatedActivation(expectedGate.data(), expectedUp.data(), c.rows, gelu);
+
+                    std::vector<float> gateOut(c.rows + 1, -7.0f), upOut(c.rows + 1, -7.0f);
+                    MatrixProductScratch fused;
+                    ASSERT_TRUE(multiplyGated(pool, *table, gate, up, x.data(), gelu, gateOut.data(), upOut.data(), c.down, fused));
+                    EXPECT_EQ(gateOut[c.rows], -7.0f) << "wrote past the rows";
+                    gateOut.pop_back();
+                    EXPECT_EQ(gateOut, expectedGate) << table->name << " rows " << c.rows;
+                    if (activationFormat(c.down) == ActivationFormat::f32) {
+                        EXPECT_FALSE(fused.preparedFormat.has_value());
+                        continue;
+                    }
+                    ASSERT_EQ(fused.preparedFormat, activationFormat(c.down));
+                    // The down product through the prepared input equals one quantising the values itself.
+                    if (c.down == TensorType::q4_0) {
+                        MatrixProductScratch own;
+                        const auto downData = randomWeightRows(TensorType::q4_0, c.rows, 24, random);
+                        const WeightMatrix down{TensorType::q4_0, downData.data(), c.rows, 24, downData.size() / 24};
+                        std::vector<float> viaPrepared(24), viaOwn(24);
+                        const MatrixProductJob fromPrepared{&down, viaPrepared.data(), 24}, fromOwn{&down, viaOwn.data(), 24};
+                        multiplyMatrices(pool, *table, std::span(&fromPrepared, 1), gateOut.data(), c.rows, 1, fused, true);
+                        multiplyMatrices(pool, *table, std::span(&fromOwn, 1), expectedGate.data(), c.rows, 1, own);
+                        EXPECT_EQ(viaPrepared, viaOwn) << table->name << " rows " << c.rows;
+                    }
+                    // And the prepared bytes are the row's quantisation block for block.
+                    if (c.down != TensorType::q4_0) {
+                        std::vector<std::byte> expectedInput(activationRowBytes(c.down, c.rows));
+                        quantizeActivations(c.down, expectedGate.data(), c.rows, expectedInput.data());
+                        ASSERT_EQ(fused.prepared.size(), expectedInput.size());
+                        EXPECT_EQ(std::memcmp(fused.prepared.data(), expectedInput.data(), expectedInput.size()), 0)
+                            << table->name << " " << tensorTypeName(static_cast<std::uint32_t>(c.down));
+                    }
+                }
+            }
+        }
+    }
+    // Gate and up of different shapes or types, or a width the down format cannot split: refused.
+    const auto data = randomWeightRows(TensorType::q4_0, kColumns, 64, random);
+    const WeightMatrix gate{TensorType::q4_0, data.data(), kColumns, 64, data.size() / 64};
+    WeightMatrix shorter = gate;
+    shorter.rows = 32;
+    std::vector<float> g(64), u(64);
+    ThreadPool pool(2);
+    MatrixProductScratch scratch;
+    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, shorter, x.data(), true, g.data(), u.data(), TensorType::q4_0, scratch));
+    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, gate, x.data(), true, g.data(), u.data(), TensorType::q6_K, scratch));
+    EXPECT_FALSE(scratch.preparedFormat.has_value());
+}
+
 TEST(DecodeProductTest, SoftCapsOfEveryTableMatchTheFormula) {
     std::vector<float> values;
     for (float v = -400.0f; v <= 400.0f; v += 0.37f) values.push_back(v);

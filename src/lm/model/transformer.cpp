@@ -70,8 +70,8 @@ std::span<const float> Transformer::forward(std::int32_t token, KvCache& cache, 
 }
 
 void Transformer::multiply(std::initializer_list<MatrixProductJob> jobs, const float* input, std::size_t inputWidth,
-                           Activations& a) const {
-    multiplyMatrices(*pool_, kernels(), jobs, input, inputWidth, a.batch, a.scratch);
+                           Activations& a, bool prepared) const {
+    multiplyMatrices(*pool_, kernels(), jobs, input, inputWidth, a.batch, a.scratch, prepared);
 }
 
 void Transformer::normalise(const std::vector<float>& weight, const float* input, Activations& a) const {
@@ -219,8 +219,15 @@ void Transformer::feedForward(std::size_t l, Activations& a) const {
         gate.rows = up.rows = n;
         up.data += n * up.rowBytes;
     }
-    multiply({{&gate, a.gate.data(), n}, {&up, a.up.data(), n}}, a.normed, config_.embedding, a);
     const bool gelu = config_.activation == FeedForwardActivation::geluTanh;
+    // A decoded token activates and quantises its share of the values in the same tasks that compute them,
+    // unless the layer first needs all of them (the sparse layers' top-k).
+    if (a.batch == 1 && l >= config_.sparseLayers &&
+        multiplyGated(*pool_, kernels(), gate, up, a.normed.data(), gelu, a.gate.data(), a.up.data(), layer.down.type, a.scratch)) {
+        multiply({{&layer.down, a.projected.data(), config_.embedding}}, a.gate.data(), n, a, true);
+        return;
+    }
+    multiply({{&gate, a.gate.data(), n}, {&up, a.up.data(), n}}, a.normed, config_.embedding, a);
     eachToken(a.batch, [&](std::size_t t) {
         float* g = a.gate.data() + t * n;
         const float* u = a.up.data() + t * n;

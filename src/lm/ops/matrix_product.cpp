@@ -49,11 +49,51 @@ std::vector<ActivationBlock>& quantisedBlocks() {
     return blocks;
 }
 
+// x (columns values) in the format `weights` reads, through the table's own block quantiser where it has one.
+void quantiseInput(const Kernels& kernels, TensorType weights, const float* x, std::size_t columns, std::byte* out) {
+    switch (activationFormat(weights)) {
+        case ActivationFormat::q8Blocks:
+            kernels.quantizeBlocks(x, columns, reinterpret_cast<ActivationBlock*>(out));
+            return;
+        case ActivationFormat::q8Groups: {
+            std::vector<ActivationBlock>& blocks = quantisedBlocks();
+            blocks.resize(columns / 32);
+            kernels.quantizeBlocks(x, columns, blocks.data());
+            groupBlocks(blocks.data(), blocks.size(), reinterpret_cast<ActivationGroup*>(out));
+            return;
+        }
+        default:
+            quantizeActivations(weights, x, columns, out);
+    }
+}
+
+// One token's (or a few tokens') products with rows [first, end) of w, by the row dots.
+void dotRows(const Kernels& kernels, const WeightMatrix& w, const std::byte* activations, std::size_t stride,
+             std::size_t tokens, std::size_t first, std::size_t end, float* out, std::size_t outStride) {
+    const auto type = static_cast<std::size_t>(w.type);
+    if (tokens == 1 && kernels.rowsDot[type] != nullptr) {
+        kernels.rowsDot[type](w.data + first * w.rowBytes, w.rowBytes, end - first, activations, w.columns, out + first);
+        return;
+    }
+    float results[kRowDotTokens];
+    for (std::size_t t = 0; t < tokens; t += kRowDotTokens) {
+        const std::size_t n = std::min(kRowDotTokens, tokens - t);
+        for (std::size_t r = first; r < end; ++r) {
+            kernels.rowDot[type](w.data + r * w.rowBytes, activations + t * stride, stride, n, w.columns, results);
+            for (std::size_t k = 0; k < n; ++k) out[(t + k) * outStride + r] = results[k];
+        }
+    }
+}
+
 }  // namespace
 
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
-                      const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch) {
+                      const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch,
+                      bool prepared) {
     if (jobs.empty() || tokens == 0) return;
+    const auto usePrepared = [&](ActivationFormat format) {
+        return prepared && tokens == 1 && scratch.preparedFormat == format;
+    };
     const std::size_t columns = jobs.front().weights->columns;
     using Path = MatrixProductScratch::Path;
     const auto pathOf = [&](const MatrixProductJob& job) {
@@ -77,6 +117,10 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         if (path != Path::rowDots) continue;
         const auto format = static_cast<std::size_t>(activationFormat(job.weights->type));
         if (format == static_cast<std::size_t>(ActivationFormat::f32) || typeOf[format]) continue;
+        if (usePrepared(activationFormat(job.weights->type))) {
+            strideOf[format] = activationRowBytes(job.weights->type, columns);
+            continue;
+        }
         typeOf[format] = job.weights->type;
         strideOf[format] = activationRowBytes(job.weights->type, columns);
         if (scratch.activations[format].size() < strideOf[format] * tokens) {
@@ -95,17 +139,7 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
             if (anyTiles) quantizeToken(x + t * xStride, t, scratch.tokens);
             for (std::size_t f = 0; f < kFormats; ++f) {
                 if (!typeOf[f]) continue;
-                std::byte* out = scratch.activations[f].data() + t * strideOf[f];
-                if (f == static_cast<std::size_t>(ActivationFormat::q8Blocks)) {
-                    kernels.quantizeBlocks(x + t * xStride, columns, reinterpret_cast<ActivationBlock*>(out));
-                } else if (f == static_cast<std::size_t>(ActivationFormat::q8Groups)) {
-                    std::vector<ActivationBlock>& blocks = quantisedBlocks();
-                    blocks.resize(columns / 32);
-                    kernels.quantizeBlocks(x + t * xStride, columns, blocks.data());
-                    groupBlocks(blocks.data(), blocks.size(), reinterpret_cast<ActivationGroup*>(out));
-                } else {
-                    quantizeActivations(*typeOf[f], x + t * xStride, columns, out);
-                }
+                quantiseInput(kernels, *typeOf[f], x + t * xStride, columns, scratch.activations[f].data() + t * strideOf[f]);
             }
         });
     }
@@ -153,27 +187,53 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
                                                                          job.outStride);
             return;
         }
-        const RowDot rowDot = kernels.rowDot[static_cast<std::size_t>(w.type)];
-        const auto format = static_cast<std::size_t>(activationFormat(w.type));
-        const bool inPlace = format == static_cast<std::size_t>(ActivationFormat::f32);
-        const std::byte* activations =
-            inPlace ? reinterpret_cast<const std::byte*>(x) : scratch.activations[format].data();
-        const std::size_t stride = inPlace ? xStride * sizeof(float) : strideOf[format];
-        if (tokens == 1 && kernels.rowsDot[static_cast<std::size_t>(w.type)] != nullptr) {
-            kernels.rowsDot[static_cast<std::size_t>(w.type)](w.data + task.firstRow * w.rowBytes, w.rowBytes,
-                                                              task.endRow - task.firstRow, activations, w.columns,
-                                                              job.out + task.firstRow);
-            return;
-        }
-        float results[kRowDotTokens];
-        for (std::size_t t = 0; t < tokens; t += kRowDotTokens) {
-            const std::size_t n = std::min(kRowDotTokens, tokens - t);
-            for (std::size_t r = task.firstRow; r < task.endRow; ++r) {
-                rowDot(w.data + r * w.rowBytes, activations + t * stride, stride, n, w.columns, results);
-                for (std::size_t k = 0; k < n; ++k) job.out[(t + k) * job.outStride + r] = results[k];
-            }
+        const ActivationFormat format = activationFormat(w.type);
+        const auto f = static_cast<std::size_t>(format);
+        const bool inPlace = format == ActivationFormat::f32;
+        const std::byte* activations = inPlace ? reinterpret_cast<const std::byte*>(x)
+                                       : usePrepared(format) ? scratch.prepared.data()
+                                                             : scratch.activations[f].data();
+        const std::size_t stride = inPlace ? xStride * sizeof(float) : strideOf[f];
+        dotRows(kernels, w, activations, stride, tokens, task.firstRow, task.endRow, job.out, job.outStride);
+    });
+}
+
+bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix& up,
+                   const float* x, bool gelu, float* gateOut, float* upOut, TensorType down, MatrixProductScratch& scratch) {
+    const std::size_t rows = gate.rows, columns = gate.columns;
+    if (up.type != gate.type || up.rows != rows || up.columns != columns) return false;
+    const ActivationFormat format = activationFormat(down);
+    // Each task quantises whole units of the down projection's input format: tasks start on their edges,
+    // which are also whole vectors of the activation's kernel, so its values match one pass over all rows.
+    const std::size_t unit = format == ActivationFormat::q8SuperBlocks ? 256 : format == ActivationFormat::q8Groups ? 128 : 32;
+    if (format != ActivationFormat::f32 && rows % 32 != 0) return false;
+    if (format == ActivationFormat::q8SuperBlocks && rows % 256 != 0) return false;
+
+    const ActivationFormat inputFormat = activationFormat(gate.type);
+    const auto in = static_cast<std::size_t>(inputFormat);
+    const std::byte* input = reinterpret_cast<const std::byte*>(x);
+    if (inputFormat != ActivationFormat::f32) {
+        scratch.activations[in].resize(activationRowBytes(gate.type, columns));
+        quantiseInput(kernels, gate.type, x, columns, scratch.activations[in].data());
+        input = scratch.activations[in].data();
+    }
+    scratch.prepared.resize(format == ActivationFormat::f32 ? 0 : activationRowBytes(down, rows));
+    scratch.preparedFormat.reset();
+
+    constexpr std::size_t kTasksPerThread = 4;
+    const std::size_t wanted = (rows + kTasksPerThread * pool.size() - 1) / (kTasksPerThread * pool.size());
+    const std::size_t step = std::max(unit, (wanted + unit - 1) / unit * unit);
+    pool.parallelFor((rows + step - 1) / step, [&](std::size_t i) {
+        const std::size_t first = i * step, end = std::min(rows, first + step);
+        dotRows(kernels, gate, input, 0, 1, first, end, gateOut, 0);
+        dotRows(kernels, up, input, 0, 1, first, end, upOut, 0);
+        kernels.gatedActivation(gateOut + first, upOut + first, end - first, gelu);
+        if (format != ActivationFormat::f32) {
+            quantiseInput(kernels, down, gateOut + first, end - first, scratch.prepared.data() + activationRowBytes(down, first));
         }
     });
+    if (format != ActivationFormat::f32) scratch.preparedFormat = format;
+    return true;
 }
 
 }  // namespace velmora::lm

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct MatrixProductScratch {
         std::size_t firstToken = 0, endToken = 0;   // panels: the tokens the task covers
     };
     std::vector<Task> tasks;
+    // A decoded token's gated feed-forward leaves here its activated values already quantised for the
+    // down projection (see multiplyGated); `preparedFormat` says for which format, if any.
+    std::vector<std::byte> prepared;
+    std::optional<ActivationFormat> preparedFormat;
 };
 
 // Below this many tokens a batch runs on the row dots: decoding the weights would cost more than it saves.
@@ -41,7 +46,17 @@ constexpr std::size_t kTileMinTokens = 16;
 
 // Multiplies `tokens` activation rows (x + t * xStride, each weights->columns long) by every job's
 // weights, splitting the rows of all jobs over the pool. Jobs sharing the input share its quantisation.
+// With `prepared` set, one token's input is read in that format from scratch.prepared instead of being
+// quantised again.
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
-                      const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch);
+                      const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch,
+                      bool prepared = false);
+
+// One token's gated feed-forward input: gate and up (same type and shape) in one pass over the pool, each
+// task taking the same rows of both, applying act(gate) * up to them (GELU's tanh form or SiLU) into `gate`
+// and quantising its share for `down`'s weights into scratch.prepared. Returns false, having done nothing,
+// where that does not apply (then multiply gate and up as usual).
+bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix& up,
+                   const float* x, bool gelu, float* gateOut, float* upOut, TensorType down, MatrixProductScratch& scratch);
 
 }  // namespace velmora::lm

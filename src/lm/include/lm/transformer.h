@@ -110,8 +110,9 @@ private:
         if (tokens == 1) task(std::size_t{0});
         else pool_->parallelFor(tokens, task);
     }
+    // `prepared`: the input is already quantised in a.scratch (see multiplyGated).
     void multiply(std::initializer_list<MatrixProductJob> jobs, const float* input, std::size_t inputWidth,
-                  Activations& a) const;
+                  Activations& a, bool prepared = false) const;
     void multiply(std::initializer_list<MatrixProductJob> jobs, const std::vector<float>& input, std::size_t inputWidth,
                   Activations& a) const {
         multiply(jobs, input.data(), inputWidth, a);
