@@ -58,7 +58,7 @@ TEST(AttentionTest, TilesMatchRowsOnOddSizes) {
         {130, 64, 2, 2, 8, 8, 0, 1.5f},   {50, 200, 6, 3, 40, 40, 129, 0.0f},
         // One or two tokens over long spans: rows split each span over the threads and merge the parts.
         {1, 300, 4, 1, 16, 16, 0, 0.0f},  {1, 300, 4, 1, 16, 16, 0, 2.0f},   {1, 200, 6, 2, 40, 24, 129, 0.0f},
-        {2, 130, 8, 1, 8, 8, 0, 0.0f},
+        {2, 130, 8, 1, 8, 8, 0, 0.0f},    {1, 500, 8, 2, 72, 136, 0, 0.0f},
     };
     std::mt19937 random(41);
     ThreadPool pool(3);

@@ -27,6 +27,10 @@ Span spanOf(const AttentionProblem& p, std::size_t t, AttentionMask mask = Atten
     return {first, std::max(position + 1, p.visibleEnd)};
 }
 
+// Keys a block of scores reads (a few kilobytes), and values a chunk of weighted sums covers (a few
+// hundred bytes of each position): small enough to stay in the first-level cache for every head of a group.
+constexpr std::size_t kKeyBlock = 16, kValueChunk = 64;
+
 // At least this many positions per part: below, a part's fixed costs outweigh what splitting saves.
 constexpr std::size_t kMinPartPositions = 64;
 
@@ -48,32 +52,58 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
     scratch.maximum.resize(tasks * group);
     scratch.total.resize(tasks * group);
     scratch.out.resize(tasks * group * p.valueDim);
-    scratch.scores.resize(tasks * partLength);
+    // One token keeps every head's scores of its part, so the heads of a group meet each block of keys
+    // and values while it is in the first-level cache; a few tokens keep one head's at a time.
+    const bool headsTogether = p.tokens == 1;
+    const std::size_t scoreRows = headsTogether ? group : 1;
+    scratch.scores.resize(tasks * scoreRows * partLength);
     pool.parallelFor(tasks, [&](std::size_t task) {
         const std::size_t unit = task / parts, part = task % parts;
         const std::size_t t = unit / p.kvHeads, kvHead = unit % p.kvHeads;
         const Span s = spanOf(p, t);
         const std::size_t length = (s.end - s.first + parts - 1) / parts;
         const std::size_t first = std::min(s.first + part * length, s.end), end = std::min(first + length, s.end);
-        float* row = scratch.scores.data() + task * partLength;
-        for (std::size_t g = 0; g < group; ++g) {
-            const std::size_t h = kvHead * group + g, slot = task * group + g;
-            float* out = scratch.out.data() + slot * p.valueDim;
-            if (first == end) {
-                scratch.maximum[slot] = -std::numeric_limits<float>::infinity();
-                scratch.total[slot] = 0.0f;
-                std::fill(out, out + p.valueDim, 0.0f);
-                continue;
-            }
+        float* rows = scratch.scores.data() + task * scoreRows * partLength;
+        const float* keys = p.keys + kvHead * p.headDim;
+        const float* values = p.values + kvHead * p.valueDim;
+        const auto query = [&](std::size_t g) { return p.queries + t * p.queryStride + (kvHead * group + g) * p.headDim; };
+        const auto finish = [&](std::size_t g, float* row) {   // softmax weights of head g's scores
             const std::span<float> scores(row, end - first);
-            kernels.dots(p.queries + t * p.queryStride + h * p.headDim, p.keys + first * p.keyStride + kvHead * p.headDim,
-                         p.keyStride, scores.size(), p.headDim, row);
             if (p.softCap > 0.0f) softCap(scores, p.softCap);
             const float maximum = *std::max_element(scores.begin(), scores.end());
-            scratch.maximum[slot] = maximum;
-            scratch.total[slot] = kernels.expSum(row, scores.size(), maximum);
-            kernels.weightedSum(row, p.values + first * p.valueStride + kvHead * p.valueDim, p.valueStride, scores.size(),
-                                p.valueDim, out);
+            scratch.maximum[task * group + g] = maximum;
+            scratch.total[task * group + g] = kernels.expSum(row, scores.size(), maximum);
+        };
+        if (first == end) {
+            for (std::size_t g = 0; g < group; ++g) {
+                scratch.maximum[task * group + g] = -std::numeric_limits<float>::infinity();
+                scratch.total[task * group + g] = 0.0f;
+                std::fill_n(scratch.out.data() + (task * group + g) * p.valueDim, p.valueDim, 0.0f);
+            }
+            return;
+        }
+        if (!headsTogether) {
+            for (std::size_t g = 0; g < group; ++g) {
+                kernels.dots(query(g), keys + first * p.keyStride, p.keyStride, end - first, p.headDim, rows);
+                finish(g, rows);
+                kernels.weightedSum(rows, values + first * p.valueStride, p.valueStride, end - first, p.valueDim,
+                                    scratch.out.data() + (task * group + g) * p.valueDim);
+            }
+            return;
+        }
+        for (std::size_t b = first; b < end; b += kKeyBlock) {
+            const std::size_t count = std::min(kKeyBlock, end - b);
+            for (std::size_t g = 0; g < group; ++g) {
+                kernels.dots(query(g), keys + b * p.keyStride, p.keyStride, count, p.headDim, rows + g * partLength + (b - first));
+            }
+        }
+        for (std::size_t g = 0; g < group; ++g) finish(g, rows + g * partLength);
+        for (std::size_t c = 0; c < p.valueDim; c += kValueChunk) {
+            const std::size_t width = std::min(kValueChunk, p.valueDim - c);
+            for (std::size_t g = 0; g < group; ++g) {
+                kernels.weightedSum(rows + g * partLength, values + first * p.valueStride + c, p.valueStride, end - first,
+                                    width, scratch.out.data() + (task * group + g) * p.valueDim + c);
+            }
         }
     });
     // Each head's parts weighed by e^(their largest score - the largest of all), over the sum of weights.

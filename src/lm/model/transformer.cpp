@@ -11,9 +11,10 @@ namespace velmora::lm {
 Activations::Activations(const ModelConfig& c, std::size_t capacity, std::size_t threads)
     : config(&c), logits(c.vocabulary) {
     reserveBatch(1);
-    // A decoded token splits each key/value head's span into at most one part per thread.
+    // A decoded token splits each key/value head's span into at most one part per thread, and keeps the
+    // scores of every head.
     const std::size_t parts = std::max<std::size_t>(threads, 1);
-    rows.scores.reserve(c.kvHeads * (capacity + parts));
+    rows.scores.reserve(c.heads * (capacity + parts));
     rows.maximum.reserve(parts * c.heads);
     rows.total.reserve(parts * c.heads);
     rows.out.reserve(parts * c.heads * c.valueDim);

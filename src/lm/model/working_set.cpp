@@ -71,7 +71,9 @@ WorkingSet estimateWorkingSet(const GgufFile& file, const ModelConfig& c, std::s
     // Fewer tokens than a tile attend by rows: scores of every span, and each part's sums per head.
     const double units = std::min(batch, static_cast<double>(kTileMinTokens - 1)) * static_cast<double>(c.kvHeads);
     const double threadCount = static_cast<double>(std::max<std::size_t>(threads, 1));
-    const double attentionRows = units * (context + threadCount) +
+    // A decoded token keeps the scores of every head at once.
+    const double scoreRows = std::max(units, static_cast<double>(c.heads));
+    const double attentionRows = scoreRows * (context + threadCount) +
                                  (units + threadCount) * static_cast<double>(c.heads / std::max<std::size_t>(c.kvHeads, 1)) *
                                      static_cast<double>(c.valueDim + 2);
     need.buffers = (batch * (row + widest) + attentionRows + static_cast<double>(c.vocabulary)) * kFloat;
