@@ -67,18 +67,21 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
         const float* keys = p.keys + kvHead * p.headDim;
         const float* values = p.values + kvHead * p.valueDim;
         const auto query = [&](std::size_t g) { return p.queries + t * p.queryStride + (kvHead * group + g) * p.headDim; };
+        // Head g of the group: its part's largest score, sum of weights and weighted sum of values.
+        const auto slot = [&](std::size_t g) { return task * group + g; };
+        const auto out = [&](std::size_t g) { return scratch.out.data() + slot(g) * p.valueDim; };
         const auto finish = [&](std::size_t g, float* row) {   // softmax weights of head g's scores
             const std::span<float> scores(row, end - first);
             if (p.softCap > 0.0f) softCap(scores, p.softCap);
             const float maximum = *std::max_element(scores.begin(), scores.end());
-            scratch.maximum[task * group + g] = maximum;
-            scratch.total[task * group + g] = kernels.expSum(row, scores.size(), maximum);
+            scratch.maximum[slot(g)] = maximum;
+            scratch.total[slot(g)] = kernels.expSum(row, scores.size(), maximum);
         };
         if (first == end) {
             for (std::size_t g = 0; g < group; ++g) {
-                scratch.maximum[task * group + g] = -std::numeric_limits<float>::infinity();
-                scratch.total[task * group + g] = 0.0f;
-                std::fill_n(scratch.out.data() + (task * group + g) * p.valueDim, p.valueDim, 0.0f);
+                scratch.maximum[slot(g)] = -std::numeric_limits<float>::infinity();
+                scratch.total[slot(g)] = 0.0f;
+                std::fill_n(out(g), p.valueDim, 0.0f);
             }
             return;
         }
@@ -86,8 +89,7 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
             for (std::size_t g = 0; g < group; ++g) {
                 kernels.dots(query(g), keys + first * p.keyStride, p.keyStride, end - first, p.headDim, rows);
                 finish(g, rows);
-                kernels.weightedSum(rows, values + first * p.valueStride, p.valueStride, end - first, p.valueDim,
-                                    scratch.out.data() + (task * group + g) * p.valueDim);
+                kernels.weightedSum(rows, values + first * p.valueStride, p.valueStride, end - first, p.valueDim, out(g));
             }
             return;
         }
@@ -102,7 +104,7 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
             const std::size_t width = std::min(kValueChunk, p.valueDim - c);
             for (std::size_t g = 0; g < group; ++g) {
                 kernels.weightedSum(rows + g * partLength, values + first * p.valueStride + c, p.valueStride, end - first,
-                                    width, scratch.out.data() + (task * group + g) * p.valueDim + c);
+                                    width, out(g) + c);
             }
         }
     });

@@ -117,12 +117,9 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
         if (path != Path::rowDots) continue;
         const auto format = static_cast<std::size_t>(activationFormat(job.weights->type));
         if (format == static_cast<std::size_t>(ActivationFormat::f32) || typeOf[format]) continue;
-        if (usePrepared(activationFormat(job.weights->type))) {
-            strideOf[format] = activationRowBytes(job.weights->type, columns);
-            continue;
-        }
-        typeOf[format] = job.weights->type;
         strideOf[format] = activationRowBytes(job.weights->type, columns);
+        if (usePrepared(activationFormat(job.weights->type))) continue;
+        typeOf[format] = job.weights->type;
         if (scratch.activations[format].size() < strideOf[format] * tokens) {
             scratch.activations[format].resize(strideOf[format] * tokens);
         }
@@ -220,9 +217,7 @@ bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix&
     scratch.prepared.resize(format == ActivationFormat::f32 ? 0 : activationRowBytes(down, rows));
     scratch.preparedFormat.reset();
 
-    constexpr std::size_t kTasksPerThread = 4;
-    const std::size_t wanted = (rows + kTasksPerThread * pool.size() - 1) / (kTasksPerThread * pool.size());
-    const std::size_t step = std::max(unit, (wanted + unit - 1) / unit * unit);
+    const std::size_t step = (rowsPerTask(rows, pool.size(), 1) + unit - 1) / unit * unit;
     pool.parallelFor((rows + step - 1) / step, [&](std::size_t i) {
         const std::size_t first = i * step, end = std::min(rows, first + step);
         dotRows(kernels, gate, input, 0, 1, first, end, gateOut, 0);

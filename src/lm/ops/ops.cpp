@@ -1,9 +1,9 @@
 #include "lm/ops.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
-#include <cmath>
 #include <numbers>
 
 namespace velmora::lm {
@@ -51,7 +51,7 @@ std::size_t largestIndex(std::span<const float> x) {
     for (std::size_t j = 0; j < x.size(); ++j) {
         if (x[j] == largest) return j;
     }
-    return 0;   // empty, or nothing above minus infinity
+    return 0;   // empty, or only NaN
 }
 
 void softmax(std::span<float> x) {

@@ -22,8 +22,9 @@ struct MatrixProductJob {
 // the list of tasks handed to the threads.
 struct MatrixProductScratch {
     // Batches of at least kTileMinTokens over integer weights multiply 16-bit activations in tiles
-    // (8-bit ones where the kernels have byte tiles; tile_product.h), over float weights packed tokens by panels of rows (panel_product.h); false
-    // keeps them on the row dots decode uses, so they match a token's products.
+    // (8-bit ones where the kernels have byte tiles; tile_product.h), over float weights packed tokens
+    // by panels of rows (panel_product.h); false keeps them on the row dots decode uses, so they match a
+    // token's products.
     bool quantisedPrefill = true;
     std::vector<std::byte> activations[5];   // by ActivationFormat; f32 is read in place
     QuantisedTokensBuffer tokens;

@@ -9,8 +9,8 @@ namespace velmora::lm {
 void rmsNorm(std::span<float> x, std::span<const float> weight, float epsilon);
 void rmsNormPlain(std::span<float> x, float epsilon);   // without a weight
 void softmax(std::span<float> x);
-// The index of the largest value, the lowest one on a tie; 0 when x is empty or holds only minus
-// infinity or NaN.
+// The index of the largest value, the lowest one on a tie; NaN is never preferred to a number. 0 when
+// x is empty or holds only NaN.
 std::size_t largestIndex(std::span<const float> x);
 void softCap(std::span<float> x, float cap);   // tanh(x / cap) * cap
 float silu(float x);
