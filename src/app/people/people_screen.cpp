@@ -57,6 +57,7 @@ QString contactPicture(const std::string& bytes) {
 
 void PeopleFacet::watchProjectionRevision() {
     projectionTimer_ = new QTimer(this);
+    projectionTimer_->setObjectName(QStringLiteral("peopleProjectionDebounce"));
     projectionTimer_->setSingleShot(true);
     projectionTimer_->setInterval(kProjectionDebounceMs);
     connect(projectionTimer_, &QTimer::timeout, this, [this] { startProjection(true); });
