@@ -4,6 +4,8 @@
 #include <QEasingCurve>
 #include <QQuickWindow>
 #include <QTest>
+#include <QVariantAnimation>
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -150,11 +152,25 @@ TEST_F(ShellControls, ContextRailShowsTheVaultTheModelAndTheSignals) {
 }
 
 // Animation time that moves only when the test moves it, so a motion is checked at known points
-// of its progress however slowly the machine runs. Installed for its lifetime.
+// of its progress however slowly the machine runs. Installed for its lifetime; an endless animation
+// keeps it running throughout, since each time the animation system starts a clock it takes up the
+// wall time that passed meanwhile.
 class ManualAnimationClock final : public QAnimationDriver {
 public:
-    ManualAnimationClock() { install(); }
-    ~ManualAnimationClock() override { uninstall(); }
+    ManualAnimationClock() {
+        install();
+        keepRunning_.setStartValue(0.0);
+        keepRunning_.setEndValue(1.0);
+        keepRunning_.setDuration(1000);
+        keepRunning_.setLoopCount(-1);
+        keepRunning_.start();
+        QCoreApplication::processEvents();
+        step(0);
+    }
+    ~ManualAnimationClock() override {
+        keepRunning_.stop();
+        uninstall();
+    }
     qint64 elapsed() const override { return now_; }
     // Moves every running animation on by ms and lets bindings and layouts take the new values.
     void step(int ms) {
@@ -172,6 +188,7 @@ protected:
 
 private:
     qint64 now_ = 0;
+    QVariantAnimation keepRunning_;
 };
 
 // The rail moves in from the trailing edge and fades in as it opens, and back out as it closes,
@@ -203,6 +220,8 @@ TEST_F(ShellControls, ContextRailMovesAndFadesInAndOut) {
         int railEnded = 0;
         while (inMotion(root) && elapsed < 1000) {
             clock.step(10);
+            // The layout gives the rail its width at its next polish.
+            EXPECT_TRUE(QQuickTest::qWaitForPolish(root->window()));
             elapsed += 10;
             if (!railEnded && !column->property("motionRunning").toBool()) railEnded = elapsed;
             const double now = column->opacity();
@@ -217,7 +236,7 @@ TEST_F(ShellControls, ContextRailMovesAndFadesInAndOut) {
             }
         }
         EXPECT_GE(railEnded, 180) << "the motion ended early";
-        EXPECT_LE(railEnded, 220) << "the motion ran late";
+        EXPECT_LE(railEnded, 190) << "the motion ran late";
         harness.settle();
     };
 
