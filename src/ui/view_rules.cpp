@@ -71,6 +71,26 @@ QVariantMap ViewRules::storyCard(const QString& tab) {
     return {};
 }
 
+QString ViewRules::errorAlertTitle(const QString& message) {
+    // The model answered; it is the answer that did not do what the check asked.
+    if (message.startsWith(QLatin1String("The model replied, but did not follow the basic check"))) {
+        return QStringLiteral("The reply check did not pass");
+    }
+    return QStringLiteral("Something went wrong");
+}
+
+bool ViewRules::isShownByDownloadRow(const QString& message, const QVariantList& downloadRows) {
+    if (message.isEmpty()) return false;
+    for (const QVariant& row : downloadRows) {
+        const QVariantMap transfer = row.toMap().value("transfer").toMap();
+        if (transfer.value("state").toString() == QLatin1String("failed") &&
+            transfer.value("message").toString() == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QVariantList ViewRules::firstItems(const QVariantList& items, int count) {
     return count >= items.size() ? items : items.mid(0, count);
 }

@@ -367,7 +367,9 @@ def pressed(app, name, seconds, role=pyatspi.ROLE_PUSH_BUTTON):
 
 
 def error_alert(app):
-    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG)
+    """The error alert; a check whose model answered wrongly has a title of its own."""
+    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG) or \
+        find_showing(app, name="The reply check did not pass", role=pyatspi.ROLE_DIALOG)
 
 
 def find_showing(app, **match):
@@ -468,7 +470,7 @@ def quit_program(app, app_process, keyboard):
 
 
 def drive_chat(app, app_process, keyboard):
-    pressed(app, "Private Tolva", 90)
+    pressed(app, "Open the Private Tolva thread", 90)
     check_reply(app, "Check private chat", "Stop", busy=("Checking private chat\u2026",
                                                          "Starting your on-device model\u2026", "Tolva is writing\u2026"))
     send_and_read_reply(app, keyboard, "Hello little Tolva")
