@@ -569,7 +569,7 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
     EXPECT_NE(stored->source("local-chatgpt-export"), nullptr);
 }
 
-TEST_F(ProfileView, TheAppLockSwitchLocksAtOnceAndAsksForThePassword) {
+TEST_F(ProfileView, TheAppLockSwitchAsksForThePasswordBeforeItLocks) {
     signIn();
     QQuickItem* root = nullptr;
     for (auto [width, height] : {std::pair{1600, 1000}, std::pair{1180, 780}}) {
@@ -589,27 +589,28 @@ TEST_F(ProfileView, TheAppLockSwitchLocksAtOnceAndAsksForThePassword) {
         harness.screenshot(root->window(), QStringLiteral("profile-app-lock-%1").arg(width));
     }
 
-    // The prompt is cancelled: the setting stays on and the gate covers the profile.
+    // The password is asked for first; a cancel leaves the lock off and the profile open.
     authenticator->accepts = false;
     press(root, "profile.appLock.switch");
-    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
-    EXPECT_FALSE(home.lock().isUnlocked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock(); }, 10000));
     harness.settle();
     EXPECT_EQ(authenticator->calls.load(), 1);
-    EXPECT_FALSE(home.lock().isUnlocked());
-    EXPECT_FALSE(isShown(root, "profilePage"));
-    EXPECT_EQ(textOf(root, "lockGateError"), "Authentication was cancelled.");
-    EXPECT_FALSE(model().personalization().isValid());  // the decrypted workspace was dropped
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_TRUE(isShown(root, "profilePage"));
+    EXPECT_TRUE(model().errorMessage().isEmpty());
+    EXPECT_FALSE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
 
-    // Unlocked from the gate: the workspace comes back and the switch shows the lock on.
+    // Confirmed: on, unlocked, and the workspace reloaded.
     authenticator->accepts = true;
-    press(root, "lockGateUnlockButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.lock().isUnlocked() && !home.lock().isRequestingUnlock(); }, 10000));
+    press(root, "profile.appLock.switch");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock() && home.lock().isUnlocked(); },
+                                10000));
     harness.settle();
+    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
     EXPECT_TRUE(model().personalization().isValid());
     ASSERT_TRUE(isShown(root, "profilePage"));
-    openDataTools(root);
+    if (!isShown(root, "profile.appLock")) openDataTools(root);
     EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
     EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("enabled").toBool());
 
