@@ -16,6 +16,7 @@
 #include "app/json_variant.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
+#include "inference/local_model_benchmark.h"
 
 namespace velmora::app {
 
@@ -145,10 +146,10 @@ chat::ChatState ChatFacet::state() const {
     const auto device = model_.deviceCapabilitySnapshot();
     s.deviceCapability = {device.value("memoryGB").toDouble(), device.value("availableStorageGB").toDouble()};
     s.localDataVault = priv.localDataVault ? &*priv.localDataVault : nullptr;
-    const auto benchmark = model_.modelBenchmarks().value(toQString(s.activeDescriptor().id)).toMap();
-    s.hasVerifiedLocalReply = benchmark.contains("lastCheckPassedAt") &&
-                              benchmark.value("lastCheckRuntimeSummary").toString().toStdString() ==
-                                  s.localRuntimeSettings.summary();
+    // From the published records: the state is read for every text the views show.
+    const auto benchmark = inference::LocalModelBenchmark::fromJSON(
+        toJson(model_.modelBenchmarks().value(toQString(s.activeDescriptor().id))));
+    s.hasVerifiedLocalReply = benchmark && benchmark->answersWith(s.localRuntimeSettings.summary());
     return s;
 }
 
