@@ -1,5 +1,7 @@
 #include "ui/profile/profile_rules.h"
 
+#include "ui/linux_wording.h"
+
 #include "app/display_text.h"
 
 namespace velmora::ui::profile::rules {
@@ -58,8 +60,8 @@ QString sheetTitle(bool discord) {
 QString sheetExplanation(bool discord) {
     return discord ? QStringLiteral("The scan reads filenames and file details only. Import opens the package locally "
                                     "and keeps only conversation labels plus your sent message text.")
-                   : QStringLiteral("Searches Downloads, Desktop, and Documents. It reads filenames and file details "
-                                    "only\u2014nothing is opened until you tap Import.");
+                   : linuxWording(QStringLiteral("Searches Downloads, Desktop, and Documents. It reads filenames and "
+                                                 "file details only\u2014nothing is opened until you tap Import."));
 }
 
 QString sheetScanningText(bool discord) {
