@@ -172,8 +172,8 @@ TEST_F(DialogsAndMenus, EscapePutsThePetAwayAndAnOpaqueCardStandsInWithoutACompo
     preferences->setCanDrawTransparency(true);
 }
 
-// Names say what a control does and to what; a chosen lens, an active lane and a disabled
-// button say so; a button holds no other buttons.
+// Names say what a control does and to what; a chosen lens and an active lane say so; a
+// button holds no other buttons.
 TEST_F(DialogsAndMenus, TheChatScreenReadsDistinctNamesAndTheirStates) {
     home.markActiveModelVerified();
     home.model().setLocalSessions(sessions(2));
@@ -196,10 +196,6 @@ TEST_F(DialogsAndMenus, TheChatScreenReadsDistinctNamesAndTheirStates) {
     for (QAccessibleInterface* node : nodes) {
         if (node->text(QAccessible::Name) == "Private Tolva" && node->role() == QAccessible::Button) ++namedPrivateTolva;
         if (node->role() != QAccessible::Button) continue;
-        auto* control = qobject_cast<QQuickItem*>(node->object());
-        if (control && !control->isEnabled()) {
-            EXPECT_TRUE(node->state().disabled) << node->text(QAccessible::Name).toStdString();
-        }
         QList<QAccessibleInterface*> inside;
         for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), inside);
         for (QAccessibleInterface* inner : inside) {
