@@ -263,7 +263,6 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"Found on this Mac", "Found on this computer"},
     {"Discord history was removed from this Mac.", "Discord history was removed from this computer."},
     {"ChatGPT import stays on this Mac.", "ChatGPT import stays on this computer."},
-    {"Not on iPhone", "Not on this computer"},
     {"Need {}; this Mac has {} free.", "Need {}; this computer has {} free."},
     {"Need about {}; this Mac has {} free.", "Need about {}; this computer has {} free."},
     {"{} Open System Settings > General > Storage to free up about {}.",

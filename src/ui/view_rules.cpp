@@ -1,6 +1,7 @@
 #include "view_rules.h"
 
 #include "ui/chat/unicode_text.h"
+#include "ui/focus_in_view.h"
 #include "ui/linux_wording.h"
 
 #include <QHash>
@@ -158,5 +159,7 @@ QString ViewRules::confidenceLabel(double confidence) {
     trait.confidence = confidence;
     return QString::fromStdString(trait.confidenceLabel());
 }
+
+void ViewRules::bringIntoView(QQuickItem* item) { scrollIntoView(item); }
 
 }  // namespace velmora::ui

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -30,6 +31,8 @@ public:
     Q_INVOKABLE static double presenceAfterTap(double presence);
     Q_INVOKABLE static double presenceAfterDecayTick(double presence);
     Q_INVOKABLE static bool isBlank(const QString& text);
+    // Scrolls every flickable around the item so it shows: a result that appears below the fold.
+    Q_INVOKABLE static void bringIntoView(QQuickItem* item);
 
     // Sidebar: the privacy card's subtitle, the story card of a non-chat tab, the listed sessions.
     Q_INVOKABLE static QString privacySubtitle(bool hasVerifiedLocalReply, bool modelReady);

@@ -324,6 +324,73 @@ TEST_F(SignInViews, UnreachableServerIsSaidInTheErrorAlert) {
     harness.screenshot(root->window(), "signin-server-unreachable");
 }
 
+// Whether the item lies wholly inside the flickable's visible area.
+bool inView(QQuickItem* item, QQuickItem* flickable) {
+    const QRectF area = item->mapRectToItem(flickable, QRectF(0, 0, item->width(), item->height()));
+    return area.top() >= -0.5 && area.bottom() <= flickable->height() + 0.5;
+}
+
+TEST_F(SignInViews, TheConnectSheetFollowsTheKeyboardAndReturnSendsTheCode) {
+    SignInServer& server = startServer();
+    ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
+    QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
+    ASSERT_EQ(home.model().phase(), Phase::localOnly);
+
+    // At the large size the sheet is as tall as its form: nothing to scroll.
+    QQuickItem* root = showRoot(home, 1600, 1000);
+    ASSERT_NE(root, nullptr);
+    press(root, "local.connect-velmora");
+    auto* sheet = findNamed(root, "connectionSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem* scroll = item(sheet, "authScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->property("contentHeight").toDouble(), scroll->height() + 0.5);
+    harness.screenshot(root->window(), "connect-sheet-1600");
+    harness.closeAll();
+    home.model().setShowsVelmoraConnection(false);
+    harness.settle();
+
+    root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    press(root, "local.connect-velmora");
+    sheet = findNamed(root, "connectionSheet");
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem* form = item(sheet, "authView");
+    scroll = item(sheet, "authScroll");
+    press(form, "authMode.createAccount");
+    ASSERT_TRUE(item(form, "authNameField")->hasActiveFocus());
+    // The long form scrolls; Tab through it and every control that takes the keyboard is brought
+    // into the sheet's view, down to the phone number.
+    ASSERT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    QQuickItem* phone = item(form, "authPhoneField");
+    for (int i = 0; i < 16 && !phone->hasActiveFocus(); ++i) {
+        QTest::keyClick(root->window(), Qt::Key_Tab);
+        harness.settle(2);
+        QQuickItem* focused = root->window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(inView(focused, scroll)) << focused->objectName().toStdString();
+    }
+    ASSERT_TRUE(phone->hasActiveFocus());
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0.0);
+    harness.screenshot(root->window(), "connect-sheet-create-account-tab");
+
+    // Return in the phone field sends the code, as the button does.
+    press(form, "authMode.signIn");
+    ASSERT_TRUE(phone->hasActiveFocus());
+    type(form, "authPhoneField", "555 123 4567");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    EXPECT_EQ(server.count("/user/signup"), 1);
+
+    // The close button leaves the private workspace as it was.
+    harness.settle();
+    press(sheet, "connectionSheetClose");
+    EXPECT_FALSE(home.model().showsVelmoraConnection());
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::phone);
+}
+
 TEST_F(SignInViews, SigningInWithACodeOpensTheAccountAndSigningOutTheGuestWorkspace) {
     SignInServer& server = startServer();
     ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});

@@ -116,10 +116,4 @@ QString moreDocumentsLine(qint64 documents) {
     return QStringLiteral("+ %1 more docs in this source").arg(documents - 4);
 }
 
-QString sourceMonogram(const QString& kind, const QString& providerLabel, const QString& title) {
-    if (kind == QLatin1String("tolvaRead")) return QStringLiteral("T");
-    const QString name = providerLabel.isEmpty() ? title.trimmed() : providerLabel;
-    return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
-}
-
 }  // namespace velmora::ui::profile::rules
