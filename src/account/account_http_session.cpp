@@ -87,31 +87,9 @@ int checkCancelled(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 }
 
 AccountTransportError transportError(CURLcode code, const char* detail) {
-    using Kind = AccountTransportError::Kind;
-    switch (code) {
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return {Kind::cannotFindHost, code, "A server with the specified hostname could not be found."};
-        case CURLE_COULDNT_CONNECT:
-            return {Kind::cannotConnect, code, "Could not connect to the server."};
-        case CURLE_OPERATION_TIMEDOUT:
-            return {Kind::timedOut, code, "The request timed out."};
-        case CURLE_SSL_CONNECT_ERROR:
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_CIPHER:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            return {Kind::secureConnectionFailed, code,
-                    "An SSL error has occurred and a secure connection to the server cannot be made."};
-        default: {
-            std::string message = curl_easy_strerror(code);
-            if (detail && *detail) message += ": " + std::string(detail);
-            return {Kind::other, code, message};
-        }
-    }
+    std::string text = curl_easy_strerror(code);
+    if (detail && *detail) text += ": " + std::string(detail);
+    return AccountTransportError::fromCurl(code, text);
 }
 
 void setOption(CURL* handle, CURLoption option, auto value) {

@@ -19,8 +19,9 @@ auto decodeAnswer(const VelmoraAPIClient::AcceptedResponse& response, Read&& rea
         return std::forward<Read>(read)(json);
     } catch (const records::DecodingError& error) {
         description = error.what();
-    } catch (const records::Json::exception& error) {
-        description = error.what();
+    } catch (const records::Json::exception&) {
+        // The JSON library's own text names its internals, not what the user can act on.
+        description = "The data is not in the expected format.";
     }
     throw APIClientError::responseDecodingFailed(
         response_messages::decodingFailureMessage(response.status, response.body, description));

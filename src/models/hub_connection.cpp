@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "account/api_client_error.h"
 #include "models/model_hub_errors.h"
 
 namespace velmora::models::detail {
@@ -111,6 +112,19 @@ bool hostMatches(const std::string& host, const std::string& name) {
 
 }  // namespace
 
+}  // namespace velmora::models::detail
+
+namespace velmora::models {
+
+ModelHubTransportError::ModelHubTransportError(int curlCode, const std::string& libraryText)
+    : std::runtime_error(account::AccountTransportError::fromCurl(curlCode, libraryText).what()),
+      curlCode_(curlCode),
+      detail_(libraryText) {}
+
+}  // namespace velmora::models
+
+namespace velmora::models::detail {
+
 std::optional<std::string> HubResponse::header(const std::string& name) const {
     const auto found = headers.find(name);
     if (found == headers.end()) return std::nullopt;
@@ -121,21 +135,38 @@ HubConnection::HubConnection(ModelHubSettings settings) : settings_(std::move(se
     static std::once_flag initialized;
     std::call_once(initialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     hubHost_ = httpsHost(settings_.hubBaseURL);
+    hubOrigin_ = httpsOrigin(settings_.hubBaseURL);
 }
 
-std::string HubConnection::httpsHost(const std::string& url) {
+namespace {
+
+// Host and port of an absolute https address (the port given or 443); empty when it is not one.
+std::pair<std::string, std::string> httpsHostAndPort(const std::string& url) {
     const std::unique_ptr<CURLU, URLDeleter> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
     char* scheme = nullptr;
     char* host = nullptr;
-    std::string result;
+    char* port = nullptr;
+    std::pair<std::string, std::string> result;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && lowercased(scheme) == "https") {
-        result = lowercased(host);
+        curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parsed.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK &&
+        lowercased(scheme) == "https") {
+        result = {lowercased(host), port};
     }
     curl_free(scheme);
     curl_free(host);
+    curl_free(port);
     return result;
+}
+
+}  // namespace
+
+std::string HubConnection::httpsHost(const std::string& url) { return httpsHostAndPort(url).first; }
+
+std::string HubConnection::httpsOrigin(const std::string& url) {
+    const auto [host, port] = httpsHostAndPort(url);
+    return host.empty() ? std::string() : "https://" + host + ":" + port;
 }
 
 bool HubConnection::mayFollowTo(const std::string& url) const {
@@ -149,7 +180,7 @@ bool HubConnection::mayFollowTo(const std::string& url) const {
 HubResponse HubConnection::send(const HubRequest& request, std::stop_token stop, const BodySink* sink) const {
     std::string url = ModelHubSettings::rebasedOnHub(request.url, settings_.hubBaseURL);
     for (int hop = 0;; ++hop) {
-        const bool withToken = request.bearerToken.has_value() && !hubHost_.empty() && httpsHost(url) == hubHost_;
+        const bool withToken = request.bearerToken.has_value() && !hubOrigin_.empty() && httpsOrigin(url) == hubOrigin_;
         std::string redirect;
         HubResponse response = sendOnce(request, url, withToken, stop, sink, redirect);
         const bool isRedirect = response.status >= 300 && response.status < 400 && !redirect.empty();
@@ -190,7 +221,7 @@ HubResponse HubConnection::sendOnce(const HubRequest& request, const std::string
     }
     setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
     setOption(h, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
-    setOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    setOption(h, CURLOPT_LOW_SPEED_LIMIT, settings_.lowSpeedBytesPerSecond);
     setOption(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.idleTimeout.count()));
     setOption(h, CURLOPT_HEADERFUNCTION, &receiveHeader);
     setOption(h, CURLOPT_HEADERDATA, &transfer);
@@ -217,7 +248,7 @@ HubResponse HubConnection::sendOnce(const HubRequest& request, const std::string
     const CURLcode code = curl_easy_perform(h);
     if (transfer.sinkError) std::rethrow_exception(transfer.sinkError);
     if (stop.stop_requested()) throw ModelWorkCancelled();
-    if (transfer.oversized) throw ModelHubTransportError(CURLE_FILESIZE_EXCEEDED, "The answer is too large.");
+    if (transfer.oversized) throw ModelHubTransportError(CURLE_FILESIZE_EXCEEDED, "the answer passed its size cap");
     response.status = currentStatus(h);
     if (code != CURLE_OK && !(transfer.sinkStopped && code == CURLE_WRITE_ERROR)) {
         std::string message = curl_easy_strerror(code);

@@ -15,7 +15,7 @@ namespace velmora::models::detail {
 struct HubRequest {
     std::string url;
     bool head = false;
-    std::optional<std::string> bearerToken;  // sent only while the request is on the hub's host
+    std::optional<std::string> bearerToken;  // sent only while the request is on the hub's origin
     std::optional<std::string> range;        // "bytes=..." value
     std::string accept;
     std::chrono::seconds timeout{60};
@@ -37,7 +37,7 @@ struct HubResponse {
 using BodySink = std::function<bool(const HubResponse&, std::string_view)>;
 
 // HTTPS requests to the model hub: redirects are followed only to HTTPS addresses on the hub's
-// host or its file hosts, the token never leaves the hub's host, collected bodies are capped,
+// host or its file hosts, the token never leaves the hub's origin (scheme, host and port), collected bodies are capped,
 // and a stop request ends any stage. Throws ModelWorkCancelled and ModelHubTransportError;
 // every HTTP status is returned.
 class HubConnection {
@@ -51,6 +51,8 @@ public:
 
     // Host of an absolute https address, lower-cased; empty when it is not one.
     static std::string httpsHost(const std::string& url);
+    // "https://<host>:<port>" of an absolute https address, the port spelled out; empty when it is not one.
+    static std::string httpsOrigin(const std::string& url);
 
 private:
     HubResponse sendOnce(const HubRequest& request, const std::string& url, bool withToken, std::stop_token stop,
@@ -59,6 +61,7 @@ private:
 
     ModelHubSettings settings_;
     std::string hubHost_;
+    std::string hubOrigin_;
 };
 
 }  // namespace velmora::models::detail

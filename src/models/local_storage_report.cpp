@@ -28,7 +28,7 @@ std::string LocalModelStorageBlock::alertMessage() const {
 }
 
 double LocalModelStorageBlock::storageNeededGB(const inference::LocalModelDescriptor& descriptor) {
-    return descriptor.estimatedStorageGB + 2.0;
+    return descriptor.estimatedStorageGB + kReserveGB;
 }
 
 std::optional<LocalModelStorageBlock> LocalModelStorageBlock::evaluate(

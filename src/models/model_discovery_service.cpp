@@ -26,6 +26,10 @@ constexpr double kGiB = 1073741824.0;
 constexpr std::string_view kSearchTerms[] = {"litertlm", "litert-lm", "gemma-4", "gemma-3-270m", "codegemma"};
 constexpr std::string_view kTrustedPublishers[] = {"google", "litert-community"};
 constexpr std::string_view kModelSuffix = ".gguf";
+// The longest name a discovered file or repository part may have: each becomes a file or folder
+// name (with ".partial" while it downloads, and inside the model's id), and common file systems
+// hold 255 bytes per name.
+constexpr std::size_t kLongestName = 120;
 // Projector, importance-matrix and draft-head files are not chat models on their own.
 constexpr std::string_view kCompanionMarkers[] = {"mmproj", "imatrix", "draft"};
 constexpr std::string_view kDeviceBuildMarkers[] = {"-web.", "_web.", "-gpu.", "_gpu.", "qualcomm",
@@ -160,11 +164,13 @@ bool isChatModelFile(const std::string& path) {
     return true;
 }
 
-// A repository path made of plain file names only, so it can become segments of an address.
+// A repository path made of plain file names only, so it can become segments of an address,
+// each short enough for the file system to hold.
 bool hasPlainSegments(std::string_view path) {
     const auto segments = pieces(path);
-    return !segments.empty() && std::all_of(segments.begin(), segments.end(),
-                                            [](const auto& segment) { return inference::isPlainPathComponent(segment); });
+    return !segments.empty() && std::all_of(segments.begin(), segments.end(), [](const auto& segment) {
+        return inference::isPlainPathComponent(segment) && segment.size() <= kLongestName;
+    });
 }
 
 // The projector ("mmproj...gguf") a repository publishes, the most precise first.
@@ -440,7 +446,7 @@ std::vector<RawCandidate> ModelDiscoveryService::rawCandidates(const HubModel& m
     if (!repoID) return {};
     // The repository becomes two checked path segments of an address, never more.
     const auto repoPieces = pieces(*repoID);
-    if (repoPieces.size() != 2) return {};
+    if (repoPieces.size() != 2 || !hasPlainSegments(*repoID)) return {};
     if (!isTrustedPublisher(*repoID) || !model.siblings || !isGGUFModel(model) || !isUsefulChatCandidate(model)) {
         return {};
     }
@@ -448,6 +454,8 @@ std::vector<RawCandidate> ModelDiscoveryService::rawCandidates(const HubModel& m
     std::vector<std::string> files;
     for (const auto& path : *model.siblings) {
         if (!isChatModelFile(path) || known.count(pairKey(*repoID, path)) || !hasPlainSegments(path)) continue;
+        // The model's id ("discovered-" and both names) names its folder as well.
+        if (repoID->size() + path.size() + 12 > 255) continue;
         files.push_back(path);
     }
     const auto projector = projectorIn(*model.siblings);

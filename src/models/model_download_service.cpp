@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "hub_connection.h"
+#include "models/gguf_architecture.h"
 #include "inference/allocated_size.h"
 #include "inference/device_capability.h"
 #include "inference/local_model_store.h"
@@ -26,6 +27,38 @@ using detail::HubResponse;
 namespace {
 
 constexpr const char* kFileMediaType = "application/octet-stream";
+constexpr double kBytesPerGB = 1073741824.0;
+// The leading bytes kept to check a model file's header before it is handed over.
+constexpr std::size_t kModelHeaderBytes = 256 * 1024;
+
+// The most a file may grow to: its stated size with a margin for rounded catalog figures, and
+// never into the free space the reserve keeps.
+struct ByteLimit {
+    std::optional<std::uint64_t> stated;  // with its margin
+    std::uint64_t space = 0;
+    std::uint64_t bytes() const { return stated ? std::min(*stated, space) : space; }
+    bool bySpace() const { return !stated || space < *stated; }
+};
+
+ByteLimit byteLimit(const inference::LocalModelDescriptor& descriptor, std::optional<std::uint64_t> expectedBytes,
+                    double availableGB) {
+    ByteLimit limit;
+    const double spare = std::max(availableGB - LocalModelStorageBlock::kReserveGB, 0.0) * kBytesPerGB;
+    limit.space = static_cast<std::uint64_t>(std::min(spare, 1.8e19));
+    std::optional<double> stated;
+    if (expectedBytes) stated = static_cast<double>(*expectedBytes);
+    else if (descriptor.estimatedStorageGB > 0) stated = descriptor.estimatedStorageGB * kBytesPerGB;
+    if (stated) limit.stated = static_cast<std::uint64_t>(std::min(*stated * 1.1 + 16.0 * 1048576.0, 1.8e19));
+    return limit;
+}
+
+bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size()) return false;
+    const auto tail = text.substr(text.size() - suffix.size());
+    return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
 
 std::string newUUID() {
     std::string bytes = platform::crypto::randomBytes(16);
@@ -167,6 +200,36 @@ ModelDownloadError ModelDownloadError::incompleteFile() {
             "The model download ended before the whole file arrived. Try the download again."};
 }
 
+ModelDownloadError ModelDownloadError::oversizedFile() {
+    return {Kind::oversizedFile, 0, false,
+            "The server sent more than the model's size, so the download was stopped. Try the download again."};
+}
+
+ModelDownloadError ModelDownloadError::notAModelFile() {
+    return {Kind::notAModelFile, 0, false,
+            "The server sent something other than the model file, so nothing was installed. Try the download again "
+            "later."};
+}
+
+namespace {
+
+std::string fileFailureSentence(int errorNumber) {
+    switch (errorNumber) {
+        case ENOSPC:
+        case EDQUOT: return "The model file could not be saved because the disk is full.";
+        case ENAMETOOLONG: return "The model file could not be saved because its name is too long for this disk.";
+        case EACCES:
+        case EPERM:
+        case EROFS: return "The model file could not be saved because its download folder cannot be written.";
+        default: return "The model file could not be saved.";
+    }
+}
+
+}  // namespace
+
+ModelFileError::ModelFileError(int errorNumber, const std::string& libraryText)
+    : std::runtime_error(fileFailureSentence(errorNumber)), errorNumber_(errorNumber), detail_(libraryText) {}
+
 ModelDownloadService::ModelDownloadService(ModelHubSettings settings, std::optional<fs::path> downloadsRoot)
     : connection_(std::make_unique<HubConnection>(std::move(settings))),
       root_(downloadsRoot ? *downloadsRoot : defaultDownloadsRoot()) {}
@@ -199,6 +262,8 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
     makePrivateFolder(root_);
     const double available = availableStorage_ ? availableStorage_(root_) : inference::availableStorageGB(root_);
     if (auto block = LocalModelStorageBlock::evaluate(descriptor, available)) throw ModelStorageShortage(*block);
+    const ByteLimit limit = byteLimit(descriptor, expectedBytes, available);
+    const bool isGGUF = endsWithIgnoringCase(descriptor.fileName, ".gguf");
     const fs::path folder = root_ / newUUID();
     makePrivateFolder(folder);
     const fs::path destination = folder / descriptor.fileName;
@@ -211,6 +276,12 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
         request.timeout = connection_->settings().downloadTimeout;
 
         PartialFile file(partial);
+        std::string header;
+        bool overrun = false;
+        const auto restart = [&] {
+            file.restart();
+            header.clear();
+        };
         std::optional<std::uint64_t> total;
         long lastReported = -1;
         int resumes = 0;
@@ -229,7 +300,7 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
                     if (range->total) total = range->total;
                     return true;
                 }
-                if (resumeAt > 0) file.restart();  // the whole file came again
+                if (resumeAt > 0) restart();  // the whole file came again
                 const auto length = number(head.header("content-length").value_or(""));
                 if (length) total = length;
                 return true;
@@ -239,6 +310,12 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
                     misplaced = true;
                     return false;
                 }
+                // An announced or arriving size past the limit ends the transfer before it fills the disk.
+                if ((total && *total > limit.bytes()) || data.size() > limit.bytes() - file.size()) {
+                    overrun = true;
+                    return false;
+                }
+                if (header.size() < kModelHeaderBytes) header.append(data.substr(0, kModelHeaderBytes - header.size()));
                 if (!file.write(data)) return false;
                 if (progress && total && *total > 0) {
                     const long permille = static_cast<long>(file.size() * 1000 / *total);
@@ -250,14 +327,22 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
                 return true;
             };
             HubResponse response;
+            const auto failIfOverrun = [&] {
+                if (!overrun) return;
+                if (!limit.bySpace()) throw ModelDownloadError::oversizedFile();
+                const double needed = static_cast<double>(limit.bytes()) / kBytesPerGB + LocalModelStorageBlock::kReserveGB;
+                throw ModelStorageShortage(LocalModelStorageBlock{descriptor, std::max(needed, available + 0.1), available});
+            };
             try {
                 response = connection_->send(request, stop, &sink);
             } catch (const ModelHubTransportError&) {
+                failIfOverrun();
                 if (file.error() != 0) file.fail();
                 // A dropped connection that brought bytes is picked up where it stopped.
                 if (file.size() > resumeAt && retry()) continue;
                 throw;
             }
+            failIfOverrun();
             if (file.error() != 0) file.fail();
             if (response.status < 200 || response.status >= 300) {
                 throw ModelDownloadError::httpFailure(static_cast<int>(response.status), response.authenticated);
@@ -265,11 +350,11 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
             if (misplaced) {
                 // The server answered another range than asked: start over once more.
                 if (!retry()) throw ModelDownloadError::incompleteFile();
-                file.restart();
+                restart();
                 continue;
             }
             if (!started) {
-                if (resumeAt > 0 && response.status != 206) file.restart();
+                if (resumeAt > 0 && response.status != 206) restart();
                 if (const auto length = number(response.header("content-length").value_or(""))) total = length;
             }
             if (total && file.size() < *total && file.size() > resumeAt && retry()) continue;
@@ -277,9 +362,15 @@ fs::path ModelDownloadService::download(const inference::LocalModelDescriptor& d
             break;
         }
         if (expectedBytes && file.size() != *expectedBytes) throw ModelDownloadError::incompleteFile();
+        // A mirror's error page answered with 200 is not a model: the runtime's header must be there.
+        if (isGGUF && !ggufArchitecture(header)) throw ModelDownloadError::notAModelFile();
         if (progress && total && *total > 0 && lastReported != 1000) progress(DownloadProgress{*total, *total});
         file.finish();
         fs::rename(partial, destination);
+    } catch (const fs::filesystem_error& error) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        throw ModelFileError(error.code().value(), error.what());
     } catch (...) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);

@@ -354,6 +354,9 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"What left this Mac", "What left this computer"},
     {"Names and public addresses are protected by this Mac and kept separate for each signed-in owner.",
      "Names and public addresses are protected by this computer and kept separate for each signed-in owner."},
+    // Image models: the pipeline here reads a diffusers folder, not Core ML files.
+    {"The image model package did not contain the Core ML files Velmora Local needs.",
+     "The image model package did not contain the model files Velmora Local needs."},
 });
 
 constexpr std::string_view kMark = "{}";

@@ -36,8 +36,10 @@ Json parseJSON(std::string_view text) {
     };
     try {
         return Json::parse(text.begin(), text.end(), limitDepth);
-    } catch (const Json::exception& error) {
-        throw DecodingError(DecodingError::Kind::dataCorrupted, "", std::string("The data is not valid JSON. ") + error.what());
+    } catch (const Json::exception&) {
+        // The parser's own text (offsets, the bytes last read) is not for the user: a reader shows
+        // this description, and a compressed or binary answer would put its bytes on screen.
+        throw DecodingError(DecodingError::Kind::dataCorrupted, "", "The data is not valid JSON.");
     }
 }
 

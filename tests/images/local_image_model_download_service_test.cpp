@@ -1,5 +1,8 @@
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,56 @@ TEST(LocalImageModelDownloadService, HTTPFailureLeavesNothingBehind) {
     for (const auto& entry : fs::recursive_directory_iterator(temp / "downloads"))
         leftovers += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(leftovers, 0u);
+}
+
+std::size_t leftoverFiles(const fs::path& root) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+TEST(LocalImageModelDownloadService, AnErrorPageInPlaceOfAFileThePipelineOpensIsRefused) {
+    for (const std::string broken : {"unet/config.json", "tokenizer/merges.txt", "vae/diffusion_pytorch_model"}) {
+        SCOPED_TRACE(broken);
+        test::LocalHTTPSServer server([broken](const test::RecordedRequest& request) {
+            if (request.target.find(broken) == std::string::npos) return serveTinyModel(request);
+            test::Reply page(200, "<!DOCTYPE html><html><body>Mirror busy, try later</body></html>");
+            page.contentType = "text/html";
+            return page;
+        });
+        test::TempFolder temp;
+        LocalImageModelDownloadService service(hubAt(server), temp / "downloads");
+        service.files().setAvailableStorageProbe([](const fs::path&) { return 1000.0; });
+        try {
+            service.download(kSD15, {});
+            ADD_FAILURE() << "an HTML page was taken for a model file";
+        } catch (const LocalImageModelInstallError& error) {
+            EXPECT_EQ(error.kind(), LocalImageModelInstallError::Kind::missingCoreMLResources);
+            EXPECT_STREQ(error.what(), "The image model package did not contain the model files Velmora Local needs.");
+        }
+        EXPECT_EQ(leftoverFiles(temp / "downloads"), 0u);
+    }
+}
+
+TEST(LocalImageModelDownloadService, AStopEndsASlowTransferAtOnceAndLeavesNothing) {
+    std::atomic<bool> trickling{false};
+    test::LocalHTTPSServer server([&](const test::RecordedRequest& request) {
+        if (request.target.find("model_index.json") == std::string::npos) return serveTinyModel(request);
+        trickling = true;
+        test::Reply reply(200);
+        reply.stream = test::slowStream(read(testing::TinyModels::shared().first / "model_index.json"), 32);
+        return reply;
+    });
+    test::TempFolder temp;
+    LocalImageModelDownloadService service(hubAt(server), temp / "downloads");
+    service.files().setAvailableStorageProbe([](const fs::path&) { return 1000.0; });
+    std::stop_source stop;
+    auto download = std::async(std::launch::async, [&] { service.download(kSD15, {}, stop.get_token()); });
+    while (!trickling) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request_stop();
+    ASSERT_EQ(download.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the stop took effect within a second";
+    EXPECT_THROW(download.get(), models::ModelWorkCancelled);
+    EXPECT_EQ(leftoverFiles(temp / "downloads"), 0u);
 }
 
 TEST(LocalImageModelDownloadService, EveryCatalogModelHasASource) {

@@ -86,7 +86,7 @@ TEST_F(StoreFixture, InstallFailures) {
         ADD_FAILURE();
     } catch (const LocalImageModelInstallError& error) {
         EXPECT_EQ(error.kind(), LocalImageModelInstallError::Kind::missingCoreMLResources);
-        EXPECT_STREQ(error.what(), "The image model package did not contain the Core ML files Velmora Local needs.");
+        EXPECT_STREQ(error.what(), "The image model package did not contain the model files Velmora Local needs.");
     }
     EXPECT_FALSE(fs::exists(incomplete));
     std::ofstream(temp / "bad.zip") << "this is not a zip archive";

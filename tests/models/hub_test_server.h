@@ -6,15 +6,11 @@
 #include "inference/local_model_descriptor.h"
 #include "models/model_hub_settings.h"
 #include "test_support/local_https_server.h"
+#include "test_support/model_file_bytes.h"
 
 namespace velmora::models::testing {
 
-// Bytes of a model file that tell their own position apart.
-inline std::string fileBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
+inline std::string fileBytes(std::size_t size) { return test::modelFileBytes(size); }
 
 // Settings that reach a local server as the hub, with "localhost" (the same server) as its
 // file host.

@@ -15,8 +15,11 @@ using inference::ModelFit;
 using test::RecordedRequest;
 using test::Reply;
 
+// A file name no common file system can hold.
+const std::string kUnsavableName = "tiny-llama-1.1b-" + std::string(5000, 'x') + "-Q8_0.gguf";
+
 // The shape of the hub's search answer with "full=true": one entry per repository.
-const char* const kSearchAnswer = R"([
+const std::string kSearchAnswer = R"([
   {"_id": "1", "id": "google/gemma-3-1b-it-qat-q4_0-gguf", "modelId": "google/gemma-3-1b-it-qat-q4_0-gguf",
    "gated": false, "private": false, "downloads": 5000, "likes": 20, "lastModified": "2025-03-01T10:00:00.000Z",
    "pipeline_tag": "text-generation", "library_name": "gguf", "tags": ["gguf", "gemma3"],
@@ -26,7 +29,8 @@ const char* const kSearchAnswer = R"([
   {"id": "google/gemma-3n-E2B-it-gguf", "pipeline_tag": "text-generation", "gguf": {"architecture": "mamba"},
    "siblings": [{"rfilename": "gemma-3n-E2B-it-Q4_K_M.gguf"}]},
   {"id": "litert-community/Tiny-Llama-GGUF", "tags": ["gguf", "chat"], "downloads": null,
-   "siblings": [{"rfilename": "tiny-llama-1.1b-Q8_0.gguf"}, {"rfilename": "tiny-llama-1.1b-draft-Q8_0.gguf"}]},
+   "siblings": [{"rfilename": "tiny-llama-1.1b-Q8_0.gguf"}, {"rfilename": "tiny-llama-1.1b-draft-Q8_0.gguf"},
+                {"rfilename": ")" + kUnsavableName + R"("}]},
   {"id": "litert-community/LFM-GGUF", "tags": ["gguf", "chat"], "siblings": [{"rfilename": "lfm-350m-Q8_0.gguf"}]},
   {"id": "google/gemma-3-27b-it-gguf", "pipeline_tag": "text-generation", "gguf": {"architecture": "gemma3"},
    "siblings": [{"rfilename": "gemma-3-27b-it-Q4_K_M.gguf"}]},
@@ -90,7 +94,8 @@ TEST_F(ModelDiscoveryTest, RecommendsRunnablePublicGGUFFilesBestFirst) {
     EXPECT_EQ(gemma.modifiedLabel(), "2025-03-01");
 
     const auto& llama = found[1];
-    EXPECT_EQ(llama.fileName, "tiny-llama-1.1b-Q8_0.gguf") << "its architecture read from the file's first bytes";
+    EXPECT_EQ(llama.fileName, "tiny-llama-1.1b-Q8_0.gguf")
+        << "its architecture read from the file's first bytes; the name too long to save is not offered";
     EXPECT_EQ(llama.downloads, 0);
     EXPECT_EQ(llama.modifiedLabel(), std::nullopt);
 

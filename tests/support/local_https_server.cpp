@@ -27,6 +27,32 @@ const TestCertificate& TestCertificate::shared() {
     return certificate;
 }
 
+namespace {
+
+std::string pacedPiece(const std::string& source, std::size_t offset, std::size_t bytesPerSecond, bool endless) {
+    const std::size_t piece = bytesPerSecond == 0 ? 64 * 1024 : std::max<std::size_t>(bytesPerSecond / 4, 1);
+    if (bytesPerSecond != 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (source.empty()) return {};
+    std::string out;
+    if (!endless) return offset < source.size() ? source.substr(offset, piece) : std::string();
+    while (out.size() < piece) out += source[(offset + out.size()) % source.size()];
+    return out;
+}
+
+}  // namespace
+
+std::function<std::string(std::size_t)> endlessStream(std::string pattern, std::size_t bytesPerSecond) {
+    return [pattern = std::move(pattern), bytesPerSecond](std::size_t offset) {
+        return pacedPiece(pattern, offset, bytesPerSecond, true);
+    };
+}
+
+std::function<std::string(std::size_t)> slowStream(std::string bytes, std::size_t bytesPerSecond) {
+    return [bytes = std::move(bytes), bytesPerSecond](std::size_t offset) {
+        return pacedPiece(bytes, offset, bytesPerSecond, false);
+    };
+}
+
 LocalHTTPSServer::LocalHTTPSServer(Handler handler) : handler_(std::move(handler)) {
     const auto& certificate = TestCertificate::shared();
     server_ = std::make_unique<httplib::SSLServer>(certificate.certificateFile.c_str(), certificate.keyFile.c_str());
@@ -46,6 +72,17 @@ LocalHTTPSServer::LocalHTTPSServer(Handler handler) : handler_(std::move(handler
         response.status = reply.status;
         if (!reply.location.empty()) response.set_header("Location", reply.location);
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        if (reply.stream) {
+            response.set_chunked_content_provider(reply.contentType, [stream = reply.stream](size_t offset, httplib::DataSink& sink) {
+                const std::string piece = stream(offset);
+                if (piece.empty()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(piece.data(), piece.size());
+            });
+            return;
+        }
         if (reply.dropAfter || reply.gate) {
             response.set_content_provider(
                 reply.body.size(), reply.contentType,

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
+#include "test_support/model_file_bytes.h"
 
 
 namespace velmora::ui::test {
@@ -25,11 +26,7 @@ const char* const kTreeAnswer = R"([
 
 }  // namespace
 
-std::string modelBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
+std::string modelBytes(std::size_t size) { return velmora::test::modelFileBytes(size); }
 
 ModelsHub::ModelsHub()
     : server_(std::make_unique<velmora::test::LocalHTTPSServer>([this](const RecordedRequest& r) { return answer(r); })) {}

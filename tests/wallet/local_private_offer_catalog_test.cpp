@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "account/api_client_error.h"
 #include "catalog_fixtures.h"
@@ -178,6 +180,8 @@ TEST(LocalPrivateOfferCatalogService, Refusals) {
     badOffer["offers"][1].erase("cta");
     Reply chunked(200, std::string(600'000, ' '));
     chunked.chunked = true;
+    Reply endless(200);
+    endless.stream = velmora::test::endlessStream("[{\"offers\":");
     struct Case {
         const char* name;
         Reply reply;
@@ -189,6 +193,7 @@ TEST(LocalPrivateOfferCatalogService, Refusals) {
         {"redirect to another host", Reply(302, "", "https://elsewhere.invalid/catalog"), Error::httpFailure(302)},
         {"one byte over the cap", Reply(200, std::string(512'001, ' ')), Error::responseTooLarge()},
         {"chunked over the cap", chunked, Error::responseTooLarge()},
+        {"an answer without end", endless, Error::responseTooLarge()},
         {"not JSON", Reply(200, "<html></html>"), Error::invalidResponse()},
         {"one bad offer", Reply(200, badOffer.dump()), Error::invalidResponse()},
         {"other version", Reply(200, version.dump()), Error::incompatibleCatalog()},
@@ -206,6 +211,20 @@ TEST(LocalPrivateOfferCatalogService, Refusals) {
             EXPECT_STREQ(e.what(), c.expected.what());
         }
     }
+}
+
+TEST(LocalPrivateOfferCatalogService, AStopEndsATrickledCatalogAtOnce) {
+    auto& s = CatalogServer::shared();
+    Reply trickle(200);
+    trickle.stream = velmora::test::slowStream(catalogJSON(Json::array({offerJSON("a")})).dump(), 32);
+    s.answer(trickle);
+    std::stop_source stop;
+    const auto before = s.server.requests().size();
+    auto fetch = std::async(std::launch::async, [&] { return s.service.fetchCatalog(stop.get_token()); });
+    while (s.server.requests().size() == before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.request_stop();
+    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "the stop took effect within a second";
+    EXPECT_THROW(fetch.get(), account::AccountTransportError);
 }
 
 TEST(LocalPrivateOfferCatalogService, BodyOfExactlyTheCapIsDecoded) {

@@ -7,10 +7,12 @@
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/chat/chat_facet.h"
+#include "app/failure_log.h"
 #include "app/json_variant.h"
 #include "app/text_helpers.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
+#include "models/model_hub_errors.h"
 #include "platform/user_defaults.h"
 #include "platform/linux_wording.h"
 
@@ -72,6 +74,7 @@ ImagesFacet::ImagesFacet(AppModel& model, AppServices& services, WorkspaceFacet&
 
 ImagesFacet::~ImagesFacet() {
     generationStop_.request_stop();
+    for (auto& [id, stop] : downloadStops_) stop.request_stop();
     clearGeneratedImagePreviews();
 }
 
@@ -120,6 +123,13 @@ void ImagesFacet::activateImageModel(const QString& id) {
 
 void ImagesFacet::downloadImageModel(const QString& id) {
     if (const auto descriptor = catalogDescriptor(id)) start(downloadLocalImageModel(*descriptor));
+}
+
+void ImagesFacet::cancelImageModelDownload(const QString& id) {
+    const auto found = downloadStops_.find(id.toStdString());
+    if (found == downloadStops_.end()) return;
+    setTransferState(found->first, ModelTransferState::of(ModelTransferState::Kind::cancelling));
+    found->second.request_stop();
 }
 
 QVariantList ImagesFacet::imageModelRows() const {
@@ -184,6 +194,9 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     QPointer<ImagesFacet> self(this);
     auto downloads = services_.localImageDownloadService;
     auto store = services_.localImageModelStore;
+    std::stop_source stopSource;
+    downloadStops_[id] = stopSource;
+    const auto stop = stopSource.get_token();
     // Reports arrive on the downloading thread; a facet that is gone drops them.
     auto progress = [self, id](double fraction) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, fraction] {
@@ -192,19 +205,33 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
         });
     };
     try {
-        auto work = runOnWorker([downloads, descriptor, progress] { return downloads->download(descriptor, progress); });
+        auto work = runOnWorker(
+            [downloads, descriptor, progress, stop] { return downloads->download(descriptor, progress, stop); });
         const std::filesystem::path folder = co_await work;
         if (!self) co_return;
+        if (stop.stop_requested()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder.parent_path(), ignored);
+            throw models::ModelWorkCancelled();
+        }
         // Moving the folder into place can cross disks; it stays off the main thread.
         auto install = runOnWorker([store, folder, descriptor] { store->installDownloadedModelPackage(folder, descriptor); });
         co_await install;
     } catch (const std::exception& error) {
         if (!self) co_return;
+        downloadStops_.erase(id);
+        if (stop.stop_requested()) {
+            setTransferState(id, ModelTransferState::of(Kind::cancelled));
+            model_.setLocalImageGenerationMessage(QString());
+            co_return;
+        }
+        logFailureDetail(error);
         setTransferState(id, ModelTransferState::failed(error.what()));
         model_.setLocalImageGenerationMessage(toQString(std::string(error.what())));
         co_return;
     }
     if (!self) co_return;
+    downloadStops_.erase(id);
     setTransferState(id, ModelTransferState::of(Kind::idle));
     refreshLocalImageModelStatus();
     model_.setLocalImageGenerationMessage(toQString(descriptor.displayName + " is ready. Ask Tolva to generate an image."));

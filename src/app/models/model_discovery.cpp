@@ -6,6 +6,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/failure_log.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
 #include "platform/linux_wording.h"
@@ -96,6 +97,7 @@ QCoro::Task<> ModelsFacet::checkForBetterHardwareModels() {
         model_.setHardwareModelRecommendationMessage(message);
     } catch (const std::exception& error) {
         if (!self) co_return;
+        logFailureDetail(error);
         model_.setHardwareModelRecommendationMessage(toQString(std::string(error.what())));
     }
     model_.setIsCheckingHardwareModelRecommendations(false);

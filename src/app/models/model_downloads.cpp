@@ -7,6 +7,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/failure_log.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
 #include "inference/catalog_gguf_builds.h"
@@ -246,7 +247,10 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
             try {
                 co_await fetch;
             } catch (const std::exception& error) {
-                if (!stop.stop_requested()) projectorFailure = error.what();
+                if (!stop.stop_requested()) {
+                    logFailureDetail(error);
+                    projectorFailure = error.what();
+                }
             }
             if (!self) co_return;
         }
@@ -288,6 +292,7 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
             } catch (const std::exception&) {
             }
         }
+        logFailureDetail(error);
         const std::string message = error.what();
         setTransferState(id, ModelTransferState::failed(message));
         if (const auto* failure = dynamic_cast<const models::ModelDownloadError*>(&error);

@@ -1,5 +1,9 @@
 #include "app/update/mac_app_update_controller.h"
 
+#include <QPointer>
+#include <QTimer>
+
+#include "app/failure_log.h"
 #include "app/worker.h"
 
 #ifndef VELMORA_VERSION
@@ -55,19 +59,26 @@ void MacAppUpdateController::publish(const QString& state, const std::optional<M
 }
 
 QCoro::Task<> MacAppUpdateController::refreshAvailability() {
-    if (isRefreshingAvailability_) co_return;
+    runningCheck_.request_stop();  // a new press replaces a check that may hang on a slow host
+    runningCheck_ = std::stop_source();
+    const auto stop = runningCheck_;
+    const auto generation = ++checkGeneration_;
     isRefreshingAvailability_ = true;
     publish(QStringLiteral("checking"));
+    QTimer::singleShot(settings_.checkTimeout, this, [stop]() mutable { stop.request_stop(); });
+    QPointer<MacAppUpdateController> self(this);
     std::optional<MacAppReleaseManifest> manifest;
     try {
         auto session = settings_.session;
         const account::HTTPRequest request{settings_.manifestURL, "GET", {{"Cache-Control", "no-cache"}}, {}, {}};
-        auto work = runOnWorker([session, request] { return session->send(request); });
+        auto work = runOnWorker([session, request, token = stop.get_token()] { return session->send(request, token); });
         const auto response = co_await work;
         if (response.status >= 200 && response.status <= 299) manifest = MacAppReleaseManifest::decode(response.body);
-    } catch (const std::exception&) {
-        manifest.reset();  // no connection, time-out, over the size cap, certificate refused
+    } catch (const std::exception& error) {
+        logFailureDetail(error);
+        manifest.reset();  // no connection, time-out, over the size cap, certificate refused, stopped
     }
+    if (!self || generation != checkGeneration_) co_return;  // the newer check publishes
     if (!manifest) {
         publish(QStringLiteral("unavailable"));
     } else if (MacAppUpdateVersioning::isNewer(manifest->build, settings_.installedBuild)) {
@@ -77,6 +88,8 @@ QCoro::Task<> MacAppUpdateController::refreshAvailability() {
     }
     isRefreshingAvailability_ = false;
 }
+
+MacAppUpdateController::~MacAppUpdateController() { runningCheck_.request_stop(); }
 
 void MacAppUpdateController::checkForUpdates() { refreshAvailability(); }
 

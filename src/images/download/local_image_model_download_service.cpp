@@ -1,5 +1,13 @@
 #include "images/local_image_model_download_service.h"
 
+#include <fstream>
+#include <iterator>
+
+#include <nlohmann/json.hpp>
+
+#include "images/image_pipeline_error.h"
+#include "images/local_image_model_store.h"
+#include "images/safetensors_file.h"
 #include "inference/private_inference_xpc_transport.h"
 #include "platform/atomic_file.h"
 #include "platform/xdg.h"
@@ -15,6 +23,33 @@ double approximateMegabytes(std::string_view file) {
     if (file.rfind("text_encoder/model", 0) == 0) return 246;
     if (file.rfind("vae/diffusion", 0) == 0) return 167;
     return 2;
+}
+
+constexpr std::uintmax_t kMaximumTextFileBytes = 64u << 20;
+
+// Whether a fetched file is what the pipeline will open under its name: a JSON object, the
+// tokenizer's merge list as text, or safetensors weights whose header holds. A mirror's error
+// page answered with 200 is none of them.
+bool isUsableModelFile(const fs::path& path, std::string_view name) {
+    if (name.ends_with(".safetensors")) {
+        try {
+            return !SafetensorsFile::open(path).tensors().empty();
+        } catch (const ImagePipelineError&) {
+            return false;
+        }
+    }
+    // Configuration and tokenizer files are small; anything larger is not one of them.
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error || size > kMaximumTextFileBytes) return false;
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (name.ends_with(".json")) {
+        const auto json = nlohmann::json::parse(text, nullptr, false);
+        return !json.is_discarded() && json.is_object();
+    }
+    const auto first = text.find_first_not_of(" \t\r\n");
+    return text.find('\0') == std::string::npos && first != std::string::npos && text[first] != '<';
 }
 
 }  // namespace
@@ -107,6 +142,11 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
                 if (error.kind() == models::ModelDownloadError::Kind::httpFailure)
                     throw LocalImageModelDownloadError::httpFailure(error.statusCode());
                 throw;
+            }
+            if (!isUsableModelFile(fetched, file)) {
+                std::error_code ignored;
+                fs::remove_all(fetched.parent_path(), ignored);
+                throw LocalImageModelInstallError::missingCoreMLResources();
             }
             const fs::path target = folder / fs::path(std::string(file));
             platform::createPrivateDirectories(target.parent_path());

@@ -12,6 +12,7 @@
 #include "inference/private_inference_xpc_transport.h"
 #include "platform/app_identity.h"
 #include "platform/atomic_file.h"
+#include "platform/linux_wording.h"
 #include "platform/user_defaults.h"
 #include "platform/xdg.h"
 
@@ -33,7 +34,8 @@ LocalImageModelInstallError LocalImageModelInstallError::missingDownloadedPackag
     return {Kind::missingDownloadedPackage, "The downloaded image model package could not be found."};
 }
 LocalImageModelInstallError LocalImageModelInstallError::missingCoreMLResources() {
-    return {Kind::missingCoreMLResources, "The image model package did not contain the Core ML files Velmora Local needs."};
+    return {Kind::missingCoreMLResources,
+            platform::linuxWording("The image model package did not contain the Core ML files Velmora Local needs.")};
 }
 
 LocalImageModelStore::LocalImageModelStore(platform::UserDefaults& defaults,

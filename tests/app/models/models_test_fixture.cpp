@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "storage/hugging_face_access_token_store.h"
+#include "test_support/model_file_bytes.h"
 
 namespace velmora::app::test {
 
@@ -50,10 +51,6 @@ inference::LocalModelDescriptor hubModel(const ModelsHome& home, const std::stri
     return d;
 }
 
-std::string fileBytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
+std::string fileBytes(std::size_t size) { return velmora::test::modelFileBytes(size); }
 
 }  // namespace velmora::app::test

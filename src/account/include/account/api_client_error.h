@@ -35,17 +35,22 @@ private:
 // connection or a cancelled request. The server has said nothing about the session.
 class AccountTransportError final : public std::runtime_error {
 public:
-    enum class Kind { cannotFindHost, cannotConnect, timedOut, secureConnectionFailed, cancelled, other };
+    enum class Kind { cannotFindHost, cannotConnect, timedOut, secureConnectionFailed, connectionLost, cancelled, other };
 
-    AccountTransportError(Kind kind, int curlCode, const std::string& message);
+    AccountTransportError(Kind kind, int curlCode, const std::string& message, std::string detail = {});
     static AccountTransportError cancelled();  // "The request was cancelled."
+    // The failure of a libcurl transfer: what() is the sentence for its kind, and the library's
+    // own text (which names hosts, byte counts and certificate details) is kept for the log.
+    static AccountTransportError fromCurl(int curlCode, const std::string& libraryText);
 
     Kind kind() const noexcept { return kind_; }
     int curlCode() const noexcept { return curlCode_; }
+    const std::string& detail() const noexcept { return detail_; }
 
 private:
     Kind kind_;
     int curlCode_;
+    std::string detail_;
 };
 
 // The configured account server address is not an absolute https address.

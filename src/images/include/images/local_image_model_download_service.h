@@ -49,8 +49,10 @@ public:
     static std::vector<std::string_view> publishedFiles(const inference::LocalImageModelDescriptor& descriptor);
     std::string fileURL(const inference::LocalImageModelDescriptor& descriptor, std::string_view file) const;
 
-    // Throws LocalImageModelDownloadError::httpFailure for a status outside 200 to 299 (nothing is
-    // left behind), and the model download service's errors (storage, transport, cancellation).
+    // Throws LocalImageModelDownloadError::httpFailure for a status outside 200 to 299,
+    // LocalImageModelInstallError::missingCoreMLResources for a file that is not what the
+    // pipeline opens under its name, and the model download service's errors (storage,
+    // transport, cancellation); nothing is left behind.
     std::filesystem::path download(const inference::LocalImageModelDescriptor& descriptor, const Progress& progress,
                                    std::stop_token stop = {}) const;
 

@@ -42,7 +42,9 @@ struct LocalModelStorageBlock {
     std::string shortMessage() const;
     std::string alertMessage() const;
 
-    // The space a download of the model needs: its size plus 2 GB.
+    // Free space a download leaves untouched.
+    static constexpr double kReserveGB = 2.0;
+    // The space a download of the model needs: its size plus the reserve.
     static double storageNeededGB(const inference::LocalModelDescriptor& descriptor);
     // The block for a download that does not fit in the free space, none when it fits.
     static std::optional<LocalModelStorageBlock> evaluate(const inference::LocalModelDescriptor& descriptor,

@@ -22,13 +22,17 @@ class HubConnection;
 // Failures of a model download, with the sentences the user reads.
 class ModelDownloadError final : public std::runtime_error {
 public:
-    enum class Kind { httpFailure, downloadsUnavailable, cancelledCleanupFailed, incompleteFile };
+    enum class Kind { httpFailure, downloadsUnavailable, cancelledCleanupFailed, incompleteFile, oversizedFile, notAModelFile };
 
     static ModelDownloadError httpFailure(int statusCode, bool authenticated);
     static ModelDownloadError downloadsUnavailable();
     static ModelDownloadError cancelledCleanupFailed();
     // The transfer ended with a file of another size than the one announced or expected.
     static ModelDownloadError incompleteFile();
+    // The server sent more than the size stated for the file (with a margin).
+    static ModelDownloadError oversizedFile();
+    // What arrived is not what the file must be (a GGUF file without its header).
+    static ModelDownloadError notAModelFile();
 
     Kind kind() const noexcept { return kind_; }
     int statusCode() const noexcept { return statusCode_; }
@@ -92,8 +96,11 @@ public:
 
     // Returns <root>/<UUID>/<file name>; the caller owns it (installs it or discards it).
     // Throws ModelStorageShortage before sending anything when the model does not fit in the
-    // free space of the download root's disk; ModelDownloadError, ModelWorkCancelled,
-    // ModelHubTransportError and std::filesystem::filesystem_error; on any failure nothing of
+    // free space of the download root's disk, and while it arrives when the file would eat into
+    // the reserve; oversizedFile when it grows past its stated size (expectedBytes, else the
+    // descriptor's estimate) with a margin; notAModelFile for a ".gguf" file without a GGUF
+    // header; ModelDownloadError, ModelWorkCancelled,
+    // ModelHubTransportError and ModelFileError; on any failure nothing of
     // the download is left.
     std::filesystem::path download(const inference::LocalModelDescriptor& descriptor,
                                    const std::optional<std::string>& accessToken, const Progress& progress,

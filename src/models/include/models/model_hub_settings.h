@@ -13,7 +13,8 @@ namespace velmora::models {
 // Where the model hub is and how its answers are bounded. Tests point the hub at a local
 // server and trust its certificate.
 struct ModelHubSettings {
-    // The hub's own origin: lists are read from it, and the access token goes to its host only.
+    // The hub's own origin: lists are read from it, and the access token goes to it only (the
+    // same scheme, host and port).
     // Every address the catalog gives on the built-in hub is asked of this origin instead.
     std::string hubBaseURL{environmentHubBaseURL()};
     // Hosts the hub may redirect a file request to, over HTTPS only: a host matches a name
@@ -25,7 +26,10 @@ struct ModelHubSettings {
     std::optional<std::filesystem::path> certificateAuthorityFile{environmentCertificateAuthorityFile()};
 
     std::chrono::milliseconds connectTimeout{15'000};
-    std::chrono::seconds idleTimeout{60};           // no byte for this long ends a transfer
+    // A transfer slower than lowSpeedBytesPerSecond for idleTimeout ends: a server that trickles
+    // bytes holds nothing for hours.
+    std::chrono::seconds idleTimeout{60};
+    long lowSpeedBytesPerSecond = 1024;
     std::chrono::seconds downloadTimeout{43'200};   // a whole model file
     std::chrono::seconds accessCheckTimeout{30};
     std::chrono::seconds sizeCheckTimeout{12};

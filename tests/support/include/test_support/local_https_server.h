@@ -45,7 +45,17 @@ struct Reply {
     // Called before each piece of at most 64 KiB of the body with its offset, on the server's
     // thread: it may wait (to hold a transfer half-way) and returns false to close the connection.
     std::function<bool(std::size_t offset)> gate;
+    // Replaces body: the answer is sent in chunks without a length, each the piece this returns
+    // for the offset reached, until it returns an empty piece. It runs on the server's thread and
+    // may wait, to pace the answer; the answer also ends when the client goes away.
+    std::function<std::string(std::size_t offset)> stream;
 };
+
+// A stream of `pattern` repeated without end, at about bytesPerSecond (in pieces a quarter of a
+// second apart), or as fast as it goes when bytesPerSecond is 0.
+std::function<std::string(std::size_t)> endlessStream(std::string pattern, std::size_t bytesPerSecond = 0);
+// The bytes at about bytesPerSecond, once.
+std::function<std::string(std::size_t)> slowStream(std::string bytes, std::size_t bytesPerSecond);
 
 // A self-signed certificate for 127.0.0.1 (and the name portrait.test, for clients that refuse
 // loopback names and pin that one to 127.0.0.1), made once per test program with openssl.

@@ -51,6 +51,8 @@ public:
     const images::LocalImageModelStatus& localImageModelStatusValue() const { return status_; }
     Q_INVOKABLE void activateImageModel(const QString& id);
     Q_INVOKABLE void downloadImageModel(const QString& id);
+    // Stops a running download of that model; its files are removed and the row shows it stopped.
+    Q_INVOKABLE void cancelImageModelDownload(const QString& id);
     Q_INVOKABLE QVariantMap imageTransferState(const QString& id) const;
     Q_INVOKABLE QVariantList imageModelCatalog() const;
     bool isImageModelReady() const { return status_.isReady(); }
@@ -104,6 +106,7 @@ private:
     ModelsFacet& models_;
     images::LocalImageModelStatus status_;
     std::map<std::string, ModelTransferState> transfers_;
+    std::map<std::string, std::stop_source> downloadStops_;  // one per running download
     std::set<std::filesystem::path> previews_;
     // A copy: the destructor runs after the controller has released its services.
     std::filesystem::path previewFolder_;

@@ -3,9 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "account/account_http_session.h"
@@ -24,6 +27,8 @@ struct UpdateSettings {
     std::string installedBuild;
     // HTTPS only, certificates checked, redirects not followed, the answer capped in size.
     std::shared_ptr<const account::AccountHTTPSession> session;
+    // The whole check, however steadily a slow host trickles its answer.
+    std::chrono::milliseconds checkTimeout{30'000};
 
     // The values built into this program.
     static UpdateSettings builtIn();
@@ -43,6 +48,7 @@ class MacAppUpdateController final : public QObject {
 
 public:
     MacAppUpdateController(UpdateSettings settings, UrlOpener openUrl, QObject* parent = nullptr);
+    ~MacAppUpdateController() override;
 
     QVariantMap availability() const { return availability_; }
     // The manifest can always be read again; there is no installer to wait for.
@@ -50,7 +56,8 @@ public:
     QString currentVersionLabel() const;
     bool isRefreshingAvailability() const { return isRefreshingAvailability_; }
 
-    // A second call while a check runs returns at once; the running check publishes.
+    // A second call while a check runs stops that check (it publishes nothing) and starts anew.
+    // A check still running after checkTimeout ends as "unavailable".
     QCoro::Task<> refreshAvailability();
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void openDownloadPage();
@@ -65,6 +72,8 @@ private:
     UrlOpener openUrl_;
     QVariantMap availability_;
     bool isRefreshingAvailability_ = false;
+    std::stop_source runningCheck_;
+    std::uint64_t checkGeneration_ = 0;
 };
 
 }  // namespace velmora::app
