@@ -124,8 +124,8 @@ HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_toke
     setOption(h, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
     setOption(h, CURLOPT_SSL_VERIFYPEER, 1L);
     setOption(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (settings_.testCertificateAuthorityFile) {
-        setOption(h, CURLOPT_CAINFO, settings_.testCertificateAuthorityFile->c_str());
+    if (settings_.certificateAuthorityFile) {
+        setOption(h, CURLOPT_CAINFO, settings_.certificateAuthorityFile->c_str());
         setOption(h, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
     }
     std::unique_ptr<curl_slist, ListDeleter> pinnedAddresses;

@@ -1,7 +1,6 @@
 #include "models/model_hub_settings.h"
 
 #include <cstdlib>
-#include <system_error>
 
 #include "hub_connection.h"
 
@@ -16,17 +15,6 @@ std::string ModelHubSettings::hubBaseURLFrom(const char* endpoint) {
 }
 
 std::string ModelHubSettings::environmentHubBaseURL() { return hubBaseURLFrom(std::getenv("HF_ENDPOINT")); }
-
-std::optional<std::filesystem::path> ModelHubSettings::certificateAuthorityFileFrom(const char* file) {
-    if (!file || !*file) return std::nullopt;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
-    return std::filesystem::path(file);
-}
-
-std::optional<std::filesystem::path> ModelHubSettings::environmentCertificateAuthorityFile() {
-    return certificateAuthorityFileFrom(std::getenv("SSL_CERT_FILE"));
-}
 
 std::string ModelHubSettings::rebasedOnHub(const std::string& url, const std::string& hubBaseURL) {
     const std::string builtIn(inference::kModelHubBaseURL);

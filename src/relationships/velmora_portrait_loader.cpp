@@ -26,7 +26,7 @@ std::optional<image::RGBImage> VelmoraPortraitLoader::load(const std::string& ur
     settings.idleTimeout = kRequestTimeout;
     settings.totalTimeout = kResourceTimeout;
     settings.publicAddressesOnly = network.publicAddressesOnly;
-    settings.testCertificateAuthorityFile = network.testCertificateAuthorityFile;
+    if (network.testCertificateAuthorityFile) settings.certificateAuthorityFile = network.testCertificateAuthorityFile;
     settings.testResolve = network.testResolve;
     const account::AccountHTTPSession session(std::move(settings));
 

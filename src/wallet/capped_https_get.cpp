@@ -10,7 +10,7 @@ std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
     settings.maximumResponseBytes = maximumBytes + 1;
     settings.connectTimeout = std::chrono::seconds(10);
     settings.idleTimeout = std::chrono::seconds(10);
-    settings.testCertificateAuthorityFile = std::move(testCertificateAuthorityFile);
+    if (testCertificateAuthorityFile) settings.certificateAuthorityFile = std::move(testCertificateAuthorityFile);
     return std::make_shared<const account::AccountHTTPSession>(std::move(settings));
 }
 

@@ -92,7 +92,7 @@ Json detailJSON(const std::string& provider) {
 
 AccountHTTPSettings trustingSettings() {
     AccountHTTPSettings settings;
-    settings.testCertificateAuthorityFile = TestCertificate::shared().certificateFile;
+    settings.certificateAuthorityFile = TestCertificate::shared().certificateFile;
     // Generous: no test waits for these, and a loaded machine must not turn answers into time-outs.
     settings.connectTimeout = std::chrono::milliseconds(30000);
     settings.idleTimeout = std::chrono::seconds(30);
@@ -100,9 +100,6 @@ AccountHTTPSettings trustingSettings() {
 }
 
 ClientUnderTest makeClient(const std::string& baseURL, AccountHTTPSettings settings) {
-    if (!settings.testCertificateAuthorityFile) {
-        settings.testCertificateAuthorityFile = trustingSettings().testCertificateAuthorityFile;
-    }
     ClientUnderTest made;
     made.client = std::make_unique<VelmoraAPIClient>(baseURL, made.tokens,
                                                      std::make_shared<AccountHTTPSession>(std::move(settings)));

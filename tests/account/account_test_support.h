@@ -65,8 +65,8 @@ struct ClientUnderTest {
     std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
     std::unique_ptr<VelmoraAPIClient> client;
 };
-ClientUnderTest makeClient(const std::string& baseURL, AccountHTTPSettings settings = {});
 AccountHTTPSettings trustingSettings();
+ClientUnderTest makeClient(const std::string& baseURL, AccountHTTPSettings settings = trustingSettings());
 
 // A server and a client whose session is valid for an hour.
 struct SignedIn {

@@ -200,6 +200,27 @@ TEST(AccountRequestCore, TransportFailuresAreNotAuthenticationRefusals) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST(AccountRequestCore, TrustsTheCertificatesFileSslCertFileNamesOrElseTheSystems) {
+    LocalHTTPSServer server([](const RecordedRequest&) { return Reply(200, "{}"); });
+    const HTTPRequest request{server.baseURL() + "/user/me", "GET", {}, std::nullopt, {}};
+    const auto sendWith = [&](const char* certificates) {
+        const velmora::test::ScopedEnvironment variable("SSL_CERT_FILE", certificates);
+        AccountHTTPSettings settings;  // as every network reader makes them
+        settings.connectTimeout = std::chrono::milliseconds(30000);
+        return AccountHTTPSession(settings).send(request).status;
+    };
+    EXPECT_EQ(sendWith(TestCertificate::shared().certificateFile.c_str()), 200);
+    for (const char* certificates : {static_cast<const char*>(nullptr), "/nonexistent/authority.pem", "/"}) {
+        SCOPED_TRACE(certificates ? certificates : "(unset)");
+        try {
+            sendWith(certificates);
+            ADD_FAILURE() << "a certificate no trusted authority signed was accepted";
+        } catch (const AccountTransportError& error) {
+            EXPECT_EQ(error.kind(), AccountTransportError::Kind::secureConnectionFailed);
+        }
+    }
+}
+
 TEST(AccountRequestCore, AcceptsOnlyHttpsServerAddresses) {
     auto tokens = std::make_shared<MemoryTokenStore>();
     auto session = std::make_shared<AccountHTTPSession>();

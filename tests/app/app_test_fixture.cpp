@@ -55,7 +55,7 @@ AppServiceDependencies AppTestHome::dependencies(const std::string& baseURL) con
     d.keychain = keychain;
     d.tokenStore = std::make_shared<storage::KeychainTokenStore>(keychain);
     account::AccountHTTPSettings settings;
-    settings.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    settings.certificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
     settings.connectTimeout = std::chrono::milliseconds(20'000);
     settings.idleTimeout = std::chrono::seconds(20);
     d.apiSession = std::make_shared<account::AccountHTTPSession>(settings);

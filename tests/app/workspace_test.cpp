@@ -300,7 +300,7 @@ TEST(WorkspaceWindows, EveryWindowRefreshesUpdatesButStartsTheControllerOnce) {
     auto updates = UpdateSettings::builtIn();
     updates.manifestURL = releases.baseURL() + "/latest.json";
     account::AccountHTTPSettings http;
-    http.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    http.certificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
     updates.session = std::make_shared<account::AccountHTTPSession>(http);
     Workspace workspace(home.dependencies(server.baseURL()),
                         Workspace::Desktop{home.authenticator, {}, updates});

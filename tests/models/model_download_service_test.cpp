@@ -255,23 +255,7 @@ TEST(ModelHubSettings, TheHubFollowsAnHttpsEndpointFromTheEnvironment) {
 
 TEST_F(ModelDownloadServiceTest, TheHubTrustsTheCertificatesFileNamedBySslCertFile) {
     const fs::path certificate = test::TestCertificate::shared().certificateFile;
-    const fs::path missing = folder_ / "missing.pem";
-    const std::string file = certificate.string(), absent = missing.string(), folder = folder_.path().string();
-    const struct {
-        const char* value;
-        std::optional<fs::path> expected;
-    } cases[] = {
-        {nullptr, std::nullopt},
-        {"", std::nullopt},
-        {absent.c_str(), std::nullopt},
-        {folder.c_str(), std::nullopt},  // only a regular file
-        {file.c_str(), certificate},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        EXPECT_EQ(ModelHubSettings::certificateAuthorityFileFrom(c.value), c.expected);
-    }
-
+    const std::string file = certificate.string();
     // Settings made while it is set reach a hub whose certificate only that file vouches for.
     test::ScopedEnvironment trusted("SSL_CERT_FILE", file.c_str());
     ModelHubSettings settings;

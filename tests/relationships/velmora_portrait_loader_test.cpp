@@ -118,6 +118,18 @@ TEST(VelmoraPortraitLoader, RefusedAddressesAreNeverRequested) {
     EXPECT_TRUE(VelmoraPortraitLoader::load(portraits.url("/a.png"), {}, portraits.network));
 }
 
+TEST(VelmoraPortraitLoader, TrustsTheCertificatesFileSslCertFileNames) {
+    PortraitServer portraits([](const RecordedRequest&) { return image(landscapePNG()); });
+    PortraitLoaderNetwork deployed = portraits.network;
+    deployed.testCertificateAuthorityFile.reset();  // as the application loads them
+    {
+        const velmora::test::ScopedEnvironment system("SSL_CERT_FILE", nullptr);
+        EXPECT_FALSE(VelmoraPortraitLoader::load(portraits.url("/a.png"), {}, deployed));
+    }
+    const velmora::test::ScopedEnvironment trusted("SSL_CERT_FILE", TestCertificate::shared().certificateFile.c_str());
+    EXPECT_TRUE(VelmoraPortraitLoader::load(portraits.url("/a.png"), {}, deployed));
+}
+
 TEST(VelmoraPortraitLoader, TurnsRotatedPhotosUpright) {
     PortraitServer portraits([](const RecordedRequest&) { return image(rotatedJPEG(halves(400, 200)), "image/jpeg"); });
     const auto loaded = VelmoraPortraitLoader::load(portraits.url("/turned.jpg"), {}, portraits.network);

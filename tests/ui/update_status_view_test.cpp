@@ -20,7 +20,7 @@ TEST(UpdateStatusView, ShowsEachAvailabilityAndOpensTheDownloadPage) {
         return velmora::test::Reply(status, body);
     });
     account::AccountHTTPSettings https;
-    https.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    https.certificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
     app::UpdateSettings settings;
     settings.manifestURL = server.baseURL() + "/latest.json";
     settings.downloadPageURL = "https://velmora.app/download";

@@ -37,7 +37,7 @@ void ViewWorkspace::start() {
     d.tokenStore = std::make_shared<storage::KeychainTokenStore>(keychain);
     account::AccountHTTPSettings http;
     if (!options.accountBaseURL.empty()) {
-        http.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+        http.certificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
     }
     d.apiSession = std::make_shared<account::AccountHTTPSession>(http);
     d.accountBaseURL = options.accountBaseURL.empty() ? "https://127.0.0.1:9" : options.accountBaseURL;

@@ -177,7 +177,7 @@ protected:
     ViewWorkspace home{false, [this](app::AppServiceDependencies& d) {
         const std::string ca = velmora::test::TestCertificate::shared().certificateFile;
         account::AccountHTTPSettings settings;
-        settings.testCertificateAuthorityFile = ca;
+        settings.certificateAuthorityFile = ca;
         d.apiSession = std::make_shared<account::AccountHTTPSession>(settings);
         d.accountBaseURL = account.server.baseURL();
         auto reader = std::make_shared<wallet::LocalWalletBalanceService>(

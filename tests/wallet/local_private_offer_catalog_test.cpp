@@ -164,6 +164,14 @@ TEST(LocalPrivateOfferCatalogService, FetchesAndKeepsSafeOffers) {
     }
 }
 
+TEST(LocalPrivateOfferCatalogService, TrustsTheCertificatesFileSslCertFileNames) {
+    auto& s = CatalogServer::shared();
+    s.answer(Reply(200, catalogJSON(Json::array({offerJSON("a")})).dump()));
+    const velmora::test::ScopedEnvironment trusted("SSL_CERT_FILE", TestCertificate::shared().certificateFile.c_str());
+    LocalPrivateOfferCatalogService deployed(s.server.baseURL() + kPath);  // no certificate of its own
+    EXPECT_EQ(deployed.fetchCatalog().offers.size(), 1u);
+}
+
 TEST(LocalPrivateOfferCatalogService, Refusals) {
     auto& s = CatalogServer::shared();
     Json fiftyOne = Json::array();

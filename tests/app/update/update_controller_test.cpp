@@ -55,7 +55,7 @@ TEST(UpdateManifest, Decoding) {
 UpdateSettings settingsFor(const std::string& url, const std::string& installedBuild = "52") {
     account::AccountHTTPSettings http;
     http.maximumResponseBytes = UpdateSettings::kMaximumManifestBytes;
-    http.testCertificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
+    http.certificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
     return {url, "https://example.invalid/download", "1.4", installedBuild,
             std::make_shared<account::AccountHTTPSession>(http)};
 }

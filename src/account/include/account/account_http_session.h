@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/trusted_certificates.h"
+
 namespace velmora::account {
 
 struct AccountHTTPSettings {
@@ -26,8 +28,9 @@ struct AccountHTTPSettings {
     // name that resolves into this machine or its local network is refused. Proxies are
     // then not used, since the address checked must be the one connected to.
     bool publicAddressesOnly = false;
-    // Tests only: trust exactly this certificate file instead of the system's authorities.
-    std::optional<std::filesystem::path> testCertificateAuthorityFile;
+    // The certificates trusted instead of the system's authorities (SSL_CERT_FILE, for a
+    // server behind a private certificate authority; tests set their own).
+    std::optional<std::filesystem::path> certificateAuthorityFile{platform::environmentCertificateAuthorityFile()};
     // Tests only: "host:port:address" entries that pin a name to an address.
     std::vector<std::string> testResolve;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "inference/local_model_descriptor.h"
+#include "platform/trusted_certificates.h"
 
 namespace velmora::models {
 
@@ -20,10 +21,9 @@ struct ModelHubSettings {
     // Hosts the hub may redirect a file request to, over HTTPS only: a host matches a name
     // when it equals it or ends with "." and the name.
     std::vector<std::string> fileHosts{"huggingface.co", "hf.co"};
-    // The certificates trusted for the hub instead of the system's: SSL_CERT_FILE when it names a
-    // regular file (OpenSSL's convention, which libcurl does not follow by itself), for a mirror
-    // behind a private certificate authority.
-    std::optional<std::filesystem::path> certificateAuthorityFile{environmentCertificateAuthorityFile()};
+    // The certificates trusted for the hub instead of the system's (SSL_CERT_FILE, for a mirror
+    // behind a private certificate authority).
+    std::optional<std::filesystem::path> certificateAuthorityFile{platform::environmentCertificateAuthorityFile()};
 
     std::chrono::milliseconds connectTimeout{15'000};
     // A transfer slower than lowSpeedBytesPerSecond for idleTimeout ends: a server that trickles
@@ -43,8 +43,6 @@ struct ModelHubSettings {
     // in the clear.
     static std::string environmentHubBaseURL();
     static std::string hubBaseURLFrom(const char* endpoint);
-    static std::optional<std::filesystem::path> environmentCertificateAuthorityFile();
-    static std::optional<std::filesystem::path> certificateAuthorityFileFrom(const char* file);
     // An address on the built-in hub moved onto the given origin; any other address unchanged.
     static std::string rebasedOnHub(const std::string& url, const std::string& hubBaseURL);
 };
