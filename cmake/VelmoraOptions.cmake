@@ -27,6 +27,12 @@ if(VELMORA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The sanitizer-built programs are large; lld links them in a fraction of the default linker's time.
+find_program(VELMORA_LLD ld.lld)
+if(VELMORA_LLD AND (VELMORA_SANITIZE OR VELMORA_FUZZ))
+  add_link_options(-fuse-ld=lld)
+endif()
+
 if(VELMORA_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "VELMORA_FUZZ needs clang (CXX=clang++)")

@@ -15,4 +15,6 @@ QString mergeWarnings(const QString& first, const QString& second) {
     return a + QLatin1Char(' ') + b;
 }
 
+std::string pngName(const std::string& id) { return id.ends_with(".png") ? id : id + ".png"; }
+
 }  // namespace velmora::app

@@ -296,7 +296,7 @@ TEST(ModelsPageRules, TheTokenCardHasFourStates) {
     }
     EXPECT_EQ(accessHeadline(true), "Token saved for Gemma 3/3n. Public models still download without it.");
     EXPECT_TRUE(accessFootnote(true).contains("system keyring"));
-    EXPECT_EQ(tokenStepDetail(), "Create a Read token, paste the hf_ value here, then download Gemma in-app.");
+    EXPECT_EQ(tokenStepDetail("hf_"), "Create a Read token, paste the hf_ value here, then download Gemma in-app.");
 
     QVariantMap lab{{"runtimeSupport", "externalWebRuntime"},
                     {"runtimeSupportReason", "Runs in the browser."},

@@ -192,6 +192,7 @@ TEST_F(ModelsView, AGatedModelWithoutATokenOpensTheTokenSetup) {
     EXPECT_TRUE(hub.server().requests().empty()) << "Set up starts nothing";
     EXPECT_TRUE(isShown(page, "models.access.tokenField"));
     EXPECT_EQ(textOf(page, "models.access.dismiss"), "Hide setup");
+    EXPECT_TRUE(visibleTexts(page).contains("Create a Read token, paste the hf_ value here, then download Gemma in-app."));
     scrollTo(page, "models.accessCard");
     shoot(page, "gated-token-setup");
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "app/people/people_facet.h"
@@ -61,15 +62,23 @@ TEST_F(PeopleView, NoPeopleShowsLoadingThenTheEmptyCardWhoseButtonOpensTheMessag
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(people().screenShown());
     settleProjection();
-    // Shown again: a refresh is pending and nobody is known yet.
+    // Shown again: a refresh is pending and nobody is known yet. The refresh waits for its
+    // debounce timer, held here until the loading state has been looked at, however slowly the
+    // machine runs.
+    auto* debounce = people().findChild<QTimer*>("peopleProjectionDebounce");
+    ASSERT_NE(debounce, nullptr);
     people().setScreenShown(false);
     people().setScreenShown(true);
+    ASSERT_TRUE(debounce->isActive());
+    debounce->stop();
     harness.settle(1);
     EXPECT_TRUE(isShown(root, "loadingPeopleState"));
     EXPECT_TRUE(isShown(root, "peopleGatheringNote"));
     EXPECT_EQ(textOf(root, "relationshipCanvasCaption"), "Gathering the threads…");
     harness.screenshot(root->window(), "people-loading");
+    EXPECT_TRUE(people().isPreparingProjection());
 
+    debounce->start(0);
     settleProjection();
     EXPECT_FALSE(isShown(root, "loadingPeopleState"));
     EXPECT_FALSE(isShown(root, "peopleGatheringNote"));

@@ -1,6 +1,7 @@
 // Each control of the shell, the chat tools and the pet window, pressed as a user would over the
 // real controller: the press must change the controller's state, not only what is shown.
 #include <QAccessible>
+#include <QAnimationDriver>
 #include <QEasingCurve>
 #include <QQuickWindow>
 #include <QTest>
@@ -191,6 +192,31 @@ TEST_F(ShellControls, ContextRailShowsTheVaultTheModelAndTheSignals) {
     harness.screenshot(root->window(), "context-rail-with-vault");
 }
 
+// Animation time that moves only when the test moves it, so a motion is checked at known points
+// of its progress however slowly the machine runs. Installed for its lifetime.
+class ManualAnimationClock final : public QAnimationDriver {
+public:
+    ManualAnimationClock() { install(); }
+    ~ManualAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    // Moves every running animation on by ms and lets bindings and layouts take the new values.
+    void step(int ms) {
+        now_ += ms;
+        advance();
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    // The animation system reads the time since the driver started.
+    void start() override {
+        now_ = 0;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
 // The rail moves in from the trailing edge and fades in as it opens, and back out as it closes,
 // over the panels' 0.18 s ease-in-out; the chat beside it gives and takes back the room.
 TEST_F(ShellControls, ContextRailMovesAndFadesInAndOut) {
@@ -209,18 +235,34 @@ TEST_F(ShellControls, ContextRailMovesAndFadesInAndOut) {
     EXPECT_FALSE(column->isVisible());
     EXPECT_EQ(chat->width(), pane->width());
 
-    // Samples the rail until it comes to rest: its opacity only ever moves one way.
+    ManualAnimationClock clock;
+    const auto frameLeft = [&] { return frame->mapToItem(pane, QPointF(0, 0)).x(); };
+    // Steps the clock 10 ms at a time until the view comes to rest: the rail's opacity only ever
+    // moves one way, half-way through its motion (ease-in-out) it is about half open and partly
+    // in, and it ends after the motion's 180 ms.
     const auto followMotion = [&](bool opening) {
         double last = column->opacity();
-        while (column->property("motionRunning").toBool()) {
-            QTest::qWait(2);
+        int elapsed = 0;
+        int railEnded = 0;
+        while (inMotion(root) && elapsed < 1000) {
+            clock.step(10);
+            elapsed += 10;
+            if (!railEnded && !column->property("motionRunning").toBool()) railEnded = elapsed;
             const double now = column->opacity();
-            EXPECT_TRUE(opening ? now >= last : now <= last) << last << " then " << now;
+            EXPECT_TRUE(opening ? now >= last : now <= last) << last << " then " << now << " at " << elapsed << " ms";
             last = now;
+            if (elapsed == 90) {
+                EXPECT_GT(column->opacity(), 0.2) << (opening ? "opening" : "closing");
+                EXPECT_LT(column->opacity(), 0.8) << (opening ? "opening" : "closing");
+                EXPECT_TRUE(column->isVisible());
+                EXPECT_GT(column->width(), 0);
+                EXPECT_LT(column->width(), 300);
+            }
         }
+        EXPECT_GE(railEnded, 180) << "the motion ended early";
+        EXPECT_LE(railEnded, 220) << "the motion ran late";
         harness.settle();
     };
-    const auto frameLeft = [&] { return frame->mapToItem(pane, QPointF(0, 0)).x(); };
 
     for (int round = 0; round < 2; ++round) {
         click(item(root, "local.chat.context-toggle"));

@@ -135,17 +135,12 @@ QString ViewHarness::screenshot(QQuickWindow* window, const QString& name) {
     return path;
 }
 
-namespace {
-
-// Whether a panel or the timeline under item is still moving (their motionRunning).
 bool inMotion(QQuickItem* item) {
     if (!item) return false;
     if (item->property("motionRunning").toBool()) return true;
     const auto children = item->childItems();
     return std::any_of(children.begin(), children.end(), inMotion);
 }
-
-}  // namespace
 
 void ViewHarness::settle(int rounds) {
     for (int round = 0; round < rounds; ++round) {

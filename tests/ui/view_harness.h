@@ -43,6 +43,8 @@ private:
 
 // The first descendant (item or object) with this object name; null when none.
 QObject* findNamed(QObject* root, const QString& objectName);
+// Whether a panel or the timeline under item is still moving (their motionRunning).
+bool inMotion(QQuickItem* item);
 // Its "text" property.
 QString textOf(QObject* root, const QString& objectName);
 // Whether it exists and is visible in the item tree.

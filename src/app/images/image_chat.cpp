@@ -10,6 +10,7 @@
 #include "app/app_model.h"
 #include "app/chat/chat_facet.h"
 #include "app/json_variant.h"
+#include "app/text_helpers.h"
 #include "app/workspace/workspace_facet.h"
 #include "platform/linux_wording.h"
 
@@ -25,8 +26,6 @@ constexpr std::size_t kDocumentsPerTurn = 5;
 std::string newUUID() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString(); }
 
 std::string lowered(std::string_view text) { return QString::fromUtf8(text.data(), text.size()).toLower().toStdString(); }
-
-std::string pngName(const std::string& id) { return id.ends_with(".png") ? id : id + ".png"; }
 
 QString previewDate(const records::Date& date) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();

@@ -9,6 +9,7 @@
 #include "app/app_services.h"
 #include "app/chat/chat_facet.h"
 #include "app/json_variant.h"
+#include "app/text_helpers.h"
 #include "app/workspace/workspace_facet.h"
 
 namespace velmora::app {
@@ -16,8 +17,6 @@ namespace velmora::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string pngName(const std::string& id) { return id.ends_with(".png") ? id : id + ".png"; }
 
 std::optional<records::LocalGeneratedImage> imageFromVariant(const QVariant& value) {
     const auto json = jsonFromVariant(value);

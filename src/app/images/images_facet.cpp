@@ -323,8 +323,7 @@ QCoro::Task<> ImagesFacet::generateLocalImage(QString promptText, QString negati
     }
     const auto& name = image.id;
     publishLibrary(stored, name);
-    finish(toQString("Encrypted " + name + (name.ends_with(".png") ? "" : ".png") +
-                     " in your private local image library."));
+    finish(toQString("Encrypted " + pngName(name) + " in your private local image library."));
     models_.refreshLocalStorageReport();
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/json_variant.h"
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
 #include "app/messages/vcard_contacts_source.h"
@@ -24,8 +25,6 @@ namespace velmora::app {
 namespace {
 
 using ContactsKind = MacMessagesContactsAccessState::Kind;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // The long title of a role as the notices write it.
 std::string roleTitle(RelationshipRole role) {
@@ -226,7 +225,7 @@ bool MessagesFacet::updatePersonRole(MessagesCompanionController* companion, con
 void MessagesFacet::focusMentionedPerson(MessagesCompanionController* companion, const QString& name) const {
     if (!companion) return;
     for (const auto& candidate : model_.people()->relationshipMentionCandidates()) {
-        if (q(candidate.name) == name) {
+        if (toQString(candidate.name) == name) {
             companion->focusMentionedPerson(candidate);
             return;
         }
@@ -256,7 +255,7 @@ QStringList MessagesFacet::photoIdentifiers(const QList<QUrl>& files) const {
         // Only files of the pictures folder can be found again by their identifier.
         std::error_code error;
         if (const auto found = photos->file(identifier); found && std::filesystem::equivalent(*found, file, error)) {
-            out << q(identifier);
+            out << toQString(identifier);
         }
     }
     return out;
@@ -294,7 +293,7 @@ void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifi
         const auto loaded = co_await work;
         if (!self) co_return;
         for (const auto& [identifier, url] : loaded) {
-            self->photoThumbnails_.insert(q(identifier), url);
+            self->photoThumbnails_.insert(toQString(identifier), url);
             // A picture that could not be read (not there yet, unreadable for now) is read again
             // at the next refresh instead of staying blank until the program restarts.
             if (url.isEmpty()) self->requestedThumbnails_.erase(identifier);

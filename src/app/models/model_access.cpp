@@ -28,6 +28,10 @@ constexpr std::string_view kBlanks = " \t\n\r\v\f";
 
 }  // namespace
 
+QString ModelsFacet::accessTokenPrefix() const {
+    return QString::fromLatin1(kTokenPrefix.data(), static_cast<qsizetype>(kTokenPrefix.size()));
+}
+
 void ModelsFacet::publishAccessStates() {
     QVariantMap published;
     for (const auto& [id, value] : access_) published.insert(toQString(id), modelAccessStateValue(value.first, value.second));

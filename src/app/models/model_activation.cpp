@@ -16,8 +16,6 @@ namespace velmora::app {
 
 namespace {
 
-std::string presetLabel(inference::LocalRuntimePreset preset) { return std::string(inference::title(preset)); }
-
 std::int64_t roundedHalfAway(double value) { return static_cast<std::int64_t>(std::llround(value)); }
 
 }  // namespace
@@ -211,7 +209,8 @@ QVariantMap ModelsFacet::runtimeLimits() const {
 QString ModelsFacet::localRuntimeSettingsSummary() const {
     const auto settings = localRuntimeSettingsValue();
     const auto preset = inference::matchingPreset(settings, activeLocalModelDescriptor(), deviceCapability());
-    const std::string prefix = preset ? presetLabel(*preset) + " \xE2\x80\xA2 " : "Custom \xE2\x80\xA2 ";
+    const std::string prefix =
+        preset ? std::string(inference::title(*preset)) + " \xE2\x80\xA2 " : "Custom \xE2\x80\xA2 ";
     return toQString(prefix + settings.summary());
 }
 
@@ -241,7 +240,8 @@ QString ModelsFacet::runtimeTuningAdvice() const {
         return toQString(platform::linuxWording(
             "This Mac has seen more failed than successful starts for {}. Use {}, then lower context before changing "
             "models.",
-            {activeLocalModelDescriptor().compactDisplayName(), presetLabel(recommendedRuntimePreset())}));
+            {activeLocalModelDescriptor().compactDisplayName(),
+             std::string(inference::title(recommendedRuntimePreset()))}));
     }
     return toQString(platform::linuxWording(
         "Mac defaults can carry more context. Use Depth for richer continuity, Balanced if replies feel slow, and Safe "

@@ -36,8 +36,6 @@ public:
               "Your chats are unchanged.") {}
 };
 
-std::string presetLabel(inference::LocalRuntimePreset preset) { return std::string(inference::title(preset)); }
-
 inference::ReferenceDate now() { return inference::referenceDate(std::chrono::system_clock::now()); }
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -167,7 +165,8 @@ bool ModelsFacet::shouldOfferSaferRuntimePreset() const {
 QString ModelsFacet::runtimePresetHeadline() const {
     const auto current =
         inference::matchingPreset(localRuntimeSettingsValue(), activeLocalModelDescriptor(), deviceCapability());
-    return current ? toQString(presetLabel(*current) + " active") : QStringLiteral("Custom tuning active");
+    return current ? toQString(std::string(inference::title(*current)) + " active")
+                   : QStringLiteral("Custom tuning active");
 }
 
 QString ModelsFacet::runtimePresetSupportText() const {
@@ -175,7 +174,7 @@ QString ModelsFacet::runtimePresetSupportText() const {
     const auto current = inference::matchingPreset(localRuntimeSettingsValue(), active, deviceCapability());
     const auto recommended = recommendedRuntimePreset();
     const bool baseline = recommended == inference::defaultPreset(active);
-    const auto label = presetLabel(recommended);
+    const auto label = std::string(inference::title(recommended));
     const std::string advice = baseline ? "Recommended here: " : "Device-learned recommendation here: ";
     if (!current) return toQString("You are on a custom setup. " + advice + label + ".");
     if (*current == recommended) {
@@ -185,7 +184,7 @@ QString ModelsFacet::runtimePresetSupportText() const {
                                         "{} is recommended here based on how {} has actually been running on this Mac.",
                                         {label, active.displayName}));
     }
-    return toQString(presetLabel(*current) + " is active. " + advice + label + ".");
+    return toQString(std::string(inference::title(*current)) + " is active. " + advice + label + ".");
 }
 
 QStringList ModelsFacet::benchmarkHighlights() const {
@@ -204,7 +203,7 @@ QStringList ModelsFacet::benchmarkHighlights() const {
         }
     }
     if (chips.isEmpty()) {
-        chips = {toQString(presetLabel(recommendedRuntimePreset())),
+        chips = {toQString(std::string(inference::title(recommendedRuntimePreset()))),
                  toQString(activeLocalModelDescriptor().compactDisplayName())};
     }
     chips.removeDuplicates();

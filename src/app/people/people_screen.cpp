@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/app_model.h"
+#include "app/json_variant.h"
 #include "app/messages/messages_facet.h"
 #include "app/people/people_facet.h"
 #include "app/people/dossier_rules.h"
@@ -22,8 +23,6 @@ namespace velmora::app {
 using people::RelationshipMatrixPerson;
 
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string seconds(vault::Date date) {
     return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(date.time_since_epoch()).count());
@@ -58,6 +57,7 @@ QString contactPicture(const std::string& bytes) {
 
 void PeopleFacet::watchProjectionRevision() {
     projectionTimer_ = new QTimer(this);
+    projectionTimer_->setObjectName(QStringLiteral("peopleProjectionDebounce"));
     projectionTimer_->setSingleShot(true);
     projectionTimer_->setInterval(kProjectionDebounceMs);
     connect(projectionTimer_, &QTimer::timeout, this, [this] { startProjection(true); });
@@ -210,7 +210,7 @@ void PeopleFacet::loadSelectedExamples() {
 
 // --- selection and flags ----------------------------------------------------------------------
 
-QString PeopleFacet::selectedPersonID() const { return selectedPersonID_ ? q(*selectedPersonID_) : QString(); }
+QString PeopleFacet::selectedPersonID() const { return selectedPersonID_ ? toQString(*selectedPersonID_) : QString(); }
 
 void PeopleFacet::selectPerson(const QString& personID) {
     std::optional<std::string> next;
@@ -239,7 +239,7 @@ QString PeopleFacet::portraitOf(const RelationshipMatrixPerson& person) const {
     std::map<Source, QString> available;
     const auto images = portraits_->images();
     if (person.velmoraUserID) {
-        const auto found = images.value(q(*person.velmoraUserID)).toString();
+        const auto found = images.value(toQString(*person.velmoraUserID)).toString();
         if (!found.isEmpty()) available[Source::velmora] = found;
     }
     for (const auto& id : person.photoAssetIdentifiers) {
@@ -261,30 +261,30 @@ QString PeopleFacet::portraitOf(const RelationshipMatrixPerson& person) const {
 QVariantMap PeopleFacet::personVariant(const RelationshipMatrixPerson& person) const {
     QVariantList chips;
     for (const auto& signal : person.signalChips) {
-        chips.append(QVariantMap{{"id", q(signal.id)},
-                                 {"title", q(signal.title)},
-                                 {"systemImage", q(signal.systemImage)},
+        chips.append(QVariantMap{{"id", toQString(signal.id)},
+                                 {"title", toQString(signal.title)},
+                                 {"systemImage", toQString(signal.systemImage)},
                                  {"isLocal", signal.isLocal}});
     }
     QStringList aliases;
-    for (const auto& alias : person.aliases) aliases.append(q(alias));
-    return {{"id", q(person.id)},
-            {"name", q(person.name)},
+    for (const auto& alias : person.aliases) aliases.append(toQString(alias));
+    return {{"id", toQString(person.id)},
+            {"name", toQString(person.name)},
             {"aliases", aliases},
-            {"savedPersonID", person.savedPersonID ? q(*person.savedPersonID) : QString()},
-            {"relationshipRole", q(std::string(records::rawValue(person.relationshipRole)))},
+            {"savedPersonID", person.savedPersonID ? toQString(*person.savedPersonID) : QString()},
+            {"relationshipRole", toQString(std::string(records::rawValue(person.relationshipRole)))},
             {"isRoleConfirmed", person.isRoleConfirmed},
-            {"roleLabel", q(people::roleLabel(person.relationshipRole, person.isRoleConfirmed))},
-            {"nodeCaption", q(people::nodeCaption(person.relationshipRole, person.isRoleConfirmed))},
-            {"initials", q(people::initials(person.name))},
-            {"color", q(people::paletteHex(person.colorIndex))},
+            {"roleLabel", toQString(people::roleLabel(person.relationshipRole, person.isRoleConfirmed))},
+            {"nodeCaption", toQString(people::nodeCaption(person.relationshipRole, person.isRoleConfirmed))},
+            {"initials", toQString(people::initials(person.name))},
+            {"color", toQString(people::paletteHex(person.colorIndex))},
             {"portrait", portraitOf(person)},
             {"isConfirmed", person.isConfirmed},
             {"evidenceCount", person.evidenceCount},
             {"mentionCount", person.mentionCount},
             {"sentMessageCount", person.sentMessageCount},
-            {"learningPreview", q(person.learningPreview)},
-            {"subtitle", q(people::directoryRowSubtitle(person))},
+            {"learningPreview", toQString(person.learningPreview)},
+            {"subtitle", toQString(people::directoryRowSubtitle(person))},
             {"signals", chips}};
 }
 
@@ -313,18 +313,20 @@ QVariantList PeopleFacet::directoryVariant() const {
     for (const auto group : people::visibleRelationshipGroups(projected_)) {
         QVariantList members;
         for (const auto* person : people::peopleIn(group, projected_)) members.append(personVariant(*person));
-        sections.append(QVariantMap{{"group", q(std::string(people::rawValue(group)))},
-                                    {"title", q(std::string(people::title(group)))},
-                                    {"systemImage", q(std::string(people::systemImage(group)))},
-                                    {"color", q(people::colorHex(group))},
+        sections.append(QVariantMap{{"group", toQString(std::string(people::rawValue(group)))},
+                                    {"title", toQString(std::string(people::title(group)))},
+                                    {"systemImage", toQString(std::string(people::systemImage(group)))},
+                                    {"color", toQString(people::colorHex(group))},
                                     {"count", members.size()},
                                     {"people", members}});
     }
     return sections;
 }
 
-QString PeopleFacet::peopleArea() const { return q(people::peopleArea(isPreparingProjection_, !projected_.empty())); }
-QString PeopleFacet::canvasCaption() const { return q(people::canvasCaption(isPreparingProjection_)); }
-QString PeopleFacet::heroButtonTitle() const { return q(people::heroButtonTitle(!projected_.empty())); }
+QString PeopleFacet::peopleArea() const {
+    return toQString(people::peopleArea(isPreparingProjection_, !projected_.empty()));
+}
+QString PeopleFacet::canvasCaption() const { return toQString(people::canvasCaption(isPreparingProjection_)); }
+QString PeopleFacet::heroButtonTitle() const { return toQString(people::heroButtonTitle(!projected_.empty())); }
 
 }  // namespace velmora::app

@@ -8,6 +8,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/json_variant.h"
 #include "app/wallet/wallet_facet.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
@@ -16,14 +17,6 @@
 namespace velmora::app {
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
-
-QStringList textList(const std::vector<std::string>& values) {
-    QStringList list;
-    for (const auto& value : values) list.push_back(text(value));
-    return list;
-}
 
 // The page's keys follow the bundle identifier without its last component.
 std::string pageKey(std::string_view suffix) {
@@ -87,7 +80,7 @@ void WalletFacet::openLocalWalletExplorer(const QString& id) {
     const std::string key = id.toStdString();
     for (const auto& profile : wallets_) {
         if (profile.id != key) continue;
-        if (const auto link = wallet::explorerURL(profile.network, profile.address)) openWebPage(text(*link));
+        if (const auto link = wallet::explorerURL(profile.network, profile.address)) openWebPage(toQString(*link));
         return;
     }
 }
@@ -100,16 +93,16 @@ namespace {
 
 QVariantMap matchVariant(const wallet::LocalPrivateOfferMatch& match) {
     const auto& offer = match.offer;
-    return {{QStringLiteral("id"), text(offer.id)},
-            {QStringLiteral("brandName"), text(offer.brandName)},
-            {QStringLiteral("headline"), text(offer.headline)},
-            {QStringLiteral("body"), text(offer.body)},
-            {QStringLiteral("cta"), text(offer.cta)},
-            {QStringLiteral("destinationUrl"), text(offer.destinationUrl)},
+    return {{QStringLiteral("id"), toQString(offer.id)},
+            {QStringLiteral("brandName"), toQString(offer.brandName)},
+            {QStringLiteral("headline"), toQString(offer.headline)},
+            {QStringLiteral("body"), toQString(offer.body)},
+            {QStringLiteral("cta"), toQString(offer.cta)},
+            {QStringLiteral("destinationUrl"), toQString(offer.destinationUrl)},
             {QStringLiteral("coverage"), match.coverage},
-            {QStringLiteral("facetLabels"), textList(match.facetLabels())},
-            {QStringLiteral("localReasons"), textList(match.localReasons)},
-            {QStringLiteral("localSourceTitles"), textList(match.localSourceTitles)}};
+            {QStringLiteral("facetLabels"), toQStringList(match.facetLabels())},
+            {QStringLiteral("localReasons"), toQStringList(match.localReasons)},
+            {QStringLiteral("localSourceTitles"), toQStringList(match.localSourceTitles)}};
 }
 
 }  // namespace
@@ -123,7 +116,7 @@ QVariantList WalletFacet::privateOfferMatches() const {
 void WalletFacet::openPrivateOffer(const QString& offerID) {
     const std::string key = offerID.toStdString();
     for (const auto& match : offers_->matches) {
-        if (match.offer.id == key) return openWebPage(text(match.offer.destinationUrl));
+        if (match.offer.id == key) return openWebPage(toQString(match.offer.destinationUrl));
     }
 }
 

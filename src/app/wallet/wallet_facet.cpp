@@ -10,6 +10,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/json_variant.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 #include "records/text.h"
@@ -22,8 +23,6 @@ namespace {
 using wallet::LocalWalletNetwork;
 using wallet::LocalWalletProfile;
 using wallet::LocalWalletSnapshot;
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 const char* kReadRefused = "Tolva did not contact Hiro because this balance read was not explicitly requested.";
 const char* kReadStored =
@@ -53,35 +52,37 @@ WalletFacet::WalletFacet(AppModel& model, AppServices& services, WorkspaceFacet&
 }
 
 QVariantMap WalletFacet::profileVariant(const LocalWalletProfile& profile) {
-    return {{QStringLiteral("id"), text(profile.id)},
-            {QStringLiteral("name"), text(profile.name)},
-            {QStringLiteral("address"), text(profile.address)},
-            {QStringLiteral("network"), text(wallet::rawValue(profile.network))},
-            {QStringLiteral("networkTitle"), text(wallet::title(profile.network))},
-            {QStringLiteral("createdAt"), text(records::iso8601Text(profile.createdAt))},
-            {QStringLiteral("shortAddress"), text(profile.shortAddress())},
-            {QStringLiteral("explorerURL"), text(wallet::explorerURL(profile.network, profile.address).value_or(""))}};
+    return {{QStringLiteral("id"), toQString(profile.id)},
+            {QStringLiteral("name"), toQString(profile.name)},
+            {QStringLiteral("address"), toQString(profile.address)},
+            {QStringLiteral("network"), toQString(wallet::rawValue(profile.network))},
+            {QStringLiteral("networkTitle"), toQString(wallet::title(profile.network))},
+            {QStringLiteral("createdAt"), toQString(records::iso8601Text(profile.createdAt))},
+            {QStringLiteral("shortAddress"), toQString(profile.shortAddress())},
+            {QStringLiteral("explorerURL"),
+             toQString(wallet::explorerURL(profile.network, profile.address).value_or(""))}};
 }
 
 QVariantMap WalletFacet::snapshotVariant(const LocalWalletSnapshot& snapshot) {
     QVariantList assets;
     for (const auto& asset : snapshot.assets) {
         assets.push_back(QVariantMap{
-            {QStringLiteral("id"), text(asset.id())},
-            {QStringLiteral("kind"), text(wallet::rawValue(asset.kind))},
-            {QStringLiteral("name"), text(asset.name)},
-            {QStringLiteral("symbol"), text(asset.symbol)},
-            {QStringLiteral("amountAtomic"), text(asset.amountAtomic)},
+            {QStringLiteral("id"), toQString(asset.id())},
+            {QStringLiteral("kind"), toQString(wallet::rawValue(asset.kind))},
+            {QStringLiteral("name"), toQString(asset.name)},
+            {QStringLiteral("symbol"), toQString(asset.symbol)},
+            {QStringLiteral("amountAtomic"), toQString(asset.amountAtomic)},
             {QStringLiteral("decimals"), asset.decimals ? QVariant(*asset.decimals) : QVariant()},
-            {QStringLiteral("assetIdentifier"), asset.assetIdentifier ? QVariant(text(*asset.assetIdentifier)) : QVariant()},
+            {QStringLiteral("assetIdentifier"),
+             asset.assetIdentifier ? QVariant(toQString(*asset.assetIdentifier)) : QVariant()},
             {QStringLiteral("metadataResolved"), asset.metadataResolved},
-            {QStringLiteral("displayAmount"), text(asset.displayAmount())}});
+            {QStringLiteral("displayAmount"), toQString(asset.displayAmount())}});
     }
-    return {{QStringLiteral("walletID"), text(snapshot.walletID)},
-            {QStringLiteral("address"), text(snapshot.address)},
-            {QStringLiteral("network"), text(wallet::rawValue(snapshot.network))},
+    return {{QStringLiteral("walletID"), toQString(snapshot.walletID)},
+            {QStringLiteral("address"), toQString(snapshot.address)},
+            {QStringLiteral("network"), toQString(wallet::rawValue(snapshot.network))},
             {QStringLiteral("assets"), assets},
-            {QStringLiteral("readAt"), text(records::iso8601Text(snapshot.readAt))}};
+            {QStringLiteral("readAt"), toQString(records::iso8601Text(snapshot.readAt))}};
 }
 
 void WalletFacet::publish() {
@@ -89,10 +90,10 @@ void WalletFacet::publish() {
     for (const auto& profile : wallets_) list.push_back(profileVariant(profile));
     model_.setLocalWallets(list);
     QVariantMap snapshots;
-    for (const auto& [id, snapshot] : snapshots_) snapshots.insert(text(id), snapshotVariant(snapshot));
+    for (const auto& [id, snapshot] : snapshots_) snapshots.insert(toQString(id), snapshotVariant(snapshot));
     model_.setLocalWalletSnapshots(snapshots);
     QStringList refreshing;
-    for (const auto& [id, read] : refreshing_) refreshing.push_back(text(id));
+    for (const auto& [id, read] : refreshing_) refreshing.push_back(toQString(id));
     model_.setRefreshingLocalWalletIDs(refreshing);
 }
 
@@ -158,7 +159,7 @@ QVariant WalletFacet::addLocalWallet(const QString& name, const QString& address
     }
     publish();
     model_.setLocalWalletMessage(
-        text(profile.name) +
+        toQString(profile.name) +
         QStringLiteral(" is encrypted on this device. No network lookup happened; choose Read balances or Refresh when "
                        "you want one."));
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
@@ -186,7 +187,7 @@ void WalletFacet::removeLocalWallet(const QString& id) {
         return;
     }
     publish();
-    model_.setLocalWalletMessage(QStringLiteral("Removed ") + text(name) +
+    model_.setLocalWalletMessage(QStringLiteral("Removed ") + toQString(name) +
                                  QStringLiteral(" from this device. The blockchain wallet and funds were not changed."));
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }
@@ -195,8 +196,9 @@ void WalletFacet::copyLocalWalletAddress(const QString& id) {
     const std::string key = id.toStdString();
     const auto found = std::find_if(wallets_.begin(), wallets_.end(), [&](const auto& w) { return w.id == key; });
     if (found == wallets_.end()) return;
-    Q_EMIT pasteboardTextRequested(text(found->address));
-    model_.setLocalWalletMessage(QStringLiteral("Copied ") + text(found->name) + QStringLiteral("'s public address."));
+    Q_EMIT pasteboardTextRequested(toQString(found->address));
+    model_.setLocalWalletMessage(QStringLiteral("Copied ") + toQString(found->name) +
+                                 QStringLiteral("'s public address."));
 }
 
 QString WalletFacet::readFailureSentence(const std::string& walletName, const std::exception& error) {
@@ -275,7 +277,7 @@ QCoro::Task<> WalletFacet::refreshAllLocalWallets(LocalWalletBalanceReadReason r
         co_return;
     }
     QStringList ids;
-    for (const auto& profile : wallets_) ids.push_back(text(profile.id));
+    for (const auto& profile : wallets_) ids.push_back(toQString(profile.id));
     QPointer<WalletFacet> self(this);
     std::optional<QString> firstFailure;
     for (const auto& id : ids) {

@@ -9,19 +9,12 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/workspace/world_model_consolidation.h"
 
 namespace velmora::app {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-QStringList qsList(const std::vector<std::string>& texts) {
-    QStringList out;
-    for (const auto& text : texts) out << qs(text);
-    return out;
-}
 
 std::optional<worldmodel::PersonalBeliefUserVerdict> verdictNamed(const QString& name) {
     return worldmodel::fromRawValue<worldmodel::PersonalBeliefUserVerdict>(name.toStdString());
@@ -50,11 +43,11 @@ QVariantList WorldModelFacet::reviewBeliefs() const {
     for (const auto& belief : review_.beliefs) {
         QVariantList sections;
         for (const auto& section : belief.sections) {
-            sections.push_back(QVariantMap{{QStringLiteral("title"), qs(section.title)},
-                                           {QStringLiteral("items"), qsList(section.items)}});
+            sections.push_back(QVariantMap{{QStringLiteral("title"), toQString(section.title)},
+                                           {QStringLiteral("items"), toQStringList(section.items)}});
         }
-        out.push_back(QVariantMap{{QStringLiteral("id"), qs(belief.id)},
-                                  {QStringLiteral("claim"), qs(belief.claim)},
+        out.push_back(QVariantMap{{QStringLiteral("id"), toQString(belief.id)},
+                                  {QStringLiteral("claim"), toQString(belief.claim)},
                                   {QStringLiteral("sections"), sections}});
     }
     return out;
@@ -63,14 +56,14 @@ QVariantList WorldModelFacet::reviewBeliefs() const {
 QVariantList WorldModelFacet::reviewProposals() const {
     QVariantList out;
     for (const auto& proposal : review_.proposals) {
-        out.push_back(QVariantMap{{QStringLiteral("id"), qs(proposal.id)},
-                                  {QStringLiteral("headline"), qs(proposal.headline)},
-                                  {QStringLiteral("reason"), qs(proposal.reason)}});
+        out.push_back(QVariantMap{{QStringLiteral("id"), toQString(proposal.id)},
+                                  {QStringLiteral("headline"), toQString(proposal.headline)},
+                                  {QStringLiteral("reason"), toQString(proposal.reason)}});
     }
     return out;
 }
 
-QStringList WorldModelFacet::learnedLines() const { return qsList(review_.learnedLines); }
+QStringList WorldModelFacet::learnedLines() const { return toQStringList(review_.learnedLines); }
 
 bool WorldModelFacet::savePublished(const worldmodel::PersonalWorldModel& corrected) {
     try {
@@ -120,7 +113,7 @@ void WorldModelFacet::reviewPersonalWorldModelProposal(std::string_view proposal
     // A proposal no longer parked leaves everything as it was, message included.
     if (result.model == *loaded) return;
     if (!savePublished(result.model)) return;
-    model_.setWorldModelConsolidationMessage(qs(worldmodel::reviewOutcomeMessage(verdict)));
+    model_.setWorldModelConsolidationMessage(toQString(worldmodel::reviewOutcomeMessage(verdict)));
 }
 
 void WorldModelFacet::reviewPersonalWorldModelProposal(const QString& proposalID, const QString& verdict) {

@@ -4,7 +4,6 @@
 #include <QUrl>
 #include <cmath>
 
-#include "storage/hugging_face_access_token_store.h"
 #include "ui/linux_wording.h"
 
 namespace velmora::ui::models::rules {
@@ -390,9 +389,8 @@ QString accessFootnote(bool hasToken) {
                      "not need it. Keep the app open during downloads.");
 }
 
-QString tokenStepDetail() {
-    return QStringLiteral("Create a Read token, paste the ") +
-           QLatin1String(storage::HuggingFaceAccessTokenStore::kAccessTokenPrefix) +
+QString tokenStepDetail(const QString& tokenPrefix) {
+    return QStringLiteral("Create a Read token, paste the ") + tokenPrefix +
            QStringLiteral(" value here, then download Gemma in-app.");
 }
 

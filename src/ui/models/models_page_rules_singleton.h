@@ -102,7 +102,7 @@ public:
     }
     Q_INVOKABLE static QString accessHeadline(bool hasToken) { return rules::accessHeadline(hasToken); }
     Q_INVOKABLE static QString accessFootnote(bool hasToken) { return rules::accessFootnote(hasToken); }
-    Q_INVOKABLE static QString tokenStepDetail() { return rules::tokenStepDetail(); }
+    Q_INVOKABLE static QString tokenStepDetail(const QString& tokenPrefix) { return rules::tokenStepDetail(tokenPrefix); }
     Q_INVOKABLE static QString saveTokenTitle(bool hasToken) { return rules::saveTokenTitle(hasToken); }
     Q_INVOKABLE static QString dismissTokenTitle(bool hasToken, bool showsGatedSetup) {
         return rules::dismissTokenTitle(hasToken, showsGatedSetup);

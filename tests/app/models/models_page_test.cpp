@@ -62,6 +62,7 @@ TEST_F(ModelsPage, RowsCarryEachModelsStateBesideItsDescriptor) {
 
 TEST_F(ModelsPage, PagesOpenOnTheHubInUseAndOnlyOverHttps) {
     EXPECT_EQ(h.models().huggingFaceTokensURL().toStdString(), h.url("/settings/tokens"));
+    EXPECT_EQ(h.models().accessTokenPrefix(), "hf_");
     EXPECT_EQ(h.models().officialGemmaSourceURL().toStdString().rfind(h.hub->baseURL(), 0), 0u);
     h.models().openModelPage(QString::fromStdString(LocalModelDescriptor::gemma3nE2B().id));
     h.models().openWebPage("http://example.com/");

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <string>
 
 namespace velmora::app {
 
@@ -7,5 +8,7 @@ namespace velmora::app {
 QString trimmedNonEmpty(const QString& text);
 // The present, non-blank warnings trimmed and joined by one space, first argument first.
 QString mergeWarnings(const QString& first, const QString& second);
+// The file name a generated picture is shown under: its id, with ".png" unless it already ends in it.
+std::string pngName(const std::string& id);
 
 }  // namespace velmora::app

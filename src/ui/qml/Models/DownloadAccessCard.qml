@@ -70,7 +70,7 @@ FrostedCard {
             SetupStep {
                 number: "3"
                 title: "Paste one read token"
-                detail: ModelsPageRules.tokenStepDetail()
+                detail: ModelsPageRules.tokenStepDetail(card.appModel.models.accessTokenPrefix)
                 Layout.fillWidth: true
             }
             Flow {

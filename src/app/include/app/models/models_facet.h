@@ -113,6 +113,8 @@ class ModelsFacet final : public QObject {
     Q_PROPERTY(QString matchingRuntimePreset READ matchingRuntimePreset NOTIFY modelStateChanged)
     Q_PROPERTY(QString huggingFaceTokensURL READ huggingFaceTokensURL CONSTANT)
     Q_PROPERTY(QString officialGemmaSourceURL READ officialGemmaSourceURL CONSTANT)
+    // How every access token starts, for the page's setup steps.
+    Q_PROPERTY(QString accessTokenPrefix READ accessTokenPrefix CONSTANT)
 
 public:
     ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
@@ -245,6 +247,7 @@ public:
     QString matchingRuntimePreset() const;
     QString huggingFaceTokensURL() const;
     QString officialGemmaSourceURL() const;
+    QString accessTokenPrefix() const;
     // Opens an https web page in the browser; a catalog page on the built-in hub opens on the
     // hub in use. Any other scheme opens nothing.
     Q_INVOKABLE void openWebPage(const QString& url);

@@ -83,7 +83,8 @@ QString generatedImageTitle(const QString& id);
 QString accessCardState(bool hasToken, bool isEditingToken, bool showsGatedSetup);
 QString accessHeadline(bool hasToken);
 QString accessFootnote(bool hasToken);
-QString tokenStepDetail();
+// tokenPrefix: how every access token starts (the models facet's accessTokenPrefix).
+QString tokenStepDetail(const QString& tokenPrefix);
 QString saveTokenTitle(bool hasToken);
 // "Cancel", "Hide setup", or "" when the button is absent.
 QString dismissTokenTitle(bool hasToken, bool showsGatedSetup);
