@@ -334,10 +334,15 @@ TEST(ModelsPageRules, StorageFiguresAndCleanUpsFollowTheReport) {
     EXPECT_EQ(figures[0].toMap().value("value").toString(), "2.5 GB");
     QStringList titles;
     for (const auto& b : cleanupButtons(report)) titles << b.toMap().value("title").toString();
-    EXPECT_EQ(titles, (QStringList{"Clear temp downloads"})) << "a negative count hides; the vault has no clean-up yet";
+    EXPECT_EQ(titles, (QStringList{"Clear temp downloads", "Clear Velmora vault"})) << "a negative count hides";
     titles.clear();
-    for (const auto& b : recoveryButtons(report)) titles << b.toMap().value("title").toString();
-    EXPECT_EQ(titles, (QStringList{"Open Settings", "Refresh", "Clear temp"}));
+    QStringList symbols;
+    for (const auto& b : recoveryButtons(report)) {
+        titles << b.toMap().value("title").toString();
+        symbols << b.toMap().value("symbol").toString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Open Settings", "Refresh", "Clear temp", "Clear vault"}));
+    EXPECT_EQ(symbols.last(), "lock.open.fill");
     const QVariantMap oneByte{{"localSessionsBytes", 1}};
     EXPECT_EQ(cleanupButtons(oneByte).size(), 1) << "one byte shows its button";
     EXPECT_EQ(recoveryTitle("Gemma 4 E2B"), "Make room for Gemma 4 E2B");

@@ -14,6 +14,7 @@
 #include "assistant/personalization_snapshot.h"
 #include "records/account_payloads.h"
 #include "vault/local_data_vault.h"
+#include "profile_page_driver.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -83,26 +84,13 @@ protected:
         if (snapshot) model().workspace()->publishPersonalization(std::move(snapshot));
     }
     std::string owner() { return model().workspace()->sessionOwnerKeys().front(); }
-    QQuickItem* showProfile(int width, int height) {
-        QVariantMap properties = home.objects();
-        properties.insert("accountServerHost", "api.velmora.app");
-        model().setSelectedTab(app::AppModel::SignedInTab::profile);
-        QQuickItem* root = harness.show("Root/RootView.qml", properties, width, height);
-        harness.settle();
-        return root;
-    }
-    void openDataTools(QQuickItem* root) {
-        click(item(root, "profile.dataTools.toggle"));
-        harness.settle();
-        ASSERT_EQ(textOf(root, "profile.dataTools.subtitle"), "Hide the setup layer");
-    }
+    QQuickItem* showProfile(int width, int height) { return profile_page::show(home, width, height); }
+    void openDataTools(QQuickItem* root) { profile_page::openDataTools(root); }
     QString tile(QQuickItem* root, int index, const char* part) {
         return textOf(root, QStringLiteral("profile.selfMap.tile%1.%2").arg(index).arg(part));
     }
     void screenshotAt(QQuickItem* root, const QString& name, const QString& shot) {
-        scrollIntoView(item(root, name));
-        harness.settle();
-        harness.screenshot(root->window(), shot);
+        profile_page::screenshotAt(root, name, shot);
     }
     app::AppModel& model() { return home.model(); }
 

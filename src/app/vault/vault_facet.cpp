@@ -80,11 +80,14 @@ VaultFacet::VaultFacet(AppModel& model, AppServices& services, WorkspaceFacet& w
     connect(&model_, &AppModel::localDataVaultChanged, this, &VaultFacet::vaultPublished);
     connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, &VaultFacet::dropPrivateState);
     connect(&workspace_, &WorkspaceFacet::signingOut, this, &VaultFacet::dropPrivateState);
+    // The sync the account's load starts in the background.
+    workspace_.hooks().syncLocalDataVault = [this] { syncLocalDataVault(true); };
     vaultPublished();
 }
 
 VaultFacet::~VaultFacet() {
     if (importStop_) importStop_->request_stop();
+    if (syncStop_) syncStop_->request_stop();
 }
 
 bool VaultFacet::hasVault() const { return vault_ != nullptr; }
@@ -144,6 +147,7 @@ QVariantMap VaultFacet::sourceVariant(const vault::LocalDataVaultSourceBackup& s
 }
 
 void VaultFacet::vaultPublished() {
+    ++vaultRevision_;
     const auto& published = workspace_.privateState().localDataVault;
     vault_ = published ? std::make_shared<const vault::LocalDataVault>(*published) : nullptr;
     index_ = vault_ ? std::make_shared<IndexHolder>(vault_) : nullptr;
@@ -306,7 +310,7 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
                                                           : std::filesystem::path();
     auto work = [store = services_.localDataVaultStore, owner = *owner,
                  published = workspace_.privateState().localDataVault, path, progress = progress_,
-                 stop = importStop_->get_token(), discord]() {
+                 stop = importStop_->get_token(), discord, files = files_, fileGeneration = files_->generation.load()]() {
         using Error = vault::LocalExportImportError;
         if (path.empty()) throw Error(Error::Kind::unreadableFile);
         vault::LocalExportReadLimits limits;
@@ -318,8 +322,10 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
         const auto now = records::currentDate();
         auto source = discord ? vault::LocalDiscordPackageImporter::importPackage(path, now, limits)
                               : vault::LocalChatGPTExportImporter::importFile(path, now, limits);
-        // Stopped after the last byte but before the write: still nothing is changed.
-        if (stop.stop_requested()) throw Error(Error::Kind::cancelled);
+        // Stopped after the last byte but before the write, or the vault was cleared or
+        // locked meanwhile: still nothing is changed.
+        const std::lock_guard lock(files->mutex);
+        if (stop.stop_requested() || files->generation != fileGeneration) throw Error(Error::Kind::cancelled);
         return vault::storeVaultSource(*store, owner, published, std::move(source), now);
     };
     std::optional<vault::LocalDataVault> saved;
@@ -407,6 +413,8 @@ void VaultFacet::openMakerWebsite() {
 
 void VaultFacet::dropPrivateState() {
     ++privateGeneration_;
+    ++files_->generation;
+    endSync();
     cancelImport();
     searchText_.clear();
     selectedSourceID_.clear();

@@ -185,9 +185,7 @@ void WorkspaceFacet::finishWorkspaceLoad(const assistant::PersonalizationSnapsho
     if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
     loadLocalDataVault();
     if (hooks_.loadLocalWallets) hooks_.loadLocalWallets();
-    const bool localPath = model_.selectedConversationSource() != QLatin1String("VELMORA") ||
-                           model_.selectedVelmoraReplyPath() == AppModel::VelmoraReplyPath::localTolva;
-    if (!(hasConversation(state_.messages) && localPath)) publishMessages(currentMessages(snapshot));
+    refreshTimeline(snapshot);
     model_.setLocalRecoveryState({});
     pendingRetryContent.reset();
     model_.setProviderLabel(hooks_.defaultProviderLabel ? hooks_.defaultProviderLabel()
@@ -202,6 +200,21 @@ void WorkspaceFacet::finishWorkspaceLoad(const assistant::PersonalizationSnapsho
         }
     }
     startBackgroundVaultSync();
+}
+
+// A conversation under way on the local path stays; otherwise the snapshot's timeline shows.
+void WorkspaceFacet::refreshTimeline(const assistant::PersonalizationSnapshot& snapshot) {
+    const bool localPath = model_.selectedConversationSource() != QLatin1String("VELMORA") ||
+                           model_.selectedVelmoraReplyPath() == AppModel::VelmoraReplyPath::localTolva;
+    if (!(hasConversation(state_.messages) && localPath)) publishMessages(currentMessages(snapshot));
+}
+
+void WorkspaceFacet::applySyncedPersonalization(assistant::PersonalizationSnapshot snapshot) {
+    soloThreadId = snapshot.recentSoloThread ? std::optional(snapshot.recentSoloThread->thread.id) : std::nullopt;
+    lastKnownUser_ = snapshot.user;
+    publishPersonalization(snapshot);
+    if (!model_.isSendingMessage()) refreshTimeline(*state_.personalization);
+    if (hooks_.assistantWarnings) model_.setAssistantWarning(hooks_.assistantWarnings(soloThreadId.has_value()));
 }
 
 void WorkspaceFacet::startBackgroundVaultSync() {

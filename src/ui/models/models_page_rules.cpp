@@ -457,8 +457,7 @@ QVariantList cleanupButtons(const QVariantMap& report) {
     };
     add("temporaryDownloadsBytes", "Clear temp downloads", "clearTemp");
     add("localSessionsBytes", "Clear chats", "clearChats");
-    // "Clear Velmora vault" waits for a vault clean-up in the controller; a button that did
-    // nothing would mislead.
+    add("localDataBytes", "Clear Velmora vault", "clearVault");
     return buttons;
 }
 
@@ -473,6 +472,7 @@ QVariantList recoveryButtons(const QVariantMap& report) {
     if (report.value("localSessionsBytes").toLongLong() > 0) {
         buttons << button("Clear chats", "bubble.left.and.bubble.right.fill", "clearChats", false);
     }
+    if (report.value("localDataBytes").toLongLong() > 0) buttons << button("Clear vault", "lock.open.fill", "clearVault", false);
     return buttons;
 }
 

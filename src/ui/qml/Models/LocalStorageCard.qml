@@ -17,6 +17,7 @@ FrostedCard {
         switch (action) {
         case "clearTemp": appModel.models.clearTemporaryModelDownloads(); break
         case "clearChats": appModel.chat.clearLocalChatHistory(); break
+        case "clearVault": appModel.vault.clearVault(); break
         }
     }
 

@@ -18,6 +18,7 @@ FrostedCard {
         case "refresh": appModel.models.refreshLocalStorageReport(); break
         case "clearTemp": appModel.models.clearTemporaryModelDownloads(); break
         case "clearChats": appModel.chat.clearLocalChatHistory(); break
+        case "clearVault": appModel.vault.clearVault(); break
         }
     }
 

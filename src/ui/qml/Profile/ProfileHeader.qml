@@ -2,8 +2,9 @@ import QtQuick
 import Velmora.App
 import Velmora.Ui
 
-// The page's title, promise, the account's name, its counts and the web link. A plain Column:
-// a layout nested in the page's layout missed re-arranging when the chips changed (Qt 6.4).
+// The page's title, promise, the account's name, its counts, the vault refresh and the web
+// link. A plain Column: a layout nested in the page's layout missed re-arranging when the
+// chips changed (Qt 6.4).
 Column {
     id: header
     required property AppModel appModel
@@ -67,6 +68,15 @@ Column {
     Flow {
         spacing: 10
         width: parent.width
+        CapsuleAction {
+            objectName: "profile.refresh"
+            readonly property bool syncing: header.appModel.isSyncingLocalDataVault
+            text: syncing ? qsTr("Refreshing") : qsTr("Refresh data")
+            symbol: "arrow.clockwise"
+            busy: syncing
+            enabled: !syncing
+            onClicked: header.appModel.vault.syncVault(true)
+        }
         CapsuleAction {
             objectName: "profile.addMore"
             text: qsTr("Add more on Velmora")

@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
-// The local backup library: counts, the source filter, the search as you type, the listing
-// and the source shelf. The listing comes from the vault facet, which searches off the main
-// thread and drops the results of a text already typed over.
+// The local backup library: its refresh, counts, the source filter, the search as you type,
+// the listing, the source shelf and the clear. The listing comes from the vault facet, which
+// searches off the main thread and drops the results of a text already typed over.
 FrostedCard {
     id: card
     required property AppModel appModel
@@ -42,6 +42,42 @@ FrostedCard {
                 Layout.fillWidth: true
             }
         }
+        // While a sync runs the header's refresh gives way to the syncing chip.
+        Rectangle {
+            objectName: "vault.syncing"
+            visible: card.appModel.isSyncingLocalDataVault
+            Accessible.role: Accessible.StaticText
+            Accessible.name: qsTr("Syncing")
+            radius: height / 2
+            color: Qt.rgba(1, 1, 1, 0.74)
+            implicitWidth: syncingRow.implicitWidth + 24
+            implicitHeight: syncingRow.implicitHeight + 20
+            RowLayout {
+                id: syncingRow
+                anchors.centerIn: parent
+                spacing: 8
+                BusyIndicator {
+                    running: card.appModel.isSyncingLocalDataVault
+                    Layout.preferredWidth: 14
+                    Layout.preferredHeight: 14
+                }
+                Text {
+                    text: qsTr("Syncing")
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(13, Font.Bold)
+                    color: Theme.accent
+                }
+            }
+        }
+        CapsuleAction {
+            objectName: "vault.refresh"
+            visible: !card.appModel.isSyncingLocalDataVault
+            text: qsTr("Refresh shelf")
+            symbol: "arrow.clockwise"
+            filled: false
+            tint: Theme.accent
+            onClicked: card.vault.syncVault(true)
+        }
         Flow {
             spacing: 8
             Layout.fillWidth: true
@@ -68,6 +104,16 @@ FrostedCard {
                 symbol: "plus.circle.fill"
                 filled: false
                 onClicked: card.vault.openMakerWebsite()
+            }
+            // Stays while a sync runs; a press then meets the sync's own guard.
+            CapsuleAction {
+                objectName: "vault.refreshShelf"
+                visible: card.vault.hasVault
+                text: qsTr("Refresh shelf")
+                symbol: "arrow.clockwise"
+                filled: false
+                tint: Theme.accent
+                onClicked: card.vault.syncVault(true)
             }
         }
         Text {
@@ -229,6 +275,22 @@ FrostedCard {
                         source: modelData
                         Layout.fillWidth: true
                     }
+                }
+            }
+
+            // Erases the local copy at once; the card then shows its no-vault form.
+            PressButton {
+                id: clearCopy
+                objectName: "vault.clear"
+                text: qsTr("Clear local copy")
+                focusPolicy: Qt.StrongFocus
+                onClicked: card.vault.clearVault()
+                contentItem: Text {
+                    text: clearCopy.text
+                    textFormat: Text.PlainText
+                    font: Theme.rounded(13, Font.Bold)
+                    color: Qt.rgba(0.82, 0.17, 0.31, 1)
+                    font.underline: clearCopy.activeFocus
                 }
             }
         }

@@ -9,10 +9,12 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
 
+#include "account/account_payloads.h"
 #include "app/vault/vault_listing.h"
 
 namespace velmora::app {
@@ -21,7 +23,8 @@ class AppModel;
 class AppServices;
 class WorkspaceFacet;
 
-// The vault as the profile page browses it, and the two export imports that fill it.
+// The vault as the profile page browses it, its sync from the account, its clear, and the
+// two export imports that fill it.
 // Reached as appModel.vault. The browser's search and listing run off the main thread; a
 // newer search text or pick drops the result of an older one. An import reads the export
 // on a worker with progress, can be stopped, and writes the vault only when the whole
@@ -93,6 +96,18 @@ public:
     // Stops the running import; the vault keeps what it held.
     Q_INVOKABLE void cancelImport();
     Q_INVOKABLE void forgetLocalDiscordData();
+    // Rebuilds the vault from the account's data and the on-device sources and stores it
+    // encrypted; the fetch and the write run on workers. Does nothing outside a signed-in,
+    // unlocked account workspace, while the private memory is unreadable, while a sync runs,
+    // and (without force) when the vault was synced within the hour.
+    QCoro::Task<> syncLocalDataVault(bool force);
+    // The refresh buttons: a sync that does not wait for the hour.
+    Q_INVOKABLE void syncVault(bool force);
+    // Erases the first owner's vault, saved people, world model and activity ledger from disk
+    // (temporary files included) and turns the owner's life-context sources off. A failed
+    // deletion stops there, keeps what is shown and says why in the error alert.
+    QCoro::Task<> clearLocalDataVault();
+    Q_INVOKABLE void clearVault();
     // The maker's public web site, from the "Add more on Velmora" links.
     Q_INVOKABLE void openMakerWebsite();
     static constexpr const char* kMakerWebsite = "https://velmora.app/";
@@ -117,6 +132,13 @@ Q_SIGNALS:
 
 private:
     struct IndexHolder;
+    // Orders the vault's file writes against the clear: a write made for an older
+    // generation than the clear's is skipped, and a clear waits for a write under way.
+    struct VaultFiles {
+        std::mutex mutex;
+        std::atomic<quint64> generation{0};
+    };
+    struct SyncedVault;
     struct ImportProgress {
         std::atomic<std::uint64_t> done{0};
         std::atomic<std::uint64_t> total{0};
@@ -130,6 +152,10 @@ private:
     void startListing();
     void publishProgress();
     void dropPrivateState();
+    // Ends the running sync, if any: its fetch is stopped and the flag lowered.
+    void endSync();
+    QCoro::Task<std::optional<SyncedVault>> writeSyncedVault(std::string owner, quint64 generation,
+                                                            std::shared_ptr<const account::LocalDataVaultSyncPayload> payload);
     std::optional<std::string> ownerKey() const;
 
     AppModel& model_;
@@ -160,6 +186,12 @@ private:
     QTimer progressTimer_;
     // Bumped by the lock and sign-out: work started before drops its result.
     quint64 privateGeneration_ = 0;
+    std::shared_ptr<VaultFiles> files_ = std::make_shared<VaultFiles>();
+    std::optional<std::stop_source> syncStop_;
+    // Bumped whenever the published vault changes: a sync whose write raced another writer
+    // merges again on top of it.
+    quint64 vaultRevision_ = 0;
+    bool clearing_ = false;
     std::function<void(const std::string&)> openUrl_;
 };
 

@@ -51,6 +51,9 @@ public:
     void publishVault(std::optional<vault::LocalDataVault> vault);
     void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);
     void surfacePrivateMemoryAccessFailure(bool showsAlert);
+    // A vault sync's fresh snapshot of the account: personalization, solo thread, warnings,
+    // and the timeline unless a reply is under way or a local conversation is open.
+    void applySyncedPersonalization(assistant::PersonalizationSnapshot snapshot);
     // Sign-out: forgets the account's state in memory; nothing stored is touched.
     void clearSignedInState();
     // The account's owner keys, then the guest keys it claimed; the first is the primary key.
@@ -95,6 +98,7 @@ private:
     void dropVisionDrafts();
     void clearExportDiscovery();
     void finishWorkspaceLoad(const assistant::PersonalizationSnapshot& snapshot, bool checkSyncFirst);
+    void refreshTimeline(const assistant::PersonalizationSnapshot& snapshot);
     void loadLocalDataVault();
     void migrateLocalSessionsToPrimaryOwnerIfNeeded(const std::vector<storage::LocalConversationSession>& sessions,
                                                     const std::vector<std::string>& ownerKeys);

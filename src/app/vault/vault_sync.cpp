@@ -1,0 +1,201 @@
+#include <QPointer>
+
+#include "app/app_model.h"
+#include "app/app_services.h"
+#include "app/lifecontext/life_context_facet.h"
+#include "app/vault/account_vault_payload.h"
+#include "app/vault/vault_facet.h"
+#include "app/worker.h"
+#include "app/workspace/workspace_facet.h"
+#include "app/workspace/world_model_consolidation.h"
+#include "lifecontext/life_context_service.h"
+#include "records/dates.h"
+#include "vault/local_data_vault_operations.h"
+#include "worldmodel/consolidation_scheduling.h"
+#include "worldmodel/personal_world_model_adapter.h"
+
+namespace velmora::app {
+
+namespace {
+
+// The account's share of the vault is fetched whole: every trait, and bounded memories,
+// threads and messages per thread.
+constexpr int kSyncMemoryLimit = 120;
+constexpr int kSyncThreadLimit = 40;
+constexpr int kSyncThreadMessageLimit = 60;
+
+QString messageOf(const std::exception& error) { return QString::fromUtf8(error.what()); }
+
+}  // namespace
+
+// What a sync's write hands back: the vault stored, and the world model rebuilt over it.
+struct VaultFacet::SyncedVault {
+    vault::LocalDataVault vault;
+    std::optional<worldmodel::PersonalWorldModel> worldModel;
+    QString worldModelFailure;
+};
+
+void VaultFacet::syncVault(bool force) { syncLocalDataVault(force); }
+void VaultFacet::clearVault() { clearLocalDataVault(); }
+
+void VaultFacet::endSync() {
+    if (!syncStop_) return;
+    syncStop_->request_stop();
+    syncStop_.reset();
+    model_.setIsSyncingLocalDataVault(false);
+}
+
+QCoro::Task<> VaultFacet::syncLocalDataVault(bool force) {
+    if (model_.phase() != AppModel::Phase::signedIn || !workspace_.privateWorkspaceLoadAllowed()) co_return;
+    const auto owner = ownerKey();
+    if (!owner || !model_.privateMemoryAccessNotice().isNull() || model_.isSyncingLocalDataVault()) co_return;
+    if (vault::shouldSkipVaultSync(workspace_.privateState().localDataVault, records::currentDate(), force)) co_return;
+
+    model_.setIsSyncingLocalDataVault(true);
+    const quint64 generation = files_->generation;
+    syncStop_.emplace();
+    QPointer<VaultFacet> self(this);
+
+    // The snapshot is built beside the fetch, off the main thread.
+    struct Fetched {
+        std::shared_ptr<const account::LocalDataVaultSyncPayload> payload;
+        assistant::PersonalizationSnapshot snapshot;
+    };
+    auto fetch = [client = services_.apiClient, stop = syncStop_->get_token()] {
+        auto payload = std::make_shared<const account::LocalDataVaultSyncPayload>(client->loadLocalDataVaultPayload(
+            std::nullopt, kSyncMemoryLimit, kSyncThreadLimit, kSyncThreadMessageLimit, stop));
+        auto snapshot = assistant::PersonalizationBuilder::build(payload->user, payload->traits, payload->memories,
+                                                                 payload->connections, payload->recentSoloThread);
+        return Fetched{std::move(payload), std::move(snapshot)};
+    };
+    std::optional<Fetched> fetched;
+    QString failure;
+    try {
+        fetched = co_await runOnWorker(std::move(fetch));
+    } catch (const std::exception& error) {
+        failure = messageOf(error);
+    }
+    // A lock, sign-out or clear meanwhile ended this sync; it has already lowered the flag.
+    if (!self || generation != files_->generation) co_return;
+    if (!fetched) {
+        endSync();
+        // With a vault at hand the old copy still serves; only a first sync says it failed.
+        if (!workspace_.privateState().localDataVault) model_.setErrorMessage(failure);
+        co_return;
+    }
+
+    std::optional<SyncedVault> synced;
+    try {
+        synced = co_await writeSyncedVault(*owner, generation, fetched->payload);
+    } catch (const std::exception& error) {
+        failure = messageOf(error);
+    }
+    if (!self || generation != files_->generation) co_return;
+    endSync();
+    if (!synced) {
+        model_.setErrorMessage(failure);
+        co_return;
+    }
+    workspace_.publishVault(std::move(synced->vault));
+    if (synced->worldModel) workspace_.publishWorldModel(std::move(*synced->worldModel));
+    workspace_.applySyncedPersonalization(std::move(fetched->snapshot));
+    workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
+    // The vault is stored even when the world model could not follow; that is still said.
+    if (!synced->worldModelFailure.isNull()) model_.setErrorMessage(synced->worldModelFailure);
+}
+
+// Builds the owner's vault from the payload, keeps the on-device sources of the vault it
+// replaces, stores it and rebuilds the world model over it, all on a worker. When another
+// writer published a vault meanwhile, the merge runs again on top of that one.
+QCoro::Task<std::optional<VaultFacet::SyncedVault>> VaultFacet::writeSyncedVault(
+    std::string owner, quint64 generation, std::shared_ptr<const account::LocalDataVaultSyncPayload> payload) {
+    QPointer<VaultFacet> self(this);
+    for (int attempt = 0;; ++attempt) {
+        const quint64 revision = vaultRevision_;
+        const auto& published = workspace_.privateState().localDataVault;
+        std::optional<vault::LocalDataVault> previous;
+        if (published && published->ownerKey == owner) previous = published;
+        const auto& hooks = workspace_.hooks();
+        auto work = [store = services_.localDataVaultStore, worlds = services_.personalWorldModelStore,
+                     files = files_, owner, generation, payload, previous,
+                     people = hooks.worldModelPeople ? hooks.worldModelPeople()
+                                                     : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{},
+                     sessions = workspace_.privateState().localSessions]() -> std::optional<SyncedVault> {
+            const auto now = records::currentDate();
+            // Nothing published (the load has not landed): the stored vault's on-device
+            // sources are kept all the same, and an unreadable one stops the sync unwritten.
+            auto base = previous ? previous : store->load(owner);
+            SyncedVault synced{vault::mergeSyncedVault(
+                                   vault::LocalDataVaultBuilder::build(owner, vaultAccountPayload(*payload), now), base),
+                               std::nullopt, QString()};
+            const std::lock_guard lock(files->mutex);
+            if (files->generation != generation) return std::nullopt;
+            store->save(synced.vault);
+            try {
+                synced.worldModel = worldmodel::refreshPersonalWorldModel(
+                    *worlds, owner,
+                    [&](const worldmodel::PersonalWorldModel& model) {
+                        return worldmodel::PersonalWorldModelAdapter::merging(model, &synced.vault, people, sessions, now);
+                    },
+                    now);
+            } catch (const std::exception& error) {
+                synced.worldModelFailure = messageOf(error);
+            }
+            return synced;
+        };
+        auto synced = co_await runOnWorker(std::move(work));
+        if (!self || !synced || generation != files_->generation) co_return std::nullopt;
+        if (revision == vaultRevision_ || attempt == 2) co_return synced;
+    }
+}
+
+QCoro::Task<> VaultFacet::clearLocalDataVault() {
+    const auto keys = workspace_.sessionOwnerKeys();
+    if (keys.empty() || clearing_) co_return;
+    const std::string owner = keys.front();
+    clearing_ = true;
+    // Nothing started before the clear writes the vault back: a sync, an import, a consolidation.
+    ++files_->generation;
+    endSync();
+    cancelImport();
+    workspace_.worldModelConsolidation().cancel();
+
+    auto work = [files = files_, lifeContext = services_.localLifeContextService,
+                 vaults = services_.localDataVaultStore, people = services_.relationshipPeopleStore,
+                 worlds = services_.personalWorldModelStore, owner] {
+        const std::lock_guard lock(files->mutex);
+        // Every source's switches off, the tracker stopped, then its ledger deleted.
+        lifeContext->deleteAll(owner);
+        std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pairs{
+            {vaults->encryptedVaultURL(owner), vaults->legacyVaultURL(owner)}};
+        if (people) pairs.emplace_back(people->encryptedPeopleURL(owner), people->legacyPeopleURL(owner));
+        pairs.emplace_back(worlds->encryptedURL(owner), worlds->legacyURL(owner));
+        vault::deleteProtectedFilesInOrder(vaults->protectedStore(), pairs);
+    };
+    QString failure;
+    QPointer<VaultFacet> self(this);
+    try {
+        co_await runOnWorker(std::move(work));
+    } catch (const std::exception& error) {
+        failure = messageOf(error);
+    }
+    if (!self) co_return;
+    clearing_ = false;
+    if (!failure.isNull()) {
+        model_.setErrorMessage(failure);
+        co_return;
+    }
+    workspace_.publishVault(std::nullopt);
+    if (workspace_.hooks().dropRelationshipPeople) workspace_.hooks().dropRelationshipPeople();
+    model_.setRelationshipVisionDrafts({});
+    model_.setActiveRelationshipVisionPersonID(QString());
+    model_.setRelationshipVisionMessage(QString());
+    workspace_.publishWorldModel(std::nullopt);
+    model_.setLifeContextMessage(QString());
+    model_.lifeContext()->refreshLifeContextAccessStates();
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
+    model_.setErrorMessage(QString());
+}
+
+}  // namespace velmora::app
