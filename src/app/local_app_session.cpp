@@ -5,6 +5,7 @@
 #include "app/models/models_facet.h"
 
 #include <QUrl>
+#include <cstdlib>
 
 #include "app/workspace/workspace_facet.h"
 
@@ -19,15 +20,17 @@ namespace velmora::app {
 
 std::string AppConfig::velmoraBaseURL() {
     const std::string built = VELMORA_BASE_URL;
-    return velmoraBaseURL(built.empty() ? std::nullopt : std::optional(built));
+    const std::string builtIn = velmoraBaseURL(built.empty() ? std::nullopt : std::optional(built));
+    const char* deployed = std::getenv("VELMORA_BASE_URL");
+    return velmoraBaseURL(deployed ? std::optional<std::string>(deployed) : std::nullopt, builtIn);
 }
 
-std::string AppConfig::velmoraBaseURL(const std::optional<std::string>& configured) {
-    if (!configured) return kDefaultVelmoraBaseURL;
+std::string AppConfig::velmoraBaseURL(const std::optional<std::string>& configured, const std::string& fallback) {
+    if (!configured) return fallback;
     const QString trimmed = QString::fromStdString(*configured).trimmed();
     const QUrl url(trimmed, QUrl::StrictMode);
     if (trimmed.isEmpty() || !url.isValid() || url.host().isEmpty() || url.scheme() != QLatin1String("https")) {
-        return kDefaultVelmoraBaseURL;
+        return fallback;
     }
     return trimmed.toStdString();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/local_app_session.h"
+#include "test_support/temp_folder.h"
 
 namespace velmora::app {
 namespace {
@@ -32,16 +33,26 @@ TEST(AppConfig, AccountServerAddress) {
         std::string expected;
     } cases[] = {
         {std::nullopt, fallback},
+        {"", fallback},
         {"  ", fallback},
         {"https://accounts.example.org\n", "https://accounts.example.org"},
+        {" \thttps://127.0.0.1:8443/api \n", "https://127.0.0.1:8443/api"},
         {"/just/a/path", fallback},
+        {"accounts.example.org", fallback},         // no scheme
+        {"https:///no-host", fallback},
         {"http://accounts.example.org", fallback},  // tokens never travel in the clear
+        {"ftp://accounts.example.org", fallback},
         {"not a url at all", fallback},
+        {"https://exa mple.org", fallback},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.configured.value_or("<none>"));
         EXPECT_EQ(AppConfig::velmoraBaseURL(c.configured), c.expected);
+        // The deployment's value is read from the environment on every call, with the same rule.
+        const velmora::test::ScopedEnvironment deployed("VELMORA_BASE_URL", c.configured ? c.configured->c_str() : nullptr);
+        EXPECT_EQ(AppConfig::velmoraBaseURL(), c.expected);
     }
+    EXPECT_EQ(AppConfig::velmoraBaseURL("http://plain.example", "https://built.example"), "https://built.example");
 }
 
 }  // namespace

@@ -3,14 +3,16 @@
 server. Every control is found by its accessible name; the keyboard is the X server's own (XTest),
 since Qt Quick offers no editable-text interface to type through.
 
-  atspi_drive.py chat <velmora-local> <ui-tiny-chat-model> <ui-models-hub>
-      A tiny model is already installed: open the private thread, run the reply check, type and
+  atspi_drive.py MODE <velmora-local> <ui-tiny-chat-model> <ui-models-hub> <ui-account-server>
+  chat: a tiny model is already installed: open the private thread, run the reply check, type and
       send a message, read Tolva's reply, switch the runtime preset, quit; start again and find the
       saved conversation's row, laid out and named. No run prints a QML warning.
-  atspi_drive.py first-run <velmora-local> <ui-tiny-chat-model> <ui-models-hub>
-      A fresh home with the hub at a local HTTPS server (HF_ENDPOINT, its certificate trusted through
-      SSL_CERT_FILE): Models tab, download the recommended model, quick reply check, back to the
-      chat, type and send, a private reply.
+  first-run: a fresh home with the hub at a local HTTPS server (HF_ENDPOINT, its certificate
+      trusted through SSL_CERT_FILE): Models tab, download the recommended model, quick reply
+      check, back to the chat, type and send, a private reply.
+  sign-in: a fresh home with the account server at a local HTTPS server (VELMORA_BASE_URL, its
+      certificate trusted through SSL_CERT_FILE): Connect Velmora, the phone number, the code
+      texted, consent, signed in; the server saw the code typed.
 
 Run inside a private D-Bus session with a keyring (scripts/with_keyring.sh). Prints one line per
 step; exits 0 when all pass, 1 on the first that fails, 77 when Xvfb or AT-SPI is missing.
@@ -26,7 +28,7 @@ import tempfile
 import time
 
 SKIPPED = 77
-MODE, PROGRAM, MODEL_WRITER, HUB = sys.argv[1:5]
+MODE, PROGRAM, MODEL_WRITER, HUB, ACCOUNT_SERVER = sys.argv[1:6]
 MODEL_ID, MODEL_FILE = "gemma-3-270m", "gemma-3-270m-it-Q8_0.gguf"
 REGISTRY = ("/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at-spi2-registryd")
 
@@ -250,6 +252,23 @@ def start_hub(folder):
     return hub, base, certificate, model
 
 
+def start_account_server():
+    """The local HTTPS account server: its address and the certificate to trust."""
+    server = subprocess.Popen([ACCOUNT_SERVER], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    base, certificate = (server.stdout.readline().strip() for _ in range(2))
+    step("the local account server answers", base.startswith("https://") and os.path.isfile(certificate),
+         f"{base!r} {certificate!r}")
+    return server, base, certificate
+
+
+def requests_seen(server):
+    """Ends the account server and returns the requests it had, one "METHOD path" each."""
+    server.stdin.close()
+    seen = server.stdout.read().splitlines()
+    server.wait(30)
+    return seen
+
+
 # The download is refused unless the disk has room for the recommended model's full catalog size
 # (3.1 GB and a margin), though the hub serves a tiny file. A small disk borrows a RAM-backed folder.
 ROOM_NEEDED = int(6.5 * 2**30)
@@ -285,7 +304,7 @@ def make_room(environment):
 
 
 def main():
-    if MODE not in ("chat", "first-run"):
+    if MODE not in ("chat", "first-run", "sign-in"):
         raise SystemExit(f"unknown mode {MODE}")
     environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                        NO_AT_BRIDGE="0")
@@ -295,8 +314,12 @@ def main():
         environment["ASAN_OPTIONS"] += ":detect_leaks=0"
     work = tempfile.mkdtemp(prefix="atspi-")  # in the wrapper's private home
     hub = None
+    account = None
     roomy = None
-    if MODE == "chat":
+    if MODE == "sign-in":
+        account, base, certificate = start_account_server()
+        environment.update(VELMORA_BASE_URL=base, SSL_CERT_FILE=certificate)
+    elif MODE == "chat":
         model = os.path.join(os.environ["XDG_DATA_HOME"], "TolvaGemmaLocal", "Models", MODEL_ID, MODEL_FILE)
         os.makedirs(os.path.dirname(model), mode=0o700)
         subprocess.run([MODEL_WRITER, model], check=True)
@@ -321,6 +344,9 @@ def main():
             app_process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
             app = open_application()
             drive_restart(app, app_process, keyboard, "Hello little Tolva")
+        elif MODE == "sign-in":
+            drive_sign_in(app, app_process, keyboard, account)
+            account = None
         else:
             drive_first_run(app, app_process, keyboard, model_name)
         no_qml_warnings(log_path, "in the whole run")
@@ -343,6 +369,8 @@ def main():
         if hub is not None:
             hub.stdin.close()
             hub.wait(30)
+        if account is not None:
+            requests_seen(account)
         if roomy is not None:
             shutil.rmtree(roomy, ignore_errors=True)
         shutil.rmtree(work, ignore_errors=True)
@@ -416,21 +444,27 @@ def check_reply(app, button, stop, busy=(), passed=None, seconds=60):
         step("the check's alert closes", wait_for(lambda: error_alert(app) is None, 10), dialogs(app))
 
 
-def send_and_read_reply(app, keyboard, message):
-    # The private thread's composer, named after its placeholder.
+def typed_into(app, keyboard, name, what, seconds):
+    """Finds the enabled text entry of that name on screen and gives it the keyboard."""
     def editable():
         for node in nodes(app):
             states = node.getState()
-            if node.name == "Ask privately on this computer\u2026" and states.contains(pyatspi.STATE_EDITABLE) and \
+            if node.name == name and states.contains(pyatspi.STATE_EDITABLE) and \
                     states.contains(pyatspi.STATE_ENABLED) and showing(node):
                 return node
         return None
 
-    composer = wait_for(editable, 120)
-    step("the composer is found", composer is not None, names(app))
-    keyboard.click(composer)
-    step("the composer has the keyboard",
-         wait_for(lambda: composer.getState().contains(pyatspi.STATE_FOCUSED), 20), names(app))
+    entry = wait_for(editable, seconds)
+    step(f"{what} is found", entry is not None, names(app))
+    keyboard.click(entry)
+    step(f"{what} has the keyboard", wait_for(lambda: entry.getState().contains(pyatspi.STATE_FOCUSED), 20),
+         names(app))
+    return entry
+
+
+def send_and_read_reply(app, keyboard, message):
+    # The private thread's composer, named after its placeholder.
+    composer = typed_into(app, keyboard, "Ask privately on this computer\u2026", "the composer", 120)
     keyboard.type(message)
     step("the message is typed", wait_for(lambda: composer.queryText().getText(0, -1) == message, 30),
          repr(composer.queryText().getText(0, -1)))
@@ -549,6 +583,38 @@ def drive_first_run(app, app_process, keyboard, model_name):
     press(back)
     send_and_read_reply(app, keyboard, "Hello there, how are you?")
     quit_program(app, app_process, keyboard)
+
+
+def drive_sign_in(app, app_process, keyboard, account):
+    pressed(app, "Connect Velmora", 90)
+    # The form names the server the code goes to: the one VELMORA_BASE_URL gave.
+    step("the sign-in form names the local account server",
+         wait_for(lambda: find_showing(app, name="127.0.0.1"), 30), names(app))
+    phone = typed_into(app, keyboard, "Phone number", "the phone number field", 30)
+    keyboard.type("5551234567")
+    step("the phone number is typed", wait_for(lambda: phone.queryText().getText(0, -1) == "5551234567", 30),
+         repr(phone.queryText().getText(0, -1)))
+    pressed(app, "Send code", 30)
+    code = typed_into(app, keyboard, "Verification code", "the code field", 60)
+    keyboard.type("654321")
+    step("the code is typed", wait_for(lambda: code.queryText().getText(0, -1) == "654321", 30),
+         repr(code.queryText().getText(0, -1)))
+    consent = wait_for(lambda: find_showing(app, name="I accept the privacy policy and the AI data policy.",
+                                            role=pyatspi.ROLE_CHECK_BOX), 10)
+    step("the consent box is found", consent is not None, names(app))
+    keyboard.click(consent)
+    step("the consent is given", wait_for(lambda: consent.getState().contains(pyatspi.STATE_CHECKED), 10),
+         names(app))
+    pressed(app, "Verify and enter", 30)
+    # Signed in, the sidebar offers the account's pages and no longer the way to connect.
+    step("the account is signed in",
+         wait_for(lambda: find_showing(app, name="Your story") is not None and
+                  find_showing(app, name="Connect Velmora") is None, 120), names(app))
+    quit_program(app, app_process, keyboard)
+    seen = requests_seen(account)
+    print("     the server had: " + ", ".join(seen), flush=True)
+    step("the code went to the account server", "POST /user/signup" in seen and "POST /user/verify code=654321" in seen,
+         seen)
 
 
 if __name__ == "__main__":

@@ -106,6 +106,53 @@ TEST_F(PeopleView, NoPeopleShowsLoadingThenTheEmptyCardWhoseButtonOpensTheMessag
     EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::profile);
 }
 
+TEST_F(PeopleView, TheMessagesSheetSaysWhatItAddsAndItsDoneOrEscapeClosesIt) {
+    const struct {
+        int width, height;
+        const char* name;
+    } sizes[] = {{1180, 780, "people-messages-sheet"}, {1600, 1000, "people-messages-sheet-wide"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        QQuickItem* root = show(size.width, size.height);
+        ASSERT_NE(root, nullptr);
+        settleProjection();
+        QQuickItem* window = root->window()->contentItem();
+        click(item(root, "peopleAddPersonButton"));
+        harness.settle();
+        ASSERT_TRUE(isShown(window, "messagesSourceTopBar"));
+        EXPECT_EQ(textOf(window, "messagesSourceTitle"), "Add a local relationship signal");
+        EXPECT_EQ(textOf(window, "messagesSourceSubtitle"), "Messages is one optional source for your people.");
+        EXPECT_EQ(textOf(window, "messagesSourceDoneButton"), "Done");
+        EXPECT_EQ(findNamed(window, "messagesSourceDoneButton")->property("symbol"), "checkmark");
+        // One "Done": the companion inside the sheet has no close button of its own.
+        EXPECT_EQ(visibleTexts(window).count("Done"), 1);
+        EXPECT_TRUE(isShown(window, "messagesCompanionView"));
+        // The bar sits above the companion, across the sheet's width.
+        QQuickItem* bar = item(window, "messagesSourceTopBar");
+        QQuickItem* companion = item(window, "messagesCompanionView");
+        EXPECT_LT(bar->mapToScene({0, bar->height()}).y(), companion->mapToScene({0, 0}).y() + 2);
+        EXPECT_GE(bar->width(), companion->width());
+        harness.screenshot(root->window(), size.name);
+
+        click(item(window, "messagesSourceDoneButton"));
+        harness.settle();
+        EXPECT_FALSE(people().isShowingMessagesSource());
+        EXPECT_FALSE(isShown(window, "messagesCompanionView"));
+        EXPECT_FALSE(isShown(window, "messagesSourceTopBar"));
+
+        // Opened again, Escape closes it as well.
+        click(item(root, "peopleAddPersonButton"));
+        harness.settle();
+        ASSERT_TRUE(people().isShowingMessagesSource());
+        ASSERT_TRUE(isShown(window, "messagesSourceTopBar"));
+        QTest::keyClick(root->window(), Qt::Key_Escape);
+        harness.settle();
+        EXPECT_FALSE(people().isShowingMessagesSource());
+        EXPECT_FALSE(isShown(window, "messagesCompanionView"));
+        harness.closeAll();
+    }
+}
+
 TEST_F(PeopleView, OnePersonIsSelectedOnTheCanvasAndInTheDirectory) {
     save("Ana María", 1, RelationshipRole::friend_);
     QQuickItem* root = show();

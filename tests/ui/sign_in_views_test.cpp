@@ -7,8 +7,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <atomic>
-#include <thread>
 
 #include "app/account/account_facet.h"
 #include "app/workspace/workspace_facet.h"
@@ -17,6 +15,7 @@
 #include "storage/local_conversation_store.h"
 #include "storage/local_guest_workspace_store.h"
 #include "storage/protected_local_key_provider.h"
+#include "sign_in_server.h"
 #include "test_support/local_https_server.h"
 #include "view_harness.h"
 #include "view_workspace.h"
@@ -25,52 +24,6 @@ namespace velmora::ui::test {
 namespace {
 
 using Phase = app::AppModel::Phase;
-using velmora::test::RecordedRequest;
-using velmora::test::Reply;
-
-std::string envelope(const nlohmann::ordered_json& data) {
-    return nlohmann::ordered_json{{"success", true}, {"data", data}}.dump();
-}
-
-// The account server's sign-in answers. A held route answers only once released (or after
-// ten seconds), so the busy states can be looked at.
-struct SignInServer {
-    std::atomic<int> verifyStatus{200};
-    std::atomic<bool> holdSignup{false};
-    std::atomic<bool> holdVerify{false};
-    std::unique_ptr<velmora::test::LocalHTTPSServer> server;
-
-    SignInServer() {
-        server = std::make_unique<velmora::test::LocalHTTPSServer>([this](const RecordedRequest& request) {
-            const nlohmann::ordered_json user{
-                {"id", "user-1"}, {"phone", "+15551234567"}, {"createdAt", "2024-01-01T00:00:00Z"}};
-            const std::string path = request.target.substr(0, request.target.find('?'));
-            const auto waitWhile = [](const std::atomic<bool>& hold) {
-                for (int i = 0; i < 400 && hold; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            };
-            if (path == "/user/signup") {
-                waitWhile(holdSignup);
-                return Reply(200, envelope(nullptr));
-            }
-            if (path == "/user/verify") {
-                waitWhile(holdVerify);
-                if (verifyStatus != 200) return Reply(verifyStatus, R"({"success":false,"message":"Invalid code."})");
-                return Reply(200, envelope({{"user", user}, {"tokens", {{"accessToken", "A2"}, {"refreshToken", "R2"}}}}));
-            }
-            if (path == "/user/me") return Reply(200, envelope(user));
-            if (path == "/user/refresh") {
-                return Reply(200, envelope({{"accessToken", "A3"}, {"refreshToken", "R3"}, {"expiresIn", 3600}}));
-            }
-            if (path == "/user/signout") return Reply(200, envelope(nullptr));
-            if (path == "/user/profile") return Reply(200, envelope({{"id", "profile-1"}}));
-            if (path == "/user/traits" || path == "/user/memories" || path == "/threads") {
-                return Reply(200, envelope(nlohmann::ordered_json::array()));
-            }
-            return Reply(404, R"({"success":false,"message":"Not found."})");
-        });
-    }
-    int count(const std::string& target) const { return static_cast<int>(server->requestsTo(target).size()); }
-};
 
 // Asks for the password through the lock gate's prompt, as the PAM authenticator does.
 class PromptingAuthenticator final : public storage::LocalDeviceAuthenticating {

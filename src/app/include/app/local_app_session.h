@@ -17,11 +17,13 @@ namespace velmora::app {
 // The account server address.
 struct AppConfig {
     static constexpr const char* kDefaultVelmoraBaseURL = "https://api.velmora.app";
-    // The address built into this program (the VELMORA_BASE_URL build setting), else the default.
+    // Read on every call: the deployment's VELMORA_BASE_URL from the environment, else the
+    // address built into this program (the VELMORA_BASE_URL build setting), else the default.
     static std::string velmoraBaseURL();
-    // A configured value trimmed of white space; the default when it is absent, blank, not
+    // A configured value trimmed of white space; the fallback when it is absent, blank, not
     // a URL, or lacks a host. Only https is accepted: the session tokens travel with every request.
-    static std::string velmoraBaseURL(const std::optional<std::string>& configured);
+    static std::string velmoraBaseURL(const std::optional<std::string>& configured,
+                                      const std::string& fallback = kDefaultVelmoraBaseURL);
 };
 
 // The per-process service graph: the controller, the app lock and the update controller,

@@ -6,13 +6,12 @@ import Velmora.App
 import Velmora.Ui
 
 // The companion's top band: the breathing mark, what the screen does and reads, and the three
-// promises as pills. Only the sheet's close button can be pressed.
+// promises as pills. Nothing in it can be pressed: the sheet around it has the "Done".
 Rectangle {
     id: header
     required property MessagesCompanionController controller
     property bool heroPulse: false
     property bool reduceMotion: false
-    signal closeRequested()
 
     // The pulse: 1.8 s each way, forever, unless motion is reduced.
     property real pulse
@@ -170,14 +169,6 @@ Rectangle {
                     }
                 }
             }
-        }
-
-        CompanionButton {
-            objectName: "closeCompanionButton"
-            text: "Done"
-            kind: "bordered"
-            small: true
-            onClicked: header.closeRequested()
         }
     }
 }

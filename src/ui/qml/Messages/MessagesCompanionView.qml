@@ -20,7 +20,6 @@ Item {
         reduceMotion: companionScreen.reduceMotion
     }
     property bool isInterfaceReady: false
-    signal closeRequested()
 
     objectName: "messagesCompanionView"
     Accessible.role: Accessible.Pane
@@ -76,7 +75,6 @@ Item {
             controller: companionScreen.controller
             heroPulse: companionScreen.companionState.heroPulse
             reduceMotion: companionScreen.reduceMotion
-            onCloseRequested: companionScreen.closeRequested()
             Layout.fillWidth: true
         }
         Rectangle { color: Theme.stroke; Layout.fillWidth: true; Layout.preferredHeight: 1 }
