@@ -78,7 +78,7 @@ void DesktopPreferences::readPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     bus.connect(kPortalService, kPortalPath, kSettingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QVariant)));
+                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
                                                        QStringLiteral("Read"));
     read << QString::fromLatin1(kInterfaceGroup) << QString::fromLatin1(kAnimationsKey);
@@ -92,9 +92,9 @@ void DesktopPreferences::readPortal() {
     });
 }
 
-void DesktopPreferences::portalSettingChanged(const QString& group, const QString& key, const QVariant& value) {
+void DesktopPreferences::portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
     if (group != QLatin1String(kInterfaceGroup) || key != QLatin1String(kAnimationsKey)) return;
-    if (const auto reduce = reduceMotionFromAnimationsSetting(value)) setReduceMotion(*reduce);
+    if (const auto reduce = reduceMotionFromAnimationsSetting(value.variant())) setReduceMotion(*reduce);
 }
 
 }  // namespace velmora::ui

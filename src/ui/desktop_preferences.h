@@ -1,4 +1,5 @@
 #pragma once
+#include <QDBusVariant>
 #include <QObject>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -35,7 +36,8 @@ signals:
     void canDrawTransparencyChanged();
 
 private slots:
-    void portalSettingChanged(const QString& group, const QString& key, const QVariant& value);
+    // The portal's signal carries the value as a D-Bus variant.
+    void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
     void readPortal();
