@@ -15,10 +15,12 @@
 #include "app/images/images_facet.h"
 #include "app/models/models_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "images/random_model_writer.h"
 #include "inference/local_image_model_descriptor.h"
 #include "inference/local_model_benchmark.h"
 #include "models_hub.h"
 #include "models_page_driver.h"
+#include "test_support/temp_folder.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -283,8 +285,10 @@ TEST_F(ModelsView, DiscoveryListsAPublicFileThatDownloadsWithOneTap) {
 
 TEST_F(ModelsView, AnImageModelDownloadsWithProgressAndBecomesReady) {
     const auto& image = inference::LocalImageModelDescriptor::recommended();
-    hub.serveUnder("/stabilityai/stable-diffusion-2-1-base/resolve/main/", modelBytes(256 << 10));
-    hub.holdAt(128 << 10);
+    velmora::test::TempFolder served;
+    images::writeRandomModel(served / "image-model", images::RandomModelSpec::tiny(true));
+    hub.serveFolder("/stabilityai/stable-diffusion-2-1-base/resolve/main/", served / "image-model");
+    hub.holdAt(0);  // the first file waits until released
     QQuickItem* page = showPage(Phase::signedIn);
     ASSERT_NE(page, nullptr);
     const QString row = "models.image.row." + QString::fromStdString(image.id);
@@ -307,6 +311,29 @@ TEST_F(ModelsView, AnImageModelDownloadsWithProgressAndBecomesReady) {
     harness.settle();
     EXPECT_FALSE(enabled(page, "models.image.generate")) << "a blank prompt makes nothing";
     shoot(page, "image-model-ready");
+}
+
+TEST_F(ModelsView, AnImageModelDownloadStopsWithItsCancelButton) {
+    const auto& image = inference::LocalImageModelDescriptor::recommended();
+    velmora::test::TempFolder served;
+    images::writeRandomModel(served / "image-model", images::RandomModelSpec::tiny(true));
+    hub.serveFolder("/stabilityai/stable-diffusion-2-1-base/resolve/main/", served / "image-model");
+    hub.holdAt(0);
+    QQuickItem* page = showPage(Phase::signedIn);
+    ASSERT_NE(page, nullptr);
+    const QString row = "models.image.row." + QString::fromStdString(image.id);
+    EXPECT_FALSE(isShown(page, row + ".cancel")) << "nothing to stop yet";
+    press(page, row);
+    ASSERT_TRUE(waitFor([&] { return isShown(page, row + ".cancel"); }));
+    EXPECT_EQ(accessibleName(page, row + ".cancel"), "Cancel " + QString::fromStdString(image.displayName) + " download");
+    press(page, row + ".cancel");
+    ASSERT_TRUE(waitFor([&] {
+        return home.model().images()->imageTransferState(image).kind == app::ModelTransferState::Kind::cancelled;
+    }));
+    harness.settle();
+    EXPECT_FALSE(isShown(page, row + ".cancel"));
+    EXPECT_TRUE(enabled(page, row)) << "the row offers the download again";
+    EXPECT_FALSE(home.model().images()->isImageModelReady());
 }
 
 TEST_F(ModelsView, AFullDiskRefusesTheDownloadAndOffersWaysToMakeRoom) {

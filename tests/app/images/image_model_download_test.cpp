@@ -1,3 +1,5 @@
+#include <QElapsedTimer>
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +21,9 @@ constexpr std::string_view kPrefix = "/stable-diffusion-v1-5/stable-diffusion-v1
 // Serves a tiny random-weight SD 1.x folder as the hub publishes the real one.
 struct TinyHub {
     velmora::test::TempFolder folder;
+    // When set, the UNet's weights come at 32 bytes a second.
+    bool slowWeights = false;
+    mutable std::atomic<bool> slowStarted{false};
     TinyHub() { images::writeRandomModel(folder / "model", images::RandomModelSpec::tiny(false)); }
     velmora::test::Reply operator()(const velmora::test::RecordedRequest& request) const {
         if (request.target.rfind(kPrefix, 0) != 0) return velmora::test::Reply(404, "not found");
@@ -31,6 +36,10 @@ struct TinyHub {
         bytes << in.rdbuf();
         velmora::test::Reply reply(200, bytes.str());
         reply.contentType = "application/octet-stream";
+        if (slowWeights && file.starts_with("unet/diffusion")) {
+            slowStarted = true;
+            reply.stream = velmora::test::slowStream(bytes.str(), 32);
+        }
         return reply;
     }
 };
@@ -95,6 +104,30 @@ TEST(ImageModelDownload, HubFailureIsPublishedAndARetryStartsAgain) {
     EXPECT_EQ(home.images().imageTransferState(sd21), ModelTransferState::downloading(0.01));
     runTask(std::move(again));
     EXPECT_EQ(home.images().imageTransferState(sd21).kind, ModelTransferState::Kind::failed);
+}
+
+TEST(ImageModelDownload, ACancelStopsASlowDownloadWithinASecondAndLeavesNothing) {
+    ImageDownloadHome home;
+    home.tiny->slowWeights = true;
+    home.open();
+    auto task = home.images().downloadLocalImageModel(kSD15);
+    while (!home.tiny->slowStarted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(home.images().imageTransferState(kSD15).kind, ModelTransferState::Kind::downloading);
+
+    home.images().cancelImageModelDownload(QString::fromStdString(kSD15.id));
+    EXPECT_EQ(home.images().imageTransferState(kSD15).kind, ModelTransferState::Kind::cancelling);
+    bool ended = false;
+    QCoro::connect(std::move(task), &home.model(), [&] { ended = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(ended) << "the cancel took effect within a second";
+    EXPECT_EQ(home.images().imageTransferState(kSD15).kind, ModelTransferState::Kind::cancelled);
+    EXPECT_FALSE(home.images().localImageModelStatusValue().isReady());
+    std::size_t leftovers = 0;
+    const auto root = home.services().localImageDownloadService->downloadsRoot();
+    for (const auto& entry : fs::recursive_directory_iterator(root)) leftovers += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(leftovers, 0u) << "the files fetched so far are removed";
 }
 
 }  // namespace

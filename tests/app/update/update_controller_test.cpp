@@ -100,18 +100,43 @@ TEST(UpdateController, ReadsTheManifestFromTheReleaseHost) {
     EXPECT_EQ(sent[0].method, "GET");
 }
 
-TEST(UpdateController, OneCheckAtATimeAndTheDownloadPageOpensInTheBrowser) {
-    LocalHTTPSServer server([](const RecordedRequest&) -> Reply {
+// A manifest padded to 4 KiB, so at 32 bytes a second it takes minutes.
+Reply trickledManifest(const std::string& build) {
+    std::string body = R"({"version":"1.5","build":")" + build + R"(","revision":"r1"})";
+    body += std::string(4096, ' ');
+    Reply reply(200);
+    reply.stream = velmora::test::slowStream(body, 32);
+    return reply;
+}
+
+TEST(UpdateController, ACheckAgainstASlowHostEndsWithinItsLimit) {
+    LocalHTTPSServer server([](const RecordedRequest&) { return trickledManifest("60"); });
+    auto settings = settingsFor(server.baseURL() + "/latest.json");
+    settings.checkTimeout = std::chrono::milliseconds(1500);
+    MacAppUpdateController controller(settings, {});
+    runTask(controller.refreshAvailability());
+    EXPECT_EQ(controller.availability().value("state"), "unavailable");
+    EXPECT_FALSE(controller.isRefreshingAvailability());
+}
+
+TEST(UpdateController, ANewPressRestartsARunningCheckAndTheDownloadPageOpensInTheBrowser) {
+    std::atomic<int> asked{0};
+    LocalHTTPSServer server([&](const RecordedRequest&) -> Reply {
+        // The first answer trickles; the check started by the second press gets a prompt one.
+        if (asked++ == 0) return trickledManifest("55");
         return {200, R"({"version":"1.5","build":"60","revision":"r1"})"};
     });
     std::vector<std::string> opened;
     MacAppUpdateController controller(settingsFor(server.baseURL() + "/latest.json"),
                                       [&](const std::string& url) { opened.push_back(url); });
     auto first = controller.refreshAvailability();
-    auto second = controller.refreshAvailability();  // returns at once
+    while (asked == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    auto second = controller.refreshAvailability();
     runTask(std::move(second));
     runTask(std::move(first));
-    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(controller.availability().value("state"), "available");
+    EXPECT_EQ(controller.availability().value("build"), "60") << "the restarted check published, the stopped one did not";
+    EXPECT_EQ(server.requests().size(), 2u);
     controller.openDownloadPage();
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/download"});
     EXPECT_EQ(controller.currentVersionLabel(), "Version 1.4 (build 52)");

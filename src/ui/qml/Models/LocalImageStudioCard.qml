@@ -46,11 +46,25 @@ FrostedCard {
             }
             Repeater {
                 model: KeyedRows { rows: card.appModel.images.imageModelRows }
-                LocalImageModelRow {
+                ColumnLayout {
+                    id: imageEntry
                     required property var row
-                    appModel: card.appModel
-                    imageRow: row
+                    spacing: 4
                     Layout.fillWidth: true
+                    LocalImageModelRow {
+                        appModel: card.appModel
+                        imageRow: imageEntry.row
+                        Layout.fillWidth: true
+                    }
+                    // The row itself is disabled while its download runs; the stop sits beside it.
+                    TextActionButton {
+                        objectName: "models.image.row." + (imageEntry.row.id ?? "") + ".cancel"
+                        visible: (imageEntry.row.transfer ?? {}).state === "downloading"
+                        text: "Cancel download"
+                        Accessible.name: "Cancel " + (imageEntry.row.displayName ?? "") + " download"
+                        onClicked: card.appModel.images.cancelImageModelDownload(imageEntry.row.id)
+                        Layout.alignment: Qt.AlignRight
+                    }
                 }
             }
         }
