@@ -107,19 +107,9 @@ TEST(MailMetadata, SeparatorsWithoutABlankLineSplitAndBodyLinesDoNot) {
 
 TEST(MailMetadata, BareDashSeparatorsOfCarriedOverArchivesSplit) {
     const auto headers = mail_metadata::mboxHeaders(
-        "From - 
-From: Ann Lee <a@x.org>
-Date: Thu, 12 Mar 2026 10:00:00 +0000
-
-Hello
-From here on, all is well
-"
-        "From - 
-From: Bob Roe <b@x.org>
-Date: Wed, 11 Mar 2026 09:00:00 +0000
-
-bye
-");
+        "From - \nFrom: Ann Lee <a@x.org>\nDate: Thu, 12 Mar 2026 10:00:00 +0000\n\nHello\n"
+        "From here on, all is well\n"
+        "From - \nFrom: Bob Roe <b@x.org>\nDate: Wed, 11 Mar 2026 09:00:00 +0000\n\nbye\n");
     std::vector<std::string> senders;
     for (const auto& h : headers) senders.push_back(h.from);
     EXPECT_EQ(senders, (std::vector<std::string>{"Ann Lee <a@x.org>", "Bob Roe <b@x.org>"}));

@@ -202,7 +202,7 @@ void WalletFacet::copyLocalWalletAddress(const QString& id) {
 }
 
 QString WalletFacet::readFailureSentence(const std::string& walletName, const std::exception& error) {
-    const QString read = QStringLiteral("Tolva could not read the balances of ") + text(walletName) + QStringLiteral(". ");
+    const QString read = QStringLiteral("Tolva could not read the balances of ") + toQString(walletName) + QStringLiteral(". ");
     if (dynamic_cast<const wallet::LocalWalletBalanceError*>(&error)) return read + QString::fromUtf8(error.what());
     return read + QStringLiteral("Check the internet connection, then try again.");
 }
@@ -213,7 +213,7 @@ bool WalletFacet::canRetryBalanceReads() const {
 
 void WalletFacet::retryFailedBalanceReads() {
     const std::set<std::string> failed = failedReads_;
-    for (const auto& id : failed) refreshLocalWallet(text(id), LocalWalletBalanceReadReason::walletRefresh);
+    for (const auto& id : failed) refreshLocalWallet(toQString(id), LocalWalletBalanceReadReason::walletRefresh);
 }
 
 void WalletFacet::readLocalWallet(const QString& id, LocalWalletBalanceReadReason reason) {
