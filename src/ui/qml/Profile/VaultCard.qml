@@ -290,7 +290,6 @@ FrostedCard {
                     textFormat: Text.PlainText
                     font: Theme.rounded(13, Font.Bold)
                     color: Qt.rgba(0.82, 0.17, 0.31, 1)
-                    font.underline: clearCopy.activeFocus
                 }
             }
         }
