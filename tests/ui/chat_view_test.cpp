@@ -395,7 +395,7 @@ TEST_F(ChatViewStates, ReturnShowsTheUsersBubbleAtOnce) {
     ASSERT_NE(timeline, nullptr);
     ASSERT_NE(input, nullptr);
     input->forceActiveFocus();
-    QTest::keyClicks(chat->window(), "Is the blue door open?");
+    for (const char c : std::string("Is the blue door open?")) QTest::keyClick(chat->window(), c);
     ASSERT_EQ(model().draft(), "Is the blue door open?");
     const int rows = timeline->property("count").toInt();
 
