@@ -1,5 +1,6 @@
 #include "assistant/text.h"
 
+#include "records/lists.h"
 #include "records/text.h"
 
 namespace velmora::assistant::text {
@@ -33,17 +34,7 @@ std::vector<std::string> alphanumericPieces(std::string_view s) {
 
 std::string collapsedWhitespace(std::string_view s) { return records::text::collapsedWhiteSpace(s); }
 
-std::string joinedWithOxfordComma(const std::vector<std::string>& items) {
-    switch (items.size()) {
-    case 0: return {};
-    case 1: return items[0];
-    case 2: return items[0] + " and " + items[1];
-    default: {
-        std::vector<std::string> head(items.begin(), items.end() - 1);
-        return joined(head, ", ") + ", and " + items.back();
-    }
-    }
-}
+std::string joinedWithOxfordComma(const std::vector<std::string>& items) { return records::text::listed(items); }
 
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
     std::size_t size = 0;

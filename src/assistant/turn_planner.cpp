@@ -150,7 +150,11 @@ int depthIndex(AssistantDepthProfile depth) { return static_cast<int>(depth); }
 
 std::string firstKindTitlesLowered(const std::vector<K>& kinds) {
     std::vector<std::string> titles;
-    for (std::size_t i = 0; i < kinds.size() && i < 3; ++i) titles.push_back(text::lowercased(title(kinds[i])));
+    for (std::size_t i = 0; i < kinds.size() && i < 3; ++i) {
+        // A title that starts with the companion's name keeps its capital ("Tolva's read").
+        const std::string kindTitle(title(kinds[i]));
+        titles.push_back(kindTitle.starts_with("Tolva") ? kindTitle : text::lowercased(kindTitle));
+    }
     return text::joinedWithOxfordComma(titles);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "enum_raw_value.h"
+#include "records/lists.h"
 
 namespace velmora::inference {
 
@@ -60,21 +61,7 @@ AssistantExecutionError AssistantExecutionError::protectedContextRequiresLocal(s
     return AssistantExecutionError(std::move(summary));
 }
 
-std::string joinedWithOxfordComma(const std::vector<std::string>& items) {
-    switch (items.size()) {
-        case 0:
-            return {};
-        case 1:
-            return items[0];
-        case 2:
-            return items[0] + " and " + items[1];
-        default:
-            break;
-    }
-    std::string joined;
-    for (std::size_t i = 0; i + 1 < items.size(); ++i) joined += (i == 0 ? "" : ", ") + items[i];
-    return joined + ", and " + items.back();
-}
+std::string joinedWithOxfordComma(const std::vector<std::string>& items) { return records::text::listed(items); }
 
 AssistantExecutionPolicy executionPolicy(bool sourceRequiresLocalModel, const ProtectedDocumentFacts& documents,
                                          bool includesLocalConversationHistory) {

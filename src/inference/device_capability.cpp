@@ -31,12 +31,15 @@ double availableStorageGB(const fs::path& folder) {
     return gigabytes(static_cast<std::uint64_t>(volume.f_bavail) * static_cast<std::uint64_t>(volume.f_frsize));
 }
 
-fs::path documentsFolder() {
-    if (auto configured = platform::xdg::userDirectory("DOCUMENTS"); configured && isFolder(*configured)) return *configured;
-    if (const fs::path fallback = platform::xdg::homeFolder() / "Documents"; isFolder(fallback)) return fallback;
-    std::error_code error;
-    fs::path temporary = fs::temp_directory_path(error);
-    return error ? fs::path("/") : temporary;
+fs::path modelStorageFolder() {
+    // The models folder may not exist yet: its nearest existing folder is on the same volume
+    // until a mount point in between, which a fresh home does not have.
+    for (fs::path folder = platform::xdg::applicationSupportFolder() / "Models"; !folder.empty();
+         folder = folder.parent_path()) {
+        if (isFolder(folder)) return folder;
+        if (folder == folder.root_path()) break;
+    }
+    return fs::path("/");
 }
 
 double DeviceCapabilityService::physicalMemoryGB() {
@@ -46,7 +49,7 @@ double DeviceCapabilityService::physicalMemoryGB() {
     return gigabytes(static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize));
 }
 
-double DeviceCapabilityService::availableStorageGB() const { return inference::availableStorageGB(documentsFolder()); }
+double DeviceCapabilityService::availableStorageGB() const { return inference::availableStorageGB(modelStorageFolder()); }
 
 DeviceCapabilitySnapshot DeviceCapabilityService::currentSnapshot() const {
     return DeviceCapabilitySnapshot{physicalMemoryGB(), availableStorageGB()};

@@ -102,6 +102,14 @@ void LocalModelBenchmark::recordPassedCheck(std::string backendLabel, std::strin
     lastCheckPassedAt = now;
 }
 
+bool LocalModelBenchmark::answersWith(const std::string& runtimeSummary) const {
+    const auto laterThanFailure = [this](ReferenceDate at) { return !lastFailureAt || at > *lastFailureAt; };
+    if (lastCheckPassedAt && lastCheckRuntimeSummary == runtimeSummary && laterThanFailure(*lastCheckPassedAt)) {
+        return true;
+    }
+    return lastSuccessAt && lastRuntimeSummary == runtimeSummary && laterThanFailure(*lastSuccessAt);
+}
+
 void LocalModelBenchmark::recordFailure(std::string message, std::string runtimeSummary, ReferenceDate now) {
     failureCount += 1;
     lastFailureAt = now;

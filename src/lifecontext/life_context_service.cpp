@@ -100,15 +100,41 @@ std::string LocalLifeContextService::permissionDeniedKey(LocalLifeContextSource 
 bool LocalLifeContextService::flag(const std::string& key) const { return defaults_->boolean(key).value_or(false); }
 void LocalLifeContextService::setFlag(const std::string& key, bool value) { defaults_->set(key, value); }
 
+std::string LocalLifeContextService::chosenFilesKey(LocalLifeContextSource source) {
+    // Calendar and reminders read the same calendar files.
+    const auto shared = source == LocalLifeContextSource::reminders ? LocalLifeContextSource::calendar : source;
+    return "tolva.life-context." + std::string(rawValue(shared)) + ".chosen-files";
+}
+
+void LocalLifeContextService::chooseFiles(LocalLifeContextSource source, const std::vector<fs::path>& files) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& file : files) list.push_back(file.string());
+    if (files.empty()) defaults_->remove(chosenFilesKey(source));
+    else defaults_->set(chosenFilesKey(source), std::move(list));
+}
+
+std::vector<fs::path> LocalLifeContextService::chosenFiles(LocalLifeContextSource source) const {
+    std::vector<fs::path> out;
+    const auto stored = defaults_->value(chosenFilesKey(source));
+    if (!stored || !stored->is_array()) return out;
+    for (const auto& entry : *stored)
+        if (entry.is_string()) out.emplace_back(entry.get<std::string>());
+    return out;
+}
+
 std::vector<fs::path> LocalLifeContextService::calendarFiles() const {
     auto files = calendar_files::evolutionCalendarFiles(locations_.dataHome);
     files.insert(files.end(), locations_.chosenCalendarFiles.begin(), locations_.chosenCalendarFiles.end());
+    const auto chosen = chosenFiles(LocalLifeContextSource::calendar);
+    files.insert(files.end(), chosen.begin(), chosen.end());
     return files;
 }
 
 std::vector<fs::path> LocalLifeContextService::contactFiles() const {
     auto files = vcard::contactFiles(locations_.dataHome);
     files.insert(files.end(), locations_.chosenContactFiles.begin(), locations_.chosenContactFiles.end());
+    const auto chosen = chosenFiles(LocalLifeContextSource::contacts);
+    files.insert(files.end(), chosen.begin(), chosen.end());
     return files;
 }
 

@@ -57,10 +57,12 @@ bool underInbox(const std::filesystem::path& relative) {
 
 // "From " lines that separate messages carry a sender and an asctime date ("From - Thu Mar 12
 // 10:00:00 2026"); older archives do not put a blank line before them, and a body line that only
-// starts with "From " has no such date.
+// starts with "From " has no such date. Archives carried over into a desktop mail program
+// separate with a bare "From - ", which that program splits on too.
 bool isSeparator(std::string_view line) {
     if (!line.starts_with("From ")) return false;
     line.remove_prefix(5);
+    if (records::text::trimmed(line) == "-") return true;
     const auto space = line.find(' ');
     if (space == 0 || space == std::string_view::npos) return false;
     const std::string_view date = line.substr(space + 1);

@@ -74,13 +74,18 @@ std::string MacMessagesContactResolver::resolvedDisplayName(const ContactCard& c
 
 std::string MacMessagesContactResolver::conversationDisplayName(const MacMessagesConversation& conversation,
                                                                 const std::vector<std::string>& contactNames) {
-    if (contactNames.empty()) return conversation.displayTitle;
-    if (conversation.participantCount <= 1) return contactNames.front();
+    if (conversation.participantCount <= 1) return contactNames.empty() ? conversation.displayTitle : contactNames.front();
     const std::string title = text::trimmed(conversation.displayTitle);
     const bool looksLikeHandle = normalizedHandle(title).has_value();
     const bool looksLikeChatIdentifier = text::lowercased(title).starts_with("chat");
     if (!title.empty() && title != "Conversation" && !looksLikeHandle && !looksLikeChatIdentifier) return title;
-    return joinedNames(contactNames);
+    if (!contactNames.empty()) return joinedNames(contactNames);
+    // An unnamed group without contact names is named by its people's handles, never by the
+    // database's own identifier ("chat8765...").
+    std::vector<std::string> handles;
+    for (const auto& handle : conversation.participantHandles)
+        if (std::string trimmed = text::trimmed(handle); !trimmed.empty()) handles.push_back(std::move(trimmed));
+    return handles.empty() ? std::string("Conversation") : joinedNames(handles);
 }
 
 void MacMessagesContactResolver::requestAccess() const {

@@ -76,7 +76,7 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"Checks newer public LiteRT-LM files against this Mac's RAM and free storage. Results download here with one "
      "tap.",
      "Checks newer public GGUF files against this computer's RAM and free storage. Results download here with one "
-     "tap."},
+     "click."},
     {"Mac note: Velmora Local uses its bundled LiteRT backend. Web-only and phone-chip-specific files are filtered so "
      "they are not mistaken for Mac downloads.",
      "Note: Velmora Local runs GGUF files with its own runtime on the CPU. Web-only and phone-chip-specific files are "
@@ -174,17 +174,102 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Use the safer CPU path from the start. Slower, but often the easiest way to get a model running on a tighter "
      "machine."},
     {"Mac test", "Desktop test"},
+    // A desktop is clicked, not tapped, and has no phone model or Wi-Fi to advise about: the
+    // catalogs' and the Models page's phone advice in desktop words.
+    {"Downloaded. Tap Use to switch chat to this model.", "Downloaded. Click Use to switch chat to this model."},
+    {"Tap to use this image model.", "Click to use this image model."},
+    {"Tap to download and install inside Velmora Local.", "Click to download and install inside Velmora Local."},
+    {"Searches Downloads, Desktop, and Documents. It reads filenames and file details only\u2014nothing is opened "
+     "until you tap Import.",
+     "Searches Downloads, Desktop, and Documents. It reads filenames and file details only\u2014nothing is opened "
+     "until you click Import."},
+    {"Start here. It is a one-tap local image model that runs inside Velmora Local after download.",
+     "Start here. It is a one-click local image model that runs inside Velmora Local after download."},
+    {"Downloading {}. Keep Velmora Local open on Wi-Fi until it finishes.",
+     "Downloading {}. Keep Velmora Local open until it finishes."},
+    {"Downloads need internet and use your connection's data allowance. There is no in-app model purchase; download "
+     "time depends on your connection, and the first reply also needs time to load. Keep Velmora Local open on Wi-Fi "
+     "until the download finishes. If the app closes, start the download again.",
+     "Downloads need internet and use your connection's data allowance. There is no in-app model purchase; download "
+     "time depends on your connection, and the first reply also needs time to load. Keep Velmora Local open until "
+     "the download finishes. If the app closes, start the download again."},
+    {"Sharper larger experimental text model, but heavier for a 16e.",
+     "Sharper larger experimental text model, but heavier on memory."},
+    {"Use it as a stretch option on a 16e, not the default.",
+     "Use it as a stretch option on a computer with less memory, not the default."},
+    {"Newer no-account Qwen3 step up, but heavier and still experimental on iPhone.",
+     "Newer no-account Qwen3 step up, but heavier and still experimental here."},
+    {"Try this after Qwen3 0.6B or Qwen2.5 if you want stronger local reasoning and have enough storage. Start with "
+     "Safe on 16e.",
+     "Try this after Qwen3 0.6B or Qwen2.5 if you want stronger local reasoning and have enough storage. Start with "
+     "Safe on a computer with 8 GB RAM or less."},
+    {"Use it as an advanced no-account option, keep a smaller installed fallback, and start with Safe on 16e.",
+     "Use it as an advanced no-account option, keep a smaller installed fallback, and start with Safe on a computer "
+     "with 8 GB RAM or less."},
+    {"Start on Safe on 16e or Balanced. Photo understanding is explicit, local, and review-before-save.",
+     "Start on Safe or Balanced. Photo understanding is explicit, local, and review-before-save."},
+    {"Treat it as experimental on iPhone and keep Gemma 3n E2B around as the safety fallback.",
+     "Treat it as experimental and keep a second installed model around as the safety fallback."},
+    {"Official Google Gemma for iPhone, but it needs Hugging Face login and model approval.",
+     "Official Google Gemma, but it needs Hugging Face login and model approval."},
+    {"Larger Gemma 4 build, but also not currently listed by Google for iPhone runtime support.",
+     "Larger Gemma 4 build, but not yet validated with this computer's runtime."},
+    {"Keep this for future runtime support, not for current iPhone testing.",
+     "Keep this for future runtime support, not for everyday chat yet."},
+    {"This build has not validated Gemma 4 E4B on the paired iPhone 16e, and it asks for more RAM than that phone "
+     "has.",
+     "This build has not validated Gemma 4 E4B with its runtime, and it asks for a lot of RAM."},
+    {"Switch to one of the listed iPhone models if you want the local runtime to initialize.",
+     "Switch to one of the recommended models if you want the local runtime to initialize."},
+    {"An uncensored Gemma 4 E4B variant, but the public repo is not packaged for this iPhone runtime yet.",
+     "An uncensored Gemma 4 E4B variant, but the public repo is not packaged for this runtime yet."},
+    {"This checkpoint is currently published as a Hugging Face safetensors model rather than a LiteRT bundle, so the "
+     "app cannot install or run it on iPhone yet.",
+     "This checkpoint is currently published as a Hugging Face safetensors model rather than a packaged bundle, so "
+     "the app cannot install or run it here yet."},
+    {"Use this to sanity-check the fast 230M WebGPU path on iPhone Safari. It is not a native downloaded chat model "
+     "in this app yet.",
+     "Use this to sanity-check the fast 230M WebGPU path in a browser. It is not a native downloaded chat model in "
+     "this app yet."},
+    {"Open the demo to test it on iPhone; it will become a normal local chat option only after a native iOS bundle "
+     "or bridge exists.",
+     "Open the demo to test it in your browser; it will become a normal local chat option only after a native "
+     "bundle or bridge exists."},
+    {"LiteRT-LM supports Qwen broadly and a public LiteRT-LM bundle exists, but Google does not list this one in the "
+     "current public iPhone allowlist.",
+     "A public build of this Qwen model exists, but it has not been validated with this computer's runtime yet."},
+    {"A public LiteRT-LM bundle exists for this Qwen2.5 checkpoint, but it is not part of Google's current public "
+     "iPhone allowlist.",
+     "A public build exists for this Qwen2.5 checkpoint, but it has not been validated with this computer's runtime "
+     "yet."},
+    {"The LiteRT-LM artifact is public, but Google does not currently advertise this reasoning checkpoint as an "
+     "iPhone-listed model.",
+     "The build is public, but this reasoning checkpoint has not been validated with this computer's runtime yet."},
+    {"LiteRT-LM supports the Phi family broadly and a public LiteRT-LM artifact exists, but this checkpoint is not in "
+     "Google's current public iPhone allowlist.",
+     "A public build of this Phi checkpoint exists, but it has not been validated with this computer's runtime yet."},
+    {"The public LiteRT-LM mixed INT4 bundle is optimized for on-device text generation and has phone-class Android "
+     "benchmarks, but this build has not validated it on the paired iPhone 16e yet.",
+     "The public mixed INT4 build is optimized for on-device text generation, but this build has not validated it "
+     "on this computer yet."},
+    {"The public LiteRT-LM bundle advertises an 8192-token KV cache and ships as a .litertlm file, but this app has "
+     "not treated it as an iPhone-safe starter model.",
+     "The public build advertises an 8192-token KV cache, but this app does not treat it as a safe starter model."},
+    {"Google lists Gemma 4 E2B for LiteRT-LM across iOS and desktop; Velmora Local treats its Apple runtime path as "
+     "experimental.",
+     "Google lists Gemma 4 E2B for phones and desktops; Velmora Local treats its runtime path on this computer as "
+     "experimental."},
     // The profile page's imports.
     {"Found on this Mac", "Found on this computer"},
     {"Discord history was removed from this Mac.", "Discord history was removed from this computer."},
     {"ChatGPT import stays on this Mac.", "ChatGPT import stays on this computer."},
-    {"Not on iPhone", "Not on this computer"},
     {"Need {}; this Mac has {} free.", "Need {}; this computer has {} free."},
     {"Need about {}; this Mac has {} free.", "Need about {}; this computer has {} free."},
     {"{} Open System Settings > General > Storage to free up about {}.",
      "{} Open your desktop's disk usage tool to free up about {}."},
     {"Open System Settings > General > Storage. Delete unused apps or big files, come back, then tap Refresh.",
-     "Open your desktop's settings or disk usage tool. Delete unused apps or big files, come back, then tap Refresh."},
+     "Open your desktop's settings or disk usage tool. Delete unused apps or big files, come back, then click "
+     "Refresh."},
     {"Create or sign into Hugging Face, then approve the Gemma repo in Safari.",
      "Create or sign into Hugging Face, then approve the Gemma repo in your browser."},
     {"Your token is stored in Keychain on this device and only used for gated model downloads. Keep the app open "
@@ -207,7 +292,7 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"Recent words, not a summary of your relationship. Only your sent messages appear. They stay temporary unless "
      "you tap Keep to save a copy on this Mac.",
      "Recent words, not a summary of your relationship. Only your sent messages appear. They stay temporary unless "
-     "you tap Keep to save a copy on this computer."},
+     "you click Keep to save a copy on this computer."},
     {"Private on this Mac. You send when ready.", "Private on this computer. You send when ready."},
     {"Private local sources stay on this Mac and use local models. Tolva links identities only when you confirm "
      "them, and every saved inference can be corrected or forgotten.",

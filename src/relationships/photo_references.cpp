@@ -29,7 +29,8 @@ const char* describe(RelationshipPhotoReferenceError::Kind kind) {
 
 bool isPictureFile(const fs::path& path) {
     std::string extension = text::lowercased(path.extension().string());
-    return extension == ".jpg" || extension == ".jpeg" || extension == ".png" || extension == ".heic" ||
+    return extension == ".jpg" || extension == ".jpeg" || extension == ".png" || extension == ".webp" ||
+           extension == ".heic" ||
            extension == ".heif";
 }
 

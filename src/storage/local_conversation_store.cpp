@@ -1,6 +1,9 @@
 #include "storage/local_conversation_store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cctype>
 
 #include "platform/app_identity.h"
 #include "platform/xdg.h"
@@ -32,9 +35,30 @@ std::string encode(const Json& value) {
     return nlohmann::json(value).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void sortNewestFirst(std::vector<LocalConversationSession>& sessions) {
+template <class List, class Date>
+void sortNewestFirst(List& sessions, Date updatedAt) {
     std::stable_sort(sessions.begin(), sessions.end(),
-                     [](const auto& a, const auto& b) { return a.updatedAt > b.updatedAt; });
+                     [&](const auto& a, const auto& b) { return updatedAt(a) > updatedAt(b); });
+}
+
+// The list as encode() writes it, from its elements already encoded: each element's lines
+// indented one more level.
+template <class List>
+std::string spliceList(const List& encodedElements) {
+    if (encodedElements.empty()) return "[]";
+    std::string out = "[\n";
+    bool first = true;
+    for (const std::string* element : encodedElements) {
+        if (!first) out += ",\n";
+        first = false;
+        out += "  ";
+        for (const char c : *element) {
+            out += c;
+            if (c == '\n') out += "  ";
+        }
+    }
+    out += "\n]";
+    return out;
 }
 
 std::string laneFileName(ConversationSource source) {
@@ -57,6 +81,61 @@ void removeStaleCopy(const ProtectedLocalDataStore& store, const fs::path& legac
         store.removeLegacyIfPresent(legacy);
     } catch (const fs::filesystem_error&) {
     }
+}
+
+// The top-level elements of a JSON array that has parsed, each as it stands in the text,
+// with the one level of indentation spliceList adds taken off again.
+std::vector<std::string> arrayElementTexts(std::string_view text) {
+    std::vector<std::string_view> slices;
+    std::size_t depth = 0;
+    std::size_t start = std::string_view::npos;
+    bool inString = false, escaped = false;
+    const auto close = [&](std::size_t end) {
+        if (start == std::string_view::npos) return;
+        auto slice = text.substr(start, end - start);
+        while (!slice.empty() && std::isspace(static_cast<unsigned char>(slice.back()))) slice.remove_suffix(1);
+        slices.push_back(slice);
+        start = std::string_view::npos;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        const bool opens = c == '"' || c == '[' || c == '{';
+        if (depth == 1 && start == std::string_view::npos && !std::isspace(static_cast<unsigned char>(c)) && c != ',' &&
+            c != ']') {
+            start = i;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (opens) {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 1) close(i);
+            if (depth > 0) --depth;
+        } else if (c == ',' && depth == 1) {
+            close(i);
+        }
+    }
+    std::vector<std::string> elements;
+    for (const auto slice : slices) {
+        bool indented = true;
+        for (std::size_t at = slice.find('\n'); at != std::string_view::npos; at = slice.find('\n', at + 1)) {
+            if (slice.substr(at + 1, 2) != "  ") indented = false;
+        }
+        std::string element;
+        element.reserve(slice.size());
+        for (std::size_t i = 0; i < slice.size(); ++i) {
+            element += slice[i];
+            if (indented && slice[i] == '\n') i += 2;
+        }
+        elements.push_back(std::move(element));
+    }
+    return elements;
 }
 
 }  // namespace
@@ -98,38 +177,109 @@ fs::path LocalConversationStore::legacyActiveSelectionURL(const std::string& own
     return localSessionsDirectory() / ("active-" + safeOwnerKey(ownerKey) + "-" + laneFileName(source) + ".json");
 }
 
+std::optional<LocalConversationStore::FileStamp> LocalConversationStore::stampOf(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+LocalConversationStore::Decoded& LocalConversationStore::decodedLocked(const std::string& ownerKey) const {
+    const auto url = encryptedSessionsURL(ownerKey);
+    auto& kept = decoded_[ownerKey];
+    const auto before = stampOf(url);
+    if (kept.stamp && kept.stamp == before) return kept;
+    kept = {};
+    const auto bytes = protectedStore_.read(url, legacySessionsURL(ownerKey), ownerKey, kSessionsPurpose,
+                                            [](std::string_view legacy) { decodeSessions(legacy); });
+    if (!bytes) return kept;
+    ++activity_.fileDecodes;
+    std::vector<CachedSession> sessions;
+    for (auto& session : decodeSessions(*bytes)) sessions.push_back({std::move(session), {}});
+    // Each session keeps the very text it was read from, so saving another one leaves it as it is.
+    auto texts = arrayElementTexts(*bytes);
+    if (texts.size() == sessions.size()) {
+        for (std::size_t i = 0; i < texts.size(); ++i) sessions[i].encoded = std::move(texts[i]);
+    }
+    sortNewestFirst(sessions, [](const CachedSession& s) { return s.session.updatedAt; });
+    kept.sessions = std::move(sessions);
+    // Kept only when nothing replaced the file while it was read (a legacy twin just
+    // migrated is read again next time, once).
+    const auto after = stampOf(url);
+    if (before && after == before) kept.stamp = after;
+    return kept;
+}
+
+void LocalConversationStore::persistLocked(std::vector<CachedSession*> order, const std::string& ownerKey) const {
+    std::vector<const std::string*> elements;
+    elements.reserve(order.size());
+    for (auto* cached : order) {
+        if (cached->encoded.empty()) {
+            cached->encoded = encode(cached->session.toJSON());
+            ++activity_.sessionsEncoded;
+        }
+        elements.push_back(&cached->encoded);
+    }
+    const auto url = encryptedSessionsURL(ownerKey);
+    protectedStore_.write(spliceList(elements), ownerKey, kSessionsPurpose, url);
+    removeStaleCopy(protectedStore_, legacySessionsURL(ownerKey));
+
+    Decoded written;
+    written.stamp = stampOf(url);
+    written.sessions.reserve(order.size());
+    for (auto* cached : order) written.sessions.push_back(std::move(*cached));
+    decoded_[ownerKey] = std::move(written);
+}
+
 std::vector<LocalConversationSession> LocalConversationStore::loadSessions(const std::string& ownerKey) const {
-    const auto bytes = protectedStore_.read(encryptedSessionsURL(ownerKey), legacySessionsURL(ownerKey), ownerKey,
-                                            kSessionsPurpose, [](std::string_view legacy) { decodeSessions(legacy); });
-    if (!bytes) return {};
-    auto sessions = decodeSessions(*bytes);
-    sortNewestFirst(sessions);
+    const std::lock_guard lock(mutex_);
+    std::vector<LocalConversationSession> sessions;
+    for (const auto& cached : decodedLocked(ownerKey).sessions) sessions.push_back(cached.session);
     return sessions;
 }
 
-void LocalConversationStore::persist(const std::vector<LocalConversationSession>& sessions,
-                                     const std::string& ownerKey) const {
-    const std::string bytes =
-        encode(records::writeList(sessions, [](const LocalConversationSession& s) { return s.toJSON(); }));
-    protectedStore_.write(bytes, ownerKey, kSessionsPurpose, encryptedSessionsURL(ownerKey));
-    removeStaleCopy(protectedStore_, legacySessionsURL(ownerKey));
-}
-
-void LocalConversationStore::save(const LocalConversationSession& session, const std::string& ownerKey) const {
-    auto sessions = loadSessions(ownerKey);
-    std::erase_if(sessions, [&](const auto& existing) { return existing.id == session.id; });
-    sessions.push_back(session);
-    sortNewestFirst(sessions);
-    persist(sessions, ownerKey);
+LocalConversationSession LocalConversationStore::save(const LocalConversationSession& session,
+                                                      const std::string& ownerKey) const {
+    const std::lock_guard lock(mutex_);
+    auto& kept = decodedLocked(ownerKey);
+    // Kept as the file will hold it (text that is not UTF-8 replaced, dates as written).
+    CachedSession fresh{{}, encode(session.toJSON())};
+    ++activity_.sessionsEncoded;
+    fresh.session = LocalConversationSession::fromJSON(records::parseJSON(fresh.encoded));
+    std::vector<CachedSession*> order;
+    for (auto& cached : kept.sessions) {
+        if (cached.session.id != session.id) order.push_back(&cached);
+    }
+    order.push_back(&fresh);
+    sortNewestFirst(order, [](const CachedSession* s) { return s->session.updatedAt; });
+    auto stored = fresh.session;
+    persistLocked(std::move(order), ownerKey);
+    return stored;
 }
 
 void LocalConversationStore::deleteSession(const std::string& sessionID, const std::string& ownerKey) const {
-    auto sessions = loadSessions(ownerKey);
-    std::erase_if(sessions, [&](const auto& existing) { return existing.id == sessionID; });
-    persist(sessions, ownerKey);
+    const std::lock_guard lock(mutex_);
+    std::vector<CachedSession*> order;
+    for (auto& cached : decodedLocked(ownerKey).sessions) {
+        if (cached.session.id != sessionID) order.push_back(&cached);
+    }
+    persistLocked(std::move(order), ownerKey);
+}
+
+void LocalConversationStore::forgetDecoded() const {
+    const std::lock_guard lock(mutex_);
+    decoded_.clear();
+}
+
+LocalConversationStore::Activity LocalConversationStore::activity() const {
+    const std::lock_guard lock(mutex_);
+    return activity_;
 }
 
 void LocalConversationStore::deleteAll(const std::string& ownerKey) const {
+    const std::lock_guard lock(mutex_);
+    decoded_.erase(ownerKey);
     protectedStore_.deleteFiles(encryptedSessionsURL(ownerKey), legacySessionsURL(ownerKey));
     for (const auto lane : kLanes) {
         protectedStore_.deleteFiles(encryptedActiveSelectionURL(ownerKey, lane), legacyActiveSelectionURL(ownerKey, lane));
@@ -155,7 +305,9 @@ void LocalConversationStore::saveActiveSelection(const LocalConversationActiveSe
 }
 
 bool LocalConversationStore::migrateLegacyConversationLanesToPrivateTolva(const std::string& ownerKey) const {
-    auto sessions = loadSessions(ownerKey);
+    const std::lock_guard lock(mutex_);
+    std::vector<LocalConversationSession> sessions;
+    for (const auto& cached : decodedLocked(ownerKey).sessions) sessions.push_back(cached.session);
     std::vector<const LocalConversationSession*> legacySessions;
     for (const auto& session : sessions) {
         if (session.source != ConversationSource::privateTolva) legacySessions.push_back(&session);
@@ -182,8 +334,14 @@ bool LocalConversationStore::migrateLegacyConversationLanesToPrivateTolva(const 
         saveActiveSelection(opened, ownerKey, ConversationSource::privateTolva);
     }
     if (!legacySessions.empty()) {
-        for (auto& session : sessions) session.source = ConversationSource::privateTolva;
-        persist(sessions, ownerKey);
+        std::vector<CachedSession> relabelled;
+        for (auto& session : sessions) {
+            session.source = ConversationSource::privateTolva;
+            relabelled.push_back({std::move(session), {}});
+        }
+        std::vector<CachedSession*> order;
+        for (auto& cached : relabelled) order.push_back(&cached);
+        persistLocked(std::move(order), ownerKey);
     }
     saveActiveSelection({}, ownerKey, ConversationSource::velmora);
     saveActiveSelection({}, ownerKey, ConversationSource::chatGPT);

@@ -73,7 +73,7 @@ bool PamDeviceAuthenticator::authenticate(std::string_view reason) {
         throw LocalDeviceAuthenticationError("Device-owner authentication is not available on this computer.");
     }
     std::optional<std::string> password = passwordPrompt_(reason);
-    if (!password) throw LocalDeviceAuthenticationError("Authentication was cancelled.");
+    if (!password) throw LocalDeviceAuthenticationCancelled();
 
     Conversation conversation{&*user, &*password};
     const pam_conv conv{converse, &conversation};

@@ -8,6 +8,7 @@
 namespace velmora::ui {
 namespace {
 constexpr int kPetScreenMargin = 24;
+constexpr int kTopBarAllowance = 40;
 }
 
 DesktopWindows::DesktopWindows(QQmlEngine& engine, Objects objects, QObject* parent)
@@ -33,6 +34,10 @@ void DesktopWindows::openWindow(const QString& identifier) {
     if (!wasVisible) emit windowShown(identifier);
 }
 
+void DesktopWindows::hideWindow(const QString& identifier) {
+    if (QQuickWindow* target = window(identifier)) target->hide();
+}
+
 QQuickWindow* DesktopWindows::create(const QString& identifier) {
     const bool isPet = identifier == QLatin1String("tolvaPet");
     if (!isPet && identifier != QLatin1String("main")) return nullptr;
@@ -56,12 +61,15 @@ QQuickWindow* DesktopWindows::create(const QString& identifier) {
     }
     QQmlEngine::setObjectOwnership(created, QQmlEngine::CppOwnership);
     connect(created, SIGNAL(openWindowRequested(QString)), this, SLOT(openWindow(QString)));
+    connect(created, SIGNAL(hideWindowRequested(QString)), this, SLOT(hideWindow(QString)));
     connect(created, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
     if (isPet && objects_.appModel) {
-        // The pet floats at the top trailing corner of the screen.
+        // The pet floats at the top trailing corner of the screen, clear of the desktop's top bar:
+        // where the desktop tells no work area, room for one is kept.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
-            created->setPosition(area.right() - created->width() - kPetScreenMargin, area.top() + kPetScreenMargin);
+            const int top = area.top() == screen->geometry().top() ? area.top() + kTopBarAllowance : area.top();
+            created->setPosition(area.right() - created->width() - kPetScreenMargin, top + kPetScreenMargin);
         }
     }
     windows_[identifier] = created;

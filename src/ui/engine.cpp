@@ -3,6 +3,7 @@
 #include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "ui/focus_in_view.h"
 #include "ui/symbol_table.h"
 
 Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
@@ -14,6 +15,7 @@ void prepareEngine(QQmlEngine& engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("pet"), new PetFrameImageProvider);
+    keepFocusInView(engine);
 }
 
 }  // namespace velmora::ui

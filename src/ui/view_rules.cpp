@@ -1,6 +1,7 @@
 #include "view_rules.h"
 
 #include "ui/chat/unicode_text.h"
+#include "ui/focus_in_view.h"
 #include "ui/linux_wording.h"
 
 #include <QHash>
@@ -71,6 +72,26 @@ QVariantMap ViewRules::storyCard(const QString& tab) {
     return {};
 }
 
+QString ViewRules::errorAlertTitle(const QString& message) {
+    // The model answered; it is the answer that did not do what the check asked.
+    if (message.startsWith(QLatin1String("The model replied, but did not follow the basic check"))) {
+        return QStringLiteral("The reply check did not pass");
+    }
+    return QStringLiteral("Something went wrong");
+}
+
+bool ViewRules::isShownByDownloadRow(const QString& message, const QVariantList& downloadRows) {
+    if (message.isEmpty()) return false;
+    for (const QVariant& row : downloadRows) {
+        const QVariantMap transfer = row.toMap().value("transfer").toMap();
+        if (transfer.value("state").toString() == QLatin1String("failed") &&
+            transfer.value("message").toString() == message) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QVariantList ViewRules::firstItems(const QVariantList& items, int count) {
     return count >= items.size() ? items : items.mid(0, count);
 }
@@ -138,5 +159,7 @@ QString ViewRules::confidenceLabel(double confidence) {
     trait.confidence = confidence;
     return QString::fromStdString(trait.confidenceLabel());
 }
+
+void ViewRules::bringIntoView(QQuickItem* item) { scrollIntoView(item); }
 
 }  // namespace velmora::ui

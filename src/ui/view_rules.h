@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
@@ -30,6 +31,8 @@ public:
     Q_INVOKABLE static double presenceAfterTap(double presence);
     Q_INVOKABLE static double presenceAfterDecayTick(double presence);
     Q_INVOKABLE static bool isBlank(const QString& text);
+    // Scrolls every flickable around the item so it shows: a result that appears below the fold.
+    Q_INVOKABLE static void bringIntoView(QQuickItem* item);
 
     // Sidebar: the privacy card's subtitle, the story card of a non-chat tab, the listed sessions.
     Q_INVOKABLE static QString privacySubtitle(bool hasVerifiedLocalReply, bool modelReady);
@@ -47,6 +50,11 @@ public:
     Q_INVOKABLE static QString sourceKindTitle(const QString& sourceKind);
     Q_INVOKABLE static QString sourceCountsLine(const QString& kindTitle, qint64 documentCount, qint64 recordCount);
     Q_INVOKABLE static QString confidenceLabel(double confidence);
+
+    // The error alert: its title for the message, and whether the message is a download's
+    // failure that its row on the Models page already shows with Retry (then no alert opens).
+    Q_INVOKABLE static QString errorAlertTitle(const QString& message);
+    Q_INVOKABLE static bool isShownByDownloadRow(const QString& message, const QVariantList& downloadRows);
 };
 
 }  // namespace velmora::ui

@@ -36,15 +36,15 @@ struct LockSwitch {
     }
 };
 
-TEST(WorkspaceLockSwitch, TurningOnLocksAtOnceThenAsksAndReloads) {
+TEST(WorkspaceLockSwitch, TurningOnAsksForThePasswordFirstThenLocksAndReloads) {
     LockSwitch s;
     ASSERT_TRUE(s.workspaceLoaded());
     s.home.authenticator->holding = true;  // the prompt is open until the user answers
     s.lock->setWorkspaceLockEnabled(true);
-    // Stored, locked and the decrypted workspace dropped before the password is asked for.
-    EXPECT_TRUE(s.storedOn());
-    EXPECT_FALSE(s.lock->isUnlocked());
-    EXPECT_FALSE(s.workspaceLoaded());
+    // Nothing changes while the password is asked for: an owner who cannot answer is not shut out.
+    EXPECT_FALSE(s.storedOn());
+    EXPECT_TRUE(s.lock->isUnlocked());
+    EXPECT_TRUE(s.workspaceLoaded());
     EXPECT_TRUE(s.lock->isChangingWorkspaceLock());
     EXPECT_FALSE(s.lock->canChangeWorkspaceLock());
 
@@ -59,16 +59,28 @@ TEST(WorkspaceLockSwitch, TurningOnLocksAtOnceThenAsksAndReloads) {
     EXPECT_TRUE(s.lock->canChangeWorkspaceLock());
 }
 
-TEST(WorkspaceLockSwitch, CancellingThePromptLeavesTheWorkspaceLocked) {
-    LockSwitch s;
-    s.home.authenticator->accepts = false;
-    s.lock->setWorkspaceLockEnabled(true);
-    ASSERT_TRUE(s.settle());
-    EXPECT_TRUE(s.storedOn());
-    EXPECT_FALSE(s.lock->isUnlocked());
-    EXPECT_FALSE(s.workspaceLoaded());
-    EXPECT_EQ(s.lock->lastErrorMessage(), "Authentication was cancelled.");
-    EXPECT_TRUE(s.lock->canChangeWorkspaceLock());
+TEST(WorkspaceLockSwitch, ARefusedPasswordLeavesTheLockOff) {
+    struct Case {
+        const char* name;
+        bool cancelled;  // else the password is wrong
+        QString alert;
+    };
+    for (const Case& c : {Case{"cancel", true, ""}, Case{"wrong password", false, "The password was not correct."}}) {
+        LockSwitch s;
+        if (c.cancelled) {
+            s.home.authenticator->accepts = false;
+        } else {
+            s.home.authenticator->failure = "The password was not correct.";
+        }
+        s.lock->setWorkspaceLockEnabled(true);
+        ASSERT_TRUE(s.settle()) << c.name;
+        EXPECT_FALSE(s.storedOn()) << c.name;
+        EXPECT_FALSE(s.lock->requiresDeviceAuthentication()) << c.name;
+        EXPECT_TRUE(s.lock->isUnlocked()) << c.name;
+        EXPECT_TRUE(s.workspaceLoaded()) << c.name;
+        EXPECT_EQ(s.model->errorMessage(), c.alert) << c.name;
+        EXPECT_TRUE(s.lock->canChangeWorkspaceLock()) << c.name;
+    }
 }
 
 TEST(WorkspaceLockSwitch, TurningOffAsksForTheOwnerFirst) {

@@ -118,7 +118,7 @@ TEST(TurnPlanner, WritesQueryVariantsSummaryAndHighlights) {
     const std::vector<Case> cases = {
         {"hey", "", S::privateTolva, P::steady,
          {"hey", "current situation mood feelings active context", privateExpansion},
-         "Quick pass over memories, tolva's read, and web rhythm.",
+         "Quick pass over memories, Tolva's read, and web rhythm.",
          {"Attuned conversation", "Quick pass", "Private Tolva lane", "Memories first"}},
         {"  plan my weekend ", "", S::velmora, P::light,
          {"plan my weekend",
@@ -222,7 +222,7 @@ TEST(TurnPlanner, DigestsTheTwoNewestUserMessages) {
 TEST(TurnPlanner, StrategySummaryDescribesAVagueTurn) {
     const auto privateSteady = Planner::retrievalStrategySummary(S::privateTolva, P::steady);
     EXPECT_EQ(privateSteady.summary,
-              "Tolva rewrites vague turns into a quick pass local sweep, prioritizing memories, tolva's read, and web "
+              "Tolva rewrites vague turns into a quick pass local sweep, prioritizing memories, Tolva's read, and web "
               "rhythm inside the private local thread.");
     EXPECT_EQ(privateSteady.highlights,
               (std::vector<std::string>{"Attuned conversation", "Quick pass", "Private Tolva lane", "Memories first"}));

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/app_identity.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::inference {
@@ -24,23 +25,21 @@ TEST(DeviceCapability, MeasuresTheVolumeOfAFolderAndReadsZeroWhenItCannot) {
     EXPECT_EQ(availableStorageGB(folder / "missing" / "deeper"), 0.0);
 }
 
-TEST(DeviceCapability, FindsTheDocumentsFolderFromUserDirsThenHomeThenTemporary) {
+TEST(DeviceCapability, MeasuresTheFolderModelsAreInstalledInNotTheDocuments) {
     test::TempFolder root;
-    const auto home = root / "home";
-    const auto config = root / "config";
-    std::filesystem::create_directories(config);
-    test::ScopedEnvironment homeVariable("HOME", home.c_str());
-    test::ScopedEnvironment configVariable("XDG_CONFIG_HOME", config.c_str());
-    test::ScopedEnvironment tmpVariable("TMPDIR", root.path().c_str());
+    const auto data = root / "data";
+    test::ScopedEnvironment homeVariable("HOME", (root / "home").c_str());
+    test::ScopedEnvironment dataVariable("XDG_DATA_HOME", data.c_str());
+    std::filesystem::create_directories(root / "home" / "Documents");
 
-    EXPECT_EQ(documentsFolder(), root.path()) << "no documents folder: the temporary folder";
-    std::filesystem::create_directories(home / "Documents");
-    EXPECT_EQ(documentsFolder(), home / "Documents");
-    std::filesystem::create_directories(home / "Papiere");
-    std::ofstream(config / "user-dirs.dirs") << "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n";
-    EXPECT_EQ(documentsFolder(), home / "Papiere");
-    std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << (root / "elsewhere").string() << "\"\n";
-    EXPECT_EQ(documentsFolder(), home / "Documents") << "a configured folder that does not exist is skipped";
+    EXPECT_EQ(modelStorageFolder(), root.path()) << "nothing made yet: the nearest folder that exists";
+    std::filesystem::create_directories(data);
+    EXPECT_EQ(modelStorageFolder(), data);
+    const auto models = modelStorageFolder().string();
+    std::filesystem::create_directories(data / std::string(platform::kApplicationFolderName) / "Models");
+    EXPECT_NE(modelStorageFolder().string(), models);
+    EXPECT_EQ(modelStorageFolder().filename(), "Models");
+    EXPECT_EQ(modelStorageFolder().parent_path().parent_path(), data);
     EXPECT_GT(DeviceCapabilityService{}.currentSnapshot().availableStorageGB, 0.0);
 }
 

@@ -105,6 +105,16 @@ TEST(MailMetadata, SeparatorsWithoutABlankLineSplitAndBodyLinesDoNot) {
     EXPECT_EQ(senders, (std::vector<std::string>{"Ann Lee <a@x.org>", "Bob Roe <b@x.org>", "Cy Ho <c@x.org>"}));
 }
 
+TEST(MailMetadata, BareDashSeparatorsOfCarriedOverArchivesSplit) {
+    const auto headers = mail_metadata::mboxHeaders(
+        "From - \nFrom: Ann Lee <a@x.org>\nDate: Thu, 12 Mar 2026 10:00:00 +0000\n\nHello\n"
+        "From here on, all is well\n"
+        "From - \nFrom: Bob Roe <b@x.org>\nDate: Wed, 11 Mar 2026 09:00:00 +0000\n\nbye\n");
+    std::vector<std::string> senders;
+    for (const auto& h : headers) senders.push_back(h.from);
+    EXPECT_EQ(senders, (std::vector<std::string>{"Ann Lee <a@x.org>", "Bob Roe <b@x.org>"}));
+}
+
 TEST(MailMetadata, OnlyTheInboxAndItsSubfoldersAreReceivedAndDeletedMailIsPassedOver) {
     velmora::test::TempFolder root;
     const auto mbox = [](const std::string& name, const std::string& extraHeader = {}) {

@@ -80,6 +80,21 @@ TEST(ContactResolver, NamesTitlesAndThumbnails) {
     EXPECT_EQ(result.at(7).displayName, "Acme");
 }
 
+TEST(ContactResolver, UnnamedGroupsWithoutContactNamesAreNamedByTheirHandles) {
+    const struct {
+        MacMessagesConversation conversation;
+        const char* name;
+    } cases[] = {
+        {conversation(1, "chat876543210", {"+12025550143", " juno@example.com ", "+12025550178", "+13015550101"}, 4),
+         "+12025550143, juno@example.com, +12025550178 +1"},
+        {conversation(2, "", {"+12025550143", "+12025550178"}, 2), "+12025550143, +12025550178"},
+        {conversation(3, "Conversation", {}, 2), "Conversation"},
+        {conversation(4, "Family", {"+12025550143", "+12025550178"}, 2), "Family"},
+        {conversation(5, "+12025550143", {"+12025550143"}, 1), "+12025550143"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MacMessagesContactResolver::conversationDisplayName(c.conversation, {}), c.name) << c.name;
+}
+
 TEST(ContactResolver, PermissionAndFailures) {
     auto source = std::make_shared<FakeContactsSource>();
     const MacMessagesContactResolver resolver(source);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "records/dates.h"
+#include "records/lists.h"
 #include "records/text.h"
 
 namespace velmora::records {
@@ -79,3 +80,12 @@ TEST(Dates, ISO8601WithAKeptFraction) {
 
 }  // namespace
 }  // namespace velmora::records
+
+TEST(TextLists, ListsReadAsASentenceJoinsThem) {
+    using velmora::records::text::listed;
+    EXPECT_EQ(listed({}), "");
+    EXPECT_EQ(listed({"your Tolva chat"}), "your Tolva chat");
+    EXPECT_EQ(listed({"your Tolva chat", "this Messages thread"}), "your Tolva chat and this Messages thread");
+    EXPECT_EQ(listed({"memories", "Tolva's read", "web rhythm"}), "memories, Tolva's read, and web rhythm");
+    EXPECT_EQ(listed({"Zoë", "Ōta", "李"}), "Zoë, Ōta, and 李");
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/atomic_file.h"
 #include "platform/in_memory_keychain.h"
 #include "test_support/temp_folder.h"
@@ -267,6 +269,64 @@ TEST_F(ConversationStoreTest, DeleteAllAndStorageSize) {
     store.deleteAll("o");
     EXPECT_TRUE(fs::is_empty(store.localSessionsDirectory()));
     EXPECT_EQ(store.storageSizeBytes("o"), 0u);
+}
+
+// Saving one session of many encodes that one and decrypts nothing: the others are kept decoded,
+// with the text they were read from, for as long as the file is the one they came from. The file
+// is what writing the whole list gives, and any other store reads all of it back.
+TEST_F(ConversationStoreTest, ASaveEncodesOnlyItsSessionAndTheFileStaysWhole) {
+    std::vector<LocalConversationSession> written;
+    for (int i = 0; i < 20; ++i) {
+        const auto date = "2024-01-" + std::string(i < 9 ? "0" : "") + std::to_string(i + 1) + "T00:00:00Z";
+        written.push_back(session("s" + std::to_string(i), privateLane, date.c_str(),
+                                  {bubble("m" + std::to_string(i)), bubble("n" + std::to_string(i))}));
+        store.save(written.back(), "o");
+    }
+    LocalConversationStore reopened{provider, dir.path()};
+    ASSERT_EQ(reopened.loadSessions("o").size(), 20u);
+    EXPECT_EQ(reopened.activity().fileDecodes, 1u);
+    EXPECT_EQ(reopened.activity().sessionsEncoded, 0u);
+
+    auto changed = written[3];
+    changed.messages.push_back(bubble("added"));
+    changed.updatedAt = at("2024-02-01T00:00:00Z");
+    reopened.save(changed, "o");
+    const auto loaded = reopened.loadSessions("o");
+    EXPECT_EQ(reopened.activity().fileDecodes, 1u);
+    EXPECT_EQ(reopened.activity().sessionsEncoded, 1u);
+    ASSERT_EQ(loaded.size(), 20u);
+    EXPECT_EQ(loaded.front(), changed);
+
+    const auto whole = nlohmann::json(records::writeList(loaded, [](const auto& s) { return s.toJSON(); })).dump(2);
+    EXPECT_EQ(decrypted(reopened.encryptedSessionsURL("o"), "o", LocalConversationStore::kSessionsPurpose), whole);
+    LocalConversationStore third{provider, dir.path()};
+    EXPECT_EQ(third.loadSessions("o"), loaded);
+
+    // A file replaced behind its back is read again; so is everything after forgetDecoded.
+    store.deleteSession("s0", "o");
+    EXPECT_EQ(reopened.loadSessions("o").size(), 19u);
+    EXPECT_EQ(reopened.activity().fileDecodes, 2u);
+    reopened.forgetDecoded();
+    EXPECT_EQ(reopened.loadSessions("o").size(), 19u);
+    EXPECT_EQ(reopened.activity().fileDecodes, 3u);
+}
+
+// Files from other writers (compact, in any key order) keep every session they hold when one is saved.
+TEST_F(ConversationStoreTest, ASaveIntoAnotherWritersFileKeepsTheOtherSessions) {
+    const auto a = session("a", privateLane, "2024-01-01T00:00:00Z", {bubble("m1")});
+    auto b = session("b", privateLane, "2024-01-02T00:00:00Z", {bubble("m2")});
+    auto reordered = nlohmann::ordered_json::object();
+    const auto json = a.toJSON();
+    for (auto it = json.rbegin(); it != json.rend(); ++it) reordered[it.key()] = it.value();
+    platform::createPrivateDirectories(store.localSessionsDirectory());
+    protectedStore.write(" [ " + b.toJSON().dump() + " ,\n" + reordered.dump() + "]", "o",
+                         LocalConversationStore::kSessionsPurpose, store.encryptedSessionsURL("o"));
+    ASSERT_EQ(store.loadSessions("o"), (std::vector<LocalConversationSession>{b, a}));
+
+    b.title = "Renamed";
+    store.save(b, "o");
+    LocalConversationStore reopened{provider, dir.path()};
+    EXPECT_EQ(reopened.loadSessions("o"), (std::vector<LocalConversationSession>{b, a}));
 }
 
 TEST(LocalConversationSession, RecapAnchor) {

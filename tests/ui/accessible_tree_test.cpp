@@ -105,7 +105,7 @@ TEST_F(AccessibleTree, EveryControlOfTheMainWindowIsFoundByItsName) {
     // The controls a person reads on the chat screen, by the names they hear.
     const QString session = home.model().localSessions().at(0).toMap().value("title").toString();
     for (const QString& name : {QStringLiteral("Tolva"), QStringLiteral("Models"), QStringLiteral("New private chat"),
-                                QStringLiteral("Private Tolva"), session, QStringLiteral("Connect Velmora"),
+                                QStringLiteral("Open the Private Tolva thread"), session, QStringLiteral("Connect Velmora"),
                                 QStringLiteral("Send"), QStringLiteral("Show chat tools"), QStringLiteral("Show local context"),
                                 findNamed(window->contentItem(), "composerInput")->property("placeholderText").toString()}) {
         EXPECT_NE(named(nodes, name), nullptr) << name.toStdString();

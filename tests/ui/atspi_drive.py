@@ -5,7 +5,8 @@ since Qt Quick offers no editable-text interface to type through.
 
   atspi_drive.py MODE <velmora-local> <ui-tiny-chat-model> <ui-models-hub> <ui-account-server>
   chat: a tiny model is already installed: open the private thread, run the reply check, type and
-      send a message, read Tolva's reply, switch the runtime preset, quit.
+      send a message, read Tolva's reply, switch the runtime preset, quit; start again and find the
+      saved conversation's row, laid out and named. No run prints a QML warning.
   first-run: a fresh home with the hub at a local HTTPS server (HF_ENDPOINT, its certificate
       trusted through SSL_CERT_FILE): Models tab, download the recommended model, quick reply
       check, back to the chat, type and send, a private reply.
@@ -18,6 +19,7 @@ step; exits 0 when all pass, 1 on the first that fails, 77 when Xvfb or AT-SPI i
 """
 import ctypes
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -337,11 +339,17 @@ def main():
         app = open_application()
         if MODE == "chat":
             drive_chat(app, app_process, keyboard)
+            no_qml_warnings(log_path, "while starting, replying and quitting")
+            # Started again, the program shows the conversation it saved.
+            app_process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+            app = open_application()
+            drive_restart(app, app_process, keyboard, "Hello little Tolva")
         elif MODE == "sign-in":
             drive_sign_in(app, app_process, keyboard, account)
             account = None
         else:
             drive_first_run(app, app_process, keyboard, model_name)
+        no_qml_warnings(log_path, "in the whole run")
         ok = True
     finally:
         if app_process.poll() is None:
@@ -395,7 +403,9 @@ def pressed(app, name, seconds, role=pyatspi.ROLE_PUSH_BUTTON):
 
 
 def error_alert(app):
-    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG)
+    """The error alert; a check whose model answered wrongly has a title of its own."""
+    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG) or \
+        find_showing(app, name="The reply check did not pass", role=pyatspi.ROLE_DIALOG)
 
 
 def find_showing(app, **match):
@@ -502,7 +512,7 @@ def quit_program(app, app_process, keyboard):
 
 
 def drive_chat(app, app_process, keyboard):
-    pressed(app, "Private Tolva", 90)
+    pressed(app, "Open the Private Tolva thread", 90)
     check_reply(app, "Check private chat", "Stop", busy=("Checking private chat\u2026",
                                                          "Starting your on-device model\u2026", "Tolva is writing\u2026"))
     send_and_read_reply(app, keyboard, "Hello little Tolva")
@@ -528,6 +538,37 @@ def drive_chat(app, app_process, keyboard):
     step("the Fast preset is in force",
          wait_for(lambda: len(shown_buttons("Fast")) == 2 and fast.getState().contains(pyatspi.STATE_CHECKED), 10),
          [(node.name, node.getState().contains(pyatspi.STATE_CHECKED)) for node in shown_buttons()])
+    quit_program(app, app_process, keyboard)
+
+
+# What Qt prints for a fault of a view: a file's own warning, a polish or binding loop.
+QML_WARNING = re.compile(r"\.qml:\d+|Polish loop|[Bb]inding loop|QML \w+:")
+
+
+def no_qml_warnings(log_path, when):
+    with open(log_path, errors="replace") as output:
+        warnings = [line.rstrip() for line in output if QML_WARNING.search(line)]
+    step(f"no QML warning {when}", not warnings, warnings[:5])
+
+
+def drive_restart(app, app_process, keyboard, message):
+    """The saved conversation's row is on screen under its name (the first message), at the
+    sidebar's width, not drawn collapsed."""
+    def saved_row():
+        for node in nodes(app):
+            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name.startswith(message[:12]) and \
+                    node.description == "Saved Private Tolva conversation" and showing(node):
+                return node
+        return None
+
+    row = wait_for(saved_row, 120)
+    step("the saved conversation's row is on screen with its name", row is not None, names(app))
+    x, y, width, height = row.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    lane = find_showing(app, name="Open the Private Tolva thread", role=pyatspi.ROLE_PUSH_BUTTON)
+    step("the lanes are on screen", lane is not None, names(app))
+    _, lane_y, lane_width, lane_height = lane.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    step("the row is laid out under the lanes at their width",
+         width >= lane_width - 2 and y >= lane_y + lane_height, f"row {x},{y} {width}x{height}; lane y {lane_y}")
     quit_program(app, app_process, keyboard)
 
 

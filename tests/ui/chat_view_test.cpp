@@ -348,7 +348,7 @@ TEST_F(ChatViewStates, ReturnSendsShiftReturnAddsALineAndComposingCommits) {
         for (const QVariant& m : model().messages()) count += m.toMap().value("role") == "user";
         return count;
     };
-    const auto settled = [&] { return QTest::qWaitFor([&] { return !model().isSendingMessage(); }, 15000); };
+    const auto settled = [&] { return QTest::qWaitFor([&] { return !chatFacet().turnInProgress(); }, 15000); };
     model().setDraft("Hello");
     QQuickItem* chat = showChat();
     ASSERT_NE(chat, nullptr);
@@ -383,6 +383,40 @@ TEST_F(ChatViewStates, ReturnSendsShiftReturnAddsALineAndComposingCommits) {
     QTest::keyClick(chat->window(), Qt::Key_Return);
     QTest::qWait(50);
     EXPECT_EQ(userMessages(), 2);
+}
+
+// The words typed are in the timeline as soon as Return is pressed, before the turn is planned,
+// saved or sent; the composer is empty again.
+TEST_F(ChatViewStates, ReturnShowsTheUsersBubbleAtOnce) {
+    QQuickItem* chat = showChat(1180, 780);
+    ASSERT_NE(chat, nullptr);
+    auto* timeline = qobject_cast<QQuickItem*>(findNamed(chat, "chatTimeline"));
+    auto* input = qobject_cast<QQuickItem*>(findNamed(chat, "composerInput"));
+    ASSERT_NE(timeline, nullptr);
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    for (const char c : std::string("Is the blue door open?")) QTest::keyClick(chat->window(), c);
+    ASSERT_EQ(model().draft(), "Is the blue door open?");
+    const int rows = timeline->property("count").toInt();
+
+    QTest::keyClick(chat->window(), Qt::Key_Return);
+    EXPECT_EQ(timeline->property("count").toInt(), rows + 1);
+    ASSERT_FALSE(model().messages().isEmpty());
+    EXPECT_EQ(model().messages().back().toMap().value("text").toString(), "Is the blue door open?");
+    EXPECT_TRUE(model().draft().isEmpty());
+    EXPECT_TRUE(chatFacet().turnInProgress());
+
+    harness.settle();
+    bool shown = false;
+    for (auto* item : timeline->property("contentItem").value<QQuickItem*>()->childItems()) {
+        if (item->objectName() == QLatin1String("messageBubble") &&
+            item->property("message").toMap().value("text").toString() == "Is the blue door open?") {
+            shown = item->isVisible();
+        }
+    }
+    EXPECT_TRUE(shown);
+    harness.screenshot(chat->window(), "chat-return-shows-bubble");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chatFacet().turnInProgress(); }, 15000));
 }
 
 TEST(ChatViewInShell, TheSignedInShellShowsTheChatOverTheController) {

@@ -34,6 +34,17 @@ TEST(ConnectedSourcesRules, StyleTableLooksUpTheTrimmedLowerCasedName) {
     EXPECT_EQ(unifiedTileStyle({{"title", "Photos"}, {"provider", ""}}).value("symbolName"), "photo.on.rectangle.angled");
 }
 
+TEST(ConnectedSourcesRules, AVaultSourcesIconFollowsItsKindProviderOrTitle) {
+    const QVariantMap read = vaultSourceStyle("tolvaRead", "ChatGPT", "Tolva's read");
+    EXPECT_EQ(read.value("monogram"), "T");
+    EXPECT_EQ(read.value("symbolName"), "");
+    EXPECT_EQ(read.value("iconBackground"), "accentSoftTile");
+    EXPECT_EQ(read.value("iconForeground"), "accent");
+    EXPECT_EQ(vaultSourceStyle("conversations", "ChatGPT", "My export").value("symbolName"), "sparkles");
+    EXPECT_EQ(vaultSourceStyle("calendar", "", "Google Calendar").value("symbolName"), "calendar");
+    EXPECT_EQ(vaultSourceStyle("calendar", "", "Calendar rhythm").value("symbolName"), "square.grid.2x2.fill");
+}
+
 TEST(ConnectedSourcesRules, CountsBadgesAndColumns) {
     EXPECT_EQ(documentCountText(0), QString());
     EXPECT_EQ(documentCountText(1), "1 local doc");

@@ -236,7 +236,7 @@ TEST_F(ControllerViews, ErrorAlertShowsTheMessageUntilDismissed) {
     QQuickItem* root = showRoot();
     ASSERT_NE(root, nullptr);
     QQuickItem* scene = root->window()->contentItem();
-    EXPECT_FALSE(isShown(scene, "errorAlertMessage"));
+    EXPECT_FALSE(isShown(scene, "errorAlert.message"));
     struct Case {
         bool storageBlocked;
     };
@@ -245,12 +245,12 @@ TEST_F(ControllerViews, ErrorAlertShowsTheMessageUntilDismissed) {
                                                                 : QVariant());
         home.model().setErrorMessage("The model download needs more room.");
         harness.settle(10);
-        EXPECT_EQ(textOf(scene, "errorAlertMessage"), "The model download needs more room.");
-        EXPECT_EQ(isShown(scene, "errorAlertOpenSettings"), c.storageBlocked);
-        click(qobject_cast<QQuickItem*>(findNamed(scene, "errorAlertOK")));
+        EXPECT_EQ(textOf(scene, "errorAlert.message"), "The model download needs more room.");
+        EXPECT_EQ(isShown(scene, "errorAlert.alternate"), c.storageBlocked);
+        click(qobject_cast<QQuickItem*>(findNamed(scene, "errorAlert.accept")));
         harness.settle(10);
         EXPECT_TRUE(home.model().errorMessage().isEmpty());
-        EXPECT_FALSE(isShown(scene, "errorAlertMessage"));
+        EXPECT_FALSE(isShown(scene, "errorAlert.message"));
     }
 }
 

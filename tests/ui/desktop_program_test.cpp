@@ -78,7 +78,11 @@ TEST(DesktopProgram, OpensTheGuestWorkspaceAndQuitsCleanly) {
     ASSERT_EQ(::kill(ready.captured(1).toInt(), SIGTERM), 0);
     ASSERT_TRUE(process.waitForFinished(30'000)) << process.readAllStandardError().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << errors.toStdString();
+    // A view's fault (a polish or binding loop, a missing property) is printed as a QML warning.
+    static const QRegularExpression qmlWarning(R"(\.qml:\d+|Polish loop|[Bb]inding loop|QML \w+:)");
+    EXPECT_FALSE(qmlWarning.match(errors).hasMatch()) << errors.toStdString();
 
     // The bus, the keyring daemon and any service the program started leave with it.
     QElapsedTimer clock;

@@ -223,6 +223,17 @@ TEST_F(DossierView, ARichPersonShowsMomentsPhotosAndBeliefsAndTheVerdictsChangeT
     harness.settle();
     EXPECT_TRUE(isShown(first, "beliefAgainstHeading"));
     EXPECT_TRUE(visibleTexts(first).contains("A cancelled trip in March."));
+    // The evidence can be selected and copied.
+    auto* evidence = item(first, "beliefEvidenceText");
+    ASSERT_NE(evidence, nullptr);
+    QMetaObject::invokeMethod(evidence, "selectAll");
+    EXPECT_EQ(evidence->property("selectedText").toString(), evidence->property("text").toString());
+    EXPECT_FALSE(evidence->property("selectedText").toString().isEmpty());
+    // The confirmed seal sits right after the name, not alone at the far edge.
+    auto* name = item(root, "selectedPersonName");
+    auto* seal = item(root, "dossierConfirmedSeal");
+    ASSERT_TRUE(seal && seal->isVisible());
+    EXPECT_LE(seal->x(), name->x() + name->width() + 12);
     shoot(root, "dossier-rich-wide", "personMoments");
     shoot(root, "dossier-rich-beliefs-wide", "learningPanel");
 
@@ -356,6 +367,28 @@ TEST_F(DossierView, TheKeepsakeEditorAddsEditsRemovesAndRefusesAPastTheLimit) {
     settleProjection();
     EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 23u);
     EXPECT_FALSE(isShown(root, "keepsakeRow." + QString::fromStdString(second.id)));
+}
+
+TEST_F(DossierView, AKeepsakeRetrySavesTheTypedTextForAPersonFirstKnownFromMessages) {
+    // The editor opened for a person known only from a Messages thread ("messages:7"); a first
+    // save stored the person, then failed. The projection now goes by the saved id.
+    save("Juno", 7, std::nullopt);
+    QQuickItem* root = show();
+    auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
+    ASSERT_NE(editor, nullptr);
+    const QVariantMap person{{"id", "messages:7"}, {"name", "Juno"}};
+    QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, QVariant(person)), Q_ARG(QVariant, QVariant()));
+    harness.settle();
+    ASSERT_TRUE(editor->property("visible").toBool());
+    item(editor, "keepsakeEditorText")->setProperty("text", "Sings in the car");
+    harness.settle();
+    click(item(editor, "keepsakeSave"));
+    settleProjection();
+    EXPECT_EQ(textOf(editor, "keepsakeEditError"), "");
+    EXPECT_FALSE(editor->property("visible").toBool());
+    const auto stored = people().relationshipPerson(7)->keepsakes;
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text, "Sings in the car");
 }
 
 TEST_F(DossierView, TheConversationSheetOpensAPrivateThreadAboutThePerson) {

@@ -36,6 +36,12 @@ TEST(LifeContextRules, EachStateGivesItsStatusActionAndTexts) {
         {"activity", state("unavailable", "No way to see the active window here."), {}, "Unavailable", "Connect", "connect",
          "App-name duration totals\u2014never URLs, window titles, keystrokes, or screenshots.",
          "No way to see the active window here.", "", false, false},
+        // A missing store of files: the file dialog, not a dead Connect.
+        {"calendar", state("unavailable", "No calendar files were found on this computer."), {}, "Unavailable",
+         "Choose .ics file\u2026", "choose", calendarText, "No calendar files were found on this computer.", "", true, false},
+        {"contacts", state("unavailable", "No contact files were found on this computer."), {}, "Unavailable",
+         "Choose .vcf file\u2026", "choose", "Names, nicknames, organizations, relationship labels, and birthday month/day only.",
+         "No contact files were found on this computer.", "", true, false},
         {"mail", state("notConnected"), {}, "Not connected", "Connect", "connect",
          "Names and interaction counts from your local mail folders\u2014never addresses, subjects, bodies, "
          "attachments, or message IDs.",

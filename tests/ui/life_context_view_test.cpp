@@ -2,6 +2,7 @@
 // pressing Connect, Refresh and Disconnect & forget changes the rows and the vault; activity is
 // unavailable where the desktop does not tell which window is active (Wayland, no display).
 #include <QCoroTask>
+#include <QFileDialog>
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -141,6 +142,31 @@ TEST_F(LifeContextView, ActivityIsUnavailableOnWaylandAndItsButtonDoesNothing) {
         harness.screenshot(card->window(), QStringLiteral("life-context-unavailable-wayland-%1").arg(width));
         harness.closeAll();
     }
+}
+
+TEST_F(LifeContextView, AMissingCalendarOffersTheFileDialogAndTheChosenFileConnects) {
+    // No calendar where the desktop keeps one; the user's own .ics file elsewhere.
+    const auto usual = fixture.home / ".local/share/evolution/calendar/system/calendar.ics";
+    const auto own = fixture.home / "Documents/family.ics";
+    std::filesystem::create_directories(own.parent_path());
+    std::filesystem::rename(usual, own);
+    QCoro::waitFor(home.model().lifeContext()->refreshLifeContextAccessStates());
+    QQuickItem* card = showCard(1100);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(textOf(card, row("calendar", "status")), "Unavailable");
+    EXPECT_EQ(textOf(card, row("calendar", "main")), QString::fromUtf8("Choose .ics file\u2026"));
+    auto* main = qobject_cast<QQuickItem*>(findNamed(card, row("calendar", "main")));
+    ASSERT_NE(main, nullptr);
+    harness.screenshot(card->window(), "life-context-calendar-missing");
+
+    press(card, row("calendar", "main"));
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.ics"));
+    chooseInFileDialog({QString::fromStdString(own.string())});
+    ASSERT_TRUE(settleUntil([&] { return idle() && textOf(card, row("calendar", "status")) == "Local only"; }));
+    EXPECT_FALSE(summaryOf(lifecontext::LocalLifeContextSource::calendar).isEmpty());
+    EXPECT_EQ(textOf(card, row("calendar", "main")), "Refresh");
 }
 
 TEST_F(LifeContextView, YourSourcesListsTheVaultsSourcesAndOffersTheUnlinkedProviders) {

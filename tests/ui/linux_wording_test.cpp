@@ -1,5 +1,6 @@
 // The built views in their main states, as a person sees and a screen reader hears them: no text
-// tells the user their own machine is a Mac, runs the LiteRT runtime or has Apple's settings.
+// tells the user their own machine is a Mac, runs the LiteRT runtime or has Apple's settings, and
+// none speaks of tapping, a phone model or Wi-Fi.
 #include <QAccessible>
 #include <QRegularExpression>
 #include <functional>
@@ -19,6 +20,8 @@ const QRegularExpression kMacAsThisMachine(QStringLiteral(
     R"(THIS MAC\b|)"
     R"((this|your|a|one) Mac\b|\bMac (runtime|room|CPU|GPU|app|test|note|defaults)|This Mac|LiteRT|macOS|Keychain|)"
     R"(System Settings|Full Disk Access|xcframework)"));
+// Words for a phone or a touch screen: a desktop is clicked and has no phone model or Wi-Fi advice.
+const QRegularExpression kPhoneWords(QStringLiteral(R"(\b[Tt]ap\b|one-tap|iPhone|\b16e\b|Wi-Fi)"));
 
 // Names and descriptions of every node of the window's accessible tree.
 void accessibleTexts(QAccessibleInterface* iface, QStringList& out, int depth = 0) {
@@ -98,8 +101,10 @@ TEST(LinuxWording, TheBuiltViewsNameNoMacAsTheUsersMachine) {
         const int shown = int(texts.size());
         accessibleTexts(QAccessible::queryAccessibleInterface(root->window()), texts);
         EXPECT_GT(shown, 0);
-        for (const QString& text : texts)
+        for (const QString& text : texts) {
             EXPECT_FALSE(kMacAsThisMachine.match(text).hasMatch()) << text.toStdString();
+            EXPECT_FALSE(kPhoneWords.match(text).hasMatch()) << text.toStdString();
+        }
         harness.screenshot(root->window(), QStringLiteral("linux-wording-") + scene.name);
         harness.closeAll();
     }

@@ -1,8 +1,11 @@
 // The Messages companion screen over the real controller and a fixture Messages database:
 // its main states pressed through by object name, screenshots at the main window's two
 // sizes, and the road from choosing a database to a saved person with approved insights.
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
+#include <QSignalSpy>
 #include <QUrl>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -40,7 +43,8 @@ const char* const kSent[] = {
     "Drive safe and text me when you get home.",
 };
 
-// Maya (one-to-one, 30 sent), Jordan (one-to-one, 24 sent), a group thread and a short one.
+// Maya (one-to-one, 30 sent), Jordan (one-to-one, 24 sent), a group thread, a short one and an
+// unnamed group.
 void writeFixture(const std::filesystem::path& path) {
     ChatDatabase db(path);
     db.begin();
@@ -57,6 +61,7 @@ void writeFixture(const std::filesystem::path& path) {
     add(db.addChat(std::nullopt, "jordan@example.com", {db.addHandle("jordan@example.com")}), 24, 6, 5);
     add(db.addChat("Weekend crew", "chat77", {db.addHandle("+12025550101"), db.addHandle("+12025550102")}), 40, 5, 9);
     add(db.addChat(std::nullopt, "+12025550199", {db.addHandle("+12025550199")}), 3, 2, 30);
+    add(db.addChat(std::nullopt, "chat88", {db.addHandle("+12025550111"), db.addHandle("+12025550112")}), 2, 2, 40);
     db.commit();
 }
 
@@ -164,12 +169,14 @@ protected:
 };
 
 TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBeforeConnect) {
-    const auto missing = home.folder / "nowhere" / "chat.db";
-    facet().chooseDatabase(QString::fromStdString(missing.string()));
+    // The usual path, where no database is.
+    facet().chooseDatabase(QString());
+    const QString missing = facet().defaultDatabasePath();
+    ASSERT_FALSE(std::filesystem::exists(missing.toStdString()));
     ASSERT_NE(show(), nullptr);
     EXPECT_TRUE(isShown(root, "connectCard"));
     EXPECT_EQ(controller().accessState().kind, MessagesCompanionController::AccessState::Kind::notConnected);
-    EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(missing.string()));
+    EXPECT_EQ(textOf(root, "databasePath"), missing);
     const QStringList texts = visibleTexts(root);
     EXPECT_TRUE(texts.contains("Connect a Messages database"));
     EXPECT_TRUE(texts.contains("You connect"));
@@ -179,26 +186,86 @@ TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBefor
     for (const QString& text : texts) EXPECT_FALSE(text.contains("this Mac")) << text.toStdString();
     shoot("messages-no-database");
 
-    // Connecting to a missing file: the error card, in Linux words, with the way to another copy.
+    // Connecting to a missing file: the error card, in Linux words, with the way to another copy;
+    // a missing file is not a question of access.
     press("connectMessagesButton");
     waitFor([&] { return isShown(root, "accessErrorCard"); });
-    EXPECT_TRUE(visibleTexts(root).contains("Messages access needed"));
+    EXPECT_EQ(textOf(root, "accessErrorTitle"), "Messages database not available");
+    EXPECT_FALSE(visibleTexts(root).contains("Messages access needed"));
     EXPECT_FALSE(textOf(root, "accessErrorMessage").isEmpty());
     EXPECT_FALSE(textOf(root, "accessErrorMessage").contains("this Mac"));
     EXPECT_EQ(textOf(root, "chooseDatabaseAfterErrorButton"), QString::fromUtf8("Choose Messages database\u2026"));
     shoot("messages-access-error");
 
-    // The chosen copy is remembered for the next opening, and the companion reads it at once.
-    facet().useDatabase(&controller(), QUrl::fromLocalFile(QString::fromStdString(database.string())));
+    // The copy is chosen in the desktop's file dialog, which opens where the usual database would
+    // be (the home folder when that folder is missing); the companion reads it at once.
+    press("chooseDatabaseAfterErrorButton");
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir::home().canonicalPath());
+    chooseInFileDialog({QString::fromStdString(database.string())});
     waitFor([&] { return isShown(root, "conversationList"); });
     EXPECT_EQ(home.defaults->string(app::MessagesFacet::kDatabasePathKey), database.string());
     EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(database.string()));
+
+    // It stays connected: the next opening reads it without asking.
+    harness.closeAll();
+    ASSERT_NE(show(), nullptr);
+    waitFor([&] { return isShown(root, "conversationList"); });
+    EXPECT_FALSE(isShown(root, "connectCard"));
+
+    // When it has gone, the companion says so and offers to choose it again.
+    harness.closeAll();
+    std::filesystem::rename(database, database.string() + ".moved");
+    ASSERT_NE(show(), nullptr);
+    waitFor([&] { return isShown(root, "accessErrorCard"); });
+    EXPECT_EQ(textOf(root, "accessErrorMessage"), "The Messages database you chose is no longer at " +
+                                                      QString::fromStdString(database.string()) +
+                                                      ". Choose it again, or choose another copy.");
+    EXPECT_TRUE(isShown(root, "chooseDatabaseAfterErrorButton"));
+    shoot("messages-chosen-database-gone");
+    std::filesystem::rename(database.string() + ".moved", database);
+    press("tryAgainButton");
+    waitFor([&] { return isShown(root, "conversationList"); });
+}
+
+TEST_F(MessagesView, ContactNamesAreAskedForByHandAndDoneClosesTheCompanion) {
+    contacts->status = velmora::messages::ContactsAuthorization::notDetermined;
+    contacts->grantsAccess = true;
+    facet().chooseDatabase(QString::fromStdString(database.string()));
+    ASSERT_NE(show(), nullptr);
+    // The chosen copy is read as the companion opens.
+    waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected; });
+    ASSERT_TRUE(isShown(root, "showContactNamesButton"));
+    EXPECT_EQ(textOf(root, "showContactNamesButton"), "Show Contact names & photos");
+    press("showContactNamesButton");
+    waitFor([&] {
+        return controller().contactsAccessState().kind == velmora::messages::MacMessagesContactsAccessState::Kind::available;
+    });
+    EXPECT_TRUE(isShown(root, "contactNamesOn"));
+    EXPECT_FALSE(isShown(root, "showContactNamesButton"));
+    const auto maya = controller().conversations()[0].id;
+    EXPECT_EQ(textOf(root, "conversationRowTitle." + QString::number(maya)), "Maya Hale");
+    shoot("messages-contact-names");
+
+    QSignalSpy closed(root, SIGNAL(closeRequested()));
+    press("closeCompanionButton");
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
     connectWithoutContacts();
     EXPECT_TRUE(isShown(root, "conversationList"));
-    EXPECT_FALSE(isShown(root, "conversationRows"));  // behind the disclosure
+    // The conversations show at once, and none is chosen for the user.
+    EXPECT_TRUE(isShown(root, "conversationRows"));
+    EXPECT_FALSE(controller().selectedConversationID().has_value());
+    EXPECT_TRUE(isShown(root, "chooseConversationPlaceholder"));
+    // Without contact names the unnamed group is named by its people's handles, not "chat88".
+    const auto& listed = controller().conversations();
+    const auto group = std::find_if(listed.begin(), listed.end(), [](const auto& c) { return c.displayTitle == "chat88"; });
+    ASSERT_NE(group, listed.end());
+    EXPECT_EQ(textOf(root, "conversationRowTitle." + QString::number(group->id)), "+12025550111, +12025550112");
+    shoot("messages-conversations-listed");
     EXPECT_EQ(controller().contactsAccessState().kind, velmora::messages::MacMessagesContactsAccessState::Kind::denied);
     EXPECT_TRUE(isShown(root, "openContactsSettingsButton"));
     EXPECT_EQ(textOf(root, "openContactsSettingsButton"), "Open contacts folder");
@@ -206,9 +273,12 @@ TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
     EXPECT_FALSE(item("peopleMapButton")->isEnabled());
     EXPECT_FALSE(controller().hasAutomaticallyBuiltPeopleMap());
 
+    // The disclosure folds the list away and brings it back.
+    press("fineTuneDisclosure");
+    EXPECT_FALSE(isShown(root, "conversationRows"));
     press("fineTuneDisclosure");
     EXPECT_TRUE(isShown(root, "conversationRows"));
-    ASSERT_GE(controller().conversations().size(), 4u);
+    ASSERT_GE(controller().conversations().size(), 5u);
     const auto jordan = controller().conversations()[1].id;
     harness.settle();
     click(item("conversationRow." + QString::number(jordan)));
@@ -374,7 +444,13 @@ TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
     press("choosePhotosButton");
     EXPECT_TRUE(chooser->property("visible").toBool());
     const QString filter = chooser->property("nameFilters").toStringList().join(' ');
-    for (const char* pattern : {"*.jpg", "*.png", "*.heic", "*.HEIC", "*.heif"}) EXPECT_TRUE(filter.contains(pattern)) << pattern;
+    for (const char* pattern : {"*.jpg", "*.png", "*.webp", "*.heic", "*.HEIC", "*.heif"}) EXPECT_TRUE(filter.contains(pattern)) << pattern;
+    // The desktop's dialog, in the pictures folder.
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
+              QDir(facet().picturesFolder().toLocalFile()).canonicalPath());
+    EXPECT_TRUE(dialog->nameFilters().join(' ').contains("*.webp"));
     QMetaObject::invokeMethod(chooser, "reject");
     EXPECT_FALSE(chooser->property("visible").toBool());
 

@@ -39,10 +39,5 @@ inline bool enabled(QObject* root, const QString& name) {
     return control && control->isEnabled();
 }
 
-inline QString accessibleName(QObject* root, const QString& name) {
-    QObject* control = findNamed(root, name);
-    QAccessibleInterface* accessible = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
-    return accessible ? accessible->text(QAccessible::Name) : QString();
-}
 
 }  // namespace velmora::ui::test::models_page

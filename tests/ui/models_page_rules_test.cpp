@@ -149,7 +149,8 @@ TEST(ModelsPageRules, BadgesAndCaptionsTellTheRowsState) {
     EXPECT_EQ(runtimeBadge("externalWebRuntime"), "WebGPU test");
     EXPECT_EQ(runtimeBadge("externalDesktopRuntime"), "PC candidate");
     EXPECT_EQ(runtimeBadge("experimentalOnMac"), linuxWording("Mac test"));
-    EXPECT_EQ(runtimeBadge("unavailableOnIOS"), linuxWording("Not on iPhone"));
+    // Another device's limit keeps its words.
+    EXPECT_EQ(runtimeBadge("unavailableOnIOS"), "Not on iPhone");
 
     EXPECT_EQ(statusCaption(row(true, "publicDirect", "notRequired", "idle", true)), "Ready for chat now.");
     EXPECT_EQ(statusCaption(row(true, "gatedHuggingFace", "gated")), "Downloaded. Tap Use to switch chat to this model.");

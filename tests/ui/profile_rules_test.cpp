@@ -88,10 +88,6 @@ TEST(ProfileRules, SourceCards) {
     EXPECT_EQ(moreDocumentsLine(4), "");
     EXPECT_EQ(moreDocumentsLine(5), "+ 1 more docs in this source");
     EXPECT_EQ(moreDocumentsLine(40), "+ 36 more docs in this source");
-    EXPECT_EQ(sourceMonogram("tolvaRead", "ChatGPT", "Tolva's read"), "T");
-    EXPECT_EQ(sourceMonogram("connectedApp", "YouTube", "Watch history"), "Y");
-    EXPECT_EQ(sourceMonogram("mail", "", " correspondence"), "C");
-    EXPECT_EQ(sourceMonogram("mail", "", ""), "?");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // signed in, empty vault, vault with sources, consolidation review pending, import running,
 // import failed), Tolva's read and the user's corrections of it, and an export
 // brought in through the finder sheet, browsed, searched and forgotten.
+#include <QDir>
+#include <QFileDialog>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -56,12 +59,15 @@ void press(QObject* root, const QString& name) {
     ViewHarness::shared().settle();
 }
 
-// The user picks the file set as the chooser's selection and confirms it: the chooser is
-// open, and its accepted signal carries the choice to the sheet.
-void chooseInDialog(QObject* chooser) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chooser->property("visible").toBool(); }, 5000));
-    QMetaObject::invokeMethod(chooser, "accepted");
-    QMetaObject::invokeMethod(chooser, "close");
+// The user picks the file in the file dialog the chooser opened: a full dialog (places list,
+// path field) starting in Downloads, not the working folder.
+void chooseInDialog(const std::filesystem::path& file) {
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).canonicalPath());
+    EXPECT_NE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+    chooseInFileDialog({QString::fromStdString(file.string())});
 }
 
 bool sheetOpen(QObject* root, const QString& name) {
@@ -410,8 +416,19 @@ TEST_F(ProfileView, SignedInWithAnEmptyVault) {
 
     press(root, "vault.addMore");
     EXPECT_EQ(home.openedUrls, std::vector<std::string>{"https://velmora.app/"});
+    press(root, "profile.addMore");
+    EXPECT_EQ(home.openedUrls, (std::vector<std::string>{"https://velmora.app/", "https://velmora.app/"}));
     press(root, "profile.dataTools.toggle");
     EXPECT_FALSE(isShown(root, "vaultCard"));
+
+    // "Sign out" is a quiet outlined button, not the page's brand-filled one, and signs out.
+    auto* signOut = item(root, "profile.signOut");
+    ASSERT_NE(signOut, nullptr);
+    auto* background = signOut->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    EXPECT_GT(background->property("color").value<QColor>().lightness(), 200);
+    press(root, "profile.signOut");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().phase() != app::AppModel::Phase::signedIn; }, 10000));
 }
 
 TEST_F(ProfileView, TheVaultBrowserFiltersSearchesAndOpensSources) {
@@ -457,7 +474,20 @@ TEST_F(ProfileView, TheVaultBrowserFiltersSearchesAndOpensSources) {
         EXPECT_TRUE(texts.contains("+ 26 more docs in this source")) << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.contains("30 docs"));
         EXPECT_TRUE(texts.contains("90 records"));
+        // Where it lives, as the location badges say it (a mail source stays on this computer).
+        EXPECT_TRUE(isShown(root, "vault.source.local-life-mail.onThisDevice"));
+        EXPECT_FALSE(isShown(root, "vault.source.local-life-mail.velmoraCloud"));
         harness.screenshot(root->window(), QStringLiteral("profile-vault-sources-%1").arg(width));
+        // Tolva's read: the "T" tile, and its traits as trait rows with their summaries.
+        press(root, "vault.source.local-tolva-read.toggle");
+        EXPECT_EQ(findNamed(root, "vault.source.local-tolva-read.icon")->property("style").toMap().value("monogram"), "T");
+        EXPECT_TRUE(isShown(root, "vault.source.local-tolva-read.trait.t1"));
+        const QStringList trait = visibleTexts(item(root, "vault.source.local-tolva-read.trait.t1"));
+        EXPECT_TRUE(trait.contains("Asks follow-up questions.")) << trait.join(" | ").toStdString();
+        EXPECT_TRUE(trait.contains("83% match"));
+        scrollIntoView(item(root, "vault.source.local-tolva-read.trait.t1"));
+        harness.settle();
+        harness.screenshot(root->window(), QStringLiteral("profile-vault-read-source-%1").arg(width));
         harness.closeAll();
     }
 }
@@ -478,11 +508,8 @@ TEST_F(ProfileView, AnImportShowsItsProgressAndAStoppedOneItsFailure) {
               "No likely ChatGPT export was found in Downloads, Desktop, or Documents. You can still choose one manually.");
 
     // The file chooser's answer starts the import; the sheet shows how far it is.
-    QObject* chooser = findNamed(root, "chatExportSheet.chooser");
-    ASSERT_NE(chooser, nullptr);
     activate(root, "chatExportSheet.chooseManually");
-    chooser->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(big.string())));
-    chooseInDialog(chooser);
+    chooseInDialog(big);
     ASSERT_TRUE(model().isImportingLocalChatGPTData());
     ASSERT_TRUE(QTest::qWaitFor([&] { return vaultFacet().importProgress() > 0; }, 10000));
     harness.settle();
@@ -520,10 +547,7 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
     press(root, "chatExportCard.find");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isScanningLocalChatGPTFiles(); }, 10000));
     activate(root, "chatExportSheet.chooseManually");
-    QObject* chooser = findNamed(root, "chatExportSheet.chooser");
-    ASSERT_NE(chooser, nullptr);
-    chooser->setProperty("selectedFile", QUrl::fromLocalFile(QString::fromStdString(chat.string())));
-    chooseInDialog(chooser);
+    chooseInDialog(chat);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isImportingLocalChatGPTData(); }, 10000));
     harness.settle();
     EXPECT_TRUE(textOf(root, "chatExportSheet.confirmation").startsWith("conversations.json is indexed locally."));
@@ -545,12 +569,23 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
     // The message package, found in Downloads by the scan and imported from its row.
     press(root, "discordCard.find");
     ASSERT_TRUE(QTest::qWaitFor([&] { return isShown(root, "discordSheet.row0"); }, 10000));
+    EXPECT_TRUE(textOf(root, "discordSheet.scanMessage").endsWith("Nothing has been opened or imported yet."));
     activate(root, "discordSheet.row0.import");
     ASSERT_TRUE(QTest::qWaitFor([&] { return vaultFacet().hasLocalDiscordImport(); }, 10000));
     harness.settle();
     EXPECT_EQ(textOf(root, "discordSheet.confirmation"),
               "Your sent Discord history is indexed locally. Incoming messages, links, attachments, IDs, and account "
               "details were discarded.");
+    // The finder no longer claims that nothing was imported, and the imported row says so.
+    EXPECT_FALSE(isShown(root, "discordSheet.scanMessage"));
+    EXPECT_EQ(textOf(root, "discordSheet.row0.import"), "Imported");
+    EXPECT_FALSE(findNamed(root, "discordSheet.row0.import")->property("enabled").toBool());
+    // Scan again finds it anew and offers it again.
+    activate(root, "discordSheet.scanAgain");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isScanningLocalDiscordFiles(); }, 10000));
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "discordSheet.row0"));
+    harness.screenshot(root->window(), "profile-discord-imported");
     activate(root, "discordSheet.done");
     EXPECT_TRUE(isShown(root, "vault.source.local-discord"));
     harness.screenshot(root->window(), "profile-vault-imported");
@@ -569,7 +604,7 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
     EXPECT_NE(stored->source("local-chatgpt-export"), nullptr);
 }
 
-TEST_F(ProfileView, TheAppLockSwitchLocksAtOnceAndAsksForThePassword) {
+TEST_F(ProfileView, TheAppLockSwitchAsksForThePasswordBeforeItLocks) {
     signIn();
     QQuickItem* root = nullptr;
     for (auto [width, height] : {std::pair{1600, 1000}, std::pair{1180, 780}}) {
@@ -589,27 +624,28 @@ TEST_F(ProfileView, TheAppLockSwitchLocksAtOnceAndAsksForThePassword) {
         harness.screenshot(root->window(), QStringLiteral("profile-app-lock-%1").arg(width));
     }
 
-    // The prompt is cancelled: the setting stays on and the gate covers the profile.
+    // The password is asked for first; a cancel leaves the lock off and the profile open.
     authenticator->accepts = false;
     press(root, "profile.appLock.switch");
-    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
-    EXPECT_FALSE(home.lock().isUnlocked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock(); }, 10000));
     harness.settle();
     EXPECT_EQ(authenticator->calls.load(), 1);
-    EXPECT_FALSE(home.lock().isUnlocked());
-    EXPECT_FALSE(isShown(root, "profilePage"));
-    EXPECT_EQ(textOf(root, "lockGateError"), "Authentication was cancelled.");
-    EXPECT_FALSE(model().personalization().isValid());  // the decrypted workspace was dropped
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_TRUE(isShown(root, "profilePage"));
+    EXPECT_TRUE(model().errorMessage().isEmpty());
+    EXPECT_FALSE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
 
-    // Unlocked from the gate: the workspace comes back and the switch shows the lock on.
+    // Confirmed: on, unlocked, and the workspace reloaded.
     authenticator->accepts = true;
-    press(root, "lockGateUnlockButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return home.lock().isUnlocked() && !home.lock().isRequestingUnlock(); }, 10000));
+    press(root, "profile.appLock.switch");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.lock().isChangingWorkspaceLock() && home.lock().isUnlocked(); },
+                                10000));
     harness.settle();
+    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
     EXPECT_TRUE(model().personalization().isValid());
     ASSERT_TRUE(isShown(root, "profilePage"));
-    openDataTools(root);
+    if (!isShown(root, "profile.appLock")) openDataTools(root);
     EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("checked").toBool());
     EXPECT_TRUE(findNamed(root, "profile.appLock.switch")->property("enabled").toBool());
 

@@ -1,5 +1,6 @@
 // Each control of the shell, the chat tools and the pet window, pressed as a user would over the
 // real controller: the press must change the controller's state, not only what is shown.
+#include <QAccessible>
 #include <QAnimationDriver>
 #include <QEasingCurve>
 #include <QQuickWindow>
@@ -58,6 +59,48 @@ TEST_F(ShellControls, NewChatStartsAFreshConversation) {
     click(item(root, "local.thread.new"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model().draft().isEmpty(); }, 5000));
     EXPECT_EQ(model().selectedTab(), Tab::chat);
+}
+
+// The accessible names and descriptions under the window, to tell what a screen reader reads.
+QStringList accessibleTexts(QAccessibleInterface* iface, int depth = 0) {
+    QStringList out;
+    if (!iface || depth > 64) return out;
+    out << iface->text(QAccessible::Name) + " | " + iface->text(QAccessible::Description);
+    for (int i = 0; i < iface->childCount(); ++i) out << accessibleTexts(iface->child(i), depth + 1);
+    return out;
+}
+
+// The saved conversation's row appears laid out under the lanes (not over the heading), is read
+// by its name, and a new chat leaves nothing of the old conversation for a screen reader.
+TEST_F(ShellControls, TheSavedConversationRowIsLaidOutAndANewChatLeavesNothingBehind) {
+    QAccessible::setActive(true);
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+        QQuickItem* root = showRoot(width, height);
+        ASSERT_NE(root, nullptr);
+        harness.settle();
+        QVariantMap user{{"id", "u1"}, {"role", "user"}, {"text", "Hello little Tolva"}};
+        QVariantMap reply{{"id", "a1"}, {"role", "assistant"}, {"text", "Hello! How was your day?"}};
+        model().setMessages({user, reply});
+        model().setLocalSessions(sessions(1));
+        model().setActiveLocalSessionID("session-0");
+        harness.settle(10);
+        auto* row = item(root, "local.session.session-0");
+        auto* lane = item(root, "local.thread.private");
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(row->isVisible());
+        EXPECT_GT(row->width(), lane->width() - 1);
+        EXPECT_GE(row->mapToScene({0, 0}).y(), lane->mapToScene({0, lane->height()}).y());
+        harness.screenshot(root->window(), QStringLiteral("sidebar-saved-conversation-%1").arg(width));
+        const QString title = model().localSessions().at(0).toMap().value("title").toString();
+        EXPECT_TRUE(accessibleTexts(QAccessible::queryAccessibleInterface(root->window())).join("\n").contains(title));
+
+        click(item(root, "local.thread.new"));
+        harness.settle(10);
+        const QString read = accessibleTexts(QAccessible::queryAccessibleInterface(root->window())).join("\n");
+        EXPECT_FALSE(read.contains("Hello little Tolva")) << width;
+        EXPECT_FALSE(read.contains("How was your day")) << width;
+        harness.closeAll();
+    }
 }
 
 TEST_F(ShellControls, CheckPrivateChatStartsTheReplyCheck) {

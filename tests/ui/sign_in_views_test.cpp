@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QAccessible>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ public:
     bool canAuthenticate() override { return true; }
     bool authenticate(std::string_view reason) override {
         const auto password = prompt_.ask(reason);
-        if (!password) throw storage::LocalDeviceAuthenticationError("Authentication was cancelled.");
+        if (!password) throw storage::LocalDeviceAuthenticationCancelled();
         if (*password != "correct horse") throw storage::LocalDeviceAuthenticationError("The password was not correct.");
         return true;
     }
@@ -270,10 +271,77 @@ TEST_F(SignInViews, UnreachableServerIsSaidInTheErrorAlert) {
     ASSERT_TRUE(waitFor([&] { return !home.model().errorMessage().isEmpty(); }));
     harness.settle();
     EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::phone);
-    EXPECT_TRUE(isShown(root, "errorAlertMessage"));
+    EXPECT_TRUE(isShown(root, "errorAlert.message"));
     EXPECT_FALSE(busy(root, "authPrimaryButton"));
     EXPECT_TRUE(item(root, "authPrimaryButton")->isEnabled());  // try again
     harness.screenshot(root->window(), "signin-server-unreachable");
+}
+
+// Whether the item lies wholly inside the flickable's visible area.
+bool inView(QQuickItem* item, QQuickItem* flickable) {
+    const QRectF area = item->mapRectToItem(flickable, QRectF(0, 0, item->width(), item->height()));
+    return area.top() >= -0.5 && area.bottom() <= flickable->height() + 0.5;
+}
+
+TEST_F(SignInViews, TheConnectSheetFollowsTheKeyboardAndReturnSendsTheCode) {
+    SignInServer& server = startServer();
+    ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
+    QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
+    ASSERT_EQ(home.model().phase(), Phase::localOnly);
+
+    // At the large size the sheet is as tall as its form: nothing to scroll.
+    QQuickItem* root = showRoot(home, 1600, 1000);
+    ASSERT_NE(root, nullptr);
+    press(root, "local.connect-velmora");
+    auto* sheet = findNamed(root, "connectionSheet");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem* scroll = item(sheet, "authScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->property("contentHeight").toDouble(), scroll->height() + 0.5);
+    harness.screenshot(root->window(), "connect-sheet-1600");
+    harness.closeAll();
+    home.model().setShowsVelmoraConnection(false);
+    harness.settle();
+
+    root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    press(root, "local.connect-velmora");
+    sheet = findNamed(root, "connectionSheet");
+    ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+    QQuickItem* form = item(sheet, "authView");
+    scroll = item(sheet, "authScroll");
+    press(form, "authMode.createAccount");
+    ASSERT_TRUE(item(form, "authNameField")->hasActiveFocus());
+    // The long form scrolls; Tab through it and every control that takes the keyboard is brought
+    // into the sheet's view, down to the phone number.
+    ASSERT_GT(scroll->property("contentHeight").toDouble(), scroll->height());
+    QQuickItem* phone = item(form, "authPhoneField");
+    for (int i = 0; i < 16 && !phone->hasActiveFocus(); ++i) {
+        QTest::keyClick(root->window(), Qt::Key_Tab);
+        harness.settle(2);
+        QQuickItem* focused = root->window()->activeFocusItem();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(inView(focused, scroll)) << focused->objectName().toStdString();
+    }
+    ASSERT_TRUE(phone->hasActiveFocus());
+    EXPECT_GT(scroll->property("contentY").toDouble(), 0.0);
+    harness.screenshot(root->window(), "connect-sheet-create-account-tab");
+
+    // Return in the phone field sends the code, as the button does.
+    press(form, "authMode.signIn");
+    ASSERT_TRUE(phone->hasActiveFocus());
+    type(form, "authPhoneField", "555 123 4567");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    EXPECT_EQ(server.count("/user/signup"), 1);
+
+    // The close button leaves the private workspace as it was.
+    harness.settle();
+    press(sheet, "connectionSheetClose");
+    EXPECT_FALSE(home.model().showsVelmoraConnection());
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::phone);
 }
 
 TEST_F(SignInViews, SigningInWithACodeOpensTheAccountAndSigningOutTheGuestWorkspace) {
@@ -440,7 +508,7 @@ TEST_F(SignInViews, ConnectCardOpensTheSheetOrGoesBackToTheChat) {
     EXPECT_TRUE(home.model().showsVelmoraConnection());
 }
 
-TEST_F(SignInViews, LockSwitchLocksAtOnceAndThePasswordOpensTheWorkspace) {
+TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     ViewWorkspace::Options options;
     options.authenticator = std::make_shared<PromptingAuthenticator>(prompt);
     ViewWorkspace& home = openWorkspace(options);
@@ -448,6 +516,7 @@ TEST_F(SignInViews, LockSwitchLocksAtOnceAndThePasswordOpensTheWorkspace) {
     ASSERT_EQ(home.model().phase(), Phase::localOnly);
     QQuickItem* root = showRoot(home);
     ASSERT_NE(root, nullptr);
+    QQuickItem* scene = root->window()->contentItem();
     // A guest finds the switch on the Models page, in its setup details.
     press(root, "local.navigation.models");
     press(root, "models.setupDetails.toggle");
@@ -458,33 +527,80 @@ TEST_F(SignInViews, LockSwitchLocksAtOnceAndThePasswordOpensTheWorkspace) {
     EXPECT_TRUE(control->isEnabled());
     harness.screenshot(root->window(), "lock-switch-off");
 
+    // The password comes first, over the open workspace; nothing is locked meanwhile.
+    const auto askedInTheDialog = [&] { return isShown(scene, "lockPasswordField") && prompt.waiting(); };
     press(root, "local.setup.device-lock");
-    // Locked at once: the gate stands in for the workspace and asks for the password.
-    EXPECT_FALSE(home.lock().isUnlocked());
-    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
-    ASSERT_TRUE(waitFor([&] { return isShown(root, "lockGatePassword"); }));
-    EXPECT_FALSE(isShown(root, "signedInShell"));
-    harness.screenshot(root->window(), "workspace-locked");
+    ASSERT_TRUE(waitFor(askedInTheDialog));
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(isShown(root, "signedInShell"));
+    harness.screenshot(root->window(), "lock-password-dialog");
 
+    // A wrong password: the lock stays off and the alert says why; Return dismisses it.
+    type(scene, "lockPasswordField", "wrong");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); }));
+    harness.settle();
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_EQ(textOf(scene, "errorAlert.message"), "The password was not correct.");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    harness.settle();
+    EXPECT_TRUE(home.model().errorMessage().isEmpty());
+
+    // Escape cancels: still off, and nothing to report.
+    press(root, "local.setup.device-lock");
+    ASSERT_TRUE(waitFor(askedInTheDialog));
+    QTest::keyClick(root->window(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); }));
+    harness.settle();
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.model().errorMessage().isEmpty());
+    EXPECT_FALSE(isShown(scene, "lockPasswordField"));
+
+    // The right password: on, unlocked and the workspace reloaded.
+    press(root, "local.setup.device-lock");
+    ASSERT_TRUE(waitFor(askedInTheDialog));
+    type(scene, "lockPasswordField", "correct horse");
+    QTest::keyClick(root->window(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); }));
+    harness.settle();
+    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_TRUE(isShown(root, "signedInShell"));
+    if (!isShown(root, "local.setup.device-lock")) press(root, "models.setupDetails.toggle");
+    control = item(root, "local.setup.device-lock");
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->property("checked").toBool());
+    EXPECT_TRUE(control->isEnabled());
+
+    // Leaving the application locks it; on return the gate asks. A wrong password keeps the
+    // field, emptied, with the error under it, and "Keep locked" beside it.
+    home.lock().applicationStateChanged(app::AppLock::hidden);
+    home.lock().applicationStateChanged(app::AppLock::active);
+    ASSERT_TRUE(waitFor([&] { return isShown(root, "lockGatePassword") && prompt.waiting(); }));
+    EXPECT_FALSE(isShown(root, "signedInShell"));
     type(root, "lockGatePassword", "wrong");
     QTest::keyClick(root->window(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); })) << textOf(root, "lockGatePassword").size();
+    ASSERT_TRUE(waitFor([&] { return !home.lock().isRequestingUnlock(); }));
     harness.settle();
     EXPECT_FALSE(home.lock().isUnlocked());
+    EXPECT_TRUE(isShown(root, "lockGatePassword"));
+    EXPECT_EQ(textOf(root, "lockGatePassword"), "");
+    EXPECT_TRUE(isShown(root, "lockGateKeepLocked"));
     EXPECT_EQ(textOf(root, "lockGateError"), "The password was not correct.");
+    EXPECT_GT(item(root, "lockGateError")->mapToScene({0, 0}).y(), item(root, "lockGatePassword")->mapToScene({0, 0}).y());
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(item(root, "lockGatePassword"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(QAccessible::Name), "Account password");
+    harness.screenshot(root->window(), "workspace-locked-wrong-password");
 
-    press(root, "lockGateUnlockButton");
-    ASSERT_TRUE(waitFor([&] { return isShown(root, "lockGatePassword"); }));
+    // Typing again and pressing Return is enough: the field hands the password over.
     type(root, "lockGatePassword", "correct horse");
     QTest::keyClick(root->window(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return home.lock().isUnlocked() && !home.lock().isRequestingUnlock(); }));
     harness.settle();
     EXPECT_TRUE(isShown(root, "signedInShell"));
-    press(root, "models.setupDetails.toggle");
-    control = item(root, "local.setup.device-lock");
-    ASSERT_NE(control, nullptr);
-    EXPECT_TRUE(control->property("checked").toBool());
-    EXPECT_TRUE(control->isEnabled());
 
     // Signed in, the setting is the profile's: the Models page has no switch.
     home.model().setPhase(Phase::signedIn);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMutex>
 #include <QQmlComponent>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/engine.h"
+#include "ui/focus_in_view.h"
 
 namespace velmora::ui::test {
 namespace {
@@ -214,34 +217,7 @@ QStringList visibleTexts(QObject* root) {
     return texts;
 }
 
-namespace {
-
-// Scrolls one flickable on one axis so [start, start + length) of its content is in view; an
-// item longer than the view shows its start.
-void scrollAxis(QQuickItem* flickable, const char* position, const char* origin, const char* extent,
-                double viewport, double start, double length) {
-    const double current = flickable->property(position).toDouble();
-    double wanted = current;
-    if (start < current || length > viewport) wanted = start;
-    else if (start + length > current + viewport) wanted = start + length - viewport;
-    const double first = flickable->property(origin).toDouble();
-    const double last = std::max(first, first + flickable->property(extent).toDouble() - viewport);
-    wanted = std::clamp(wanted, first, last);
-    if (wanted != current) flickable->setProperty(position, wanted);
-}
-
-}  // namespace
-
-void scrollIntoView(QQuickItem* item) {
-    for (QQuickItem* flickable = item->parentItem(); flickable; flickable = flickable->parentItem()) {
-        if (!flickable->inherits("QQuickFlickable")) continue;
-        auto* content = flickable->property("contentItem").value<QQuickItem*>();
-        if (!content) continue;
-        const QRectF area = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
-        scrollAxis(flickable, "contentY", "originY", "contentHeight", flickable->height(), area.top(), area.height());
-        scrollAxis(flickable, "contentX", "originX", "contentWidth", flickable->width(), area.left(), area.width());
-    }
-}
+void scrollIntoView(QQuickItem* item) { velmora::ui::scrollIntoView(item); }
 
 void click(QQuickItem* item) {
     ASSERT_NE(item, nullptr);
@@ -249,6 +225,39 @@ void click(QQuickItem* item) {
     QCoreApplication::processEvents();
     const QPointF centre = item->mapToScene({item->width() / 2, item->height() / 2});
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+QFileDialog* shownFileDialog() {
+    QFileDialog* shown = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) shown = dialog;
+        }
+        return shown != nullptr;
+    }, 5000);
+    return shown;
+}
+
+void chooseInFileDialog(const QStringList& paths) {
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    QStringList quoted;
+    for (const QString& path : paths) {
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        quoted << (paths.size() == 1 ? QFileInfo(path).fileName() : QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"'));
+    }
+    // The file name field, as typed.
+    if (paths.size() == 1) dialog->selectFile(paths.front());
+    else dialog->selectFile(quoted.join(QLatin1Char(' ')));
+    // What the dialog's Open button does.
+    QMetaObject::invokeMethod(dialog, "accept");
+    QCoreApplication::processEvents();
+}
+
+QString accessibleName(QObject* root, const QString& objectName) {
+    QObject* control = findNamed(root, objectName);
+    QAccessibleInterface* accessible = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+    return accessible ? accessible->text(QAccessible::Name) : QString();
 }
 
 }  // namespace velmora::ui::test

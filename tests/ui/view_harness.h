@@ -1,4 +1,5 @@
 #pragma once
+#include <QFileDialog>
 #include <QObject>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -48,6 +49,8 @@ bool inMotion(QQuickItem* item);
 QString textOf(QObject* root, const QString& objectName);
 // Whether it exists and is visible in the item tree.
 bool isShown(QObject* root, const QString& objectName);
+// What a screen reader hears as the name of the named control (its accessible name).
+QString accessibleName(QObject* root, const QString& objectName);
 // Every visible text under root, for "the view shows this sentence" checks.
 QStringList visibleTexts(QObject* root);
 // Brings the item into view in every flickable around it, innermost first, as a user scrolls
@@ -56,6 +59,11 @@ void scrollIntoView(QQuickItem* item);
 // Clicks an item at its centre with the mouse, first scrolling every flickable around it so the
 // item is in view.
 void click(QQuickItem* item);
+// The file dialog a view's chooser has open (Qt's own: the offscreen platform offers no dialog of
+// its own), after waiting for it; null when none opens.
+QFileDialog* shownFileDialog();
+// Picks the files in the open file dialog and accepts it, as a user does.
+void chooseInFileDialog(const QStringList& paths);
 
 }  // namespace velmora::ui::test
 

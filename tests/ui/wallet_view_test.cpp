@@ -2,6 +2,7 @@
 // offers from a local catalog host, pressed by object name; screenshots of its main states.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -169,6 +170,7 @@ protected:
     }
 
     ViewHarness& harness = ViewHarness::shared();
+    std::atomic<bool> offline{false};
     ChainServer chain;
     AccountServer account;
     OfferHost offers;
@@ -180,7 +182,11 @@ protected:
         d.accountBaseURL = account.server.baseURL();
         auto reader = std::make_shared<wallet::LocalWalletBalanceService>(
             wallet::LocalWalletAPIOrigins{chain.server.baseURL(), chain.server.baseURL()}, ca);
-        d.walletBalanceReader = [reader](const wallet::LocalWalletProfile& p) { return reader->snapshot(p); };
+        d.walletBalanceReader = [this, reader](const wallet::LocalWalletProfile& p) {
+            // Offline, the network library answers in its own words.
+            if (offline) throw std::runtime_error("A server with the specified hostname could not be found.");
+            return reader->snapshot(p);
+        };
         d.offerCatalogFetcher = [url = offers.server.baseURL() + "/api/partners/velmora-local/catalog",
                                  ca](std::stop_token stop) {
             return wallet::LocalPrivateOfferCatalogService(url, ca).fetchCatalog(stop);
@@ -332,7 +338,9 @@ TEST_F(WalletPage, AddReadHideRemoveAndFindTheListAsLeftAfterARestart) {
     ASSERT_TRUE(waitFor([&] { return wallet().refreshingLocalWalletIDs().isEmpty(); }));
     EXPECT_TRUE(isShown(failingCard, "walletUnreadState"));
     EXPECT_EQ(textOf(page, "walletNoticeText").toStdString(),
-              std::string(wallet::LocalWalletBalanceError::httpFailure(503).what()));
+              "Tolva could not read the balances of Cold storage. " +
+                  std::string(wallet::LocalWalletBalanceError::httpFailure(503).what()));
+    EXPECT_TRUE(isShown(page, "walletNoticeRetry"));
     EXPECT_EQ(textOf(page, "walletShelfCount"), "2 encrypted entries · balances are read only when you ask");
     harness.screenshot(page->window(), "wallet-read-failed");
 
@@ -363,6 +371,67 @@ TEST_F(WalletPage, AddReadHideRemoveAndFindTheListAsLeftAfterARestart) {
     EXPECT_TRUE(wallet().hidesBalances());
     EXPECT_TRUE(isShown(again, "walletUnreadState"));
     EXPECT_EQ(textOf(again, "walletHideBalances"), "Show balances");
+}
+
+TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
+    signIn();
+    offline = true;
+    QQuickItem* page = showPage();
+    ASSERT_NE(page, nullptr);
+    type(page, "walletNameField", "Main");
+    paste(page, "walletAddressField", kTestnet);
+    clickOn(page, "walletReadAfterAdding");
+    clickOn(page, "walletAddSecurely");
+    ASSERT_EQ(wallet().localWallets().size(), 1);
+    const QString id = wallet().localWallets().front().toMap()["id"].toString();
+    ASSERT_TRUE(waitFor([&] { return wallet().refreshingLocalWalletIDs().isEmpty() && wallet().canRetryBalanceReads(); }));
+    // The banner says what failed and what to do, never the library's words.
+    EXPECT_EQ(textOf(page, "walletNoticeText"),
+              "Tolva could not read the balances of Main. Check the internet connection, then try again.");
+    for (const QString& text : visibleTexts(page)) EXPECT_FALSE(text.contains("hostname")) << text.toStdString();
+    EXPECT_TRUE(isShown(page, "walletNoticeRetry"));
+    EXPECT_TRUE(isShown(page, "walletUnreadState"));
+    EXPECT_TRUE(visibleTexts(page).contains("Balances have not been read"));
+    harness.screenshot(page->window(), "wallet-offline-read-failed");
+
+    // Back online, Try again reads it.
+    offline = false;
+    clickOn(page, "walletNoticeRetry");
+    ASSERT_TRUE(waitFor([&] { return wallet().localWalletSnapshots().contains(id); }));
+    EXPECT_FALSE(isShown(page, "walletNoticeRetry"));
+    EXPECT_FALSE(isShown(page, "walletUnreadState"));
+
+    // A screen reader hears each figure's caption before its value.
+    EXPECT_EQ(accessibleName(page, "walletMetricNetworksValue"), "public networks: " + textOf(page, "walletMetricNetworksValue"));
+    EXPECT_EQ(accessibleName(page, "walletMetricWalletsValue"),
+              textOf(page, "walletMetricWalletsLabel") + ": " + textOf(page, "walletMetricWalletsValue"));
+
+    // Receive and the menu's copy put the address on the clipboard and say so.
+    QGuiApplication::clipboard()->setText("something else");
+    clickOn(page, "walletReceive");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kTestnet);
+    EXPECT_EQ(textOf(page, "walletNoticeText"), "Copied Main's public address.");
+    QGuiApplication::clipboard()->setText("something else");
+    clickOn(page, "walletMenuButton");
+    QQuickItem* copy = item(page, "walletMenuCopy");
+    ASSERT_NE(copy, nullptr);
+    click(copy);
+    harness.settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kTestnet);
+
+    // The menu's removal asks first; Cancel keeps the wallet.
+    clickOn(page, "walletMenuButton");
+    QQuickItem* remove = item(page, "walletMenuRemove");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->property("palette").value<QPalette>().color(QPalette::WindowText), QColor::fromRgbF(0.76f, 0.16f, 0.30f));
+    harness.screenshot(page->window(), "wallet-menu");
+    click(remove);
+    harness.settle();
+    ASSERT_TRUE(isShown(page, "walletRemoveCancel"));
+    click(item(page, "walletRemoveCancel"));
+    harness.settle();
+    EXPECT_EQ(wallet().localWallets().size(), 1);
+    EXPECT_FALSE(findNamed(page, "walletRemovalDialog")->property("visible").toBool());
 }
 
 TEST_F(WalletPage, WhileAReadRunsTheCardSaysSoAndReadAllWaits) {

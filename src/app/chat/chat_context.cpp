@@ -12,12 +12,12 @@
 namespace velmora::app {
 
 QVariant ChatFacet::activeLocalReplyLensState() const {
-    if (state().activeReplyPath() != chat::VelmoraReplyPath::localTolva) return {};
+    if (viewState().activeReplyPath() != chat::VelmoraReplyPath::localTolva) return {};
     return model_.activeLocalReplyLens();
 }
 
 QVariant ChatFacet::activeLocalPlaygroundStarterDraftState() const {
-    if (state().activeReplyPath() != chat::VelmoraReplyPath::localTolva) return {};
+    if (viewState().activeReplyPath() != chat::VelmoraReplyPath::localTolva) return {};
     return model_.activeLocalPlaygroundStarter();
 }
 
@@ -44,26 +44,28 @@ QVariant ChatFacet::localTolvaReadSource() const {
     return read ? toVariant(vault::encodeJSON(*read)) : QVariant();
 }
 
-namespace {
-assistant::RetrievalStrategySummary retrievalSummary(const chat::ChatState& s) {
-    std::optional<inference::LocalModelDescriptor> model;
-    if (s.modelReady()) model = s.activeDescriptor();
-    return assistant::AssistantTurnPlanner::retrievalStrategySummary(s.selectedConversationSource,
-                                                                      s.identity.memoryPolicy, model);
+const assistant::RetrievalStrategySummary& ChatFacet::retrievalSummary() const {
+    if (!retrievalSummary_) {
+        const auto& s = viewState();
+        std::optional<inference::LocalModelDescriptor> model;
+        if (s.modelReady()) model = s.activeDescriptor();
+        retrievalSummary_ = assistant::AssistantTurnPlanner::retrievalStrategySummary(s.selectedConversationSource,
+                                                                                      s.identity.memoryPolicy, model);
+    }
+    return *retrievalSummary_;
 }
-}  // namespace
 
-QString ChatFacet::localRetrievalSummary() const { return toQString(retrievalSummary(state()).summary); }
+QString ChatFacet::localRetrievalSummary() const { return toQString(retrievalSummary().summary); }
 
-QStringList ChatFacet::localRetrievalHighlights() const { return toQStringList(retrievalSummary(state()).highlights); }
+QStringList ChatFacet::localRetrievalHighlights() const { return toQStringList(retrievalSummary().highlights); }
 
 QStringList ChatFacet::activeSignals(const QString& source) const {
     return toQStringList(
-        chat::activeSignals(state(), records::conversationSourceFromLenientText(source.toStdString())));
+        chat::activeSignals(viewState(), records::conversationSourceFromLenientText(source.toStdString())));
 }
 
 QStringList ChatFacet::velmoraSignals() const {
-    return toQStringList(chat::activeSignals(state(), records::ConversationSource::velmora));
+    return toQStringList(chat::activeSignals(viewState(), records::ConversationSource::velmora));
 }
 
 }  // namespace velmora::app

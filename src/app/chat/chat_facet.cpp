@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrent>
 
 #include <iostream>
 
@@ -16,6 +17,7 @@
 #include "app/json_variant.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
+#include "inference/local_model_benchmark.h"
 
 namespace velmora::app {
 
@@ -55,6 +57,12 @@ QVariantMap starterVariant(const chat::LocalPlaygroundStarter& starter) {
 ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
     : QObject(&model), model_(model), services_(services), workspace_(workspace),
       people_(std::make_shared<chat::NoPeopleContext>()) {
+    sessionWriter_.setMaxThreadCount(1);
+    // First of all connections: the views re-read on this signal and must find the cache empty.
+    connect(this, &ChatFacet::chatStateChanged, this, [this] {
+        viewState_.reset();
+        retrievalSummary_.reset();
+    });
     auto& hooks = workspace_.hooks();
     hooks.runtimeSelfProbe = [this] { return runDebugRuntimeProbeIfNeeded(probeEnvironment(), std::cout); };
     hooks.freshLocalMessages = [this](const auto& snapshot) { return makeFreshLocalMessages(snapshot); };
@@ -88,7 +96,8 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
                         &AppModel::localSessionsChanged, &AppModel::activeThinkingHighlightsChanged,
                         &AppModel::privateMemoryAccessNoticeChanged, &AppModel::localRuntimeSettingsChanged,
                         &AppModel::localDataVaultChanged, &AppModel::activeLocalReplyLensChanged,
-                        &AppModel::activeLocalPlaygroundStarterChanged}) {
+                        &AppModel::activeLocalPlaygroundStarterChanged, &AppModel::modelBenchmarksChanged,
+                        &AppModel::deviceCapabilitySnapshotChanged}) {
         connect(&model_, signal, this, &ChatFacet::chatStateChanged);
     }
     // The next turn indexes the vault and world model again after either changed.
@@ -98,10 +107,20 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
         setRecoveryState(std::nullopt);
         setActiveLens(std::nullopt);
         startAbandon();
+        forgetDecodedSessions();
     });
+    connect(&workspace_, &WorkspaceFacet::signingOut, this, [this] { forgetDecodedSessions(); });
 }
 
 ChatFacet::~ChatFacet() = default;
+
+void ChatFacet::forgetDecodedSessions() {
+    detachPendingSessionSaves();
+    // Saves still queued finish first (nothing the user wrote is lost), then the decrypted
+    // sessions the store keeps go too.
+    auto store = services_.localConversationStore;
+    static_cast<void>(QtConcurrent::run(&sessionWriter_, [store] { store->forgetDecoded(); }));
+}
 
 void ChatFacet::start(QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); }
 
@@ -145,10 +164,22 @@ chat::ChatState ChatFacet::state() const {
     const auto device = model_.deviceCapabilitySnapshot();
     s.deviceCapability = {device.value("memoryGB").toDouble(), device.value("availableStorageGB").toDouble()};
     s.localDataVault = priv.localDataVault ? &*priv.localDataVault : nullptr;
-    const auto benchmark = model_.modelBenchmarks().value(toQString(s.activeDescriptor().id)).toMap();
-    s.hasVerifiedLocalReply = benchmark.contains("lastCheckPassedAt") &&
-                              benchmark.value("lastCheckRuntimeSummary").toString().toStdString() ==
-                                  s.localRuntimeSettings.summary();
+    // From the published records: the state is read for every text the views show.
+    const auto benchmark = inference::LocalModelBenchmark::fromJSON(
+        toJson(model_.modelBenchmarks().value(toQString(s.activeDescriptor().id))));
+    s.hasVerifiedLocalReply = benchmark && benchmark->answersWith(s.localRuntimeSettings.summary());
+    return s;
+}
+
+const chat::ChatState& ChatFacet::viewState() const {
+    if (!viewState_) viewState_ = state();
+    // What the workspace keeps without a change signal is read afresh; it costs nothing.
+    auto& s = *viewState_;
+    const auto& priv = workspace_.privateState();
+    s.privateWorkspaceLoadAllowed = workspace_.privateWorkspaceLoadAllowed();
+    s.hasSoloThread = workspace_.soloThreadId.has_value();
+    s.personalization = priv.personalization ? &*priv.personalization : nullptr;
+    s.localDataVault = priv.localDataVault ? &*priv.localDataVault : nullptr;
     return s;
 }
 
@@ -157,9 +188,9 @@ const std::vector<storage::LocalConversationSession>& ChatFacet::localSessionsVa
     return workspace_.privateState().localSessions;
 }
 
-bool ChatFacet::canSendMessages() const { return chat::canSendMessages(state()); }
-QString ChatFacet::disabledSendMessage() const { return toQString(chat::disabledSendMessage(state())); }
-bool ChatFacet::isComposerImageRequest() const { return chat::isComposerImageRequest(state()); }
+bool ChatFacet::canSendMessages() const { return chat::canSendMessages(viewState()); }
+QString ChatFacet::disabledSendMessage() const { return toQString(chat::disabledSendMessage(viewState())); }
+bool ChatFacet::isComposerImageRequest() const { return chat::isComposerImageRequest(viewState()); }
 
 QString ChatFacet::lastUserMessageText() const {
     const auto& messages = messagesValue();
@@ -173,14 +204,14 @@ bool ChatFacet::canResendLastUserMessage() const {
     return !lastUserMessageText().isEmpty() && !model_.isSendingMessage() && canSendMessages();
 }
 
-QString ChatFacet::activeThreadLaneTitle() const { return toQString(chat::activeThreadLaneTitle(state())); }
-QString ChatFacet::activeThreadLaneSubtitle() const { return toQString(chat::activeThreadLaneSubtitle(state())); }
-QString ChatFacet::activeThreadLaneSystemImage() const { return toQString(chat::activeThreadLaneSystemImage(state())); }
-QString ChatFacet::localTolvaAvailabilityLabel() const { return toQString(chat::localTolvaAvailabilityLabel(state())); }
-QString ChatFacet::composerPlaceholder() const { return toQString(chat::composerPlaceholder(state())); }
-QString ChatFacet::roomEngineSummary() const { return toQString(chat::roomEngineSummary(state())); }
-QStringList ChatFacet::roomIdentityHighlights() const { return toQStringList(chat::roomIdentityHighlights(state())); }
-QStringList ChatFacet::thinkingStatusHighlights() const { return toQStringList(chat::thinkingStatusHighlights(state())); }
+QString ChatFacet::activeThreadLaneTitle() const { return toQString(chat::activeThreadLaneTitle(viewState())); }
+QString ChatFacet::activeThreadLaneSubtitle() const { return toQString(chat::activeThreadLaneSubtitle(viewState())); }
+QString ChatFacet::activeThreadLaneSystemImage() const { return toQString(chat::activeThreadLaneSystemImage(viewState())); }
+QString ChatFacet::localTolvaAvailabilityLabel() const { return toQString(chat::localTolvaAvailabilityLabel(viewState())); }
+QString ChatFacet::composerPlaceholder() const { return toQString(chat::composerPlaceholder(viewState())); }
+QString ChatFacet::roomEngineSummary() const { return toQString(chat::roomEngineSummary(viewState())); }
+QStringList ChatFacet::roomIdentityHighlights() const { return toQStringList(chat::roomIdentityHighlights(viewState())); }
+QStringList ChatFacet::thinkingStatusHighlights() const { return toQStringList(chat::thinkingStatusHighlights(viewState())); }
 
 namespace {
 // Starters and lenses are offered only on the local reply path while a turn can start.
@@ -191,20 +222,20 @@ bool offersLocalHelp(const chat::ChatState& s) {
 
 QVariantList ChatFacet::localPlaygroundStarters() const {
     QVariantList list;
-    if (!offersLocalHelp(state())) return list;
+    if (!offersLocalHelp(viewState())) return list;
     for (const auto& starter : chat::LocalPlaygroundStarter::defaults()) list.push_back(starterVariant(starter));
     return list;
 }
 
 QVariantList ChatFacet::localReplyLenses() const {
     QVariantList list;
-    if (!offersLocalHelp(state())) return list;
+    if (!offersLocalHelp(viewState())) return list;
     for (const auto& lens : chat::LocalPlaygroundReplyLens::defaults()) list.push_back(lensVariant(lens));
     return list;
 }
 
 QVariant ChatFacet::activeLocalThreadMemoryState() const {
-    const auto s = state();
+    const auto& s = viewState();
     if (s.activeReplyPath() != chat::VelmoraReplyPath::localTolva) return {};
     const auto id = model_.activeLocalSessionID().toStdString();
     for (const auto& session : localSessionsValue()) {
@@ -308,6 +339,8 @@ void ChatFacet::setLane(records::ConversationSource source, chat::VelmoraReplyPa
 }
 
 void ChatFacet::publishMessages(std::vector<records::ChatBubble> messages) {
+    ++publishGeneration_;
+    openingThread_ = false;
     workspace_.publishMessages(std::move(messages));
 }
 

@@ -59,7 +59,7 @@ struct PreparedTurn {
 
 }  // namespace
 
-bool ChatFacet::busy() const { return model_.isSendingMessage() || preparingTurn_; }
+bool ChatFacet::busy() const { return model_.isSendingMessage() || preparingTurn_ || openingThread_; }
 
 QCoro::Task<std::shared_ptr<const ChatFacet::ContextCache>> ChatFacet::contextCache() {
     if (contextCache_ && contextCache_->generation == contextGeneration_) co_return contextCache_;
@@ -217,9 +217,7 @@ std::vector<ChatBubble> ChatFacet::activeLocalPromptHistory(
     if (lens && lens->suppressesLocalThreadContext) return {};
     const auto id = model_.activeLocalSessionID().toStdString();
     if (state().activeReplyPath() == chat::VelmoraReplyPath::localTolva && !id.empty()) {
-        for (const auto& session : localSessionsValue()) {
-            if (session.id == id) return session.messagesAfterLocalRecapAnchor(bubbles);
-        }
+        if (const auto* session = knownSession(id)) return session->messagesAfterLocalRecapAnchor(bubbles);
     }
     return bubbles;
 }
@@ -227,12 +225,9 @@ std::vector<ChatBubble> ChatFacet::activeLocalPromptHistory(
 std::optional<std::string> ChatFacet::activeLocalSessionRecap(
     const std::optional<chat::LocalPlaygroundReplyLens>& lens) const {
     if (lens && lens->suppressesLocalThreadContext) return std::nullopt;
-    const auto id = model_.activeLocalSessionID().toStdString();
-    for (const auto& session : localSessionsValue()) {
-        if (session.id != id || !session.localRecap) continue;
-        return chat::cleanedLocalConversationRecap(assistant::text::trimmed(*session.localRecap));
-    }
-    return std::nullopt;
+    const auto* session = knownSession(model_.activeLocalSessionID().toStdString());
+    if (!session || !session->localRecap) return std::nullopt;
+    return chat::cleanedLocalConversationRecap(assistant::text::trimmed(*session->localRecap));
 }
 
 void ChatFacet::updateMessage(const std::string& id, const std::string& text,
@@ -264,7 +259,6 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                                           bool clearsDraftOnStart, bool appendsUserMessage) {
     preparingTurn_ = true;
     QPointer<ChatFacet> self(this);
-    const auto sessionID = ensureActiveLocalSessionID();
     ChatBubble user;
     user.id = newID();
     user.role = BubbleRole::user;
@@ -284,6 +278,14 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
         const auto at = std::find_if(messages.begin(), messages.end(), [&](const auto& b) { return b.id == *lastUserID; });
         base.assign(messages.begin(), at);
     }
+    // The user's own words are on screen before anything is planned, saved or sent.
+    if (appendsUserMessage) {
+        auto shown = messages;
+        shown.push_back(user);
+        publishMessages(std::move(shown));
+    }
+    if (clearsDraftOnStart) model_.setDraft(QString());
+    const auto sessionID = ensureActiveLocalSessionID();
     const auto lens = consumeActiveLocalReplyLensForNextLocalReply();
     const auto promptHistory = activeLocalPromptHistory(base, lens);
     auto withUser = base;
@@ -293,10 +295,9 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     const auto s = state();
     const std::optional<inference::LocalModelDescriptor> activeModel =
         s.modelReady() ? std::optional(s.activeDescriptor()) : std::nullopt;
-    const auto cache = co_await contextCache();
-    if (!self) co_return;
     const chat::LocalRuntimePromptModel promptModel{s.activeDescriptor(), s.localRuntimeSettings.contextWindowTokens,
                                                    s.deviceCapability.memoryGB};
+    // Read before the save below, which folds this message into the thread's recap.
     const auto recap = activeLocalSessionRecap(lens);
     auto sessions = localSessionsValue();
     auto people = people_;
@@ -306,6 +307,10 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     // Built here: they read the published library, which only the main thread may touch.
     const auto imageDocuments = recentImageDocuments ? recentImageDocuments(content)
                                                      : std::vector<vault::LocalDataVaultDocument>{};
+    // A kill from here on loses nothing stored and at most this message.
+    saveActiveLocalSessionIfNeeded();
+    const auto cache = co_await contextCache();
+    if (!self) co_return;
     auto prepare = [=] {
         chat::TurnContextSources sources;
         sources.imageDocuments = [&imageDocuments](std::string_view) { return imageDocuments; };
@@ -343,7 +348,6 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     reply.contextPack = prepared.context.contextPack;
     const auto replyID = reply.id;
 
-    if (clearsDraftOnStart) model_.setDraft(QString());
     model_.setIsSendingMessage(true);
     model_.setLocalReplyStartedAt(QDateTime::currentDateTimeUtc());
     model_.setLocalReplyHasOutput(false);
@@ -355,7 +359,6 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     for (const auto& h : chat::thinkingHighlights(prepared.context.thinkingHighlights, lens)) highlights.push_back(toQString(h));
     model_.setActiveThinkingHighlights(highlights);
     auto updated = messagesValue();
-    if (appendsUserMessage) updated.push_back(user);
     updated.push_back(reply);
     publishMessages(std::move(updated));
 
@@ -385,11 +388,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
             r.text = chat::text::replacingInvalidUTF8(r.text);
             return r;
         };
-        auto request = runOnWorker(std::move(run));
-        // The user's message is saved while the model reads the prompt, so the first token does not
-        // wait for the encrypted write; a failure before this point saves it on the failure path.
-        saveActiveLocalSessionIfNeeded();
-        auto result = co_await std::move(request);
+        auto result = co_await runOnWorker(std::move(run));
         if (!self) co_return;
         streamingTurn_ = 0;
         const auto label = chat::localProviderLabel(services_.localModelStore->activeDescriptor().displayName,
@@ -419,6 +418,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     }
     model_.setLocalReplyStartedAt(QDateTime());
     model_.setLocalReplyHasOutput(false);
+    co_await settleSessionSaves();
 }
 
 void ChatFacet::handleLocalFailure(const std::exception& error, const std::string& replyID, bool timedOut) {

@@ -1,5 +1,8 @@
 // Local conversations: saving the one on screen, choosing one after start-up or a lane
 // change, switching lanes and sessions, deleting, and the thread memory's forget point.
+#include <QCoroSignal>
+
+#include "app/worker.h"
 #include "assistant/prompt_builder.h"
 #include "assistant/text.h"
 #include "app/chat/runtime_prompt.h"
@@ -42,10 +45,20 @@ void ChatFacet::reportStoreFailure(const std::exception& error) { model_.setErro
 void ChatFacet::persistActiveLocalSessionSelection(const std::optional<std::string>& id) {
     const auto keys = sessionOwnerKeys();
     if (keys.empty()) return;
+    start(storeSelection({id}, keys.front(),
+                         records::conversationSourceFromLenientText(model_.selectedConversationSource().toStdString())));
+}
+
+QCoro::Task<> ChatFacet::storeSelection(storage::LocalConversationActiveSelection selection, std::string ownerKey,
+                                        ConversationSource lane) {
+    QPointer<ChatFacet> self(this);
+    const auto generation = sessionGeneration_;
+    auto store = services_.localConversationStore;
+    auto write = [store, selection, ownerKey, lane] { store->saveActiveSelection(selection, ownerKey, lane); };
     try {
-        services_.localConversationStore->saveActiveSelection({id}, keys.front(), state().selectedConversationSource);
+        co_await runOnWorker(std::move(write), &sessionWriter_);
     } catch (const std::exception& error) {
-        reportStoreFailure(error);
+        if (self && generation == sessionGeneration_) reportStoreFailure(error);
     }
 }
 
@@ -65,9 +78,7 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
     }
     auto id = model_.activeLocalSessionID().toStdString();
     if (id.empty()) id = chat_detail::newID();
-    const auto& sessions = localSessionsValue();
-    const auto existing = std::find_if(sessions.begin(), sessions.end(), [&](const auto& x) { return x.id == id; });
-    const bool found = existing != sessions.end();
+    const auto* existing = knownSession(id);
     const auto now = records::currentDate();
 
     storage::LocalConversationSession session;
@@ -79,27 +90,75 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
     session.resident = s.identity.resident;
     session.mode = s.identity.mode;
     session.memoryPolicy = s.identity.memoryPolicy;
-    const auto recapInput = found ? existing->messagesAfterLocalRecapAnchor(kept) : kept;
-    session.localRecap = chat::makeLocalConversationRecap(recapInput, found ? existing->localRecap : std::nullopt);
-    session.localRecapAnchorMessageID = found ? existing->localRecapAnchorMessageID : std::nullopt;
-    session.createdAt = found ? existing->createdAt : now;
+    const auto recapInput = existing ? existing->messagesAfterLocalRecapAnchor(kept) : kept;
+    session.localRecap = chat::makeLocalConversationRecap(recapInput, existing ? existing->localRecap : std::nullopt);
+    session.localRecapAnchorMessageID = existing ? existing->localRecapAnchorMessageID : std::nullopt;
+    session.createdAt = existing ? existing->createdAt : now;
     session.updatedAt = now;
     session.messages = std::move(kept);
 
-    const auto& primary = keys.front();
-    std::vector<storage::LocalConversationSession> reloaded;
-    try {
-        services_.localConversationStore->save(session, primary);
-        services_.localConversationStore->saveActiveSelection({id}, primary, s.selectedConversationSource);
-        reloaded = services_.localConversationStore->loadSessions(primary);
-    } catch (const std::exception& error) {
-        reportStoreFailure(error);
-        return;
-    }
-    chat::sortSessionsNewestFirst(reloaded);
-    workspace_.publishLocalSessions(std::move(reloaded));
     model_.setActiveLocalSessionID(toQString(id));
-    if (model_.phase() == AppModel::Phase::signedIn) refreshWorldModelAfterSave(primary);
+    const auto version = ++sessionSaveCount_;
+    unsavedSessions_[id] = {version, session};
+    start(storeSession(std::move(session), keys.front(), s.selectedConversationSource, version));
+}
+
+const storage::LocalConversationSession* ChatFacet::knownSession(const std::string& id) const {
+    if (const auto unsaved = unsavedSessions_.find(id); unsaved != unsavedSessions_.end()) return &unsaved->second.second;
+    const auto& sessions = localSessionsValue();
+    const auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& x) { return x.id == id; });
+    return it == sessions.end() ? nullptr : &*it;
+}
+
+QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session, std::string ownerKey,
+                                      ConversationSource lane, quint64 version) {
+    QPointer<ChatFacet> self(this);
+    const auto generation = sessionGeneration_;
+    ++sessionSavesInFlight_;
+    auto store = services_.localConversationStore;
+    auto write = [store, session, ownerKey, lane] {
+        auto stored = store->save(session, ownerKey);
+        store->saveActiveSelection({stored.id}, ownerKey, lane);
+        return stored;
+    };
+    std::optional<storage::LocalConversationSession> stored;
+    std::exception_ptr failure;
+    try {
+        stored = co_await runOnWorker(std::move(write), &sessionWriter_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    --sessionSavesInFlight_;
+    if (generation == sessionGeneration_) {
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                reportStoreFailure(error);
+            }
+        } else {
+            const auto unsaved = unsavedSessions_.find(stored->id);
+            if (unsaved != unsavedSessions_.end() && unsaved->second.first == version) unsavedSessions_.erase(unsaved);
+            auto sessions = localSessionsValue();
+            std::erase_if(sessions, [&](const auto& x) { return x.id == stored->id; });
+            sessions.push_back(std::move(*stored));
+            chat::sortSessionsNewestFirst(sessions);
+            workspace_.publishLocalSessions(std::move(sessions));
+            if (model_.phase() == AppModel::Phase::signedIn) refreshWorldModelAfterSave(ownerKey);
+        }
+    }
+    Q_EMIT sessionSaveFinished();
+}
+
+QCoro::Task<> ChatFacet::settleSessionSaves() {
+    QPointer<ChatFacet> self(this);
+    while (self && sessionSavesInFlight_ > 0) co_await qCoro(this, &ChatFacet::sessionSaveFinished);
+}
+
+void ChatFacet::detachPendingSessionSaves() {
+    ++sessionGeneration_;
+    unsavedSessions_.clear();
 }
 
 void ChatFacet::restoreLatestLocalSessionIfAvailable() {
@@ -111,6 +170,8 @@ void ChatFacet::restoreLatestLocalSessionIfAvailable() {
     }
     const auto lane = s.selectedConversationSource;
     const auto& sessions = localSessionsValue();
+    // The selection is read as the queued writes leave it.
+    sessionWriter_.waitForDone();
     const auto onLane = [&](const storage::LocalConversationSession& x) {
         return x.source == lane || (isLocalLane(lane) && x.source == kSessionLane);
     };
@@ -187,7 +248,16 @@ void ChatFacet::openLocalThread(const QString& sourceName) {
         restoreLatestLocalSessionIfAvailable();
     }
     const auto& snapshot = workspace_.privateState().personalization;
-    publishMessages(snapshot ? currentMessages(*snapshot) : std::vector<records::ChatBubble>{});
+    if (!snapshot) {
+        publishMessages({});
+        return;
+    }
+    const auto* saved = knownSession(model_.activeLocalSessionID().toStdString());
+    if (saved && !saved->messages.empty()) {
+        start(showSessionMessages(saved->id, std::make_shared<const std::vector<records::ChatBubble>>(saved->messages)));
+    } else {
+        publishMessages(currentMessages(*snapshot));
+    }
 }
 
 void ChatFacet::selectVelmoraTolvaThread() {
@@ -209,6 +279,7 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
     const auto it = std::find_if(sessions.begin(), sessions.end(),
                                  [&](const auto& x) { return x.id == sessionID.toStdString(); });
     if (it == sessions.end()) return;
+    auto messages = std::make_shared<const std::vector<records::ChatBubble>>(it->messages);
     const auto session = *it;
     setLane(ConversationSource::privateTolva, chat::VelmoraReplyPath::localTolva);
     model_.setActiveLocalSessionID(toQString(session.id));
@@ -222,22 +293,49 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
     model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
     services_.assistantIdentitySettingsStore->save(identity);
 
-    auto descriptors = inference::LocalModelDescriptor::catalog();
-    const auto& custom = services_.localModelStore->customDescriptors();
-    descriptors.insert(descriptors.end(), custom.begin(), custom.end());
-    for (const auto& descriptor : descriptors) {
-        if (descriptor.id != session.modelID) continue;
-        if (services_.localModelStore->installedModelURL(descriptor)) {
-            services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), descriptor.id);
-            // The session's model brings its own context window and preset.
-            model_.models()->loadRuntimeSettings(descriptor);
-            model_.models()->refreshLocalModelStatus();
+    // The session's model brings its own context window and preset; the active one has them already.
+    if (session.modelID != services_.localModelStore->activeDescriptor().id) {
+        auto descriptors = inference::LocalModelDescriptor::catalog();
+        const auto& custom = services_.localModelStore->customDescriptors();
+        descriptors.insert(descriptors.end(), custom.begin(), custom.end());
+        for (const auto& descriptor : descriptors) {
+            if (descriptor.id != session.modelID) continue;
+            if (services_.localModelStore->installedModelURL(descriptor)) {
+                services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), descriptor.id);
+                model_.models()->loadRuntimeSettings(descriptor);
+                model_.models()->refreshLocalModelStatus();
+            }
+            break;
         }
-        break;
     }
-    publishMessages(session.messages);
     refreshLabels();
     startAbandon();
+    start(showSessionMessages(session.id, std::move(messages)));
+}
+
+QCoro::Task<> ChatFacet::showSessionMessages(std::string sessionID,
+                                             std::shared_ptr<const std::vector<records::ChatBubble>> messages) {
+    QPointer<ChatFacet> self(this);
+    // The thread already on screen keeps its rows as they are.
+    if (*messages == messagesValue()) {
+        publishMessages(*messages);
+        co_return;
+    }
+    // The thread on screen stays until the saved one is built; a turn waits for it.
+    const auto opening = ++publishGeneration_;
+    openingThread_ = true;
+    auto build = [messages] {
+        QVariantList converted;
+        converted.reserve(qsizetype(messages->size()));
+        for (const auto& bubble : *messages) converted.append(toVariant(bubble.toJSON()));
+        return converted;
+    };
+    auto converted = co_await runOnWorker(std::move(build));
+    // Anything published or opened meanwhile wins (and has settled openingThread_).
+    if (!self || opening != publishGeneration_) co_return;
+    openingThread_ = false;
+    if (model_.activeLocalSessionID().toStdString() != sessionID) co_return;
+    workspace_.publishConvertedMessages(*messages, std::move(converted));
 }
 
 void ChatFacet::deleteLocalSession(const QString& sessionID) {
@@ -247,6 +345,9 @@ void ChatFacet::deleteLocalSession(const QString& sessionID) {
     const auto& sessions = localSessionsValue();
     const auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& x) { return x.id == id; });
     const auto lane = it != sessions.end() ? it->source : kSessionLane;
+    // A save still queued would write the session back after it was deleted.
+    sessionWriter_.waitForDone();
+    detachPendingSessionSaves();
     std::vector<std::vector<storage::LocalConversationSession>> perOwner;
     try {
         for (const auto& key : keys) {
@@ -275,6 +376,8 @@ void ChatFacet::deleteLocalSession(const QString& sessionID) {
 void ChatFacet::clearLocalChatHistory() {
     const auto keys = sessionOwnerKeys();
     if (keys.empty()) return;
+    sessionWriter_.waitForDone();
+    detachPendingSessionSaves();
     try {
         for (const auto& key : keys) services_.localConversationStore->deleteAll(key);
     } catch (const std::exception& error) {
@@ -307,22 +410,13 @@ void ChatFacet::clearActiveLocalThreadMemory() {
     const auto keys = sessionOwnerKeys();
     const auto id = model_.activeLocalSessionID().toStdString();
     if (state().activeReplyPath() != chat::VelmoraReplyPath::localTolva || keys.empty() || id.empty()) return;
-    const auto& sessions = localSessionsValue();
-    const auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& x) { return x.id == id; });
-    if (it == sessions.end()) return;
-    const auto cleared = it->clearingLocalRecap(records::currentDate());
-    std::vector<storage::LocalConversationSession> reloaded;
-    try {
-        services_.localConversationStore->save(cleared, keys.front());
-        services_.localConversationStore->saveActiveSelection({cleared.id}, keys.front(), cleared.source);
-        reloaded = services_.localConversationStore->loadSessions(keys.front());
-    } catch (const std::exception& error) {
-        reportStoreFailure(error);
-        return;
-    }
-    chat::sortSessionsNewestFirst(reloaded);
-    workspace_.publishLocalSessions(std::move(reloaded));
-    model_.setActiveLocalSessionID(toQString(cleared.id));
+    const auto* known = knownSession(id);
+    if (!known) return;
+    auto cleared = known->clearingLocalRecap(records::currentDate());
+    const auto version = ++sessionSaveCount_;
+    unsavedSessions_[id] = {version, cleared};
+    const auto lane = cleared.source;
+    start(storeSession(std::move(cleared), keys.front(), lane, version));
     model_.setErrorMessage(QString());
     startAbandon();
 }

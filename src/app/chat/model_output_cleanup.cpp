@@ -49,6 +49,26 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 
 bool isNoiseScalar(char32_t c) { return (c >= 0x00C0 && c <= 0x024F) || c == 0xFFFD; }
 
+// Control characters a model emits draw as boxes; only line breaks and tabs carry meaning.
+// C1 controls (U+0080 to U+009F) are the two bytes C2 80 to C2 9F.
+std::string withoutControlCharacters(std::string_view input) {
+    std::string kept;
+    kept.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(input[i]);
+        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) continue;
+        if (byte == 0xC2 && i + 1 < input.size()) {
+            const auto next = static_cast<unsigned char>(input[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) {
+                ++i;
+                continue;
+            }
+        }
+        kept.push_back(input[i]);
+    }
+    return kept;
+}
+
 }  // namespace
 
 LocalModelOutputParts separateLocalModelOutput(std::string_view raw) {
@@ -136,6 +156,7 @@ std::optional<TextRange> firstAnswerMarkerRange(std::string_view text, std::size
 std::string cleanedLocalModelAnswerText(std::string_view input) {
     std::string text = replacingAll(input, "\r\n", "\n");
     text = replacingAll(text, "\xEF\xBF\xBD", "");
+    text = withoutControlCharacters(text);
     text = trimmed(text);
     for (const auto marker : kAnswerMarkers) {
         if (text::startsWithIgnoringCase(text, marker)) {

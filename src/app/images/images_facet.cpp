@@ -188,7 +188,8 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     }
     setTransferState(id, ModelTransferState::downloading(0.01));
     model_.setLocalImageGenerationMessage(
-        toQString("Downloading " + descriptor.displayName + ". Keep Velmora Local open on Wi-Fi until it finishes."));
+        toQString(platform::linuxWording("Downloading {}. Keep Velmora Local open on Wi-Fi until it finishes.",
+                                         {descriptor.displayName})));
 
     QPointer<ImagesFacet> self(this);
     auto downloads = services_.localImageDownloadService;

@@ -339,6 +339,22 @@ void LifeContextFacet::connectSource(const QString& source) {
     if (const auto known = sourceNamed(source)) start(connectLifeContextSource(*known));
 }
 
+void LifeContextFacet::connectChosenFiles(const QString& source, const QList<QUrl>& files) {
+    const auto known = sourceNamed(source);
+    if (!known) return;
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& file : files)
+        if (file.isLocalFile()) paths.emplace_back(file.toLocalFile().toStdString());
+    if (paths.empty()) return;
+    try {
+        services_.localLifeContextService->chooseFiles(*known, paths);
+    } catch (const std::exception&) {
+        model_.setLifeContextMessage(QStringLiteral("Velmora Local could not remember the chosen files. Try again."));
+        return;
+    }
+    start(connectLifeContextSource(*known));
+}
+
 void LifeContextFacet::refreshSource(const QString& source) {
     if (const auto known = sourceNamed(source)) start(refreshLifeContextSource(*known));
 }

@@ -158,12 +158,41 @@ QCoro::Task<> AppLock::changeWorkspaceLock(bool enabled) {
         setChangingWorkspaceLock(false);
         co_return;
     }
-    // The setting is stored first, so a crash while asking still starts locked next time.
-    if (!storeWorkspaceLockSetting(true)) co_return;
-    model_.workspace()->lockPrivateWorkspace();
+    // The password is asked for before anything changes: where it cannot be checked (a locked
+    // account password, a container), switching the lock on must not shut the owner out. A
+    // cancel leaves the lock off; a failure says why and leaves it off too.
     setChangingWorkspaceLock(true);
-    co_await unlock();
+    if (const std::optional<QString> failure = co_await confirmOwner()) {
+        if (!failure->isEmpty()) model_.setErrorMessage(*failure);
+        setChangingWorkspaceLock(false);
+        co_return;
+    }
+    if (!storeWorkspaceLockSetting(true)) {
+        setChangingWorkspaceLock(false);
+        co_return;
+    }
+    // On, and opened by the owner who just confirmed: the workspace reloads as after an unlock.
+    model_.workspace()->lockPrivateWorkspace();
+    controller_.setUnlocked(true);
+    lastErrorMessage_.clear();
+    Q_EMIT lockChanged();
+    co_await model_.workspace()->reloadPrivateWorkspaceAfterUnlock();
     setChangingWorkspaceLock(false);
+}
+
+QCoro::Task<std::optional<QString>> AppLock::confirmOwner() {
+    auto authenticator = authenticator_;
+    try {
+        auto work = runOnWorker([authenticator] {
+            return authenticator->authenticate(storage::LocalAppLockController::kEnableReason);
+        });
+        if (co_await work) co_return std::nullopt;
+        co_return QString::fromUtf8(storage::LocalAppLockController::kStayedLockedMessage.data());
+    } catch (const storage::LocalDeviceAuthenticationCancelled&) {
+        co_return QString();
+    } catch (const std::exception& failure) {
+        co_return QString::fromStdString(failure.what());
+    }
 }
 
 }  // namespace velmora::app

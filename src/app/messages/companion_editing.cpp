@@ -1,4 +1,5 @@
 #include "app/messages/messages_companion_controller.h"
+#include "records/lists.h"
 #include "relationships/relationship_text.h"
 
 #include <algorithm>
@@ -128,12 +129,13 @@ void MessagesCompanionController::applyPeopleMapRoleSuggestionIfNeeded(qint64 id
 void MessagesCompanionController::markPersonConnected() {
     const std::string name = text::trimmed(personName_);
     const auto photos = static_cast<long long>(photoAssetIdentifiers().size());
-    std::string notice = "Tolva connected " + name + " across your Tolva chat, this Messages thread";
+    std::vector<std::string> places{"your Tolva chat", "this Messages thread"};
     if (photos > 0) {
-        notice += " and " + std::to_string(photos) + " private Photo" + text::pluralS(photos) + " reference" +
-                  text::pluralS(photos);
+        places.push_back(std::to_string(photos) + " private Photo" + text::pluralS(photos) + " reference" +
+                         text::pluralS(photos));
     }
-    setNotice(notice + ". You can change or forget the link anytime.");
+    setNotice("Tolva connected " + name + " across " + records::text::listed(places) +
+              ". You can change or forget the link anytime.");
 }
 
 void MessagesCompanionController::markSaved(int count) {
@@ -141,10 +143,9 @@ void MessagesCompanionController::markSaved(int count) {
     setSelectedInsightIDs({});
     const std::string name = text::trimmed(personName_);
     const auto photos = static_cast<long long>(photoAssetIdentifiers().size());
-    std::string notice = "Tolva now knows " + name + " across your local chat, " + std::to_string(count) +
-                         " approved Messages insight" + text::pluralS(count);
-    if (photos > 0) notice += " and " + std::to_string(photos) + " chosen Photo" + text::pluralS(photos);
-    setNotice(notice + ". Raw Messages text was discarded.");
+    std::vector<std::string> places{"your local chat", std::to_string(count) + " approved Messages insight" + text::pluralS(count)};
+    if (photos > 0) places.push_back(std::to_string(photos) + " chosen Photo" + text::pluralS(photos));
+    setNotice("Tolva now knows " + name + " across " + records::text::listed(places) + ". Raw Messages text was discarded.");
 }
 
 void MessagesCompanionController::markPeopleMapSaved(int count) {

@@ -47,7 +47,9 @@ QVariant messages::dateVariant(const std::optional<relationships::Date>& date) {
 
 QVariantMap MessagesCompanionController::accessStateVariant() const {
     static const char* const kinds[] = {"failed", "notConnected", "loading", "connected"};
-    return {{"kind", kinds[static_cast<int>(accessState_.kind)]}, {"message", QString::fromStdString(accessState_.message)}};
+    return {{"kind", kinds[static_cast<int>(accessState_.kind)]},
+            {"message", QString::fromStdString(accessState_.message)},
+            {"needsAccess", accessState_.needsAccess}};
 }
 
 QVariantMap MessagesCompanionController::conversationMap(const MacMessagesConversation& c) const {

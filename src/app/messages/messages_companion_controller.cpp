@@ -17,6 +17,7 @@ namespace text = relationships::text;
 using relationships::Date;
 using AccessKind = MessagesCompanionController::AccessState::Kind;
 using ContactsKind = MacMessagesContactsAccessState::Kind;
+using velmora::messages::ReaderError;
 
 // The same wall-clock time the given number of calendar months earlier (UTC calendar).
 Date monthsBefore(Date now, int months) {
@@ -178,20 +179,24 @@ QCoro::Task<> MessagesCompanionController::connectTask() {
     auto reader = reader_;
     std::vector<MacMessagesConversation> list;
     std::optional<std::string> failure;
+    bool needsAccess = false;
     try {
         auto work = runOnWorker([reader] { return reader->loadConversations(80); });
         list = co_await work;
+    } catch (const ReaderError& error) {
+        failure = error.what();
+        needsAccess = error.kind() == ReaderError::Kind::fullDiskAccessRequired;
     } catch (const std::exception& error) {
         failure = error.what();
     }
     // Only the latest connect applies: an older, slower one would put back an older list.
     if (!self || generation != connectGeneration_) co_return;
     if (failure) {
-        setAccessState({AccessKind::failed, *failure});
+        setAccessState({AccessKind::failed, *failure, needsAccess});
         co_return;
     }
+    // Nothing is chosen for the user: the list waits for a pick.
     setConversations(list);
-    if (!selectedConversationID_ && !list.empty()) setSelectedConversationID(list.front().id);
     setAccessState({AccessKind::connected, {}});
     refreshContactPresentationsIfAuthorized();
     if (list.empty()) setNotice(platform::linuxWording("No local Messages conversations were found on this Mac."));
@@ -273,7 +278,8 @@ std::optional<MacMessagesContactPresentation> MessagesCompanionController::conta
 
 std::string MessagesCompanionController::displayTitle(const MacMessagesConversation& conversation) const {
     const auto found = contactPresentations_.find(conversation.id);
-    return found == contactPresentations_.end() ? conversation.displayTitle : found->second.displayName;
+    return found == contactPresentations_.end() ? MacMessagesContactResolver::conversationDisplayName(conversation, {})
+                                                : found->second.displayName;
 }
 
 std::vector<MacMessagesConversation> MessagesCompanionController::filteredConversations() const {

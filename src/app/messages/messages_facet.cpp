@@ -45,6 +45,10 @@ MessagesFacet::MessagesFacet(AppModel& model)
     }
 }
 
+QUrl MessagesFacet::databaseFolder() const {
+    return QUrl::fromLocalFile(QString::fromStdString(velmora::messages::MacMessagesReader::defaultDatabasePath().parent_path().string()));
+}
+
 QString MessagesFacet::defaultDatabasePath() const {
     return QString::fromStdString(velmora::messages::MacMessagesReader::defaultDatabasePath().string());
 }
@@ -105,6 +109,18 @@ void MessagesFacet::useDatabase(MessagesCompanionController* companion, const QU
     chooseDatabase(file.toLocalFile());
     if (!companion) return;
     companion->setSource(std::make_shared<velmora::messages::MacMessagesReader>(databasePath_));
+    companion->connect();
+}
+
+void MessagesFacet::reconnectChosenDatabase(MessagesCompanionController* companion) const {
+    if (!companion || databasePath_ == velmora::messages::MacMessagesReader::defaultDatabasePath()) return;
+    std::error_code error;
+    if (!std::filesystem::exists(databasePath_, error)) {
+        companion->setAccessState({MessagesCompanionController::AccessState::Kind::failed,
+                                   "The Messages database you chose is no longer at " + databasePath_.string() +
+                                       ". Choose it again, or choose another copy."});
+        return;
+    }
     companion->connect();
 }
 
@@ -276,7 +292,12 @@ void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifi
         });
         const auto loaded = co_await work;
         if (!self) co_return;
-        for (const auto& [identifier, url] : loaded) self->photoThumbnails_.insert(toQString(identifier), url);
+        for (const auto& [identifier, url] : loaded) {
+            self->photoThumbnails_.insert(toQString(identifier), url);
+            // A picture that could not be read (not there yet, unreadable for now) is read again
+            // at the next refresh instead of staying blank until the program restarts.
+            if (url.isEmpty()) self->requestedThumbnails_.erase(identifier);
+        }
         Q_EMIT self->photoThumbnailsChanged();
     };
     QCoro::connect(run(this, std::move(wanted), photos), this, [] {});

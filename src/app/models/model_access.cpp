@@ -124,10 +124,12 @@ QCoro::Task<> ModelsFacet::refreshModelAccess(inference::LocalModelDescriptor de
 
 QCoro::Task<> ModelsFacet::refreshOfficialModelAccessIfNeeded(bool force) {
     QPointer<ModelsFacet> self(this);
+    // A newer re-check, or a cancel, ends this one.
+    const auto generation = ++accessRefreshGeneration_;
     for (const auto& d : officialIOSLocalModels()) {
         if (!isGated(d)) continue;
         co_await refreshModelAccess(d, force);
-        if (!self) co_return;
+        if (!self || accessRefreshGeneration_ != generation) co_return;
     }
 }
 

@@ -151,9 +151,7 @@ QCoro::Task<> ModelsFacet::benchmarkActiveLocalModel() {
 
 bool ModelsFacet::hasVerifiedLocalReply() const {
     const auto record = activeModelBenchmark();
-    if (!record || !record->lastCheckPassedAt) return false;
-    if (record->lastCheckRuntimeSummary != localRuntimeSettingsValue().summary()) return false;
-    return !record->lastFailureAt || *record->lastCheckPassedAt > *record->lastFailureAt;
+    return record && record->answersWith(localRuntimeSettingsValue().summary());
 }
 
 bool ModelsFacet::shouldOfferSaferRuntimePreset() const {

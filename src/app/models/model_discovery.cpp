@@ -114,8 +114,8 @@ QCoro::Task<> ModelsFacet::downloadHardwareModelRecommendation(models::HardwareM
         model_.setHardwareModelRecommendationMessage(name + QStringLiteral(" is selected for local chat."));
         co_return;
     }
-    model_.setHardwareModelRecommendationMessage(QStringLiteral("Downloading ") + name +
-                                                 QStringLiteral(". Keep Velmora Local open on Wi-Fi until it finishes."));
+    model_.setHardwareModelRecommendationMessage(toQString(platform::linuxWording(
+        "Downloading {}. Keep Velmora Local open on Wi-Fi until it finishes.", {name.toStdString()})));
     QPointer<ModelsFacet> self(this);
     co_await downloadLocalModel(d, true);
     if (!self || !installed()) co_return;

@@ -108,8 +108,8 @@ QVariantMap ModelsFacet::descriptorVariant(const inference::LocalModelDescriptor
                     {"supportsAudio", d.supportsAudio},
                     {"runtimeSupport", runtimeSupportKind(d.runtimeSupport.kind())}};
     if (d.runtimeSupport.kind() != inference::LocalModelRuntimeSupport::Kind::supportedOnIOS) {
-        map.insert("runtimeSupportReason", toQString(d.runtimeSupport.reason()));
-        map.insert("runtimeSupportNextStep", toQString(d.runtimeSupport.nextStep()));
+        map.insert("runtimeSupportReason", toQString(platform::linuxWording(d.runtimeSupport.reason())));
+        map.insert("runtimeSupportNextStep", toQString(platform::linuxWording(d.runtimeSupport.nextStep())));
     }
     return map;
 }

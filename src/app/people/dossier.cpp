@@ -270,7 +270,15 @@ QString PeopleFacet::saveKeepsake(const QString& personID, const QString& keepsa
     // A refusal that leaves no sentence of its own must not show an older, unrelated one.
     model_.setErrorMessage(QString());
     const auto* person = projectedPerson(personID);
-    const auto savedID = person ? ensureSavedPerson(*person) : std::nullopt;
+    auto savedID = person ? ensureSavedPerson(*person) : std::nullopt;
+    // A person known only from Messages when the editor opened may have been saved by a first
+    // attempt that failed later: its projection now goes by the saved id, so a retry finds it by
+    // its thread.
+    if (!person && personID.startsWith(QStringLiteral("messages:"))) {
+        bool ok = false;
+        const qint64 conversation = personID.mid(9).toLongLong(&ok);
+        if (const auto saved = ok ? relationshipPerson(conversation) : std::nullopt) savedID = saved->id;
+    }
     if (!savedID) {
         const auto error = model_.errorMessage();
         return error.isEmpty() ? QStringLiteral("Connect this person to a Messages thread first using Add person.") : error;
@@ -419,29 +427,33 @@ void PeopleFacet::loadPeopleForLinking() {
 }
 
 void PeopleFacet::lookUpProfile(const QString& lookupKey) {
-    // Only the latest lookup answers; an earlier one still running is left to end unheard.
+    // Only the latest lookup answers; an earlier one still running is left to end unheard. The
+    // profile answers as soon as it is read; its picture follows.
     const quint64 generation = ++profileLookup_;
     auto run = [](QPointer<PeopleFacet> self, quint64 generation, QString key,
                   std::shared_ptr<account::VelmoraAPIClient> client) -> QCoro::Task<> {
-        auto work = runOnWorker([client, key = key.toStdString()]() -> std::pair<QVariantMap, QString> {
-            records::VelmoraPersonProfile profile;
+        auto read = runOnWorker([client, key = key.toStdString()]() -> std::optional<records::VelmoraPersonProfile> {
             try {
-                profile = key.rfind("id:", 0) == 0 ? client->getPersonProfileByUserID(key.substr(3))
-                                                   : client->getPersonProfileBySharedLink(key.substr(4));
+                return key.rfind("id:", 0) == 0 ? client->getPersonProfileByUserID(key.substr(3))
+                                                : client->getPersonProfileBySharedLink(key.substr(4));
             } catch (const std::exception&) {
-                return {};
+                return std::nullopt;
             }
-            QString picture;
-            if (const auto url = profile.photoURL()) {
-                if (const auto image = relationships::VelmoraPortraitLoader::load(*url)) {
-                    picture = AccountPortraits::pictureURL(*image);
-                }
-            }
-            return {QVariantMap{{"id", q(profile.id)}, {"name", profile.name ? q(*profile.name) : QString()}}, picture};
         });
-        const auto [profile, picture] = co_await work;
+        const auto profile = co_await read;
         if (!self || self->profileLookup_ != generation) co_return;
-        Q_EMIT self->profileLookedUp(key, profile, picture);
+        const QVariantMap shown = profile ? QVariantMap{{"id", q(profile->id)}, {"name", profile->name ? q(*profile->name) : QString()}}
+                                          : QVariantMap{};
+        Q_EMIT self->profileLookedUp(key, shown, QString());
+        if (!profile) co_return;
+        auto load = runOnWorker([url = profile->photoURL()]() -> QString {
+            if (!url) return {};
+            const auto image = relationships::VelmoraPortraitLoader::load(*url);
+            return image ? AccountPortraits::pictureURL(*image) : QString();
+        });
+        const QString picture = co_await load;
+        if (!self || self->profileLookup_ != generation) co_return;
+        Q_EMIT self->profilePictureLoaded(key, picture);
     };
     QCoro::connect(run(this, generation, lookupKey, services_.apiClient), this, [] {});
 }

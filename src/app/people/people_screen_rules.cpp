@@ -25,7 +25,7 @@ constexpr std::array<GroupRow, 5> kGroups = {{
     {ConnectionGroup::friends, "friends", "Friends", "person.2.fill", 0.29, 0.64, 0.51},
     {ConnectionGroup::coworkers, "coworkers", "Coworkers", "briefcase.fill", 0.48, 0.39, 0.78},
     {ConnectionGroup::family, "family", "Family", "house.and.flag.fill", 0.26, 0.56, 0.75},
-    {ConnectionGroup::needsReview, "needsReview", "People to review", "sparkle.magnifyingglass", 0.47, 0.42, 0.61},
+    {ConnectionGroup::needsReview, "needsReview", "People to review", "person.crop.circle.badge.questionmark", 0.47, 0.42, 0.61},
 }};
 
 const GroupRow& row(ConnectionGroup group) { return kGroups[static_cast<std::size_t>(group)]; }

@@ -140,12 +140,12 @@ bool PeopleFacet::saveRelationshipVisionDraft(const std::string& personID) {
         return false;
     }
     workspace_.publishVault(std::move(saved));
-    workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
     auto drafts = drafts_;
     drafts.erase(personID);
     setDrafts(std::move(drafts));
     model_.setRelationshipVisionMessage(toQString("Saved the reviewed photo context for " + findPerson(people_, personID)->name +
                                                   ". The image itself was not copied into Tolva."));
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     model_.setErrorMessage(QString());
     return true;
 }

@@ -119,10 +119,14 @@ QVariantMap VaultFacet::sourceVariant(const vault::LocalDataVaultSourceBackup& s
     if (source.interpretedTraits) {
         for (std::size_t i = 0; i < std::min<std::size_t>(6, source.interpretedTraits->size()); ++i) {
             const auto& trait = (*source.interpretedTraits)[i];
+            QStringList evidence;
+            for (const auto& line : trait.evidence) evidence.append(QString::fromStdString(line));
             traits.append(QVariantMap{{QStringLiteral("id"), QString::fromStdString(trait.id)},
                                       {QStringLiteral("title"), QString::fromStdString(trait.title)},
+                                      {QStringLiteral("confidence"), trait.confidence},
                                       {QStringLiteral("confidenceLabel"), QString::fromStdString(trait.confidenceLabel())},
-                                      {QStringLiteral("summary"), QString::fromStdString(trait.summary)}});
+                                      {QStringLiteral("summary"), QString::fromStdString(trait.summary)},
+                                      {QStringLiteral("evidence"), evidence}});
         }
     }
     const auto where = locations(source);

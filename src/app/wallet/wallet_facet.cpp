@@ -1,4 +1,5 @@
 #include "private_offer_matching.h"
+#include "wallet/local_wallet_balance_service.h"
 #include "wallet/local_wallet_store.h"
 
 #include "app/wallet/wallet_facet.h"
@@ -176,6 +177,7 @@ void WalletFacet::removeLocalWallet(const QString& id) {
     std::erase_if(wallets_, [&](const LocalWalletProfile& w) { return w.id == key; });
     snapshots_.erase(key);
     refreshing_.erase(key);
+    failedReads_.erase(key);
     try {
         services_.localWalletStore->save(wallets_, *owner);
     } catch (const std::exception& error) {
@@ -197,6 +199,21 @@ void WalletFacet::copyLocalWalletAddress(const QString& id) {
     Q_EMIT pasteboardTextRequested(toQString(found->address));
     model_.setLocalWalletMessage(QStringLiteral("Copied ") + toQString(found->name) +
                                  QStringLiteral("'s public address."));
+}
+
+QString WalletFacet::readFailureSentence(const std::string& walletName, const std::exception& error) {
+    const QString read = QStringLiteral("Tolva could not read the balances of ") + toQString(walletName) + QStringLiteral(". ");
+    if (dynamic_cast<const wallet::LocalWalletBalanceError*>(&error)) return read + QString::fromUtf8(error.what());
+    return read + QStringLiteral("Check the internet connection, then try again.");
+}
+
+bool WalletFacet::canRetryBalanceReads() const {
+    return !failedReads_.empty() && !readFailureMessage_.isEmpty() && localWalletMessage() == readFailureMessage_;
+}
+
+void WalletFacet::retryFailedBalanceReads() {
+    const std::set<std::string> failed = failedReads_;
+    for (const auto& id : failed) refreshLocalWallet(toQString(id), LocalWalletBalanceReadReason::walletRefresh);
 }
 
 void WalletFacet::readLocalWallet(const QString& id, LocalWalletBalanceReadReason reason) {
@@ -230,17 +247,20 @@ QCoro::Task<std::optional<QString>> WalletFacet::readOne(QString id, LocalWallet
         auto work = runOnWorker([reader, profile] { return reader(profile); });
         snapshot = co_await work;
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = readFailureSentence(profile.name, error);
     }
     if (!self) co_return failure;
     const bool stillListed =
         std::any_of(wallets_.begin(), wallets_.end(), [&](const auto& w) { return w.id == key; });
     if (snapshot) {
+        failedReads_.erase(key);
         if (stillListed) {
             snapshots_[key] = std::move(*snapshot);
             model_.setLocalWalletMessage(QString::fromUtf8(kReadStored));
         }
     } else if (failure) {
+        if (stillListed) failedReads_.insert(key);
+        readFailureMessage_ = *failure;
         model_.setLocalWalletMessage(*failure);
     }
     // A lock or reload in between may have started another read of this wallet.
@@ -266,7 +286,10 @@ QCoro::Task<> WalletFacet::refreshAllLocalWallets(LocalWalletBalanceReadReason r
         if (failure && !firstFailure) firstFailure = failure;
     }
     // A read that failed is not hidden behind a later success.
-    if (firstFailure) model_.setLocalWalletMessage(*firstFailure);
+    if (firstFailure) {
+        readFailureMessage_ = *firstFailure;
+        model_.setLocalWalletMessage(*firstFailure);
+    }
 }
 
 void WalletFacet::loadLocalWallets() {
@@ -300,6 +323,8 @@ void WalletFacet::dropLocalWallets() {
     wallets_.clear();
     snapshots_.clear();
     refreshing_.clear();
+    failedReads_.clear();
+    readFailureMessage_.clear();
     loadedOwner_.reset();
     publish();
 }

@@ -54,6 +54,12 @@ void WorkspaceFacet::publishMessages(std::vector<records::ChatBubble> messages) 
     model_.setMessages(list);
 }
 
+void WorkspaceFacet::publishConvertedMessages(std::vector<records::ChatBubble> messages, QVariantList converted) {
+    state_.messages = std::move(messages);
+    publishedMessages_ = converted;
+    model_.setMessages(converted);
+}
+
 void WorkspaceFacet::publishLocalSessions(std::vector<storage::LocalConversationSession> sessions) {
     state_.localSessions = std::move(sessions);
     QVariantList list;

@@ -97,7 +97,13 @@ QString deviceStepDetail(const QString& deviceCapabilityLabel) {
                "make it slower.");
 }
 
-QString modelStepDetail(const QString& displayName, double estimatedStorageGB) {
+QString modelStepDetail(const QString& displayName, double estimatedStorageGB, const QString& installedName) {
+    // With a model in place the starting option's download size is no longer the news.
+    if (!installedName.isEmpty()) {
+        return installedName + QStringLiteral(
+                                   " is installed and in use. Check each model's memory, free-space and support "
+                                   "labels before choosing another Download. No model is downloaded automatically.");
+    }
     return QStringLiteral("The starting option is ") + displayName + QStringLiteral(", about ") +
            oneDecimal(estimatedStorageGB) +
            QStringLiteral(
@@ -195,7 +201,7 @@ QStringList shelfBadges(const QVariantMap& row) {
 QString statusCaption(const QVariantMap& row) {
     if (row.value("installed").toBool()) {
         return row.value("active").toBool() ? QStringLiteral("Ready for chat now.")
-                                            : QStringLiteral("Downloaded. Tap Use to switch chat to this model.");
+                                            : linuxWording(QStringLiteral("Downloaded. Tap Use to switch chat to this model."));
     }
     if (isGated(row)) {
         const QString access = accessName(row);
@@ -346,8 +352,8 @@ QStringList imageModelBadges(const QVariantMap& row) {
 }
 
 QString imageRowHint(bool installed) {
-    return installed ? QStringLiteral("Tap to use this image model.")
-                     : QStringLiteral("Tap to download and install inside Velmora Local.");
+    return linuxWording(installed ? QStringLiteral("Tap to use this image model.")
+                                  : QStringLiteral("Tap to download and install inside Velmora Local."));
 }
 
 bool imageRowDisabled(const QVariantMap& row, bool generating) { return generating || isBusy(mapOf(row, "transfer")); }

@@ -40,8 +40,9 @@ public:
     Q_INVOKABLE static QString deviceStepDetail(const QString& deviceCapabilityLabel) {
         return rules::deviceStepDetail(deviceCapabilityLabel);
     }
-    Q_INVOKABLE static QString modelStepDetail(const QString& displayName, double estimatedStorageGB) {
-        return rules::modelStepDetail(displayName, estimatedStorageGB);
+    Q_INVOKABLE static QString modelStepDetail(const QString& displayName, double estimatedStorageGB,
+                                               const QString& installedName) {
+        return rules::modelStepDetail(displayName, estimatedStorageGB, installedName);
     }
     Q_INVOKABLE static QString checkButtonTitle(bool verified) { return rules::checkButtonTitle(verified); }
     Q_INVOKABLE static QString installedSetupCaption(bool verified) { return rules::installedSetupCaption(verified); }

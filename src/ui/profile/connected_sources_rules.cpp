@@ -60,6 +60,14 @@ QVariantMap unifiedTileStyle(const QVariantMap& summary) {
     return style;
 }
 
+QVariantMap vaultSourceStyle(const QString& kind, const QString& providerLabel, const QString& title) {
+    if (kind == QLatin1String("tolvaRead")) {
+        return {{"title", title}, {"symbolName", QString()}, {"monogram", QStringLiteral("T")},
+                {"iconBackground", QStringLiteral("accentSoftTile")}, {"iconForeground", QStringLiteral("accent")}};
+    }
+    return connectedSourceStyle(providerLabel.isEmpty() ? title : providerLabel);
+}
+
 QString documentCountText(int count) {
     if (count < 1) return {};
     return QString::number(count) + QStringLiteral(" local doc") + (count == 1 ? QString() : QStringLiteral("s"));

@@ -13,6 +13,10 @@ QVariantMap connectedSourceStyle(const QString& name);
 // The style of a merged source's tile: its provider's style (else its title's), titled with
 // the source's title.
 QVariantMap unifiedTileStyle(const QVariantMap& summary);
+// The icon style of a vault source: Tolva's own read gets the monogram "T" on the soft accent
+// ("accentSoftTile" on "accent"), whatever its provider; any other source its provider's style,
+// else its title's.
+QVariantMap vaultSourceStyle(const QString& kind, const QString& providerLabel, const QString& title);
 // "3 local docs", "1 local doc"; empty for no documents.
 QString documentCountText(int count);
 // {symbol, label, textColor, fill} of "onThisDevice" or "velmoraCloud".

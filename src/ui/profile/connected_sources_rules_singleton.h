@@ -17,6 +17,9 @@ public:
 
     Q_INVOKABLE static QVariantMap style(const QString& name) { return rules::connectedSourceStyle(name); }
     Q_INVOKABLE static QVariantMap tileStyle(const QVariantMap& summary) { return rules::unifiedTileStyle(summary); }
+    Q_INVOKABLE static QVariantMap vaultSourceStyle(const QString& kind, const QString& providerLabel, const QString& title) {
+        return rules::vaultSourceStyle(kind, providerLabel, title);
+    }
     Q_INVOKABLE static QString countText(int count) { return rules::documentCountText(count); }
     Q_INVOKABLE static QVariantMap locationBadge(const QString& location) { return rules::sourceLocationBadge(location); }
     Q_INVOKABLE static int columns(double width, double minimum, double spacing) {

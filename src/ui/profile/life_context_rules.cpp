@@ -12,18 +12,21 @@ struct SourceTexts {
     const char* description;  // when no vault source is stored
     const char* deniedStatus;
     const char* deniedHint;  // none for calendar, reminders and activity
+    const char* chosenFiles = nullptr;  // the file dialog's filter where the user may choose files
 };
 
 const SourceTexts kSources[] = {
     {"calendar", "calendar", "Calendar rhythm",
-     "Event titles and times\u2014never attendees, notes, locations, or meeting links.", "Blocked in Settings", nullptr},
+     "Event titles and times\u2014never attendees, notes, locations, or meeting links.", "Blocked in Settings", nullptr,
+     "Calendar files (*.ics *.ICS)"},
     {"reminders", "checklist", "Plans & reminders",
      "Reminder titles, lists, due/completion timing, and status\u2014never notes, URLs, priorities, or locations.",
-     "Blocked in Settings", nullptr},
+     "Blocked in Settings", nullptr, "Calendar files (*.ics *.ICS)"},
     {"contacts", "person.2.fill", "People",
      "Names, nicknames, organizations, relationship labels, and birthday month/day only.", "Permission needs repair",
      "macOS lists an app here only after its native Contacts prompt. If Velmora Local is missing, reset only its stale "
-     "Contacts decision, reopen the app, then choose Connect."},
+     "Contacts decision, reopen the app, then choose Connect.",
+     "Contact cards (*.vcf *.VCF *.vcard)"},
     {"photos", "photo.stack.fill", "Photo rhythm",
      "Month-level rhythm and broad media flags only. Your library is never modified; no image pixels, faces, "
      "locations, albums, filenames, or cloud links are retained.",
@@ -84,16 +87,24 @@ QVariantList lifeContextRows(const QVariantMap& accessStates, const QVariantMap&
         row.insert(QStringLiteral("reason"),
                    unavailable ? linuxWording(state.value(QStringLiteral("reason")).toString()) : QString());
         row.insert(QStringLiteral("hint"), denied ? worded(source.deniedHint) : QString());
+        // A source read from files whose usual store is missing offers the file dialog instead.
+        const QString fileFilter = unavailable ? QString::fromLatin1(source.chosenFiles ? source.chosenFiles : "") : QString();
+        const bool chooses = !fileFilter.isEmpty();
         row.insert(QStringLiteral("mainLabel"), connected ? QStringLiteral("Refresh")
                                                 : denied  ? QStringLiteral("Settings")
+                                                : chooses ? (fileFilter.contains(QLatin1String("*.ics")) ? QStringLiteral("Choose .ics file\u2026")
+                                                                                                          : QStringLiteral("Choose .vcf file\u2026"))
                                                           : QStringLiteral("Connect"));
         row.insert(QStringLiteral("mainSymbol"), connected ? QStringLiteral("arrow.clockwise")
                                                  : denied  ? QStringLiteral("gearshape.fill")
+                                                 : chooses ? QStringLiteral("folder")
                                                            : QStringLiteral("plus"));
         row.insert(QStringLiteral("mainAction"), connected ? QStringLiteral("refresh")
                                                  : denied  ? QStringLiteral("settings")
+                                                 : chooses ? QStringLiteral("choose")
                                                            : QStringLiteral("connect"));
-        row.insert(QStringLiteral("mainEnabled"), !busy && !anyRunning && !unavailable);
+        row.insert(QStringLiteral("fileFilter"), fileFilter);
+        row.insert(QStringLiteral("mainEnabled"), !busy && !anyRunning && (!unavailable || chooses));
         row.insert(QStringLiteral("busy"), busy);
         row.insert(QStringLiteral("showsDisconnect"), connected || hasStoredSource);
         row.insert(QStringLiteral("disconnectEnabled"), !busy);

@@ -1,5 +1,7 @@
 #include "ui/profile/profile_rules.h"
 
+#include "ui/linux_wording.h"
+
 #include "app/display_text.h"
 
 namespace velmora::ui::profile::rules {
@@ -58,8 +60,8 @@ QString sheetTitle(bool discord) {
 QString sheetExplanation(bool discord) {
     return discord ? QStringLiteral("The scan reads filenames and file details only. Import opens the package locally "
                                     "and keeps only conversation labels plus your sent message text.")
-                   : QStringLiteral("Searches Downloads, Desktop, and Documents. It reads filenames and file details "
-                                    "only\u2014nothing is opened until you tap Import.");
+                   : linuxWording(QStringLiteral("Searches Downloads, Desktop, and Documents. It reads filenames and "
+                                                 "file details only\u2014nothing is opened until you tap Import."));
 }
 
 QString sheetScanningText(bool discord) {
@@ -112,12 +114,6 @@ bool canImportRow(bool scanning, bool importing) { return !scanning && !importin
 QString moreDocumentsLine(qint64 documents) {
     if (documents < 5) return {};
     return QStringLiteral("+ %1 more docs in this source").arg(documents - 4);
-}
-
-QString sourceMonogram(const QString& kind, const QString& providerLabel, const QString& title) {
-    if (kind == QLatin1String("tolvaRead")) return QStringLiteral("T");
-    const QString name = providerLabel.isEmpty() ? title.trimmed() : providerLabel;
-    return name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper();
 }
 
 }  // namespace velmora::ui::profile::rules

@@ -47,9 +47,6 @@ public:
         return rules::canImportRow(scanning, importing);
     }
     Q_INVOKABLE static QString moreDocumentsLine(qint64 documents) { return rules::moreDocumentsLine(documents); }
-    Q_INVOKABLE static QString sourceMonogram(const QString& kind, const QString& provider, const QString& title) {
-        return rules::sourceMonogram(kind, provider, title);
-    }
 };
 
 }  // namespace velmora::ui::profile

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/json_variant.h"
@@ -138,6 +139,7 @@ TEST(ChatSessions, ASessionSavedOnTheVelmoraLaneIsFoundThereAfterAReload) {
     auto user = bubble(BubbleRole::user, "a thought on the velmora lane");
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), user});
     c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
     const auto saved = c.model().activeLocalSessionID();
     ASSERT_FALSE(saved.isEmpty()) << c.model().errorMessage().toStdString();
 
@@ -161,6 +163,7 @@ TEST(ChatSessions, ChoosingASessionLoadsItsModelsRuntimeSettings) {
     const auto chosen = models.localRuntimeSettingsValue().contextWindowTokens;  // the model's step applies
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "hello")});
     c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
     const auto saved = c.model().activeLocalSessionID();
     ASSERT_FALSE(saved.isEmpty()) << c.model().errorMessage().toStdString();
 
@@ -173,6 +176,8 @@ TEST(ChatSessions, ChoosingASessionLoadsItsModelsRuntimeSettings) {
     ASSERT_NE(models.localRuntimeSettingsValue().contextWindowTokens, chosen);
 
     c.chat().selectLocalSession(saved);
+    EXPECT_TRUE(waitUntil([&] { return c.chat().messagesValue().size() == 2; }));
+    EXPECT_EQ(c.chat().messagesValue().back().text, "hello");
     EXPECT_EQ(models.activeLocalModelID().toStdString(), inference::LocalModelDescriptor::gemma3270M().id);
     EXPECT_EQ(models.localRuntimeSettingsValue().contextWindowTokens, chosen);
     EXPECT_EQ(c.model().localRuntimeSettings().value("contextWindowTokens").toLongLong(), chosen);
@@ -190,6 +195,7 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     recounts();
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "to be deleted")});
     c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
     const auto saved = c.model().activeLocalSessionID();
     ASSERT_FALSE(saved.isEmpty());
     recounts();
@@ -198,6 +204,82 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     EXPECT_TRUE(recounts()) << "deleting a session";
     c.chat().clearLocalChatHistory();
     EXPECT_TRUE(recounts()) << "clearing the history";
+}
+
+// Return puts the user's words on screen at once; the encrypted save follows on a worker (here held
+// at the store's key) and the turn is planned after that. Once the key is given, the file holds them.
+TEST(ChatSessions, TheUsersMessageIsShownBeforeItIsSavedOrPlannedAndThenStored) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
+    const auto owner = c.facet().sessionOwnerKeys().front();
+    const auto& store = *c.services().localConversationStore;
+
+    c.sessionKeys->close();
+    c.model().setDraft("Remember the blue door");
+    auto turn = c.chat().sendCurrentDraft();
+    // No event has run yet: the bubble is published and the composer is empty.
+    const auto shown = c.model().messages();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.back().toMap().value("role").toString(), "user");
+    EXPECT_EQ(shown.back().toMap().value("text").toString(), "Remember the blue door");
+    EXPECT_TRUE(c.model().draft().isEmpty());
+    EXPECT_FALSE(c.model().activeLocalSessionID().isEmpty());
+    // The save is under way off the main thread, waiting for the key; nothing is written yet.
+    ASSERT_TRUE(waitUntil([&] { return c.sessionKeys->waiting() > 0; }));
+    EXPECT_FALSE(std::filesystem::exists(store.encryptedSessionsURL(owner)));
+
+    c.sessionKeys->open();
+    runTask(std::move(turn));
+    store.forgetDecoded();
+    const auto stored = store.loadSessions(owner);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].id, c.model().activeLocalSessionID().toStdString());
+    ASSERT_FALSE(stored[0].messages.empty());
+    EXPECT_TRUE(std::any_of(stored[0].messages.begin(), stored[0].messages.end(),
+                            [](const auto& m) { return m.text == "Remember the blue door"; }));
+    EXPECT_EQ(c.chat().localSessionsValue(), stored);
+}
+
+// With three threads stored, adding to one encodes and writes that one: the file is neither
+// decrypted again for the save nor for the list shown after it, and still holds all three.
+TEST(ChatSessions, ASaveEncodesOnlyItsSessionAndReadsNothingBack) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    const auto owner = c.facet().sessionOwnerKeys().front();
+    const auto& store = *c.services().localConversationStore;
+    for (const char* text : {"first thread", "second thread", "third thread"}) {
+        runTask(c.chat().startFreshConversation());
+        c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, text)});
+        c.chat().saveActiveLocalSessionIfNeeded();
+    }
+    runTask(c.chat().settleSessionSaves());
+    // A restart reads the file once.
+    store.forgetDecoded();
+    c.facet().loadLocalSessions();
+    ASSERT_EQ(c.chat().localSessionsValue().size(), 3u);
+    const auto before = store.activity();
+
+    const auto oldest = c.chat().localSessionsValue().back().id;
+    c.chat().selectLocalSession(QString::fromStdString(oldest));
+    ASSERT_TRUE(waitUntil([&] { return c.chat().messagesValue().back().text == "first thread"; }));
+    auto messages = c.chat().messagesValue();
+    messages.push_back(bubble(BubbleRole::user, "more on the first"));
+    c.facet().publishMessages(messages);
+    c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
+
+    const auto after = store.activity();
+    EXPECT_EQ(after.fileDecodes, before.fileDecodes);
+    EXPECT_EQ(after.sessionsEncoded, before.sessionsEncoded + 1);
+    const auto& shown = c.chat().localSessionsValue();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown.front().id, oldest);
+    EXPECT_EQ(shown.front().messages.back().text, "more on the first");
+    store.forgetDecoded();
+    EXPECT_EQ(store.loadSessions(owner), shown);
 }
 
 // A streamed token changes one bubble; the others are handed to the view as the very values

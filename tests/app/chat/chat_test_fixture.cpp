@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "inference/local_model_descriptor.h"
+#include "storage/local_conversation_store.h"
 
 namespace velmora::app::test {
 
@@ -20,6 +21,33 @@ nlohmann::ordered_json threadMessage(const std::string& id, const std::string& s
 }
 
 }  // namespace
+
+std::string GatedKeys::keyData(std::string_view ownerKey) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    opened_.wait(lock, [this] { return !closed_; });
+    --waiting_;
+    lock.unlock();
+    return keys_->keyData(ownerKey);
+}
+
+void GatedKeys::close() {
+    const std::lock_guard lock(mutex_);
+    closed_ = true;
+}
+
+void GatedKeys::open() {
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = false;
+    }
+    opened_.notify_all();
+}
+
+int GatedKeys::waiting() const {
+    const std::lock_guard lock(mutex_);
+    return waiting_;
+}
 
 records::ChatBubble bubble(records::BubbleRole role, std::string text) {
     records::ChatBubble b;
@@ -57,6 +85,8 @@ void ChatHome::open(bool signedIn, bool runtimeAvailable) {
     });
     if (signedIn) home.storeTokens();
     auto deps = home.dependencies(server->baseURL());
+    sessionKeys = std::make_shared<GatedKeys>(std::make_shared<storage::KeychainProtectedLocalKeyProvider>(home.keychain));
+    deps.localConversationStore = std::make_shared<storage::LocalConversationStore>(sessionKeys, home.folder / "data");
     if (serviceProgram) {
         deps.inferenceTransportOptions = AppTestHome::serviceAt(*serviceProgram);
     } else if (runtimeAvailable) {

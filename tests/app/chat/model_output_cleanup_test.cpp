@@ -122,6 +122,23 @@ TEST(ModelOutputCleanup, HighlightsAddTheLensOnce) {
     EXPECT_EQ(thinkingHighlights({"Lens: Tender", "b"}, tender), (std::vector<std::string>{"Lens: Tender", "b"}));
 }
 
+TEST(ModelOutputCleanup, ControlCharactersAreDroppedButLineBreaksAndTabsStay) {
+    const struct {
+        std::string text;
+        std::string cleaned;
+    } cases[] = {
+        {"Hi\x01 there\x1B[0m", "Hi there[0m"},                  // C0 controls
+        {"bell\x07 and\x7F delete", "bell and delete"},           // BEL and DEL
+        {"one\ntwo\tthree", "one\ntwo\tthree"},                   // newline and tab kept
+        {"lone\rreturn", "lonereturn"},                             // a carriage return alone
+        {"C1\xC2\x85 next\xC2\x9F line", "C1 next line"},         // C1 controls (NEL, APC)
+        {"caf\xC3\xA9 \xC2\xA0non-breaking", "caf\xC3\xA9 \xC2\xA0non-breaking"},  // U+00A0 is text
+        {"\x02<think>p\x03</think>Hello\x04", "Hello"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(separateLocalModelOutput(c.text).answer, c.cleaned) << c.text;
+    EXPECT_EQ(separateLocalModelOutput("<think>a\x01" "b</think>ok").thinking, "ab");
+}
+
 TEST(ModelOutputCleanup, ClassifiesFailures) {
     EXPECT_TRUE(isCancellation(inference::PrivateInferenceCancelled()));
     EXPECT_TRUE(isCancellation(std::runtime_error("Request CANCELLED by peer")));

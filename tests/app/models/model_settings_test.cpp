@@ -135,6 +135,17 @@ TEST_F(ModelSettings, BenchmarkRunsAreRecordedAndDriveTheAdvice) {
     EXPECT_TRUE(models.hasVerifiedLocalReply());
     models.recordBenchmarkFailure(id, "late", std::nullopt);
     EXPECT_FALSE(models.hasVerifiedLocalReply());
+
+    // A reply the user received under the settings in force counts as well: the chat stops
+    // asking for a check once the model has answered.
+    all = h.services().localModelBenchmarkStore->loadAll();
+    all[id].recordSuccess("Qwen", settingsOf(h.model()).summary(), 1.0, 2.0,
+                          inference::referenceDate(std::chrono::system_clock::now()) + 1);
+    h.services().localModelBenchmarkStore->saveAll(all);
+    EXPECT_TRUE(models.hasVerifiedLocalReply());
+    all[id].recordSuccess("Qwen", "Other settings", 1.0, 2.0, inference::referenceDate(std::chrono::system_clock::now()) + 2);
+    h.services().localModelBenchmarkStore->saveAll(all);
+    EXPECT_FALSE(models.hasVerifiedLocalReply()) << "a reply under other settings";
 }
 
 TEST_F(ModelSettings, ListsFitTextsAndTheFallbackModel) {

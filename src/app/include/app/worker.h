@@ -51,13 +51,13 @@ private:
 
 }  // namespace detail
 
-// Runs blocking core work on the shared worker pool; co_await the result on the main
-// thread. A core failure is thrown again there with its own type.
+// Runs blocking core work on the shared worker pool (or the given one); co_await the result
+// on the main thread. A core failure is thrown again there with its own type.
 template <class Work>
-auto runOnWorker(Work work) {
+auto runOnWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance()) {
     using Result = std::invoke_result_t<Work&>;
     using Outcome = detail::WorkerOutcome<Result>;
-    QFuture<Outcome> future = QtConcurrent::run([work = std::move(work)]() mutable {
+    QFuture<Outcome> future = QtConcurrent::run(pool, [work = std::move(work)]() mutable {
         Outcome outcome;
         try {
             if constexpr (std::is_void_v<Result>) {

@@ -19,7 +19,7 @@ struct DeviceCapabilitySnapshot {
 class DeviceCapabilityService final {
 public:
     DeviceCapabilitySnapshot currentSnapshot() const;
-    // Free space on the volume of the user's documents folder; 0 when it cannot be read.
+    // Free space on the volume that will hold downloaded models; 0 when it cannot be read.
     double availableStorageGB() const;
     static double physicalMemoryGB();
 };
@@ -30,9 +30,9 @@ double gigabytes(std::uint64_t bytes);
 // Space an unprivileged user may still fill on the volume that holds folder; 0 on failure.
 double availableStorageGB(const std::filesystem::path& folder);
 
-// The user's documents folder (the XDG user directory, else ~/Documents); the temporary
-// folder when neither exists. Only measured, never written to.
-std::filesystem::path documentsFolder();
+// The folder that models are installed into (in the application's data folder), or its nearest
+// folder that exists. Only measured, never written to.
+std::filesystem::path modelStorageFolder();
 
 // How well a model fits this machine.
 enum class ModelFit { good, caution, poor };

@@ -52,6 +52,9 @@ struct LocalModelBenchmark {
     // A reply to the quick check passes when it is the word "ready", whatever its case and
     // the spaces and punctuation around it.
     static bool isExpectedCheckAnswer(std::string_view reply);
+    // Whether the model is known to answer under these settings: a passed check, or a reply
+    // the user received, with this runtime summary and no failure recorded since.
+    bool answersWith(const std::string& runtimeSummary) const;
     static constexpr std::string_view kCheckPrompt = "For this check, reply with exactly the word ready.";
 
     // A successful private reply; timeToFirstToken is absent when no first text was measured.

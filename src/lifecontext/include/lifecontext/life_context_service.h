@@ -79,6 +79,12 @@ public:
                                            const vault::LocalDataVaultStore& store,
                                            const std::optional<vault::LocalDataVault>& published);
 
+    // Files the user chose in the file dialog for a source whose usual store is missing: .ics
+    // files for calendar and reminders, .vcf files for contacts. Remembered, read beside the
+    // usual store; an empty list forgets them.
+    void chooseFiles(LocalLifeContextSource source, const std::vector<std::filesystem::path>& files);
+    static std::string chosenFilesKey(LocalLifeContextSource source);
+
     static std::string enabledKey(LocalLifeContextSource source, const std::string& ownerKey);
     static std::string permissionDeniedKey(LocalLifeContextSource source, const std::string& ownerKey);
 
@@ -96,6 +102,7 @@ private:
     std::string missingStoreMessage(LocalLifeContextSource source) const;
     std::vector<std::filesystem::path> calendarFiles() const;
     std::vector<std::filesystem::path> contactFiles() const;
+    std::vector<std::filesystem::path> chosenFiles(LocalLifeContextSource source) const;
     bool flag(const std::string& key) const;
     void setFlag(const std::string& key, bool value);
     vault::LocalDataVaultSourceBackup read(LocalLifeContextSource source, const std::string& ownerKey, bool connecting);

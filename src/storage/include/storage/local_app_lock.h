@@ -16,9 +16,15 @@ struct LocalAppLockSettings {
 };
 
 // A failed or cancelled authentication; what() is the message shown under the lock screen.
-class LocalDeviceAuthenticationError final : public std::runtime_error {
+class LocalDeviceAuthenticationError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The user chose not to answer (closed the prompt or chose to keep it locked).
+class LocalDeviceAuthenticationCancelled final : public LocalDeviceAuthenticationError {
+public:
+    LocalDeviceAuthenticationCancelled() : LocalDeviceAuthenticationError("Authentication was cancelled.") {}
 };
 
 // The system's device-owner authentication.
@@ -42,6 +48,8 @@ public:
 class LocalAppLockController final {
 public:
     static constexpr std::string_view kUnlockReason = "Unlock your private Tolva data";
+    // Asked before the lock is switched on, so that only a user who can unlock turns it on.
+    static constexpr std::string_view kEnableReason = "Enter your password to lock Private Tolva";
     static constexpr std::string_view kStayedLockedMessage = "Tolva stayed locked.";
 
     LocalAppLockController(std::shared_ptr<LocalDeviceAuthenticating> authenticator,

@@ -28,6 +28,8 @@ public:
 
     // Creates the window on first use, then shows, raises and activates it.
     Q_INVOKABLE void openWindow(const QString& identifier);
+    // Hides the window if it is open; it keeps its state for the next openWindow.
+    Q_INVOKABLE void hideWindow(const QString& identifier);
     QQuickWindow* window(const QString& identifier) const;
 
 signals:

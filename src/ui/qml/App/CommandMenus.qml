@@ -3,18 +3,42 @@ import QtQuick.Controls
 import Velmora.App
 import Velmora.Ui
 
-// The command menus of the main window: the application's own (update check, quit) and
-// "Tolva" (open the pet or the main window). The tray offers the same commands.
+// The command menus of the main window: the application's own (about, update check, close,
+// quit) and "Tolva" (open or hide the pet, open the main window). The tray offers the same
+// commands. Shortcuts are written out so the menus can show them.
 MenuBar {
     id: menus
     property MacAppUpdateController appUpdater: null
     signal openWindowRequested(string identifier)
+    signal hideWindowRequested(string identifier)
+    signal aboutRequested()
+    signal closeWindowRequested()
     signal quitRequested()
 
     objectName: "commandMenus"
 
+    // A title is highlighted while its menu is open or the pointer is over it, not after the
+    // menu was closed with Escape.
+    delegate: MenuBarItem {
+        id: title
+        objectName: "menuTitle." + text.replace("&", "")
+        background: Rectangle {
+            implicitWidth: 40
+            implicitHeight: 32
+            color: title.menu !== null && title.menu.visible || title.down || title.hovered
+                   ? Theme.withOpacity(Theme.accentSoft, 0.35) : "transparent"
+        }
+    }
+
     Menu {
         title: qsTr("&Velmora Local")
+        delegate: CommandMenuItem {}
+        Action {
+            objectName: "aboutCommand"
+            text: "About Velmora Local"
+            onTriggered: menus.aboutRequested()
+        }
+        MenuSeparator {}
         Action {
             objectName: "checkForUpdatesCommand"
             text: "Check for Updates…"
@@ -23,18 +47,31 @@ MenuBar {
         }
         MenuSeparator {}
         Action {
+            objectName: "closeWindowCommand"
+            text: "Close Window"
+            shortcut: "Ctrl+W"
+            onTriggered: menus.closeWindowRequested()
+        }
+        Action {
+            objectName: "quitCommand"
             text: qsTr("&Quit")
-            shortcut: StandardKey.Quit
+            shortcut: "Ctrl+Q"
             onTriggered: menus.quitRequested()
         }
     }
     Menu {
         title: qsTr("&Tolva")
+        delegate: CommandMenuItem {}
         Action {
             objectName: "openTolvaPetCommand"
             text: "Open Tolva Pet"
             shortcut: "Ctrl+Shift+P"
             onTriggered: menus.openWindowRequested("tolvaPet")
+        }
+        Action {
+            objectName: "hideTolvaPetCommand"
+            text: "Hide Tolva Pet"
+            onTriggered: menus.hideWindowRequested("tolvaPet")
         }
         Action {
             objectName: "openMainWindowCommand"

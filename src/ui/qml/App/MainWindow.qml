@@ -15,6 +15,7 @@ ApplicationWindow {
     readonly property bool safeStart: appModel === null
 
     signal openWindowRequested(string identifier)
+    signal hideWindowRequested(string identifier)
     signal quitRequested()
 
     objectName: "main"
@@ -29,7 +30,18 @@ ApplicationWindow {
         visible: !window.safeStart
         appUpdater: window.appUpdater
         onOpenWindowRequested: identifier => window.openWindowRequested(identifier)
+        onHideWindowRequested: identifier => window.hideWindowRequested(identifier)
+        onAboutRequested: about.open()
+        onCloseWindowRequested: window.close()
         onQuitRequested: window.quitRequested()
+    }
+
+    AppDialog {
+        id: about
+        objectName: "aboutDialog"
+        title: "Velmora Local"
+        message: (window.appUpdater !== null ? window.appUpdater.currentVersionLabel + "\n\n" : "")
+                 + "Your personal AI. Private chats, people and context stay on this computer."
     }
 
     Loader {

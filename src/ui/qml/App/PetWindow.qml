@@ -15,6 +15,7 @@ Window {
     readonly property bool unlocked: appLock !== null && appLock.isUnlocked === true
 
     signal openWindowRequested(string identifier)
+    signal hideWindowRequested(string identifier)
     signal quitRequested()
 
     objectName: "tolvaPet"
@@ -27,7 +28,26 @@ Window {
     maximumHeight: height
     flags: safeStart ? Qt.Window
                      : Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint | Qt.NoDropShadowWindowHint
-    color: safeStart ? Theme.backgroundTop : "transparent"
+    // Without a compositor a see-through window is drawn black: the pet then sits on an
+    // opaque card of the theme's background.
+    readonly property bool opaque: safeStart || !DesktopPreferences.canDrawTransparency
+    color: opaque ? Theme.backgroundTop : "transparent"
+
+    Rectangle {
+        objectName: "petOpaqueCard"
+        visible: window.opaque && !window.safeStart
+        anchors.fill: parent
+        color: Theme.backgroundTop
+        border.width: 1
+        border.color: Theme.stroke
+    }
+
+    // The pet has no title bar: Escape and Ctrl+W put it away (the Tolva menu brings it back).
+    Shortcut {
+        enabled: !window.safeStart
+        sequences: [StandardKey.Cancel, "Ctrl+W"]
+        onActivated: window.hideWindowRequested("tolvaPet")
+    }
 
     Loader {
         anchors.fill: parent

@@ -10,11 +10,15 @@ ColumnLayout {
     id: header
     required property AppModel appModel
     required property ChatScreenState chat
+    // The tools panel scrolls beyond this, so the conversation keeps its room.
+    property real maximumToolsHeight: Number.POSITIVE_INFINITY
+    readonly property real heightWithoutTools: topRow.implicitHeight
 
     objectName: "chatHeader"
     spacing: 8
 
     RowLayout {
+        id: topRow
         spacing: 10
         Layout.fillWidth: true
         ModelSwitcher {
@@ -27,7 +31,7 @@ ColumnLayout {
             id: summary
             objectName: "activeThreadSummary"
             visible: !header.chat.showsContextRail
-            Accessible.name: laneTitle.text
+            Accessible.name: qsTr("Switch thread (now %1)").arg(laneTitle.text)
             implicitWidth: summaryRow.implicitWidth + 20
             implicitHeight: summaryRow.implicitHeight + 14
             Layout.maximumWidth: 300
@@ -135,6 +139,7 @@ ColumnLayout {
     Reveal {
         objectName: "chatToolsReveal"
         shown: header.chat.showsChatTools
+        maximumHeight: header.maximumToolsHeight
         Layout.fillWidth: true
         ChatToolsPanel {
             appModel: header.appModel

@@ -28,6 +28,11 @@ Item {
 
     objectName: "chatView"
 
+    // The conversation keeps at least half the height: the two tool panels share what the
+    // header and the composer leave of the other half, and scroll beyond it.
+    readonly property real toolsBudget: Math.max(96, height / 2 - header.heightWithoutTools - 22
+                                                     - composer.heightWithoutTools)
+
     Connections {
         target: chat.appModel
         function onSelectedTabChanged() { if (chat.appModel.selectedTab !== AppModel.SignedInTab.chat) chat.screen.clearComposerFocus() }
@@ -39,8 +44,10 @@ Item {
         spacing: 0
 
         ChatHeader {
+            id: header
             appModel: chat.appModel
             chat: chat.screen
+            maximumToolsHeight: chat.screen.showsComposerTools ? chat.toolsBudget / 2 : chat.toolsBudget
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
@@ -115,7 +122,7 @@ Item {
                 // Eased over a short way only: a long one (a conversation opening) would make
                 // every bubble on the way, and one nobody can see yet needs no motion.
                 const seen = visible && height > 0 && Window.window !== null && Window.window.visible
-                if (!seen || Math.abs(to - from) < 1 || Math.abs(to - from) > height) {
+                if (!seen || DesktopPreferences.reduceMotion || Math.abs(to - from) < 1 || Math.abs(to - from) > height) {
                     contentY = to
                     return
                 }
@@ -147,6 +154,7 @@ Item {
             id: composer
             appModel: chat.appModel
             chat: chat.screen
+            maximumToolsHeight: chat.screen.showsChatTools ? chat.toolsBudget / 2 : chat.toolsBudget
             Layout.fillWidth: true
         }
     }

@@ -23,6 +23,9 @@ Rectangle {
     readonly property string statusSlot: ChatRules.statusSlot(localPath, !isNaN(appModel.localReplyStartedAt),
                                                               modelReady, chat.hasVerifiedLocalReply, hasRecovery)
     property alias input: input
+    // The reply tools scroll beyond this, so the conversation keeps its room.
+    property real maximumToolsHeight: Number.POSITIVE_INFINITY
+    readonly property real heightWithoutTools: implicitHeight - toolsReveal.implicitHeight
 
     objectName: "composer"
     implicitHeight: column.implicitHeight + 24
@@ -110,7 +113,10 @@ Rectangle {
             Item { Layout.fillWidth: true }
         }
         Reveal {
+            id: toolsReveal
+            objectName: "composerToolsReveal"
             shown: composer.chat.showsComposerTools
+            maximumHeight: composer.maximumToolsHeight
             Layout.fillWidth: true
             ComposerTools {
                 appModel: composer.appModel

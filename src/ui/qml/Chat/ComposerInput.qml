@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Velmora.Ui
 
 // The draft's text input: one to five growing lines, or a fixed editor for a People draft.
-// Return sends, Shift- or Alt-Return adds a line, and Return while an input method is still
-// composing commits the composition without sending.
+// Return sends, Shift- or Alt-Return adds a line, Tab moves on to Send, and Return while an
+// input method is still composing commits the composition without sending.
 Rectangle {
     id: frame
     property alias text: area.text
@@ -50,6 +50,14 @@ Rectangle {
             ToolTip.text: qsTr("Return sends • Shift-Return adds a line")
             onTextChanged: frame.edited(text)
             Keys.onPressed: event => {
+                // Tab moves on (to Send), as in any form; a draft has no use for tab characters.
+                if (event.key === Qt.Key_Tab && !(event.modifiers & Qt.ControlModifier)) {
+                    const next = area.nextItemInFocusChain(true)
+                    if (next)
+                        next.forceActiveFocus(Qt.TabFocusReason)
+                    event.accepted = true
+                    return
+                }
                 if (event.key !== Qt.Key_Return && event.key !== Qt.Key_Enter)
                     return
                 if (area.inputMethodComposing) {

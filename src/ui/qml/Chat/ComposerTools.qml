@@ -80,6 +80,8 @@ ColumnLayout {
                 readonly property bool armed: ChatRules.isArmedLens(modelData, tools.lens)
                 objectName: "lens." + modelData.id
                 text: modelData.title
+                // The armed lens is the checked chip, as the preset chips tell theirs.
+                checked: armed
                 symbol: modelData.systemImageName
                 labelFont: Theme.rounded(11, Font.Bold)
                 textColor: armed ? "white" : Theme.ink

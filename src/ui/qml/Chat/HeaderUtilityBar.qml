@@ -20,6 +20,9 @@ FlowLayout {
 
     CapsuleButton {
         objectName: "utility.lane"
+        // A label drawn as a pill: it names the lane and does nothing when pressed.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: qsTr("Thread: %1").arg(text)
         enabled: true
         hoverEnabled: false
         focusPolicy: Qt.NoFocus

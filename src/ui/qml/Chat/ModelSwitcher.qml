@@ -15,7 +15,7 @@ PressButton {
     readonly property bool busy: appModel.isSendingMessage || appModel.isBenchmarkingLocalModel
 
     objectName: "modelSwitcher"
-    Accessible.name: title.text
+    Accessible.name: qsTr("Choose the model (now %1)").arg(title.text)
     implicitWidth: Math.min(310, label.implicitWidth + 22)
     implicitHeight: label.implicitHeight + 16
     onClicked: menu.open()

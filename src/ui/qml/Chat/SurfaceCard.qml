@@ -23,7 +23,10 @@ Rectangle {
         id: column
         x: card.horizontalPadding
         y: card.verticalPadding
-        width: card.width - 2 * card.horizontalPadding
+        // Laid out only while shown: a card in a closed panel has no width, and a column
+        // narrower than nothing makes its wrapped texts and the layouts around it polish
+        // each other without end.
+        width: card.visible ? Math.max(0, card.width - 2 * card.horizontalPadding) : implicitWidth
         spacing: 9
     }
 }

@@ -12,7 +12,10 @@ PressButton {
     property bool active: false
     property bool available: false
 
-    Accessible.name: title
+    Accessible.name: qsTr("Switch to %1").arg(title)
+    Accessible.description: subtitle
+    Accessible.checkable: true
+    Accessible.checked: active
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 16
     opacity: enabled ? 1 : 0.55

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
 
-// Confirms a loaded starter or an armed lens, with "Clear".
+// Confirms a loaded starter or an armed lens, with "Clear" at the row's end.
 Rectangle {
     id: hint
     property string symbol
@@ -20,7 +20,7 @@ Rectangle {
         id: column
         x: 12
         y: 9
-        width: hint.width - 24
+        width: Math.max(0, hint.width - 24)
         spacing: 8
         RowLayout {
             spacing: 10
@@ -61,19 +61,20 @@ Rectangle {
                     Layout.fillWidth: true
                 }
             }
-        }
-        PressButton {
-            objectName: hint.objectName + ".clear"
-            text: qsTr("Clear")
-            Accessible.name: text
-            implicitWidth: clearLabel.implicitWidth
-            implicitHeight: clearLabel.implicitHeight
-            onClicked: hint.clear()
-            contentItem: Text {
-                id: clearLabel
+            PressButton {
+                objectName: hint.objectName + ".clear"
                 text: qsTr("Clear")
-                font: Theme.rounded(11, Font.Bold)
-                color: Theme.accent
+                Accessible.name: qsTr("Clear %1").arg(hint.title)
+                implicitWidth: clearLabel.implicitWidth
+                implicitHeight: clearLabel.implicitHeight
+                Layout.alignment: Qt.AlignTop
+                onClicked: hint.clear()
+                contentItem: Text {
+                    id: clearLabel
+                    text: qsTr("Clear")
+                    font: Theme.rounded(11, Font.Bold)
+                    color: Theme.accent
+                }
             }
         }
     }

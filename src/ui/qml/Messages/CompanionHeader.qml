@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.App
@@ -46,9 +47,24 @@ Rectangle {
                 height: 72
                 anchors.centerIn: parent
                 radius: 36
-                gradient: Gradient {
-                    GradientStop { position: 0; color: Theme.white }
-                    GradientStop { position: 1; color: Theme.withOpacity(Theme.accentSoft, 0.72) }
+                color: "transparent"
+                // A radial fade from white at the top-leading corner to the soft accent.
+                Shape {
+                    objectName: "companionHalo"
+                    anchors.fill: parent
+                    z: -0.5  // under the outline, over the shadow
+                    ShapePath {
+                        strokeWidth: -1
+                        fillGradient: RadialGradient {
+                            centerX: 0; centerY: 0; centerRadius: 46
+                            focalX: 0; focalY: 0; focalRadius: 3
+                            GradientStop { position: 0; color: Theme.white }
+                            GradientStop { position: 1; color: Theme.withOpacity(Theme.accentSoft, 0.72) }
+                        }
+                        startX: 0; startY: 36
+                        PathArc { x: 72; y: 36; radiusX: 36; radiusY: 36 }
+                        PathArc { x: 0; y: 36; radiusX: 36; radiusY: 36 }
+                    }
                 }
                 border.width: 1
                 border.color: Theme.withOpacity(Theme.accent, 0.2)

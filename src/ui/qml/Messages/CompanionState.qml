@@ -11,7 +11,8 @@ QtObject {
     property bool heroPulse: false
     property bool isShowingClearConfirmation: false
     property var personPendingRemoval: null
-    property bool isShowingConversationDetails: false
+    // The conversations show from the start; the disclosure can fold them away.
+    property bool isShowingConversationDetails: true
 
     function syncSelectedPerson() { state.appModel.messagesCompanion.syncSelectedPerson(state.controller) }
     function refreshPhotoReferences() { state.appModel.messagesCompanion.refreshPhotoReferences(state.controller) }

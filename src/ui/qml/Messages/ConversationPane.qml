@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
@@ -19,10 +18,11 @@ Rectangle {
     objectName: "conversationPane"
     color: Qt.rgba(1, 1, 1, 0.32)
 
-    FileDialog {
+    FileChooser {
         id: databaseChooser
         objectName: "databaseChooser"
         title: "Choose a copy of a Messages database"
+        currentFolder: pane.appModel.messagesCompanion.databaseFolder
         nameFilters: ["Messages database (*.db)", "All files (*)"]
         onAccepted: pane.appModel.messagesCompanion.useDatabase(pane.controller, selectedFile)
     }
@@ -98,7 +98,14 @@ Rectangle {
                 RowLayout {
                     spacing: 8
                     Symbol { name: "lock.trianglebadge.exclamationmark.fill"; tint: Theme.ink; size: 14 }
-                    CardText { text: "Messages access needed"; size: 14; weight: Font.Bold; tint: Theme.ink }
+                    // Only a refused read is about access; a missing or unreadable file is not.
+                    CardText {
+                        objectName: "accessErrorTitle"
+                        text: pane.controller.accessState.needsAccess ? "Messages access needed" : "Messages database not available"
+                        size: 14
+                        weight: Font.Bold
+                        tint: Theme.ink
+                    }
                 }
                 CardText {
                     objectName: "accessErrorMessage"

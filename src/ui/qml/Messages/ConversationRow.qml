@@ -47,7 +47,7 @@ PressButton {
                     spacing: 8
                     Layout.fillWidth: true
                     Text {
-                        objectName: "conversationTitle"
+                        objectName: "conversationRowTitle." + row.conversation.id
                         text: row.conversation.title
                         textFormat: Text.PlainText
                         font: Theme.rounded(13, Font.Bold)

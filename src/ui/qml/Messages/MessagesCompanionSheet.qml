@@ -10,7 +10,7 @@ import Velmora.Ui
 Popup {
     id: sheet
     required property AppModel appModel
-    property bool reduceMotion: false
+    property bool reduceMotion: DesktopPreferences.reduceMotion
 
     objectName: "messagesCompanionSheet"
     parent: Overlay.overlay

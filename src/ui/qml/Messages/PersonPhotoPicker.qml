@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
@@ -21,13 +20,14 @@ Rectangle {
     border.color: Theme.stroke
     implicitHeight: column.implicitHeight + 22
 
-    FileDialog {
+    FileChooser {
         id: picker
         objectName: "photoChooser"
         title: "Choose photos that feel like them"
-        fileMode: FileDialog.OpenFiles
+        fileMode: FileChooser.OpenFiles
+        standardFolder: FileChooser.Pictures
         currentFolder: block.screen.appModel.messagesCompanion.picturesFolder
-        nameFilters: ["Images (*.jpg *.jpeg *.png *.heic *.heif *.JPG *.JPEG *.PNG *.HEIC *.HEIF)"]
+        nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG *.WEBP *.HEIC *.HEIF)"]
         onAccepted: block.controller.addPhotoItems(block.screen.appModel.messagesCompanion.photoIdentifiers(selectedFiles))
     }
 

@@ -28,12 +28,23 @@ Item {
             y: 30
             spacing: 18
 
+            // Each new main view fades in, rising from below (only fading with reduced motion,
+            // and for the placeholder).
             Loader {
+                id: mainLoader
                 objectName: "replayMainView"
+                readonly property bool moves: !pane.screen.reduceMotion && pane.mainView !== "placeholder"
                 Layout.fillWidth: true
                 sourceComponent: pane.mainView === "batch" ? batch
                                : pane.mainView === "review" ? review
                                : pane.mainView === "analysis" ? analysis : placeholder
+                transform: Translate { id: rise }
+                onLoaded: entrance.restart()
+                ParallelAnimation {
+                    id: entrance
+                    NumberAnimation { target: mainLoader; property: "opacity"; from: 0; to: 1; duration: 220; easing.type: Easing.OutCubic }
+                    NumberAnimation { target: rise; property: "y"; from: mainLoader.moves ? 28 : 0; to: 0; duration: 260; easing.type: Easing.OutCubic }
+                }
             }
 
             Rectangle {

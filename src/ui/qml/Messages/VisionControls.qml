@@ -17,6 +17,12 @@ ColumnLayout {
 
     objectName: "visionControls." + person.id
     spacing: 8
+    // A fresh draft opens below the button that asked for it: it is brought into view, once
+    // laid out.
+    onDraftChanged: if (draft !== undefined) Qt.callLater(() => ViewRules.bringIntoView(draftCard))
+    readonly property string message: appModel.relationshipVisionMessage ?? ""
+    // The controller's vision message is one for the app: it shows beside the person acted on here.
+    property bool actedHere: false
 
     RowLayout {
         spacing: 8
@@ -50,7 +56,10 @@ ColumnLayout {
             symbol: "viewfinder.circle.fill"
             small: true
             enabled: !controls.busyElsewhere
-            onClicked: controls.appModel.people.readPhoto(controls.person.id, controls.person.photoAssetIdentifiers[0])
+            onClicked: {
+                controls.actedHere = true
+                controls.appModel.people.readPhoto(controls.person.id, controls.person.photoAssetIdentifiers[0])
+            }
         }
         CardText {
             visible: !controls.looking && controls.visionModel !== undefined
@@ -60,7 +69,18 @@ ColumnLayout {
         }
     }
 
+    // What the last look or save did ("Saved the reviewed photo context for ...").
+    CardText {
+        objectName: "visionMessage." + controls.person.id
+        visible: controls.actedHere && controls.message.length > 0 && !controls.looking
+        text: controls.message
+        size: 10
+        weight: Font.DemiBold
+        tint: Theme.accent
+    }
+
     CompanionCard {
+        id: draftCard
         objectName: "visionDraft." + controls.person.id
         visible: controls.draft !== undefined
         padding: 11
@@ -97,14 +117,20 @@ ColumnLayout {
                 objectName: "saveVisionDraft." + controls.person.id
                 text: "Save as context"
                 small: true
-                onClicked: controls.appModel.people.saveVisionDraft(controls.person.id)
+                onClicked: {
+                    controls.actedHere = true
+                    controls.appModel.people.saveVisionDraft(controls.person.id)
+                }
             }
             CompanionButton {
                 objectName: "dismissVisionDraft." + controls.person.id
                 text: "Dismiss"
                 kind: "bordered"
                 small: true
-                onClicked: controls.appModel.people.dismissVisionDraft(controls.person.id)
+                onClicked: {
+                    controls.actedHere = true
+                    controls.appModel.people.dismissVisionDraft(controls.person.id)
+                }
             }
         }
     }

@@ -46,10 +46,14 @@ Item {
 
     // Each time the page is shown: a fresh storage count, and the access re-check when a token
     // is stored (again whenever one is saved while the page is open).
+    // The re-check stops when the page goes away.
     onVisibleChanged: if (visible) {
         appModel.models.refreshLocalStorageReport()
         Qt.callLater(refreshAccess)
+    } else {
+        appModel.models.cancelOfficialModelAccessRefresh()
     }
+    Component.onDestruction: if (appModel && appModel.models) appModel.models.cancelOfficialModelAccessRefresh()
     Component.onCompleted: if (visible) {
         appModel.models.refreshLocalStorageReport()
         Qt.callLater(refreshAccess)

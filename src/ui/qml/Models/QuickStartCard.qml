@@ -56,11 +56,13 @@ FrostedCard {
             number: "2"
             title: "Choose one model below"
             detail: ModelsPageRules.modelStepDetail(card.appModel.models.recommendedModelRow.displayName ?? "",
-                                                    card.appModel.models.recommendedModelRow.estimatedStorageGB ?? 0)
+                                                    card.appModel.models.recommendedModelRow.estimatedStorageGB ?? 0,
+                                                    card.appModel.models.activeModelRow.installed === true
+                                                    ? card.appModel.models.activeModelRow.displayName : "")
             Layout.fillWidth: true
         }
         StateText {
-            text: "Downloads need internet and use your connection's data allowance. There is no in-app model purchase; download time depends on your connection, and the first reply also needs time to load. Keep Velmora Local open on Wi-Fi until the download finishes. If the app closes, start the download again."
+            text: LinuxWording.text("Downloads need internet and use your connection's data allowance. There is no in-app model purchase; download time depends on your connection, and the first reply also needs time to load. Keep Velmora Local open on Wi-Fi until the download finishes. If the app closes, start the download again.")
             font: Theme.uiSmall
             Layout.fillWidth: true
         }

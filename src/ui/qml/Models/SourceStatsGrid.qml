@@ -8,7 +8,8 @@ GridLayout {
     property var items: []  // {label, value}
     property real minimumTileWidth: 92
     property string namePrefix: "models.stat"  // a tile is "<prefix>.<label>", its value "<prefix>.<label>.value"
-    columns: Math.max(1, Math.floor((width + columnSpacing) / (minimumTileWidth + columnSpacing)))
+    // No more columns than tiles: a short row of tiles spreads over the whole width.
+    columns: Math.max(1, Math.min(items.length, Math.floor((width + columnSpacing) / (minimumTileWidth + columnSpacing))))
     columnSpacing: 8
     rowSpacing: 8
 

@@ -120,7 +120,7 @@ Rectangle {
                         Symbol { name: item.modelData.symbol; tint: Theme.mutedInk; size: 11 }
                         StateText { text: item.modelData.title; font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12, weight: Font.DemiBold }) }
                     }
-                    StateText { Layout.fillWidth: true; text: item.modelData.content; font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12 }) }
+                    SelectableText { objectName: "beliefEvidenceText"; Layout.fillWidth: true; text: item.modelData.content; font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12 }) }
                 }
             }
             StateText {
@@ -137,7 +137,7 @@ Rectangle {
                     spacing: 4
                     Layout.fillWidth: true
                     StateText { text: against.modelData.title; font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12, weight: Font.DemiBold }) }
-                    StateText { Layout.fillWidth: true; text: against.modelData.content; font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12 }) }
+                    SelectableText { Layout.fillWidth: true; text: against.modelData.content; font: Qt.font({ family: Theme.defaultFamily, pixelSize: 12 }) }
                 }
             }
         }

@@ -10,7 +10,7 @@ import Velmora.Ui
 Item {
     id: screen
     required property AppModel appModel
-    property bool reduceMotion: false
+    property bool reduceMotion: DesktopPreferences.reduceMotion
     readonly property string area: appModel.people.peopleArea
     // The directory and the selected person side by side when both fit.
     readonly property bool wide: column.width >= 314 + 18 + 360

@@ -83,12 +83,14 @@ Rectangle {
                 font.letterSpacing: 1.8
                 color: Theme.accent
             }
+            // The seal sits right after the name, not alone at the far edge.
             RowLayout {
+                id: nameRow
                 spacing: 8
                 Layout.fillWidth: true
                 Text {
                     objectName: "selectedPersonName"
-                    Layout.fillWidth: true
+                    Layout.maximumWidth: nameRow.width - (seal.visible ? seal.width + nameRow.spacing : 0)
                     text: hero.person.name ?? ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -98,12 +100,14 @@ Rectangle {
                     Accessible.name: text
                 }
                 Symbol {
+                    id: seal
                     objectName: "dossierConfirmedSeal"
                     visible: hero.person.isConfirmed ?? false
                     name: "checkmark.seal.fill"
                     tint: Theme.accent
                     size: 18
                 }
+                Item { Layout.fillWidth: true }
             }
             StateText {
                 objectName: "dossierStatusLine"

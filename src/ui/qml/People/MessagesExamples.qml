@@ -39,21 +39,34 @@ ColumnLayout {
         Layout.fillWidth: true
         RowLayout {
             Layout.fillWidth: true
+            spacing: 5
+            Symbol {
+                objectName: "messagesExamplesSymbol"
+                name: "message.fill"
+                tint: Theme.accent
+                size: 10
+            }
             Text {
+                objectName: "messagesExamplesTitle"
                 text: "A FEW WORDS YOU SENT"
                 textFormat: Text.PlainText
                 font.family: Theme.roundedFamily
-                font.pixelSize: 9
-                font.weight: Font.Black
-                font.letterSpacing: 1.1
+                font.pixelSize: 10
+                font.weight: Font.Bold
+                font.letterSpacing: 0.8
                 color: Theme.accent
+                Accessible.role: Accessible.Heading
+                Accessible.name: "A few words you sent"
             }
             Item { Layout.fillWidth: true }
             Text {
+                objectName: "messagesExamplesPlace"
                 text: LinuxWording.text("ON THIS MAC")
                 textFormat: Text.PlainText
-                font: Theme.rounded(8, Font.Black)
-                color: Theme.mutedInk
+                font: Theme.rounded(9, Font.Bold)
+                color: Theme.systemGreen
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
         StateText {

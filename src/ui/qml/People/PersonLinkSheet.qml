@@ -88,6 +88,9 @@ Popup {
             sheet.preview = profile
             sheet.picture = picture
         }
+        function onProfilePictureLoaded(key, picture) {
+            if (sheet.opened && key === sheet.lookup) sheet.picture = picture
+        }
     }
 
     contentItem: ColumnLayout {
@@ -150,7 +153,19 @@ Popup {
                         Layout.fillWidth: true
                         text: participant.shownName + "  \u00b7  Profile \u00b7 " + participant.modelData.userID.slice(-6)
                         icon.source: "image://symbol/person.crop.circle/" + Theme.ink.toString().substring(1)
+                        // Leads on to the profile: a chevron at the trailing edge, as a list row has.
+                        rightPadding: chevron.width + 16
                         onClicked: sheet.fetch("id:" + participant.modelData.userID)
+                        Symbol {
+                            id: chevron
+                            objectName: participant.objectName + ".chevron"
+                            anchors.right: parent.right
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "chevron.right"
+                            tint: Theme.mutedInk
+                            size: 11
+                        }
                     }
                 }
             }

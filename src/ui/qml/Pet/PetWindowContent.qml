@@ -11,7 +11,7 @@ Item {
     required property AppModel appModel
     // Hides the speech card while the app is locked or in the background.
     property bool privateContentVisible: true
-    property bool reduceMotion: false
+    property bool reduceMotion: DesktopPreferences.reduceMotion
     signal openMainWindowRequested()
     signal startWindowDrag()
 
@@ -96,25 +96,36 @@ Item {
 
             Rectangle {
                 objectName: "petStatusPill"
+                readonly property string line: ViewRules.petStatusLine(pet.isSending, pet.appModel.activeThinkingSummary ?? "",
+                                                                       pet.laneTitle, pet.laneSubtitle)
+                readonly property real widest: pet.width - 44
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: parent.width
-                implicitWidth: statusText.implicitWidth + 20
+                implicitWidth: Math.min(statusText.implicitWidth, widest) + 20
                 implicitHeight: statusText.implicitHeight + 12
-                radius: height / 2
+                radius: Math.min(height / 2, 14)
                 color: Qt.rgba(1, 1, 1, 0.68)
                 border.color: Theme.withOpacity(Theme.stroke, 0.72)
+                TextMetrics {
+                    id: oneLine
+                    font: statusText.font
+                    text: statusText.parent.line
+                }
                 Text {
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: text
                     id: statusText
                     objectName: "petStatusText"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: parent.line
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, pet.width - 44)
-                    text: ViewRules.petStatusLine(pet.isSending, pet.appModel.activeThinkingSummary ?? "", pet.laneTitle, pet.laneSubtitle)
+                    width: Math.min(implicitWidth, parent.widest)
+                    // A line too long for the pill breaks between the lane and its state, not
+                    // inside the state.
+                    text: oneLine.advanceWidth <= parent.widest || pet.isSending
+                          ? parent.line : pet.laneTitle + "\n" + pet.laneSubtitle
                     textFormat: Text.PlainText
                     font: Theme.rounded(11, Font.Bold)
                     color: Theme.withOpacity(Theme.ink, 0.72)
-                    maximumLineCount: 2
+                    maximumLineCount: 3
                     elide: Text.ElideRight
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignHCenter
@@ -174,7 +185,11 @@ Item {
             }
         }
 
-        Item { Layout.fillHeight: true }
+        // Only without the speech card: otherwise the spare height is the card's, for its lines.
+        Item {
+            visible: !pet.privateContentVisible
+            Layout.fillHeight: true
+        }
 
         RowLayout {
             spacing: 8

@@ -10,6 +10,8 @@ Rectangle {
     property bool discord: false
     property bool importing: false
     property bool canImport: true
+    // Indexed by the last import: nothing left to import here.
+    property bool imported: false
     signal importRequested()
 
     implicitHeight: content.implicitHeight + 24
@@ -60,16 +62,27 @@ Rectangle {
                 font: Theme.rounded(10, Font.Bold)
                 color: Theme.accent
             }
-            Text {
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            // Two lines at most, cut in the middle: the folder's start and its last names both show.
+            TextMetrics {
+                id: locationMetrics
+                font: location.font
                 text: row.candidate.locationLabel
+                elide: Text.ElideMiddle
+                elideWidth: Math.max(0, 2 * location.width - 2 * location.font.pixelSize)
+            }
+            Text {
+                id: location
+                objectName: row.objectName + ".location"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: row.candidate.locationLabel
+                text: locationMetrics.elidedText
                 textFormat: Text.PlainText
                 font.family: "DejaVu Sans Mono"
                 font.pixelSize: 10
                 font.weight: Font.Medium
                 color: Theme.mutedInk
-                elide: Text.ElideMiddle
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: 2
                 Layout.fillWidth: true
             }
             Text {
@@ -85,9 +98,10 @@ Rectangle {
         CapsuleAction {
             objectName: row.objectName + ".import"
             Layout.alignment: Qt.AlignVCenter
-            text: qsTr("Import")
+            text: row.imported ? qsTr("Imported") : qsTr("Import")
+            symbol: row.imported ? "checkmark.circle.fill" : ""
             busy: row.importing
-            enabled: row.canImport
+            enabled: row.canImport && !row.imported
             onClicked: row.importRequested()
         }
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
@@ -13,6 +12,9 @@ Popup {
     required property AppModel appModel
     property bool discord: false
     property bool hasStartedScan: false
+    // The file of the last import started here: once it is indexed its row says so.
+    property url lastImportUrl
+    readonly property bool imported: !importing && importMessage.length > 0
 
     readonly property VaultFacet vault: appModel.vault
     readonly property string prefix: discord ? "discordSheet" : "chatExportSheet"
@@ -29,11 +31,12 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     parent: Overlay.overlay
     anchors.centerIn: Overlay.overlay
-    width: Math.min(620, (Overlay.overlay ? Overlay.overlay.width : 660) - 40)
-    height: Math.min(680, (Overlay.overlay ? Overlay.overlay.height : 720) - 40)
+    width: Math.max(540, Math.min(620, (Overlay.overlay ? Overlay.overlay.width : 660) - 40))
+    height: Math.max(560, Math.min(680, (Overlay.overlay ? Overlay.overlay.height : 720) - 40))
     padding: 0
 
     function startImport(url) {
+        sheet.lastImportUrl = url
         if (sheet.discord) sheet.vault.importLocalDiscordData(url)
         else sheet.vault.importLocalChatGPTData(url)
     }
@@ -56,11 +59,11 @@ Popup {
         }
     }
 
-    FileDialog {
+    FileChooser {
         id: chooser
         objectName: sheet.prefix + ".chooser"
         title: ProfileRules.sheetTitle(sheet.discord)
-        fileMode: FileDialog.OpenFile
+        standardFolder: FileChooser.Downloads
         nameFilters: ProfileRules.sheetNameFilters(sheet.discord)
         onAccepted: sheet.startImport(selectedFile)
     }
@@ -204,6 +207,7 @@ Popup {
                             candidate: modelData
                             discord: sheet.discord
                             importing: sheet.importing
+                            imported: sheet.imported && String(modelData.url) === String(sheet.lastImportUrl)
                             canImport: ProfileRules.canImportRow(sheet.scanning, sheet.importing)
                             onImportRequested: sheet.startImport(modelData.url)
                             Layout.fillWidth: true
@@ -283,7 +287,8 @@ Popup {
 
                 Text {
                     objectName: sheet.prefix + ".scanMessage"
-                    visible: !sheet.scanning && sheet.scanMessage.length > 0
+                    // "Nothing has been opened or imported yet" stops being true once an import succeeds.
+                    visible: !sheet.scanning && sheet.scanMessage.length > 0 && !sheet.imported
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     text: sheet.scanMessage

@@ -100,13 +100,25 @@ FrostedCard {
             }
         }
 
+        // The message slides in from above as it fades in, and fades and slides out as it goes,
+        // keeping its last words until it is gone.
         RowLayout {
+            id: message
+            readonly property string current: card.appModel.lifeContextMessage ?? ""
+            readonly property bool hasMessage: current.length > 0
+            property string shownText: ""
+            onCurrentChanged: if (hasMessage) shownText = current
+            Component.onCompleted: shownText = current
             objectName: "profile.lifeContext.message"
-            visible: (card.appModel.lifeContextMessage ?? "").length > 0
+            visible: opacity > 0
             spacing: 8
             Layout.fillWidth: true
-            opacity: visible ? 1 : 0
+            opacity: hasMessage ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
+            transform: Translate {
+                y: message.hasMessage ? 0 : -8
+                Behavior on y { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            }
             Symbol {
                 name: "checkmark.shield.fill"
                 tint: Theme.accent
@@ -115,7 +127,7 @@ FrostedCard {
             }
             StateText {
                 objectName: "profile.lifeContext.messageText"
-                text: card.appModel.lifeContextMessage ?? ""
+                text: message.shownText
                 font: Theme.rounded(13, Font.DemiBold)
                 color: Theme.accent
                 Layout.fillWidth: true

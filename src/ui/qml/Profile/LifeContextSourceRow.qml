@@ -20,6 +20,15 @@ Rectangle {
     border.color: connected ? Theme.withOpacity(Theme.accent, 0.24) : Theme.stroke
     border.width: 1
 
+    FileChooser {
+        id: fileChooser
+        objectName: row.objectName + ".chooser"
+        title: row.source.mainLabel
+        fileMode: FileChooser.OpenFiles
+        nameFilters: [row.source.fileFilter ?? ""]
+        onAccepted: row.appModel.lifeContext.connectChosenFiles(row.sourceId, selectedFiles)
+    }
+
     RowLayout {
         id: content
         anchors.fill: parent
@@ -104,9 +113,15 @@ Rectangle {
                 objectName: row.objectName + ".main"
                 text: row.source.mainLabel
                 enabled: row.source.mainEnabled
+                // Seven rows each have one: the name says which source it acts on, and a button
+                // that cannot act says why.
+                Accessible.name: row.source.mainLabel + " " + row.source.title
+                Accessible.description: enabled ? "" : row.source.reason
                 Layout.alignment: Qt.AlignRight
                 onClicked: {
-                    if (row.source.mainAction === "refresh")
+                    if (row.source.mainAction === "choose")
+                        fileChooser.open()
+                    else if (row.source.mainAction === "refresh")
                         row.appModel.lifeContext.refreshSource(row.sourceId)
                     else if (row.source.mainAction === "settings")
                         row.appModel.lifeContext.openSystemSettings(row.sourceId)

@@ -205,6 +205,7 @@ Item {
                 }
             }
 
+            // Quiet beside the page's own actions: an outlined capsule, not the brand fill.
             PressButton {
                 id: signOut
                 objectName: "profile.signOut"
@@ -215,16 +216,16 @@ Item {
                 onClicked: page.appModel.account.signOut()
                 background: Rectangle {
                     radius: height / 2
-                    color: Theme.brandFill
-                    border.color: signOut.activeFocus ? Theme.ink : "transparent"
-                    border.width: 2
+                    color: signOut.down ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(1, 1, 1, 0.82)
+                    border.color: signOut.activeFocus ? Theme.accent : Theme.stroke
+                    border.width: signOut.activeFocus ? 2 : 1
                 }
                 contentItem: Text {
                     id: signOutLabel
                     text: signOut.text
                     textFormat: Text.PlainText
-                    font: Theme.rounded(16, Font.DemiBold)
-                    color: Theme.white
+                    font: Theme.rounded(Theme.uiBody.pixelSize, Font.DemiBold)
+                    color: Theme.ink
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }

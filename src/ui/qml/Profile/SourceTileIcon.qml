@@ -8,7 +8,8 @@ Rectangle {
 
     function themed(name) {
         return name === "ink" ? Theme.ink : name === "white" ? Theme.white
-             : name === "secondary" ? Theme.secondary : name
+             : name === "secondary" ? Theme.secondary : name === "accent" ? Theme.accent
+             : name === "accentSoftTile" ? Theme.withOpacity(Theme.accentSoft, 0.7) : name
     }
 
     implicitWidth: 54

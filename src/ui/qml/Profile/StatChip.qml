@@ -1,7 +1,8 @@
 import QtQuick
 import Velmora.Ui
 
-// A small count or state chip of the profile page.
+// A small count or state chip of the profile page: its text in small muted type, centred, on
+// at most two lines.
 Rectangle {
     id: chip
     property string text
@@ -10,8 +11,6 @@ Rectangle {
     implicitHeight: label.implicitHeight + 16
     radius: height / 2
     color: Qt.rgba(1, 1, 1, 0.72)
-    border.color: Theme.stroke
-    border.width: 1
 
     Text {
         id: label
@@ -22,8 +21,9 @@ Rectangle {
         width: chip.width - 24
         text: chip.text
         textFormat: Text.PlainText
-        font: Theme.rounded(11, Font.Bold)
-        color: Theme.ink
+        font: Theme.uiSmall
+        color: Theme.mutedInk
+        horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         maximumLineCount: 2
     }

@@ -38,21 +38,11 @@ Rectangle {
                 RowLayout {
                     spacing: 12
                     Layout.fillWidth: true
-                    Rectangle {
+                    SourceTileIcon {
+                        objectName: "vault.source." + card.source.id + ".icon"
                         Layout.alignment: Qt.AlignTop
-                        implicitWidth: 38
-                        implicitHeight: 38
-                        radius: 12
-                        color: card.source.kind === "tolvaRead" ? Theme.withOpacity(Theme.accentSoft, 0.7)
-                                                                : Theme.assistantTint
-                        Text {
-                            anchors.centerIn: parent
-                            text: ProfileRules.sourceMonogram(card.source.kind, card.source.providerLabel,
-                                                              card.source.title)
-                            textFormat: Text.PlainText
-                            font: Theme.rounded(16, Font.Bold)
-                            color: Theme.accent
-                        }
+                        style: ConnectedSourcesRules.vaultSourceStyle(card.source.kind, card.source.providerLabel,
+                                                                      card.source.title)
                     }
                     ColumnLayout {
                         spacing: 4
@@ -86,8 +76,16 @@ Rectangle {
                 Flow {
                     spacing: 8
                     Layout.fillWidth: true
-                    StatChip { visible: card.source.onThisDevice; text: LinuxWording.text("On this Mac") }
-                    StatChip { visible: card.source.velmoraCloud; text: qsTr("Velmora cloud") }
+                    SourceLocationBadge {
+                        objectName: "vault.source." + card.source.id + ".onThisDevice"
+                        visible: card.source.onThisDevice
+                        location: "onThisDevice"
+                    }
+                    SourceLocationBadge {
+                        objectName: "vault.source." + card.source.id + ".velmoraCloud"
+                        visible: card.source.velmoraCloud
+                        location: "velmoraCloud"
+                    }
                     StatChip {
                         objectName: "vault.source." + card.source.id + ".docs"
                         text: card.source.documentCount + " docs"
@@ -141,21 +139,11 @@ Rectangle {
             }
             Repeater {
                 model: card.expanded && card.source.documentsLength > 0 ? card.source.traits : []
-                RowLayout {
+                TolvaTraitCard {
                     required property var modelData
-                    spacing: 10
+                    objectName: "vault.source." + card.source.id + ".trait." + modelData.id
+                    trait: modelData
                     Layout.fillWidth: true
-                    Text {
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                        text: parent.modelData.title
-                        textFormat: Text.PlainText
-                        font: Theme.rounded(13, Font.Bold)
-                        color: Theme.ink
-                        wrapMode: Text.Wrap
-                        Layout.fillWidth: true
-                    }
-                    StatChip { text: parent.modelData.confidenceLabel }
                 }
             }
         }

@@ -14,7 +14,8 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 560
-    height: 680
+    // As tall as the form, up to the window less a margin: no scrolling when the window has room.
+    height: Math.min(sheetHeader.implicitHeight + 32 + sheetForm.implicitHeight, (parent ? parent.height : 720) - 40)
     modal: true
     padding: 0
     // Escape reaches a popup only while it holds the focus.
@@ -49,6 +50,7 @@ Popup {
         anchors.fill: parent
         spacing: 0
         RowLayout {
+            id: sheetHeader
             Layout.fillWidth: true
             Layout.margins: 16
             Text {
@@ -78,6 +80,7 @@ Popup {
             }
         }
         AuthView {
+            id: sheetForm
             appModel: sheet.appModel
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -4,62 +4,34 @@ import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
-// The application-wide error, shown until the user dismisses it.
-Dialog {
+// The application-wide error, shown until the user dismisses it. A download's failure is not
+// repeated here: the model's row on the Models page shows it with Retry.
+AppDialog {
     id: alert
     required property AppModel appModel
+    readonly property string shownMessage: appModel.errorMessage ?? ""
 
     objectName: "errorAlert"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    width: 420
-    // Escape reaches a popup only while it holds the focus.
-    focus: true
-    title: "Something went wrong"
-    closePolicy: Popup.CloseOnEscape
+    title: ViewRules.errorAlertTitle(shownMessage)
+    // Failures of this computer's files are worded for Linux; other messages pass unchanged.
+    message: LinuxWording.text(shownMessage)
+    alternateText: appModel.localModelStorageBlock !== undefined && appModel.localModelStorageBlock !== null
+                   ? "Open Settings" : ""
+    onAlternateChosen: PlatformEnvironment.openSystemSettings()
     onClosed: appModel.errorMessage = ""
 
     function follow() {
-        if ((appModel.errorMessage ?? "").length > 0)
-            open()
-        else
+        if (shownMessage.length === 0) {
             close()
+        } else if (ViewRules.isShownByDownloadRow(shownMessage, appModel.models.downloadRows)) {
+            appModel.errorMessage = ""
+        } else {
+            open()
+        }
     }
     Component.onCompleted: follow()
     Connections {
         target: alert.appModel
         function onErrorMessageChanged() { alert.follow() }
-    }
-
-    Text {
-        Accessible.role: Accessible.StaticText
-        Accessible.name: text
-        objectName: "errorAlertMessage"
-        width: alert.availableWidth
-        // Failures of this computer's files are worded for Linux; other messages pass unchanged.
-        text: LinuxWording.text(alert.appModel.errorMessage ?? "")
-        textFormat: Text.PlainText
-        font: Theme.uiBody
-        color: Theme.ink
-        wrapMode: Text.Wrap
-    }
-
-    footer: DialogButtonBox {
-        TextButton {
-            objectName: "errorAlertOpenSettings"
-            visible: alert.appModel.localModelStorageBlock !== undefined && alert.appModel.localModelStorageBlock !== null
-            text: "Open Settings"
-            onClicked: {
-                PlatformEnvironment.openSystemSettings()
-                alert.close()
-            }
-        }
-        TextButton {
-            objectName: "errorAlertOK"
-            text: "OK"
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            onClicked: alert.close()
-        }
     }
 }

@@ -16,17 +16,38 @@ Item {
     readonly property bool busy: isRequestingUnlock && (!askingPassword || checkingPassword)
     signal unlock()
 
-    onAskingPasswordChanged: checkingPassword = false
+    // A password typed while no question waits (after a wrong one, say) is handed over as soon
+    // as the authenticator asks.
+    property string pendingPassword: ""
+
+    onAskingPasswordChanged: {
+        checkingPassword = false
+        if (askingPassword && pendingPassword.length > 0) {
+            const password = pendingPassword
+            pendingPassword = ""
+            checkingPassword = true
+            passwordPrompt.submit(password)
+        }
+    }
     onIsRequestingUnlockChanged: if (!isRequestingUnlock) checkingPassword = false
 
     function submit() {
+        const password = passwordField.text
+        passwordField.text = ""
         if (askingPassword) {
             checkingPassword = true
-            passwordPrompt.submit(passwordField.text)
-            passwordField.text = ""
+            passwordPrompt.submit(password)
         } else {
+            pendingPassword = password
             unlock()
         }
+    }
+
+    function keepLocked() {
+        passwordField.text = ""
+        pendingPassword = ""
+        if (askingPassword)
+            passwordPrompt.cancel()
     }
 
     objectName: "localAppLockGate"
@@ -76,28 +97,16 @@ Item {
                 Layout.fillWidth: true
             }
         }
-        Text {
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-            objectName: "lockGateError"
-            visible: gate.errorMessage.length > 0
-            text: gate.errorMessage
-            textFormat: Text.PlainText
-            font: Theme.uiSmall
-            color: Theme.mutedInk
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-        }
         TextField {
             id: passwordField
             objectName: "lockGatePassword"
-            visible: gate.askingPassword
+            visible: gate.passwordPrompt !== null
             echoMode: TextInput.Password
             placeholderText: qsTr("Your account password")
             placeholderTextColor: Theme.withOpacity(Theme.mutedInk, 0.8)
             Accessible.role: Accessible.EditableText
-            Accessible.name: placeholderText
+            Accessible.name: qsTr("Account password")
+            Accessible.description: placeholderText
             Accessible.passwordEdit: true
             enabled: !gate.checkingPassword
             font: Theme.uiBody
@@ -116,7 +125,21 @@ Item {
                 border.color: passwordField.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.composerStroke
             }
             onVisibleChanged: if (visible) forceActiveFocus()
+            Component.onCompleted: if (visible) forceActiveFocus()
             onAccepted: gate.submit()
+        }
+        Text {
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            objectName: "lockGateError"
+            visible: gate.errorMessage.length > 0
+            text: gate.errorMessage
+            textFormat: Text.PlainText
+            font: Theme.uiSmall
+            color: Theme.mutedInk
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
         PressButton {
             id: unlockButton
@@ -146,7 +169,7 @@ Item {
                     }
                     Symbol {
                         visible: !unlockButton.busy
-                        name: "touchid"
+                        name: "lock.open.fill"
                         tint: Theme.white
                         size: 18
                     }
@@ -164,10 +187,11 @@ Item {
         }
         LinkButton {
             objectName: "lockGateKeepLocked"
-            visible: gate.askingPassword
+            visible: gate.passwordPrompt !== null
+            enabled: !gate.checkingPassword
             text: qsTr("Keep locked")
             Layout.alignment: Qt.AlignHCenter
-            onClicked: gate.passwordPrompt.cancel()
+            onClicked: gate.keepLocked()
         }
     }
 }

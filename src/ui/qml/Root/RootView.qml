@@ -65,8 +65,12 @@ Item {
         appModel: root.appModel
     }
 
+    LockPasswordDialog {
+        appLock: root.appLock
+        passwordPrompt: root.passwordPrompt
+    }
+
     ErrorAlert {
         appModel: root.appModel
-        anchors.centerIn: parent
     }
 }

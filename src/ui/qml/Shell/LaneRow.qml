@@ -11,7 +11,11 @@ PressButton {
     property string symbol
     property bool active: false
 
-    Accessible.name: title
+    // Distinct from the chat header's controls that show the same lane.
+    Accessible.name: qsTr("Open the %1 thread").arg(title)
+    Accessible.description: subtitle
+    Accessible.checkable: true
+    Accessible.checked: active
     implicitHeight: content.implicitHeight + 16
     opacity: enabled ? 1 : 0.55
 

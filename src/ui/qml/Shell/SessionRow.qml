@@ -11,6 +11,9 @@ PressButton {
 
     objectName: "local.session." + (session.id ?? "")
     Accessible.name: session.title ?? ""
+    Accessible.description: qsTr("Saved Private Tolva conversation")
+    Accessible.checkable: true
+    Accessible.checked: active
     implicitHeight: column.implicitHeight + 20
 
     background: Rectangle {
@@ -22,7 +25,7 @@ PressButton {
             id: column
             x: 10
             y: 10
-            width: parent.width - 20
+            width: Math.max(0, parent.width - 20)
             spacing: 4
             RowLayout {
                 spacing: 6

@@ -29,6 +29,7 @@ Item {
 
     Flickable {
         id: flick
+        objectName: "authScroll"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 28 + 32
@@ -88,6 +89,5 @@ Item {
     SurvivalPackSheet {
         id: survivalSheet
         pack: SignInRules.signedOutSurvivalPack()
-        hostWindow: view.Window.window
     }
 }

@@ -4,7 +4,7 @@ import Velmora.App
 import Velmora.Ui
 
 // The phone number: the "+1" chip and the entry in one box, and under it the number as the
-// code will go to it, updated with every keystroke.
+// code will go to it, updated with every keystroke. Return sends the code once the form allows it.
 ColumnLayout {
     id: field
     required property AppModel appModel
@@ -49,6 +49,7 @@ ColumnLayout {
                 label: "Phone number"
                 value: field.appModel.phoneNumber
                 onEdited: text => field.appModel.phoneNumber = text
+                onAccepted: if (field.appModel.account.canSendCode) field.appModel.account.sendCode()
                 placeholderText: "201 555 0123"
                 horizontalAlignment: TextInput.AlignLeft
                 inputMethodHints: Qt.ImhNone

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Velmora.Ui
 
@@ -14,8 +13,6 @@ Popup {
     property bool hasAskAction: false
     property bool canAskTolva: false
     property string message: ""
-    // The window the file chooser opens over; a chooser without one does not open.
-    property var hostWindow: null
     signal askTolva()
 
     objectName: "survivalPackSheet"
@@ -56,12 +53,12 @@ Popup {
         anchors.fill: parent
         spacing: 0
 
-        FileDialog {
+        FileChooser {
             id: saveDialog
             objectName: "survivalPackSaveDialog"
             title: "Save the emergency checklist"
-            fileMode: FileDialog.SaveFile
-            parentWindow: sheet.hostWindow
+            fileMode: FileChooser.SaveFile
+            standardFolder: FileChooser.Documents
             nameFilters: ["Text files (*.txt)"]
             defaultSuffix: "txt"
             selectedFile: SignInRules.survivalPackSuggestedFile()

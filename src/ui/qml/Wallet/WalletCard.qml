@@ -185,20 +185,36 @@ Item {
                         MenuItem {
                             objectName: "walletMenuCopy"
                             text: qsTr("Copy public address")
+                            icon.source: "image://symbol/doc.on.doc/" + Theme.ink.toString().substring(1)
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
                             onTriggered: card.wallet.copyLocalWalletAddress(card.profile.id)
                         }
                         MenuItem {
                             objectName: "walletMenuExplorer"
                             text: qsTr("Open chain explorer")
+                            icon.source: "image://symbol/arrow.up.right.square/" + Theme.ink.toString().substring(1)
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
                             enabled: card.hasExplorer
                             visible: card.hasExplorer
                             height: visible ? implicitHeight : 0
                             onTriggered: card.wallet.openLocalWalletExplorer(card.profile.id)
                         }
                         MenuSeparator {}
+                        // Destructive: red label and symbol.
                         MenuItem {
+                            id: removeItem
+                            readonly property color destructive: Qt.rgba(0.76, 0.16, 0.30, 1)
                             objectName: "walletMenuRemove"
                             text: qsTr("Remove from this device")
+                            icon.source: "image://symbol/trash/" + destructive.toString().substring(1)
+                            palette.windowText: destructive
+                            Accessible.role: Accessible.MenuItem
+                            Accessible.name: text
+                            Accessible.onPressAction: triggered()
                             onTriggered: card.page.pendingRemoval = card.profile
                         }
                     }

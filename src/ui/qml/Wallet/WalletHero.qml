@@ -72,7 +72,8 @@ Item {
                 font: Theme.rounded(14, Font.Bold)
                 color: Theme.white
                 Accessible.role: Accessible.StaticText
-                Accessible.name: metric.value + " " + metric.label
+                // Caption first, then the value: "Public networks: None", not "None public networks".
+                Accessible.name: metric.label + ": " + metric.value
                 Layout.fillWidth: true
             }
             Text {

@@ -2,11 +2,14 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Ui
 
-// The banner of the controller's wallet message, with a close button.
+// The banner of the controller's wallet message, with a close button; after a failed balance
+// read it is a warning with "Try again".
 Rectangle {
     id: notice
     property string message
+    property bool failed: false
     signal dismissed()
+    signal retryRequested()
 
     objectName: "walletNotice"
     implicitHeight: row.implicitHeight + 24
@@ -24,8 +27,8 @@ Rectangle {
         anchors.bottomMargin: 12
         spacing: 10
         Symbol {
-            name: "sparkles"
-            tint: Theme.accent
+            name: notice.failed ? "exclamationmark.triangle.fill" : "sparkles"
+            tint: notice.failed ? Qt.rgba(0.76, 0.16, 0.30, 1) : Theme.accent
             size: 14
         }
         Text {
@@ -38,6 +41,17 @@ Rectangle {
             Accessible.role: Accessible.StaticText
             Accessible.name: text
             Layout.fillWidth: true
+        }
+        WalletButton {
+            objectName: "walletNoticeRetry"
+            visible: notice.failed
+            text: qsTr("Try again")
+            symbol: "arrow.clockwise"
+            textColor: Theme.white
+            fillColor: Theme.ink
+            strokeColor: "transparent"
+            cornerRadius: 8
+            onClicked: notice.retryRequested()
         }
         WalletButton {
             objectName: "walletNoticeClose"

@@ -108,7 +108,9 @@ Item {
                 WalletNotice {
                     visible: pageStateObject.wallet.hasLocalWalletMessage
                     message: pageStateObject.wallet.localWalletMessage
+                    failed: pageStateObject.wallet.canRetryBalanceReads
                     onDismissed: pageStateObject.wallet.dismissLocalWalletMessage()
+                    onRetryRequested: pageStateObject.wallet.retryFailedBalanceReads()
                     Layout.fillWidth: true
                 }
                 WalletEmptyState {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVariantList>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "app/chat/people_context.h"
 #include "app/chat/reply_lenses.h"
 #include "app/chat/turn_rules.h"
+#include "assistant/turn_planner.h"
 #include "inference/local_model_status.h"
 #include "storage/local_conversation_session.h"
 
@@ -66,6 +68,9 @@ public:
 
     // The state the chat rules read, taken from the controller now.
     chat::ChatState state() const;
+    // The same as the views read it: made once per chatStateChanged (reading the active model
+    // and its benchmark is not free), with the workspace's unsignalled fields read afresh.
+    const chat::ChatState& viewState() const;
     const std::vector<records::ChatBubble>& messagesValue() const;
     const std::vector<storage::LocalConversationSession>& localSessionsValue() const;
 
@@ -102,6 +107,10 @@ public:
     std::optional<chat::LocalRecoveryState> localRecoveryStateValue() const { return recoveryState_; }
     std::optional<chat::LocalPlaygroundReplyLens> activeLocalReplyLensValue() const { return activeLens_; }
 
+    // A turn is being prepared or its reply written (or a saved thread is being opened): a new
+    // one does not start.
+    bool turnInProgress() const { return busy(); }
+
     // Sending (every action is also a Q_INVOKABLE that starts it and returns at once).
     QCoro::Task<> sendCurrentDraft();
     QCoro::Task<> sendPetMessage(QString text);
@@ -121,7 +130,11 @@ public:
     Q_INVOKABLE void retryWithVelmora() { start(retryLastWithVelmora()); }
 
     // Sessions and lanes.
+    // Takes the conversation on screen as its session at once; the encrypted write follows on
+    // a worker, saves running one at a time in the order asked.
     Q_INVOKABLE void saveActiveLocalSessionIfNeeded();
+    // Resumes once every session save asked for so far is written and applied.
+    QCoro::Task<> settleSessionSaves();
     void restoreLatestLocalSessionIfAvailable();
     void persistActiveLocalSessionSelection(const std::optional<std::string>& id);
     Q_INVOKABLE void reconcileVelmoraReplyPath();
@@ -167,9 +180,12 @@ public:
 
 Q_SIGNALS:
     void chatStateChanged();
+    // A session save finished (written or failed) and its result was applied.
+    void sessionSaveFinished();
 
 private:
     struct ContextCache;
+    const assistant::RetrievalStrategySummary& retrievalSummary() const;
     // The vault and world model as the last turn saw them, with their search indexes;
     // rebuilt off the main thread after either changes.
     QCoro::Task<std::shared_ptr<const ContextCache>> contextCache();
@@ -205,6 +221,21 @@ private:
     inference::LocalModelStatus modelStatus() const;
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
     void refreshWorldModelAfterSave(const std::string& ownerKey);
+    // Writes the session off the main thread, then puts the stored form in the published list.
+    QCoro::Task<> storeSession(storage::LocalConversationSession session, std::string ownerKey,
+                               records::ConversationSource lane, quint64 version);
+    QCoro::Task<> storeSelection(storage::LocalConversationActiveSelection selection, std::string ownerKey,
+                                 records::ConversationSource lane);
+    // Converts a saved thread for the view on a worker, then swaps it in.
+    QCoro::Task<> showSessionMessages(std::string sessionID,
+                                      std::shared_ptr<const std::vector<records::ChatBubble>> messages);
+    // The session as last saved or asked to be saved, by id; null when unknown.
+    const storage::LocalConversationSession* knownSession(const std::string& id) const;
+    // Saves asked for before now no longer change what is shown (a lock, sign-out or delete).
+    void detachPendingSessionSaves();
+    // The lock or sign-out: pending saves stop changing the screen, and the store forgets the
+    // sessions it keeps decrypted once they are written.
+    void forgetDecodedSessions();
     void reportStoreFailure(const std::exception& error);
 
     AppModel& model_;
@@ -224,6 +255,20 @@ private:
     bool hasRunDebugRuntimeProbe_ = false;
     // Each private turn's number; updates of an earlier turn are dropped.
     quint64 turnGeneration_ = 0;
+    mutable std::optional<chat::ChatState> viewState_;
+    mutable std::optional<assistant::RetrievalStrategySummary> retrievalSummary_;
+    // Session saves: one worker, so they reach the disk in the order they were asked for.
+    QThreadPool sessionWriter_;
+    // Sessions asked to be saved and not yet applied to the published list, with their save's number.
+    std::map<std::string, std::pair<quint64, storage::LocalConversationSession>> unsavedSessions_;
+    quint64 sessionSaveCount_ = 0;
+    int sessionSavesInFlight_ = 0;
+    // Bumped by detachPendingSessionSaves.
+    quint64 sessionGeneration_ = 0;
+    // Bumped by every publication of the timeline and every thread being opened.
+    quint64 publishGeneration_ = 0;
+    // A saved thread is being built for the view; a turn started now would land in the wrong one.
+    bool openingThread_ = false;
 };
 
 }  // namespace velmora::app

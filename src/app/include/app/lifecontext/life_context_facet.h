@@ -2,6 +2,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -52,6 +53,9 @@ public:
 
     // The same operations by source name, as the views call them; an unknown name does nothing.
     Q_INVOKABLE void connectSource(const QString& source);
+    // The files chosen in the file dialog for a source whose usual store is missing are
+    // remembered and the source connects with them.
+    Q_INVOKABLE void connectChosenFiles(const QString& source, const QList<QUrl>& files);
     Q_INVOKABLE void refreshSource(const QString& source);
     Q_INVOKABLE void disconnectSource(const QString& source);
     Q_INVOKABLE void refreshConnectedSources();

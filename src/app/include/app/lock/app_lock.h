@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "storage/local_app_lock.h"
 
@@ -55,9 +56,10 @@ public:
     QCoro::Task<> unlock();
     // The profile page's switch. Returns the failure's sentence, or an empty text.
     Q_INVOKABLE QString setRequiresDeviceAuthentication(bool required);
-    // The lock switch of the guest workspace and of the profile page. On: stores the setting, locks the workspace at once and
-    // asks for the password; success reloads it. Off: the owner confirms first (the gate asks
-    // for the password), then the setting is stored. A second change while one runs is ignored;
+    // The lock switch of the guest workspace and of the profile page. On: asks for the password
+    // first; only when it is confirmed is the setting stored and the workspace reloaded (on and
+    // unlocked). Off: the owner confirms first (the gate asks for the password), then the
+    // setting is stored. A second change while one runs is ignored;
     // asking for on where the owner cannot be asked for says so in the error alert.
     Q_INVOKABLE void setWorkspaceLockEnabled(bool enabled);
     QCoro::Task<> changeWorkspaceLock(bool enabled);
@@ -71,6 +73,9 @@ Q_SIGNALS:
 private:
     void handlePhaseChanged();
     void setChangingWorkspaceLock(bool changing);
+    // Asks the owner for the password to switch the lock on: nothing when confirmed, an empty
+    // text when the user cancelled, else why it failed.
+    QCoro::Task<std::optional<QString>> confirmOwner();
     // Stores the setting; a failure goes to the controller's error alert.
     bool storeWorkspaceLockSetting(bool enabled);
 

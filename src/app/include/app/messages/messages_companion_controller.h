@@ -78,6 +78,8 @@ public:
         enum class Kind { failed, notConnected, loading, connected };
         Kind kind = Kind::notConnected;
         std::string message;  // for failed
+        // A failure the desktop's file permissions cause, as opposed to a missing or unreadable file.
+        bool needsAccess = false;
         bool operator==(const AccessState&) const = default;
     };
 

@@ -25,6 +25,7 @@ class MessagesFacet final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString databasePath READ databasePath NOTIFY databasePathChanged)
     Q_PROPERTY(QString defaultDatabasePath READ defaultDatabasePath CONSTANT)
+    Q_PROPERTY(QUrl databaseFolder READ databaseFolder CONSTANT)
     Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
     Q_PROPERTY(QUrl contactsFolder READ contactsFolder CONSTANT)
     Q_PROPERTY(QVariantMap photoThumbnails READ photoThumbnails NOTIFY photoThumbnailsChanged)
@@ -40,6 +41,8 @@ public:
     // The home folder's "Library/Messages/chat.db" unless the user chose a copy.
     QString databasePath() const { return QString::fromStdString(databasePath_.string()); }
     QString defaultDatabasePath() const;
+    // The folder of the usual database: where its chooser opens.
+    QUrl databaseFolder() const;
     // The choice is remembered; an empty path goes back to the default.
     Q_INVOKABLE void chooseDatabase(const QString& path);
     // The address book the contacts of the companion come from.
@@ -56,6 +59,9 @@ public:
     // A chosen copy of a Messages database (from the file chooser): remembered, and the
     // companion connects to it.
     Q_INVOKABLE void useDatabase(velmora::app::MessagesCompanionController* companion, const QUrl& file);
+    // A copy the user chose before stays connected: each new companion reads it at once, or says
+    // that it is no longer where it was. Nothing happens while the usual path is in use.
+    Q_INVOKABLE void reconnectChosenDatabase(velmora::app::MessagesCompanionController* companion) const;
     // Fills the person form for the selected conversation: the saved person linked to it, else
     // the one contact name of its conversation.
     Q_INVOKABLE void syncSelectedPerson(velmora::app::MessagesCompanionController* companion) const;

@@ -215,6 +215,9 @@ public:
     QCoro::Task<> refreshModelAccess(inference::LocalModelDescriptor descriptor, bool force);
     QCoro::Task<> refreshOfficialModelAccessIfNeeded(bool force);
     Q_INVOKABLE void refreshOfficialModelAccess(bool force);
+    // Stops the running re-check of the official models before its next model (the page that
+    // asked for it went away); a check already sent finishes and is recorded.
+    Q_INVOKABLE void cancelOfficialModelAccessRefresh() { ++accessRefreshGeneration_; }
     Q_INVOKABLE void checkModelAccess(const QString& id);
     Q_INVOKABLE void saveHuggingFaceAccessToken(const QString& token);
     Q_INVOKABLE void clearHuggingFaceAccessToken();
@@ -290,6 +293,8 @@ private:
 
     std::map<std::string, ModelTransferState> transfers_;
     std::map<std::string, std::pair<ModelAccessState, QString>> access_;
+    // Each re-check of the official models runs while this still counts its own start.
+    std::uint64_t accessRefreshGeneration_ = 0;
     std::map<std::string, std::stop_source> downloadTasks_;
     std::map<std::string, inference::LocalModelDescriptor> downloadDescriptors_;
     std::map<std::string, bool> discoveredDownloads_;

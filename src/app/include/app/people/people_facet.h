@@ -209,6 +209,8 @@ Q_SIGNALS:
     void linkingPeopleLoaded(bool loaded, const QVariantList& participants);
     // profile is empty when it could not be fetched; picture is a data URL or empty.
     void profileLookedUp(const QString& lookupKey, const QVariantMap& profile, const QString& picture);
+    // The looked-up profile's picture, after the profile itself; empty when there is none.
+    void profilePictureLoaded(const QString& lookupKey, const QString& picture);
     void peopleStateChanged();
     void linkablePeopleReady(const QVariantList& people);
     void screenShownChanged();

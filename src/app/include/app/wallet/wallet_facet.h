@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ class WalletFacet final : public QObject {
     Q_PROPERTY(QString localWalletMessage READ localWalletMessage NOTIFY localWalletMessageChanged)
     // A message is held, even an empty one (QML sees no difference between none and empty).
     Q_PROPERTY(bool hasLocalWalletMessage READ hasLocalWalletMessage NOTIFY localWalletMessageChanged)
+    // The message says that balance reads failed and "Try again" can read those wallets again.
+    Q_PROPERTY(bool canRetryBalanceReads READ canRetryBalanceReads NOTIFY localWalletMessageChanged)
     // The page's preferences, stored at once.
     Q_PROPERTY(bool hidesBalances READ hidesBalances WRITE setHidesBalances NOTIFY hidesBalancesChanged)
     Q_PROPERTY(bool privateOffersEnabled READ privateOffersEnabled NOTIFY privateOffersChanged)
@@ -63,6 +66,9 @@ public:
     Q_INVOKABLE void readAllLocalWallets(LocalWalletBalanceReadReason reason);
     // The notice's close button.
     Q_INVOKABLE void dismissLocalWalletMessage();
+    // The notice's "Try again": reads again every wallet whose last read failed.
+    Q_INVOKABLE void retryFailedBalanceReads();
+    bool canRetryBalanceReads() const;
     // Why the address cannot be stored on that network, at once while the user types; empty
     // for an empty field or an address the network accepts.
     Q_INVOKABLE QString addressProblem(const QString& address, const QString& network) const;
@@ -129,6 +135,9 @@ private:
     // One read; returns the failure's sentence, if any.
     QCoro::Task<std::optional<QString>> readOne(QString id, LocalWalletBalanceReadReason reason);
     void publish();
+    // The failed read's sentence: the reader's own, or for a failure of the connection one that
+    // says what failed without the network library's words.
+    static QString readFailureSentence(const std::string& walletName, const std::exception& error);
     void setPrivateOffersEnabled(bool enabled);
     // Ends the running search: its outcome is dropped and its download stopped.
     void abandonOfferSearch();
@@ -142,6 +151,9 @@ private:
     std::map<std::string, wallet::LocalWalletSnapshot> snapshots_;
     // Wallet id -> the read that marked it; a read clears only its own mark.
     std::map<std::string, quint64> refreshing_;
+    // Wallets whose last read failed, and the sentence that said so.
+    std::set<std::string> failedReads_;
+    QString readFailureMessage_;
     quint64 nextRead_ = 0;
     // The owner whose stored list was last loaded; saves go only over a loaded list.
     std::optional<std::string> loadedOwner_;

@@ -47,6 +47,8 @@ public:
     // Publishes the private state's parts the views read.
     void publishPersonalization(std::optional<assistant::PersonalizationSnapshot> snapshot);
     void publishMessages(std::vector<records::ChatBubble> messages);
+    // The same with every bubble's view value already made (toVariant of its JSON), on a worker.
+    void publishConvertedMessages(std::vector<records::ChatBubble> messages, QVariantList converted);
     void publishLocalSessions(std::vector<storage::LocalConversationSession> sessions);
     void publishVault(std::optional<vault::LocalDataVault> vault);
     void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);

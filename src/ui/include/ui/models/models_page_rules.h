@@ -25,7 +25,9 @@ QString webAppSheetBody(const QString& url);
 // Setup, quick start and the reply check.
 QString quickStartTitle(bool verified);
 QString deviceStepDetail(const QString& deviceCapabilityLabel);
-QString modelStepDetail(const QString& displayName, double estimatedStorageGB);
+// The step that picks a model: the starting option and its download size, or, once a model is
+// installed (installedName not empty), that model.
+QString modelStepDetail(const QString& displayName, double estimatedStorageGB, const QString& installedName = {});
 QString checkButtonTitle(bool verified);
 QString installedSetupCaption(bool verified);
 // The benchmark record's status and summary, or the texts for a model without one.

@@ -42,6 +42,5 @@ bool canImportRow(bool scanning, bool importing);
 
 // Source cards.
 QString moreDocumentsLine(qint64 documents);
-QString sourceMonogram(const QString& kind, const QString& providerLabel, const QString& title);
 
 }  // namespace velmora::ui::profile::rules
