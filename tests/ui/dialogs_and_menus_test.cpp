@@ -18,7 +18,6 @@ namespace {
 
 using Phase = app::AppModel::Phase;
 
-QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 
 QAccessibleInterface* accessibleOf(QObject* root, const QString& name) {
     QObject* found = findNamed(root, name);

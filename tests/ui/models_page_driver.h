@@ -22,7 +22,6 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20'000
     return true;
 }
 
-inline QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 
 // A control must be on the page and enabled to be pressed.
 inline void press(QObject* root, const QString& name) {

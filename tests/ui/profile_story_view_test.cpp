@@ -24,7 +24,6 @@ namespace {
 using Phase = app::AppModel::Phase;
 using Kind = vault::LocalDataVaultSourceKind;
 
-QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 
 records::VelmoraUser ann() {
     records::VelmoraUser user;

@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 using Phase = app::AppModel::Phase;
 using Tab = app::AppModel::SignedInTab;
 
-QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 
 // Scrolls every flickable around the item until it is in view.
 void reveal(QObject* root, const QString& name) {

@@ -25,7 +25,6 @@ namespace {
 using Phase = app::AppModel::Phase;
 using Tab = app::AppModel::SignedInTab;
 
-QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 
 class ShellControls : public ::testing::Test {
 protected:

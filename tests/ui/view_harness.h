@@ -43,6 +43,7 @@ private:
 
 // The first descendant (item or object) with this object name; null when none.
 QObject* findNamed(QObject* root, const QString& objectName);
+inline QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
 // Whether a panel or the timeline under item is still moving (their motionRunning).
 bool inMotion(QQuickItem* item);
 // Its "text" property.
