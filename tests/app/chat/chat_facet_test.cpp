@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
@@ -256,6 +257,12 @@ TEST(ChatSessions, ASaveEncodesOnlyItsSessionAndReadsNothingBack) {
         c.chat().saveActiveLocalSessionIfNeeded();
     }
     runTask(c.chat().settleSessionSaves());
+    // The threads were written within one second; dated an hour apart, the list's order is known.
+    const std::map<std::string, int> hoursAgo{{"first thread", 3}, {"second thread", 2}, {"third thread", 1}};
+    for (auto session : store.loadSessions(owner)) {
+        session.updatedAt = records::currentDate() - std::chrono::hours(hoursAgo.at(session.messages.back().text));
+        store.save(session, owner);
+    }
     // A restart reads the file once.
     store.forgetDecoded();
     c.facet().loadLocalSessions();

@@ -96,7 +96,8 @@ TEST_F(Consolidation, ABurstOfSavedTurnsRunsOnceAndSavesTheCheckpoint) {
                              "I slept well"}) {
         messages.push_back(bubble(BubbleRole::user, text));
         c.facet().publishMessages(messages);
-        c.chat().saveActiveLocalSessionIfNeeded();  // each save refreshes and asks again
+        c.chat().saveActiveLocalSessionIfNeeded();  // each save, once written, refreshes and asks again
+        runTask(c.chat().settleSessionSaves());
         if (messages.size() == 3) {
             EXPECT_TRUE(consolidation().hasPendingRun());
         }
