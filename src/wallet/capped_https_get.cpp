@@ -5,11 +5,13 @@
 namespace velmora::wallet {
 
 std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
-    std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile) {
+    std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile,
+    std::chrono::milliseconds wholeExchange) {
     account::AccountHTTPSettings settings;
     settings.maximumResponseBytes = maximumBytes + 1;
     settings.connectTimeout = std::chrono::seconds(10);
     settings.idleTimeout = std::chrono::seconds(10);
+    settings.totalTimeout = wholeExchange;
     if (testCertificateAuthorityFile) settings.certificateAuthorityFile = std::move(testCertificateAuthorityFile);
     return std::make_shared<const account::AccountHTTPSession>(std::move(settings));
 }

@@ -20,9 +20,13 @@ struct CappedResponse {
 
 // A session of the account client's HTTPS transport (https only, redirects not followed,
 // no cookies, no cache) whose cap sits one byte above maximumBytes, so an answer of
-// exactly maximumBytes is kept and a larger one is told apart. Time-outs of 10 seconds.
+// exactly maximumBytes is kept and a larger one is told apart. Connecting and silence are
+// limited to 10 seconds; the whole exchange to wholeExchange, so a server that trickles
+// bytes cannot hold a read open until the cap.
+inline constexpr std::chrono::milliseconds kCappedExchangeLimit{60'000};
 std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
-    std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile);
+    std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile,
+    std::chrono::milliseconds wholeExchange = kCappedExchangeLimit);
 
 // One GET with the single header "Accept: application/json". Transport failures are thrown
 // as account::AccountTransportError.

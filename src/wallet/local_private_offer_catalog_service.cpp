@@ -40,8 +40,9 @@ LocalPrivateOfferCatalogError LocalPrivateOfferCatalogError::privacyBoundaryChan
 }
 
 LocalPrivateOfferCatalogService::LocalPrivateOfferCatalogService(
-    std::string catalogURL, std::optional<std::filesystem::path> testCertificateAuthorityFile)
-    : session_(makeCappedSession(kMaximumResponseBytes, std::move(testCertificateAuthorityFile))),
+    std::string catalogURL, std::optional<std::filesystem::path> testCertificateAuthorityFile,
+    std::chrono::milliseconds wholeExchange)
+    : session_(makeCappedSession(kMaximumResponseBytes, std::move(testCertificateAuthorityFile), wholeExchange)),
       catalogURL_(std::move(catalogURL)) {}
 
 LocalPrivateOfferCatalog LocalPrivateOfferCatalogService::fetchCatalog(std::stop_token stop) const {

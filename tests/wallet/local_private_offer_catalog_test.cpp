@@ -235,6 +235,19 @@ TEST(LocalPrivateOfferCatalogService, AStopEndsATrickledCatalogAtOnce) {
     EXPECT_THROW(fetch.get(), account::AccountTransportError);
 }
 
+// Bytes that keep arriving below the cap do not hold the read open past its limit.
+TEST(LocalPrivateOfferCatalogService, ATrickledCatalogEndsAtTheWholeExchangeLimit) {
+    auto& s = CatalogServer::shared();
+    Reply trickle(200);
+    trickle.stream = velmora::test::slowStream(catalogJSON(Json::array({offerJSON("a")})).dump(), 32);
+    s.answer(trickle);
+    const LocalPrivateOfferCatalogService limited(s.server.baseURL() + kPath, TestCertificate::shared().certificateFile,
+                                                  std::chrono::milliseconds(500));
+    auto fetch = std::async(std::launch::async, [&] { return limited.fetchCatalog(); });
+    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_THROW(fetch.get(), account::AccountTransportError);
+}
+
 TEST(LocalPrivateOfferCatalogService, BodyOfExactlyTheCapIsDecoded) {
     auto& s = CatalogServer::shared();
     std::string body = catalogJSON(Json::array({offerJSON("a")})).dump();

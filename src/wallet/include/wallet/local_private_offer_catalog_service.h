@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,7 +47,8 @@ public:
     static constexpr std::size_t kMaximumOffers = 50;
 
     explicit LocalPrivateOfferCatalogService(std::string catalogURL = std::string(kDefaultCatalogURL),
-                                             std::optional<std::filesystem::path> testCertificateAuthorityFile = {});
+                                             std::optional<std::filesystem::path> testCertificateAuthorityFile = {},
+                                             std::chrono::milliseconds wholeExchange = std::chrono::minutes(1));
 
     // Throws LocalPrivateOfferCatalogError, or the transport's account::AccountTransportError
     // unchanged (offline, time-out, TLS, stop).
