@@ -9,8 +9,7 @@ namespace velmora::app {
 
 void logFailureDetail(const std::exception& error) {
     const std::string* detail = nullptr;
-    if (const auto* hub = dynamic_cast<const models::ModelHubTransportError*>(&error)) detail = &hub->detail();
-    if (const auto* file = dynamic_cast<const models::ModelFileError*>(&error)) detail = &file->detail();
+    if (const auto* detailed = dynamic_cast<const models::ModelDetailedError*>(&error)) detail = &detailed->detail();
     if (const auto* account = dynamic_cast<const account::AccountTransportError*>(&error)) detail = &account->detail();
     if (detail && !detail->empty()) qWarning("%s (%s)", error.what(), detail->c_str());
 }

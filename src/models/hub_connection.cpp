@@ -117,9 +117,7 @@ bool hostMatches(const std::string& host, const std::string& name) {
 namespace velmora::models {
 
 ModelHubTransportError::ModelHubTransportError(int curlCode, const std::string& libraryText)
-    : std::runtime_error(account::AccountTransportError::fromCurl(curlCode, libraryText).what()),
-      curlCode_(curlCode),
-      detail_(libraryText) {}
+    : ModelDetailedError(account::AccountTransportError::fromCurl(curlCode, libraryText).what(), curlCode, libraryText) {}
 
 }  // namespace velmora::models
 

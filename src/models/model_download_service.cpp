@@ -228,7 +228,7 @@ std::string fileFailureSentence(int errorNumber) {
 }  // namespace
 
 ModelFileError::ModelFileError(int errorNumber, const std::string& libraryText)
-    : std::runtime_error(fileFailureSentence(errorNumber)), errorNumber_(errorNumber), detail_(libraryText) {}
+    : ModelDetailedError(fileFailureSentence(errorNumber), errorNumber, libraryText) {}
 
 ModelDownloadService::ModelDownloadService(ModelHubSettings settings, std::optional<fs::path> downloadsRoot)
     : connection_(std::make_unique<HubConnection>(std::move(settings))),
