@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -80,11 +81,15 @@ struct RelationshipMatrixPerson {
     int colorIndex = 0;
 };
 
-// What the projection reads of the controller, copied on the main thread.
+// What the projection reads of the controller, copied on the main thread; the vault, which
+// grows with the user's data, is shared instead.
 struct PeopleProjectionInputs {
     std::vector<relationships::RelationshipPerson> savedPeople;
     std::optional<worldmodel::PersonalWorldModel> worldModel;
+    std::shared_ptr<const vault::LocalDataVault> vault;
+    // Sources given one by one, read when there is no shared vault.
     std::vector<vault::LocalDataVaultSourceBackup> vaultSources;
+    const std::vector<vault::LocalDataVaultSourceBackup>& sources() const { return vault ? vault->sources : vaultSources; }
     // The account owner's profile name, when the snapshot has one.
     std::optional<std::string> ownerProfileName;
     std::vector<relationships::RelationshipMentionCandidate> mentionCandidates;
