@@ -124,7 +124,7 @@ people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
     people::PeopleProjectionInputs inputs;
     inputs.savedPeople = people_;
     inputs.worldModel = priv.personalWorldModel;
-    inputs.vault = priv.localDataVault.shared();
+    inputs.sharedVault = priv.localDataVault.shared();
     if (priv.personalization && priv.personalization->user.profile && priv.personalization->user.profile->name) {
         inputs.ownerProfileName = *priv.personalization->user.profile->name;
     }

@@ -86,10 +86,10 @@ struct RelationshipMatrixPerson {
 struct PeopleProjectionInputs {
     std::vector<relationships::RelationshipPerson> savedPeople;
     std::optional<worldmodel::PersonalWorldModel> worldModel;
-    std::shared_ptr<const vault::LocalDataVault> vault;
+    std::shared_ptr<const vault::LocalDataVault> sharedVault;
     // Sources given one by one, read when there is no shared vault.
     std::vector<vault::LocalDataVaultSourceBackup> vaultSources;
-    const std::vector<vault::LocalDataVaultSourceBackup>& sources() const { return vault ? vault->sources : vaultSources; }
+    const std::vector<vault::LocalDataVaultSourceBackup>& sources() const { return sharedVault ? sharedVault->sources : vaultSources; }
     // The account owner's profile name, when the snapshot has one.
     std::optional<std::string> ownerProfileName;
     std::vector<relationships::RelationshipMentionCandidate> mentionCandidates;
