@@ -47,12 +47,11 @@ std::vector<RelationshipMentionCandidate> relationshipMentionCandidates(
     return out;
 }
 
-bool hasRelationshipReplay(const std::vector<RelationshipPerson>& people, const std::optional<vault::LocalDataVault>& vault) {
+bool hasRelationshipReplay(const std::vector<RelationshipPerson>& people, const vault::LocalDataVault* vault) {
     return RelationshipPeopleOperations::relationshipReplaySource(vault) != nullptr || !people.empty();
 }
 
-std::string relationshipReplaySummary(const std::vector<RelationshipPerson>& people,
-                                      const std::optional<vault::LocalDataVault>& vault) {
+std::string relationshipReplaySummary(const std::vector<RelationshipPerson>& people, const vault::LocalDataVault* vault) {
     const auto* source = RelationshipPeopleOperations::relationshipReplaySource(vault);
     if (!people.empty()) {
         const int documents = source ? source->documentCount : 0;

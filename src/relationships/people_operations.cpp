@@ -163,8 +163,7 @@ const RelationshipPerson* RelationshipPeopleOperations::nameClash(const Relation
     return nullptr;
 }
 
-const LocalDataVaultSourceBackup* RelationshipPeopleOperations::relationshipReplaySource(
-    const std::optional<LocalDataVault>& vault) {
+const LocalDataVaultSourceBackup* RelationshipPeopleOperations::relationshipReplaySource(const LocalDataVault* vault) {
     return vault ? vault->firstSource(K::relationshipReplay) : nullptr;
 }
 

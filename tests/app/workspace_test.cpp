@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/chat/chat_facet.h"
+#include "app/display_text.h"
+#include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app_test_fixture.h"
 #include "vault/local_data_vault_store.h"
@@ -309,6 +312,66 @@ TEST(WorkspaceWindows, EveryWindowRefreshesUpdatesButStartsTheControllerOnce) {
     EXPECT_EQ(workspace.appModel().phase(), AppModel::Phase::localOnly);
     EXPECT_EQ(releases.requests().size(), 2u);
     EXPECT_EQ(workspace.appUpdater().availability().value("state"), "available");
+}
+
+}  // namespace
+}  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+// A publication hands the facets the vault itself, not copies; the texts about it are worked out
+// once per publication (the file's size on a worker), and the views' list of sessions leaves out
+// their messages, which stay in the typed state.
+TEST(WorkspacePublishing, SharesTheVaultMeasuresItsFileOnceAndListsSessionsWithoutMessages) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    auto& facet = *model.workspace();
+    facet.loadLocalOnlyWorkspace(true);
+    const auto keys = facet.sessionOwnerKeys();
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(facet.localDataVaultStorageLabel(), "0 KB stored locally");
+
+    vault::LocalDataVault stored;
+    stored.ownerKey = keys.front();
+    stored.syncedAt = records::currentDate();
+    vault::LocalDataVaultSourceBackup source;
+    source.id = "local-source";
+    source.title = "Notes";
+    source.documentCount = 3;
+    source.recordCount = 7;
+    stored.sources.push_back(source);
+    const auto& store = *model.services().localDataVaultStore;
+    store.save(stored);
+    facet.publishVault(stored);
+
+    ASSERT_TRUE(model.localDataVault().isValid());
+    EXPECT_EQ(model.vault()->documentTotal(), 3);
+    EXPECT_EQ(facet.localDataVaultSummary(), "1 sources \u2022 3 queryable docs \u2022 7 backed-up records");
+    const auto bytes = std::filesystem::file_size(store.encryptedVaultURL(keys.front()));
+    const QString label = fileSizeText(bytes) + " stored locally";
+    ASSERT_TRUE(waitUntil([&] { return facet.localDataVaultStorageLabel() == label; }));
+
+    // The file changes behind the facet's back: the label is not read again until the next publication.
+    std::filesystem::resize_file(store.encryptedVaultURL(keys.front()), bytes + 50'000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(facet.localDataVaultStorageLabel(), label);
+
+    // The published vault is replaced while a worker still reads the old one.
+    const auto held = facet.privateState().localDataVault.shared();
+    facet.publishVault(std::nullopt);
+    EXPECT_FALSE(model.localDataVault().isValid());
+    EXPECT_FALSE(model.vault()->hasVault());
+    EXPECT_EQ(held->sources.front().title, "Notes");
+    EXPECT_TRUE(waitUntil([&] { return facet.localDataVaultStorageLabel() == "0 KB stored locally"; }));
+
+    facet.publishLocalSessions({session("a", 1), session("b", 2)});
+    ASSERT_EQ(model.localSessions().size(), 2);
+    const QVariantMap row = model.localSessions().front().toMap();
+    EXPECT_EQ(row.value("title").toString(), "Session a");
+    EXPECT_FALSE(row.contains("messages"));
+    EXPECT_EQ(facet.privateState().localSessions.front().messages.size(), 1);
 }
 
 }  // namespace

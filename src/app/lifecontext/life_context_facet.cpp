@@ -148,7 +148,8 @@ QVariantMap LifeContextFacet::lifeContextVaultSummaries() const {
 QVariantList LifeContextFacet::unifiedDataSources() const {
     const auto& state = workspace_.privateState();
     const auto labels = state.personalization ? state.personalization->connectedSources : std::vector<std::string>{};
-    const auto sources = state.localDataVault ? state.localDataVault->sources : std::vector<vault::LocalDataVaultSourceBackup>{};
+    static const std::vector<vault::LocalDataVaultSourceBackup> none;
+    const auto& sources = state.localDataVault ? state.localDataVault->sources : none;
     QVariantList rows;
     for (const auto& summary : vault::UnifiedDataSourceBuilder::build(labels, sources)) {
         QStringList locations;

@@ -177,7 +177,7 @@ std::optional<RelationshipPerson> PeopleFacet::relationshipPerson(std::int64_t m
 }
 
 const vault::LocalDataVaultSourceBackup* PeopleFacet::relationshipReplaySource() const {
-    return RelationshipPeopleOperations::relationshipReplaySource(workspace_.privateState().localDataVault);
+    return RelationshipPeopleOperations::relationshipReplaySource(workspace_.privateState().localDataVault.get());
 }
 
 bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, RelationshipRole role) {
@@ -367,11 +367,11 @@ QCoro::Task<bool> PeopleFacet::preparePeopleConversation(QString name, QString p
 }
 
 bool PeopleFacet::hasRelationshipReplay() const {
-    return relationships::hasRelationshipReplay(people_, workspace_.privateState().localDataVault);
+    return relationships::hasRelationshipReplay(people_, workspace_.privateState().localDataVault.get());
 }
 
 QString PeopleFacet::relationshipReplaySummary() const {
-    return toQString(relationships::relationshipReplaySummary(people_, workspace_.privateState().localDataVault));
+    return toQString(relationships::relationshipReplaySummary(people_, workspace_.privateState().localDataVault.get()));
 }
 
 std::vector<relationships::RelationshipMentionCandidate> PeopleFacet::relationshipMentionCandidates() const {

@@ -144,7 +144,7 @@ std::vector<RelationshipMatrixPerson> buildPeople(const PeopleProjectionInputs& 
     }
     // The documents are read where the inputs hold them, never copied.
     std::vector<const vault::LocalDataVaultDocument*> all;
-    for (const auto& source : inputs.vaultSources) {
+    for (const auto& source : inputs.sources()) {
         for (const auto& document : source.documents) all.push_back(&document);
     }
     const auto bounded = RelationshipConnectionDiscoveryBuilder::boundedProjectionDocuments(all);

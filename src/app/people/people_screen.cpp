@@ -124,7 +124,7 @@ people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
     people::PeopleProjectionInputs inputs;
     inputs.savedPeople = people_;
     inputs.worldModel = priv.personalWorldModel;
-    if (priv.localDataVault) inputs.vaultSources = priv.localDataVault->sources;
+    inputs.sharedVault = priv.localDataVault.shared();
     if (priv.personalization && priv.personalization->user.profile && priv.personalization->user.profile->name) {
         inputs.ownerProfileName = *priv.personalization->user.profile->name;
     }
@@ -172,7 +172,7 @@ void PeopleFacet::startProjection(bool debounced) {
         auto work = runOnWorker([inputs, labels, known, photos] {
             ProjectionResult result;
             result.people = people::buildPeople(*inputs);
-            result.unifiedSources = vault::UnifiedDataSourceBuilder::build(labels, inputs->vaultSources);
+            result.unifiedSources = vault::UnifiedDataSourceBuilder::build(labels, inputs->sources());
             for (const auto& person : result.people) {
                 for (const auto& id : person.photoAssetIdentifiers) {
                     if (known.count(id) || result.thumbnails.count(id)) continue;

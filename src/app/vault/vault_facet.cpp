@@ -148,8 +148,10 @@ QVariantMap VaultFacet::sourceVariant(const vault::LocalDataVaultSourceBackup& s
 
 void VaultFacet::vaultPublished() {
     ++vaultRevision_;
-    const auto& published = workspace_.privateState().localDataVault;
-    vault_ = published ? std::make_shared<const vault::LocalDataVault>(*published) : nullptr;
+    // The published vault is shared, not copied; the replaced one and its word index are let go
+    // of on a worker.
+    releaseOnWorker(std::exchange(index_, nullptr));
+    releaseOnWorker(std::exchange(vault_, workspace_.privateState().localDataVault.shared()));
     index_ = vault_ ? std::make_shared<IndexHolder>(vault_) : nullptr;
     QVariantList list;
     documentTotal_ = 0;
@@ -390,21 +392,37 @@ void VaultFacet::publishProgress() {
     Q_EMIT importProgressChanged();
 }
 
-void VaultFacet::forgetLocalDiscordData() {
+void VaultFacet::forgetLocalDiscordData() { forgetDiscordImport(); }
+
+// The vault is written without the source on a worker; a lock or sign-out meanwhile drops the
+// result, which the owner's next load shows.
+QCoro::Task<> VaultFacet::forgetDiscordImport() {
     const auto owner = ownerKey();
-    if (!owner) return;
+    if (!owner) co_return;
+    const quint64 generation = privateGeneration_;
+    auto work = [store = services_.localDataVaultStore, owner = *owner,
+                 published = workspace_.privateState().localDataVault] {
+        return vault::removeVaultSource(*store, owner, published, vault::kLocalDiscordSourceID);
+    };
+    std::optional<vault::LocalDataVault> saved;
+    QString failure;
+    QPointer<VaultFacet> self(this);
     try {
-        auto saved = vault::removeVaultSource(*services_.localDataVaultStore, *owner,
-                                              workspace_.privateState().localDataVault, vault::kLocalDiscordSourceID);
-        if (saved) workspace_.publishVault(std::move(*saved));
-        model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordForgottenMessage.data(),
-                                                              qsizetype(vault::kDiscordForgottenMessage.size())));
-        model_.setLocalDiscordImportErrorMessage(QString());
-        if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
+        saved = co_await runOnWorker(std::move(work));
     } catch (const std::exception& error) {
-        model_.setLocalDiscordImportErrorMessage(QString::fromUtf8(error.what()));
-        model_.setErrorMessage(QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     }
+    if (!self || generation != privateGeneration_) co_return;
+    if (!failure.isNull()) {
+        model_.setLocalDiscordImportErrorMessage(failure);
+        model_.setErrorMessage(failure);
+        co_return;
+    }
+    if (saved) workspace_.publishVault(std::move(*saved));
+    model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordForgottenMessage.data(),
+                                                          qsizetype(vault::kDiscordForgottenMessage.size())));
+    model_.setLocalDiscordImportErrorMessage(QString());
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }
 
 void VaultFacet::openMakerWebsite() {

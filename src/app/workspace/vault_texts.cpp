@@ -1,3 +1,4 @@
+#include <QPointer>
 #include <filesystem>
 #include <algorithm>
 #include <chrono>
@@ -6,13 +7,15 @@
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/display_text.h"
+#include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 #include "vault/local_data_vault_store.h"
 
 namespace velmora::app {
 
-QString WorkspaceFacet::localDataVaultSummary() const {
-    const auto& vault = state_.localDataVault;
+namespace {
+
+QString vaultSummary(const vault::LocalDataVault* vault) {
     if (!vault) {
         return QStringLiteral(
             "No on-device backup yet. Sync to store your profile, memories, threads, and linked app payloads locally.");
@@ -29,6 +32,10 @@ QString WorkspaceFacet::localDataVaultSummary() const {
         .arg(records);
 }
 
+QString storageLabel(std::uint64_t bytes) { return fileSizeText(bytes) + QStringLiteral(" stored locally"); }
+
+}  // namespace
+
 QString WorkspaceFacet::localDataVaultSyncLabel() const {
     if (const auto& vault = state_.localDataVault) {
         const auto now = std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -37,15 +44,30 @@ QString WorkspaceFacet::localDataVaultSyncLabel() const {
     return model_.isSyncingLocalDataVault() ? QStringLiteral("Syncing local backup\u2026") : QStringLiteral("Never synced");
 }
 
-QString WorkspaceFacet::localDataVaultStorageLabel() const {
-    std::uint64_t bytes = 0;
+// The summary at once; the size of the vault's file (just written, or loaded) from a worker.
+void WorkspaceFacet::refreshVaultTexts() {
+    vaultSummary_ = vaultSummary(state_.localDataVault.get());
+    if (vaultStorageLabel_.isEmpty()) vaultStorageLabel_ = storageLabel(0);
+    measureVaultFile();
+}
+
+QCoro::Task<> WorkspaceFacet::measureVaultFile() {
+    const quint64 generation = ++vaultTextsGeneration_;
     const auto keys = sessionOwnerKeys();
+    std::uint64_t bytes = 0;
     if (state_.localDataVault && !keys.empty() && services_.localDataVaultStore) {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(services_.localDataVaultStore->encryptedVaultURL(keys.front()), error);
-        if (!error) bytes = size;
+        QPointer<WorkspaceFacet> self(this);
+        auto measure = [path = services_.localDataVaultStore->encryptedVaultURL(keys.front())]() -> std::uint64_t {
+            std::error_code error;
+            const auto size = std::filesystem::file_size(path, error);
+            return error ? 0 : size;
+        };
+        bytes = co_await runOnWorker(std::move(measure));
+        if (!self) co_return;
     }
-    return fileSizeText(bytes) + QStringLiteral(" stored locally");
+    if (generation != vaultTextsGeneration_) co_return;
+    vaultStorageLabel_ = storageLabel(bytes);
+    Q_EMIT vaultTextsChanged();
 }
 
 }  // namespace velmora::app

@@ -31,6 +31,7 @@ WorkspaceFacet::WorkspaceFacet(AppModel& model, AppServices& services)
       worldModelConsolidation_(new WorldModelConsolidation(model, services, *this)) {
     connect(&model_, &AppModel::localDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
     connect(&model_, &AppModel::isSyncingLocalDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
+    refreshVaultTexts();
 }
 
 void WorkspaceFacet::bootstrap(bool allowsPrivateWorkspace) { bootstrapIfNeeded(allowsPrivateWorkspace); }

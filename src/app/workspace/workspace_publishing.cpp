@@ -1,7 +1,7 @@
 #include "app/json_variant.h"
+#include "app/worker.h"
 #include "app/workspace/personalization_variant.h"
 #include "app/workspace/workspace_facet.h"
-#include "vault/local_data_vault_coding.h"
 #include "worldmodel/personal_world_model_store.h"
 
 namespace velmora::app {
@@ -60,17 +60,29 @@ void WorkspaceFacet::publishConvertedMessages(std::vector<records::ChatBubble> m
     model_.setMessages(converted);
 }
 
+// The views list the sessions by title and model; their messages, which grow with every
+// thread, stay in the typed state, where only the open thread is read from.
 void WorkspaceFacet::publishLocalSessions(std::vector<storage::LocalConversationSession> sessions) {
     state_.localSessions = std::move(sessions);
     QVariantList list;
-    for (const auto& session : state_.localSessions) list.append(toVariant(session.toJSON()));
+    list.reserve(qsizetype(state_.localSessions.size()));
+    for (auto& session : state_.localSessions) {
+        auto messages = std::exchange(session.messages, {});
+        auto json = session.toJSON();
+        session.messages = std::move(messages);
+        json.erase("messages");
+        list.append(toVariant(json));
+    }
     model_.setLocalSessions(list);
 }
 
+// The vault is moved in, not copied; the views' copy is the shared vault itself, whose facets
+// build their own lists from it. The replaced vault is let go of on a worker.
 void WorkspaceFacet::publishVault(std::optional<vault::LocalDataVault> vault) {
-    state_.localDataVault = std::move(vault);
-    model_.setLocalDataVault(state_.localDataVault ? toVariant(vault::encodeJSON(*state_.localDataVault))
-                                                   : QVariant());
+    PublishedVault previous = std::exchange(state_.localDataVault, PublishedVault(std::move(vault)));
+    refreshVaultTexts();
+    model_.setLocalDataVault(state_.localDataVault ? QVariant::fromValue(state_.localDataVault.shared()) : QVariant());
+    releaseOnWorker(previous.release());
 }
 
 void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model) {

@@ -227,7 +227,7 @@ TEST(VaultFacet, DiscordPackageImportsAndForgetRemovesIt) {
     ASSERT_TRUE(f.facet().hasLocalDiscordImport());
     EXPECT_EQ(f.facet().localDiscordSource().toMap().value("id").toString(), "local-discord");
 
-    f.facet().forgetLocalDiscordData();
+    runTask(f.facet().forgetDiscordImport());
     EXPECT_FALSE(f.facet().hasLocalDiscordImport());
     EXPECT_EQ(f.model().localDiscordImportMessage(), "Discord history was removed from this Mac.");
     EXPECT_TRUE(f.model().localDiscordImportErrorMessage().isNull());

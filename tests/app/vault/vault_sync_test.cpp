@@ -86,7 +86,7 @@ struct SyncFixture {
     }
     AppModel& model() { return workspace->appModel(); }
     VaultFacet& facet() { return *model().vault(); }
-    const std::optional<vault::LocalDataVault>& published() { return model().workspace()->privateState().localDataVault; }
+    const PublishedVault& published() { return model().workspace()->privateState().localDataVault; }
     std::shared_ptr<storage::ProtectedLocalKeyProviding> keys() { return home.dependencies().privateKeyProvider; }
     vault::LocalDataVaultStore vaultStore() { return vault::LocalDataVaultStore(keys(), home.folder / "data" / "DataVaults"); }
     void runSync(bool force = true) {

@@ -2,8 +2,10 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 #include <coroutine>
+#include <memory>
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -71,6 +73,14 @@ auto runOnWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance()) {
         return outcome;
     });
     return detail::WorkerAwaiter<Result>(std::move(future));
+}
+
+// Lets go of a large shared value on a worker, so that when it was the last owner the memory is
+// not freed on the main thread.
+template <class T>
+void releaseOnWorker(std::shared_ptr<T> value) {
+    if (!value) return;
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value.reset(); });
 }
 
 }  // namespace velmora::app

@@ -30,9 +30,16 @@ std::vector<RelationshipMentionCandidate> relationshipMentionCandidates(
     const std::vector<records::ChatBubble>& currentMessages, const std::vector<RelationshipPerson>& people, Date now);
 
 // Whether anything of the replay is saved: a relationship-replay source or a saved person.
-bool hasRelationshipReplay(const std::vector<RelationshipPerson>& people, const std::optional<vault::LocalDataVault>& vault);
+bool hasRelationshipReplay(const std::vector<RelationshipPerson>& people, const vault::LocalDataVault* vault);
+inline bool hasRelationshipReplay(const std::vector<RelationshipPerson>& people,
+                                  const std::optional<vault::LocalDataVault>& vault) {
+    return hasRelationshipReplay(people, vault ? &*vault : nullptr);
+}
 // The state line of the saved insights ("1 saved person • 3 approved insights").
-std::string relationshipReplaySummary(const std::vector<RelationshipPerson>& people,
-                                      const std::optional<vault::LocalDataVault>& vault);
+std::string relationshipReplaySummary(const std::vector<RelationshipPerson>& people, const vault::LocalDataVault* vault);
+inline std::string relationshipReplaySummary(const std::vector<RelationshipPerson>& people,
+                                             const std::optional<vault::LocalDataVault>& vault) {
+    return relationshipReplaySummary(people, vault ? &*vault : nullptr);
+}
 
 }  // namespace velmora::relationships

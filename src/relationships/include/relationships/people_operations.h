@@ -85,7 +85,10 @@ public:
     // The first other person sharing a lower-cased name or alias, or null.
     static const RelationshipPerson* nameClash(const RelationshipPerson& person,
                                                const std::vector<RelationshipPerson>& people);
-    static const vault::LocalDataVaultSourceBackup* relationshipReplaySource(const std::optional<vault::LocalDataVault>& vault);
+    static const vault::LocalDataVaultSourceBackup* relationshipReplaySource(const vault::LocalDataVault* vault);
+    static const vault::LocalDataVaultSourceBackup* relationshipReplaySource(const std::optional<vault::LocalDataVault>& vault) {
+        return relationshipReplaySource(vault ? &*vault : nullptr);
+    }
     // The pointer would outlive a temporary vault.
     static const vault::LocalDataVaultSourceBackup* relationshipReplaySource(std::optional<vault::LocalDataVault>&&) = delete;
 

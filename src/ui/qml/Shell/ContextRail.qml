@@ -11,7 +11,7 @@ ScrollView {
     required property AppModel appModel
 
     readonly property string source: appModel.selectedConversationSource ?? "PRIVATE_TOLVA"
-    readonly property var vaultSources: appModel.chat.localDataVaultSources
+    readonly property var vaultSources: appModel.vault.sources
     readonly property var readSource: appModel.chat.localTolvaReadSource
     readonly property var traits: readSource ? (readSource.interpretedTraits ?? []) : []
     readonly property var memoryState: appModel.chat.activeLocalThreadMemoryState

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "relationships/relationship_person.h"
 #include "relationships/relationship_text.h"
 #include "relationships/value_rules.h"
+#include "vault/local_data_vault.h"
 #include "vault/local_data_vault_source_backup.h"
 #include "worldmodel/personal_world_model.h"
 
@@ -80,11 +82,15 @@ struct RelationshipMatrixPerson {
     int colorIndex = 0;
 };
 
-// What the projection reads of the controller, copied on the main thread.
+// What the projection reads of the controller, copied on the main thread; the vault, which
+// grows with the user's data, is shared instead.
 struct PeopleProjectionInputs {
     std::vector<relationships::RelationshipPerson> savedPeople;
     std::optional<worldmodel::PersonalWorldModel> worldModel;
+    std::shared_ptr<const vault::LocalDataVault> sharedVault;
+    // Sources given one by one, read when there is no shared vault.
     std::vector<vault::LocalDataVaultSourceBackup> vaultSources;
+    const std::vector<vault::LocalDataVaultSourceBackup>& sources() const { return sharedVault ? sharedVault->sources : vaultSources; }
     // The account owner's profile name, when the snapshot has one.
     std::optional<std::string> ownerProfileName;
     std::vector<relationships::RelationshipMentionCandidate> mentionCandidates;

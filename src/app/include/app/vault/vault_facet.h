@@ -116,6 +116,7 @@ public:
     QCoro::Task<> scanChatExports();
     QCoro::Task<> scanDiscordPackages();
     QCoro::Task<> importExport(bool discord, QUrl file);
+    QCoro::Task<> forgetDiscordImport();
     // Resolves once the listing for the current text and pick is published (tests, benchmarks).
     QCoro::Task<> refreshListing();
 

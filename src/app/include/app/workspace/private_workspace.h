@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/workspace/published_vault.h"
 #include "assistant/personalization_snapshot.h"
 #include "records/chat_message.h"
 #include "storage/local_conversation_session.h"
@@ -21,7 +22,7 @@ struct PrivateWorkspace {
     std::optional<assistant::PersonalizationSnapshot> personalization;
     std::vector<records::ChatBubble> messages;
     std::vector<storage::LocalConversationSession> localSessions;
-    std::optional<vault::LocalDataVault> localDataVault;
+    PublishedVault localDataVault;
     std::optional<worldmodel::PersonalWorldModel> personalWorldModel;
 };
 

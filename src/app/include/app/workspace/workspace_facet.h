@@ -61,10 +61,11 @@ public:
     // The account's owner keys, then the guest keys it claimed; the first is the primary key.
     std::vector<std::string> sessionOwnerKeys() const;
 
-    // The vault as the views describe it (vault_texts.cpp).
-    QString localDataVaultSummary() const;
+    // The vault as the views describe it (vault_texts.cpp); the summary and the size on disk
+    // are worked out once per publication, the size on a worker.
+    QString localDataVaultSummary() const { return vaultSummary_; }
     QString localDataVaultSyncLabel() const;
-    QString localDataVaultStorageLabel() const;
+    QString localDataVaultStorageLabel() const { return vaultStorageLabel_; }
 
     bool hasBootstrapped() const { return hasBootstrapped_; }
     bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
@@ -106,6 +107,8 @@ private:
                                                     const std::vector<std::string>& ownerKeys);
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
     void startBackgroundVaultSync();
+    void refreshVaultTexts();
+    QCoro::Task<> measureVaultFile();
     void refreshDeviceCapability();
 
     AppModel& model_;
@@ -122,6 +125,10 @@ private:
     bool privateWorkspaceLoadAllowed_ = true;
     // Bumped by every lock: a load that awaited the network across a lock drops its result.
     quint64 lockGeneration_ = 0;
+    QString vaultSummary_;
+    QString vaultStorageLabel_;
+    // Bumped by every publication of the vault: a size measured for an older one is dropped.
+    quint64 vaultTextsGeneration_ = 0;
 };
 
 }  // namespace velmora::app
