@@ -212,7 +212,9 @@ QStringList visibleTexts(QObject* root) {
     auto* item = qobject_cast<QQuickItem*>(root);
     if (!item || !item->isVisible()) return texts;
     const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty() && item->inherits("QQuickText")) texts << text.toString();
+    // Plain texts and selectable ones (a read-only text edit) alike.
+    const bool shown = item->inherits("QQuickText") || (item->inherits("QQuickTextEdit") && item->property("readOnly").toBool());
+    if (text.isValid() && !text.toString().isEmpty() && shown) texts << text.toString();
     for (QQuickItem* child : item->childItems()) texts << visibleTexts(child);
     return texts;
 }
