@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -248,9 +249,10 @@ void chooseInFileDialog(const QStringList& paths) {
         dialog->setDirectory(QFileInfo(path).absolutePath());
         quoted << (paths.size() == 1 ? QFileInfo(path).fileName() : QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"'));
     }
-    // The file name field, as typed.
-    if (paths.size() == 1) dialog->selectFile(paths.front());
-    else dialog->selectFile(quoted.join(QLatin1Char(' ')));
+    // The file name field, as typed (selectFile leaves a field that has the focus alone).
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(quoted.join(QLatin1Char(' ')));
     // What the dialog's Open button does.
     QMetaObject::invokeMethod(dialog, "accept");
     QCoreApplication::processEvents();
