@@ -4,9 +4,11 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 class QFileDialog;
+class QWindow;
 
 namespace velmora::ui {
 
@@ -83,6 +85,8 @@ private:
     QString defaultSuffix_;
     QList<QUrl> selectedFiles_;
     QPointer<QFileDialog> dialog_;
+    // The view's window, which takes the keyboard back when the dialog closes.
+    QPointer<QWindow> host_;
 };
 
 }  // namespace velmora::ui

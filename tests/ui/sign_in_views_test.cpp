@@ -1,6 +1,7 @@
 // The sign-in and safety screens over the real controller: the form pressed and typed into by
 // object name, against the local HTTPS account server, with screenshots of each state.
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QAccessible>
@@ -457,10 +458,13 @@ TEST_F(SignInViews, SurvivalPackOpensCopiesAndSavesForTheUserAlone) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }));
     const QString path = QString::fromStdString((home.folder / "Emergency basics.txt").string());
-    // The chooser is the toolkit's own; what it accepts goes to the sheet's save.
-    QMetaObject::invokeMethod(dialog, "reject");
-    QMetaObject::invokeMethod(sheet, "saveTo", Q_ARG(QVariant, QUrl::fromLocalFile(path)));
+    // The file is named in the dialog, which offers the suggested name in Documents or home.
+    QFileDialog* chooser = shownFileDialog();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_NE(QDir(chooser->directory()).canonicalPath(), QDir::current().canonicalPath());
+    chooseInFileDialog({path});
     harness.settle();
+    EXPECT_FALSE(dialog->property("visible").toBool());
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), shareText);
