@@ -423,6 +423,24 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     click(copy);
     harness.settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kTestnet);
+    // So does the short address under the name.
+    QGuiApplication::clipboard()->setText("something else");
+    clickOn(page, "walletCopyAddress");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kTestnet);
+
+    // Explorer, on the card and in the menu, opens the address's page on the chain explorer.
+    clickOn(page, "walletExplorer");
+    ASSERT_EQ(home.openedUrls.size(), 1u);
+    EXPECT_TRUE(home.openedUrls[0].starts_with("https://")) << home.openedUrls[0];
+    EXPECT_NE(home.openedUrls[0].find("/address/" + kTestnet.toStdString()), std::string::npos) << home.openedUrls[0];
+    EXPECT_NE(home.openedUrls[0].find("chain=testnet"), std::string::npos) << home.openedUrls[0];
+    clickOn(page, "walletMenuButton");
+    QQuickItem* explorer = item(page, "walletMenuExplorer");
+    ASSERT_NE(explorer, nullptr);
+    click(explorer);
+    harness.settle();
+    ASSERT_EQ(home.openedUrls.size(), 2u);
+    EXPECT_EQ(home.openedUrls[1], home.openedUrls[0]);
 
     // The menu's removal asks first; Cancel keeps the wallet.
     clickOn(page, "walletMenuButton");
