@@ -239,6 +239,29 @@ TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBefor
     waitFor([&] { return isShown(root, "conversationList"); });
 }
 
+TEST_F(MessagesView, TheConnectCardsChooserReadsTheChosenCopyAtOnce) {
+    facet().chooseDatabase(QString());
+    ASSERT_NE(show(), nullptr);
+    ASSERT_TRUE(isShown(root, "connectCard"));
+    EXPECT_EQ(textOf(root, "chooseDatabaseButton"), QString::fromUtf8("Choose a copy\u2026"));
+    press("chooseDatabaseButton");
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+    // A dialog closed without a choice changes nothing.
+    QMetaObject::invokeMethod(dialog, "reject");
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "connectCard"));
+    EXPECT_EQ(controller().accessState().kind, MessagesCompanionController::AccessState::Kind::notConnected);
+
+    press("chooseDatabaseButton");
+    chooseInFileDialog({QString::fromStdString(database.string())});
+    waitFor([&] { return isShown(root, "conversationList"); });
+    EXPECT_FALSE(isShown(root, "connectCard"));
+    EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(database.string()));
+    EXPECT_EQ(home.defaults->string(app::MessagesFacet::kDatabasePathKey), database.string());
+}
+
 TEST_F(MessagesView, ContactNamesAreAskedForByHandWhenNothingAsksByItself) {
     contacts->status = velmora::messages::ContactsAuthorization::notDetermined;
     contacts->grantsAccess = true;
