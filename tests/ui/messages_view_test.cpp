@@ -512,6 +512,9 @@ TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
     EXPECT_EQ(textOf(root, "connectionSummary"), QString::fromUtf8("Friend \u2022 Tolva chat + Messages \u2022 3 Photos"));
     EXPECT_TRUE(isShown(root, "visionControls." + id));
     EXPECT_TRUE(isShown(root, "getLocalVision." + id));
+    // Without a photo model, "Get local vision" leads to the Models page.
+    press("getLocalVision." + id);
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::models);
 
     press("clearPhotosButton");
     EXPECT_TRUE(controller().photoAssetIdentifiers().empty());
