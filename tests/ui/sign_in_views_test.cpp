@@ -188,6 +188,26 @@ TEST_F(SignInViews, PhoneStageFollowsTheModeAndWhatIsTyped) {
     harness.screenshot(root->window(), "signin-typing-1600");
 }
 
+TEST_F(SignInViews, ResendCodeSendsAnotherOnceTheCountdownEnds) {
+    SignInServer& server = startServer();
+    ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
+    home.model().account()->setResendInterval(std::chrono::milliseconds(0));
+    home.model().setPhase(Phase::signedOut);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    type(root, "authPhoneField", "555 123 4567");
+    press(root, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    harness.settle();
+    ASSERT_EQ(server.count("/user/signup"), 1);
+    ASSERT_TRUE(waitFor([&] { return item(root, "authResendButton")->isEnabled(); }));
+    press(root, "authResendButton");
+    ASSERT_TRUE(waitFor([&] { return server.count("/user/signup") == 2 && !home.model().isSendingCode(); }));
+    harness.settle();
+    EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::verify);
+    EXPECT_EQ(textOf(root, "authNoticeText"), "Code sent to +1 (555) 123-4567.");
+}
+
 TEST_F(SignInViews, CodeIsSentCountedDownAndAWrongOneAskedForAgain) {
     SignInServer& server = startServer();
     ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
