@@ -8,7 +8,6 @@
 #include <QtQml/qqmlregistration.h>
 
 class QFileDialog;
-class QWindow;
 
 namespace velmora::ui {
 
