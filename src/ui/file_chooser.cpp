@@ -111,7 +111,8 @@ void FileChooser::open() {
     // The dialog is a widget and the views are Quick windows: it is tied to the view's window
     // through its native window, which a desktop's own dialog also follows.
     dialog->winId();
-    if (QWindow* host = hostWindow(parent()); host && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(host);
+    host_ = hostWindow(parent());
+    if (host_ && dialog->windowHandle()) dialog->windowHandle()->setTransientParent(host_);
     connect(dialog, &QDialog::finished, this, &FileChooser::finish);
     dialog->open();
     emit visibleChanged();
@@ -127,6 +128,9 @@ void FileChooser::finish(int result) {
     // Each opening makes its dialog afresh: the folder and filters follow the view's values.
     dialog_ = nullptr;
     dialog->deleteLater();
+    // Without a window manager to do it, the view's window would keep no keyboard focus: Escape
+    // and Return must reach the sheet the dialog was opened from.
+    if (host_) host_->requestActivate();
     emit visibleChanged();
     if (result == QDialog::Accepted) emit accepted();
     else emit rejected();

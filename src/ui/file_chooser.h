@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
 
 class QFileDialog;
@@ -83,6 +84,8 @@ private:
     QString defaultSuffix_;
     QList<QUrl> selectedFiles_;
     QPointer<QFileDialog> dialog_;
+    // The view's window, which takes the keyboard back when the dialog closes.
+    QPointer<QWindow> host_;
 };
 
 }  // namespace velmora::ui

@@ -11,6 +11,7 @@
 #include "app/workspace/workspace_facet.h"
 #include "fixture_files.h"
 #include "lifecontext/active_window_source.h"
+#include "lifecontext/life_context_service.h"
 #include "records/account_payloads.h"
 #include "view_harness.h"
 #include "view_workspace.h"
@@ -167,6 +168,26 @@ TEST_F(LifeContextView, AMissingCalendarOffersTheFileDialogAndTheChosenFileConne
     ASSERT_TRUE(settleUntil([&] { return idle() && textOf(card, row("calendar", "status")) == "Local only"; }));
     EXPECT_FALSE(summaryOf(lifecontext::LocalLifeContextSource::calendar).isEmpty());
     EXPECT_EQ(textOf(card, row("calendar", "main")), "Refresh");
+}
+
+TEST_F(LifeContextView, ABlockedSourceOpensItsFolderThroughSettings) {
+    std::vector<std::filesystem::path> opened;
+    home.model().services().openWithDefaultApplication = [&](const std::filesystem::path& path) { opened.push_back(path); };
+    const auto owners = home.model().workspace()->sessionOwnerKeys();
+    ASSERT_FALSE(owners.empty());
+    home.defaults->set(lifecontext::LocalLifeContextService::permissionDeniedKey(lifecontext::LocalLifeContextSource::mail,
+                                                                                  owners.front()),
+                       true);
+    QCoro::waitFor(home.model().lifeContext()->refreshLifeContextAccessStates());
+    QQuickItem* card = showCard(1100);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(textOf(card, row("mail", "main")), "Settings");
+    EXPECT_FALSE(textOf(card, row("mail", "hint")).isEmpty());
+    press(card, row("mail", "main"));
+    harness.settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(opened[0])) << opened[0];
+    EXPECT_TRUE(idle());
 }
 
 TEST_F(LifeContextView, YourSourcesListsTheVaultsSourcesAndOffersTheUnlinkedProviders) {

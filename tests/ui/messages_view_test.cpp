@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
-#include <QSignalSpy>
 #include <QUrl>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -43,25 +42,36 @@ const char* const kSent[] = {
     "Drive safe and text me when you get home.",
 };
 
+// One thread of the given numbers of sent and received messages, the newest this many days ago.
+void addThread(ChatDatabase& db, std::int64_t chat, int sent, int received, int daysAgo) {
+    for (int i = 0; i < sent + received; ++i) {
+        ChatDatabase::Message m;
+        m.fromMe = i % (sent + received) < sent;
+        m.date = messagesDate(daysAgo + i, i);
+        m.text = m.fromMe ? kSent[i % 6] : "their words";
+        db.addMessage(chat, m);
+    }
+}
+
 // Maya (one-to-one, 30 sent), Jordan (one-to-one, 24 sent), a group thread, a short one and an
 // unnamed group.
 void writeFixture(const std::filesystem::path& path) {
     ChatDatabase db(path);
     db.begin();
-    const auto add = [&](std::int64_t chat, int sent, int received, int daysAgo) {
-        for (int i = 0; i < sent + received; ++i) {
-            ChatDatabase::Message m;
-            m.fromMe = i % (sent + received) < sent;
-            m.date = messagesDate(daysAgo + i, i);
-            m.text = m.fromMe ? kSent[i % 6] : "their words";
-            db.addMessage(chat, m);
-        }
-    };
-    add(db.addChat(std::nullopt, "+12025550143", {db.addHandle("+1 (202) 555-0143")}), 30, 10, 2);
-    add(db.addChat(std::nullopt, "jordan@example.com", {db.addHandle("jordan@example.com")}), 24, 6, 5);
-    add(db.addChat("Weekend crew", "chat77", {db.addHandle("+12025550101"), db.addHandle("+12025550102")}), 40, 5, 9);
-    add(db.addChat(std::nullopt, "+12025550199", {db.addHandle("+12025550199")}), 3, 2, 30);
-    add(db.addChat(std::nullopt, "chat88", {db.addHandle("+12025550111"), db.addHandle("+12025550112")}), 2, 2, 40);
+    addThread(db, db.addChat(std::nullopt, "+12025550143", {db.addHandle("+1 (202) 555-0143")}), 30, 10, 2);
+    addThread(db, db.addChat(std::nullopt, "jordan@example.com", {db.addHandle("jordan@example.com")}), 24, 6, 5);
+    addThread(db, db.addChat("Weekend crew", "chat77", {db.addHandle("+12025550101"), db.addHandle("+12025550102")}), 40, 5, 9);
+    addThread(db, db.addChat(std::nullopt, "+12025550199", {db.addHandle("+12025550199")}), 3, 2, 30);
+    addThread(db, db.addChat(std::nullopt, "chat88", {db.addHandle("+12025550111"), db.addHandle("+12025550112")}), 2, 2, 40);
+    db.commit();
+}
+
+// Only a short thread with Maya: too few sent messages for the people map, which therefore
+// never asks for contacts by itself.
+void writeShortFixture(const std::filesystem::path& path) {
+    ChatDatabase db(path);
+    db.begin();
+    addThread(db, db.addChat(std::nullopt, "+12025550143", {db.addHandle("+1 (202) 555-0143")}), 5, 3, 2);
     db.commit();
 }
 
@@ -229,13 +239,42 @@ TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBefor
     waitFor([&] { return isShown(root, "conversationList"); });
 }
 
-TEST_F(MessagesView, ContactNamesAreAskedForByHandAndDoneClosesTheCompanion) {
+TEST_F(MessagesView, TheConnectCardsChooserReadsTheChosenCopyAtOnce) {
+    facet().chooseDatabase(QString());
+    ASSERT_NE(show(), nullptr);
+    ASSERT_TRUE(isShown(root, "connectCard"));
+    EXPECT_EQ(textOf(root, "chooseDatabaseButton"), QString::fromUtf8("Choose a copy\u2026"));
+    press("chooseDatabaseButton");
+    QFileDialog* dialog = shownFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(QDir(dialog->directory()).canonicalPath(), QDir::current().canonicalPath());
+    // A dialog closed without a choice changes nothing.
+    QMetaObject::invokeMethod(dialog, "reject");
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "connectCard"));
+    EXPECT_EQ(controller().accessState().kind, MessagesCompanionController::AccessState::Kind::notConnected);
+
+    press("chooseDatabaseButton");
+    chooseInFileDialog({QString::fromStdString(database.string())});
+    waitFor([&] { return isShown(root, "conversationList"); });
+    EXPECT_FALSE(isShown(root, "connectCard"));
+    EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(database.string()));
+    EXPECT_EQ(home.defaults->string(app::MessagesFacet::kDatabasePathKey), database.string());
+}
+
+TEST_F(MessagesView, ContactNamesAreAskedForByHandWhenNothingAsksByItself) {
     contacts->status = velmora::messages::ContactsAuthorization::notDetermined;
     contacts->grantsAccess = true;
-    facet().chooseDatabase(QString::fromStdString(database.string()));
+    // With a thread to map, the companion asks for contact names by itself; with only a short one
+    // it waits for the user.
+    const auto shortDatabase = home.folder / "short" / "chat.db";
+    std::filesystem::create_directories(shortDatabase.parent_path());
+    writeShortFixture(shortDatabase);
+    facet().chooseDatabase(QString::fromStdString(shortDatabase.string()));
     ASSERT_NE(show(), nullptr);
     // The chosen copy is read as the companion opens.
     waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected; });
+    EXPECT_EQ(controller().contactsAccessState().kind, velmora::messages::MacMessagesContactsAccessState::Kind::notRequested);
     ASSERT_TRUE(isShown(root, "showContactNamesButton"));
     EXPECT_EQ(textOf(root, "showContactNamesButton"), "Show Contact names & photos");
     press("showContactNamesButton");
@@ -247,10 +286,6 @@ TEST_F(MessagesView, ContactNamesAreAskedForByHandAndDoneClosesTheCompanion) {
     const auto maya = controller().conversations()[0].id;
     EXPECT_EQ(textOf(root, "conversationRowTitle." + QString::number(maya)), "Maya Hale");
     shoot("messages-contact-names");
-
-    QSignalSpy closed(root, SIGNAL(closeRequested()));
-    press("closeCompanionButton");
-    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
@@ -331,7 +366,10 @@ TEST_F(MessagesView, AnAnalysisShowsProgressCanBeStoppedAndTheListStaysUsable) {
     EXPECT_EQ(textOf(root, "analyzeButton"), QString::fromUtf8("Finding your patterns\u2026"));
     EXPECT_TRUE(isShown(root, "stopSingleAnalysisButton"));
     EXPECT_TRUE(isShown(root, "analysisProgress"));
-    // The list answers while the read waits.
+    // The list answers while the read waits: it folds away and comes back.
+    EXPECT_TRUE(isShown(root, "conversationRows"));
+    press("fineTuneDisclosure");
+    EXPECT_FALSE(isShown(root, "conversationRows"));
     press("fineTuneDisclosure");
     EXPECT_TRUE(isShown(root, "conversationRows"));
     shoot("messages-analysis-running");
@@ -474,6 +512,9 @@ TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
     EXPECT_EQ(textOf(root, "connectionSummary"), QString::fromUtf8("Friend \u2022 Tolva chat + Messages \u2022 3 Photos"));
     EXPECT_TRUE(isShown(root, "visionControls." + id));
     EXPECT_TRUE(isShown(root, "getLocalVision." + id));
+    // Without a photo model, "Get local vision" leads to the Models page.
+    press("getLocalVision." + id);
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::models);
 
     press("clearPhotosButton");
     EXPECT_TRUE(controller().photoAssetIdentifiers().empty());

@@ -1,6 +1,7 @@
 // The sign-in and safety screens over the real controller: the form pressed and typed into by
 // object name, against the local HTTPS account server, with screenshots of each state.
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QAccessible>
@@ -185,6 +186,26 @@ TEST_F(SignInViews, PhoneStageFollowsTheModeAndWhatIsTyped) {
     root = showRoot(home, 1600, 1000);
     harness.settle();
     harness.screenshot(root->window(), "signin-typing-1600");
+}
+
+TEST_F(SignInViews, ResendCodeSendsAnotherOnceTheCountdownEnds) {
+    SignInServer& server = startServer();
+    ViewWorkspace& home = openWorkspace({server.server->baseURL(), nullptr, false, {}});
+    home.model().account()->setResendInterval(std::chrono::milliseconds(0));
+    home.model().setPhase(Phase::signedOut);
+    QQuickItem* root = showRoot(home);
+    ASSERT_NE(root, nullptr);
+    type(root, "authPhoneField", "555 123 4567");
+    press(root, "authPrimaryButton");
+    ASSERT_TRUE(waitFor([&] { return home.model().authStage() == app::AppModel::AuthStage::verify; }));
+    harness.settle();
+    ASSERT_EQ(server.count("/user/signup"), 1);
+    ASSERT_TRUE(waitFor([&] { return item(root, "authResendButton")->isEnabled(); }));
+    press(root, "authResendButton");
+    ASSERT_TRUE(waitFor([&] { return server.count("/user/signup") == 2 && !home.model().isSendingCode(); }));
+    harness.settle();
+    EXPECT_EQ(home.model().authStage(), app::AppModel::AuthStage::verify);
+    EXPECT_EQ(textOf(root, "authNoticeText"), "Code sent to +1 (555) 123-4567.");
 }
 
 TEST_F(SignInViews, CodeIsSentCountedDownAndAWrongOneAskedForAgain) {
@@ -457,10 +478,13 @@ TEST_F(SignInViews, SurvivalPackOpensCopiesAndSavesForTheUserAlone) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([&] { return dialog->property("visible").toBool(); }));
     const QString path = QString::fromStdString((home.folder / "Emergency basics.txt").string());
-    // The chooser is the toolkit's own; what it accepts goes to the sheet's save.
-    QMetaObject::invokeMethod(dialog, "reject");
-    QMetaObject::invokeMethod(sheet, "saveTo", Q_ARG(QVariant, QUrl::fromLocalFile(path)));
+    // The file is named in the dialog, which offers the suggested name in Documents or home.
+    QFileDialog* chooser = shownFileDialog();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_NE(QDir(chooser->directory()).canonicalPath(), QDir::current().canonicalPath());
+    chooseInFileDialog({path});
     harness.settle();
+    EXPECT_FALSE(dialog->property("visible").toBool());
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), shareText);

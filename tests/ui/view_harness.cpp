@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -212,7 +213,9 @@ QStringList visibleTexts(QObject* root) {
     auto* item = qobject_cast<QQuickItem*>(root);
     if (!item || !item->isVisible()) return texts;
     const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty() && item->inherits("QQuickText")) texts << text.toString();
+    // Plain texts and selectable ones (a read-only text edit) alike.
+    const bool shown = item->inherits("QQuickText") || (item->inherits("QQuickTextEdit") && item->property("readOnly").toBool());
+    if (text.isValid() && !text.toString().isEmpty() && shown) texts << text.toString();
     for (QQuickItem* child : item->childItems()) texts << visibleTexts(child);
     return texts;
 }
@@ -246,9 +249,10 @@ void chooseInFileDialog(const QStringList& paths) {
         dialog->setDirectory(QFileInfo(path).absolutePath());
         quoted << (paths.size() == 1 ? QFileInfo(path).fileName() : QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"'));
     }
-    // The file name field, as typed.
-    if (paths.size() == 1) dialog->selectFile(paths.front());
-    else dialog->selectFile(quoted.join(QLatin1Char(' ')));
+    // The file name field, as typed (selectFile leaves a field that has the focus alone).
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    field->setText(quoted.join(QLatin1Char(' ')));
     // What the dialog's Open button does.
     QMetaObject::invokeMethod(dialog, "accept");
     QCoreApplication::processEvents();

@@ -2,7 +2,6 @@
 // offers from a local catalog host, pressed by object name; screenshots of its main states.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -87,7 +86,12 @@ struct OfferHost {
 
 class WalletPage : public ::testing::Test {
 protected:
-    void SetUp() override { harness.takeWarnings(); }
+    void SetUp() override {
+        harness.takeWarnings();
+        // As the program does: the controller has no clipboard, copied addresses go to the desktop's.
+        QObject::connect(home.model().wallet(), &app::WalletFacet::pasteboardTextRequested, home.model().wallet(),
+                         [](const QString& text) { QGuiApplication::clipboard()->setText(text); });
+    }
     void TearDown() override {
         harness.closeAll();
         EXPECT_EQ(harness.takeWarnings(), QStringList());
@@ -337,9 +341,9 @@ TEST_F(WalletPage, AddReadHideRemoveAndFindTheListAsLeftAfterARestart) {
     clickOn(findNamed(failingCard, "walletRead"));
     ASSERT_TRUE(waitFor([&] { return wallet().refreshingLocalWalletIDs().isEmpty(); }));
     EXPECT_TRUE(isShown(failingCard, "walletUnreadState"));
+    EXPECT_EQ(textOf(page, "walletNoticeTitle"), "Tolva could not read the balances of Cold storage.");
     EXPECT_EQ(textOf(page, "walletNoticeText").toStdString(),
-              "Tolva could not read the balances of Cold storage. " +
-                  std::string(wallet::LocalWalletBalanceError::httpFailure(503).what()));
+              std::string(wallet::LocalWalletBalanceError::httpFailure(503).what()));
     EXPECT_TRUE(isShown(page, "walletNoticeRetry"));
     EXPECT_EQ(textOf(page, "walletShelfCount"), "2 encrypted entries · balances are read only when you ask");
     harness.screenshot(page->window(), "wallet-read-failed");
@@ -385,10 +389,10 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     ASSERT_EQ(wallet().localWallets().size(), 1);
     const QString id = wallet().localWallets().front().toMap()["id"].toString();
     ASSERT_TRUE(waitFor([&] { return wallet().refreshingLocalWalletIDs().isEmpty() && wallet().canRetryBalanceReads(); }));
-    // The banner says what failed and what to do, never the library's words.
-    EXPECT_EQ(textOf(page, "walletNoticeText"),
-              "Tolva could not read the balances of Main. Check the internet connection, then try again.");
-    for (const QString& text : visibleTexts(page)) EXPECT_FALSE(text.contains("hostname")) << text.toStdString();
+    // The banner says which read failed, then why, with the way to read again.
+    EXPECT_TRUE(isShown(page, "walletNoticeTitle"));
+    EXPECT_EQ(textOf(page, "walletNoticeTitle"), "Tolva could not read the balances of Main.");
+    EXPECT_EQ(textOf(page, "walletNoticeText"), "A server with the specified hostname could not be found.");
     EXPECT_TRUE(isShown(page, "walletNoticeRetry"));
     EXPECT_TRUE(isShown(page, "walletUnreadState"));
     EXPECT_TRUE(visibleTexts(page).contains("Balances have not been read"));
@@ -399,6 +403,7 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     clickOn(page, "walletNoticeRetry");
     ASSERT_TRUE(waitFor([&] { return wallet().localWalletSnapshots().contains(id); }));
     EXPECT_FALSE(isShown(page, "walletNoticeRetry"));
+    EXPECT_FALSE(isShown(page, "walletNoticeTitle"));
     EXPECT_FALSE(isShown(page, "walletUnreadState"));
 
     // A screen reader hears each figure's caption before its value.
@@ -418,12 +423,32 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     click(copy);
     harness.settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), kTestnet);
+    // So does the short address under the name.
+    QGuiApplication::clipboard()->setText("something else");
+    clickOn(page, "walletCopyAddress");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kTestnet);
+
+    // Explorer, on the card and in the menu, opens the address's page on the chain explorer.
+    clickOn(page, "walletExplorer");
+    ASSERT_EQ(home.openedUrls.size(), 1u);
+    EXPECT_TRUE(home.openedUrls[0].starts_with("https://")) << home.openedUrls[0];
+    EXPECT_NE(home.openedUrls[0].find("/address/" + kTestnet.toStdString()), std::string::npos) << home.openedUrls[0];
+    EXPECT_NE(home.openedUrls[0].find("chain=testnet"), std::string::npos) << home.openedUrls[0];
+    clickOn(page, "walletMenuButton");
+    QQuickItem* explorer = item(page, "walletMenuExplorer");
+    ASSERT_NE(explorer, nullptr);
+    click(explorer);
+    harness.settle();
+    ASSERT_EQ(home.openedUrls.size(), 2u);
+    EXPECT_EQ(home.openedUrls[1], home.openedUrls[0]);
 
     // The menu's removal asks first; Cancel keeps the wallet.
     clickOn(page, "walletMenuButton");
     QQuickItem* remove = item(page, "walletMenuRemove");
     ASSERT_NE(remove, nullptr);
-    EXPECT_EQ(remove->property("palette").value<QPalette>().color(QPalette::WindowText), QColor::fromRgbF(0.76f, 0.16f, 0.30f));
+    auto* palette = remove->property("palette").value<QObject*>();
+    ASSERT_NE(palette, nullptr);
+    EXPECT_EQ(palette->property("windowText").value<QColor>(), QColor::fromRgbF(0.76f, 0.16f, 0.30f));
     harness.screenshot(page->window(), "wallet-menu");
     click(remove);
     harness.settle();

@@ -1,5 +1,5 @@
 #include "private_offer_matching.h"
-#include "wallet/local_wallet_balance_service.h"
+#include "records/lists.h"
 #include "wallet/local_wallet_store.h"
 
 #include "app/wallet/wallet_facet.h"
@@ -44,6 +44,7 @@ WalletFacet::WalletFacet(AppModel& model, AppServices& services, WorkspaceFacet&
     connect(&model_, &AppModel::localWalletSnapshotsChanged, this, &WalletFacet::localWalletSnapshotsChanged);
     connect(&model_, &AppModel::refreshingLocalWalletIDsChanged, this, &WalletFacet::refreshingLocalWalletIDsChanged);
     connect(&model_, &AppModel::localWalletMessageChanged, this, &WalletFacet::localWalletMessageChanged);
+    connect(&model_, &AppModel::localWalletMessageChanged, this, &WalletFacet::balanceReadFailuresChanged);
     hidesBalances_ = services_.defaults->boolean(hidesBalancesKey()).value_or(false);
     privateOffersEnabled_ = services_.defaults->boolean(privateOffersEnabledKey()).value_or(false);
     // Matches come from the private vault: they go with it.
@@ -95,6 +96,7 @@ void WalletFacet::publish() {
     QStringList refreshing;
     for (const auto& [id, read] : refreshing_) refreshing.push_back(toQString(id));
     model_.setRefreshingLocalWalletIDs(refreshing);
+    Q_EMIT balanceReadFailuresChanged();
 }
 
 std::optional<std::string> WalletFacet::ownerKey() const {
@@ -201,14 +203,17 @@ void WalletFacet::copyLocalWalletAddress(const QString& id) {
                                  QStringLiteral("'s public address."));
 }
 
-QString WalletFacet::readFailureSentence(const std::string& walletName, const std::exception& error) {
-    const QString read = QStringLiteral("Tolva could not read the balances of ") + toQString(walletName) + QStringLiteral(". ");
-    if (dynamic_cast<const wallet::LocalWalletBalanceError*>(&error)) return read + QString::fromUtf8(error.what());
-    return read + QStringLiteral("Check the internet connection, then try again.");
-}
-
 bool WalletFacet::canRetryBalanceReads() const {
     return !failedReads_.empty() && !readFailureMessage_.isEmpty() && localWalletMessage() == readFailureMessage_;
+}
+
+QString WalletFacet::balanceReadFailureTitle() const {
+    if (!canRetryBalanceReads()) return {};
+    std::vector<std::string> names;
+    for (const auto& profile : wallets_)
+        if (failedReads_.count(profile.id)) names.push_back(profile.name);
+    return QStringLiteral("Tolva could not read the balances of ") + toQString(records::text::listed(names)) +
+           QStringLiteral(".");
 }
 
 void WalletFacet::retryFailedBalanceReads() {
@@ -247,7 +252,7 @@ QCoro::Task<std::optional<QString>> WalletFacet::readOne(QString id, LocalWallet
         auto work = runOnWorker([reader, profile] { return reader(profile); });
         snapshot = co_await work;
     } catch (const std::exception& error) {
-        failure = readFailureSentence(profile.name, error);
+        failure = QString::fromUtf8(error.what());
     }
     if (!self) co_return failure;
     const bool stillListed =

@@ -100,12 +100,13 @@ TEST(MessagesCompanion, FixtureModeInstallsBuiltInDataAndNeverReads) {
     EXPECT_EQ(c.source->messageReads, 0);
 }
 
-TEST(MessagesCompanion, ConnectsSelectsFirstAndResolvesContacts) {
+TEST(MessagesCompanion, ConnectsChoosesNothingForTheUserAndResolvesContacts) {
     Companion c;
     c.source->conversations = {conversation(7, "+12025550143", 30, 1, 1, {"+12025550143"}), conversation(8, "Other", 3, 2)};
     c.connectAndWait();
     EXPECT_EQ(c->accessState().kind, AccessKind::connected);
-    EXPECT_EQ(c->selectedConversationID(), 7);
+    // The list waits for the user's pick.
+    EXPECT_FALSE(c->selectedConversationID().has_value());
     EXPECT_EQ(c->contactsAccessState().kind, ContactsKind::available);
     EXPECT_EQ(c->displayTitle(c->conversations()[0]), "Juno Hale");
     EXPECT_FALSE(c->notice().has_value());
@@ -135,8 +136,9 @@ TEST(MessagesCompanion, ConnectFailureAndEmptyDatabase) {
     c.connectAndWait();
     c.source->failsListing = true;
     c.connectAndWait();
+    // A refused read is a question of access, which the card asks for.
     EXPECT_EQ(c->accessState(), (MessagesCompanionController::AccessState{
-                                    AccessKind::failed, velmora::messages::ReaderError::fullDiskAccessRequired().what()}));
+                                    AccessKind::failed, velmora::messages::ReaderError::fullDiskAccessRequired().what(), true}));
     EXPECT_EQ(c->conversations().size(), 1u);  // the old list stays
     EXPECT_FALSE(c->notice().has_value());
 
@@ -212,6 +214,7 @@ TEST(MessagesCompanion, SingleAnalysisPublishesDraftAndSuggestsARoleUnlessChosen
     Companion c;
     c.source->conversations = {conversation(7, "Juno", 30, 1)};
     c.connectAndWait();
+    c->select(c->conversations()[0]);
     const auto wasAnalyzing = c.watchAnalyzing();
     c->analyzeSelectedConversation({});
     ASSERT_TRUE(processEventsUntil([&] { return !c->isAnalyzing(); }));
@@ -242,6 +245,7 @@ TEST(MessagesCompanion, LateSingleResultsAreDropped) {
     Companion c;
     c.source->conversations = {conversation(7, "Juno", 30, 1), conversation(8, "Ivy", 30, 2)};
     c.connectAndWait();
+    c->select(c->conversations()[0]);
     c.source->holdsReads = true;
     const int base = c.source->startedReads();
 

@@ -8,6 +8,7 @@
 #include "app/wallet/wallet_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app_test_fixture.h"
+#include "messages/messages_test_support.h"
 #include "platform/atomic_file.h"
 #include "wallet/local_wallet_balance_service.h"
 
@@ -173,6 +174,15 @@ TEST(WalletFacet, ReadsOnlyOnRequestAndOncePerWallet) {
     runTask(f.facet().refreshLocalWallet(id, Reason::walletRefresh));
     EXPECT_EQ(f.message(), "Wallet balances are taking a moment (HTTP 503). Nothing changed\u2014try again shortly.");
     EXPECT_TRUE(f.model().localWalletSnapshots().contains(id));
+    EXPECT_TRUE(f.facet().canRetryBalanceReads());
+    EXPECT_EQ(f.facet().balanceReadFailureTitle(), "Tolva could not read the balances of Main.");
+
+    // Try again reads it once more; a success ends the failure's headline.
+    f.balances->failing.clear();
+    f.facet().retryFailedBalanceReads();
+    ASSERT_TRUE(processEventsUntil([&] { return f.model().refreshingLocalWalletIDs().isEmpty(); }));
+    EXPECT_FALSE(f.facet().canRetryBalanceReads());
+    EXPECT_TRUE(f.facet().balanceReadFailureTitle().isEmpty());
 }
 
 TEST(WalletFacet, WalletRemovedDuringItsReadGetsNoSnapshot) {
@@ -202,6 +212,7 @@ TEST(WalletFacet, ReadAllDoesNotEndOnSuccessAfterAFailure) {
     runTask(f.facet().refreshAllLocalWallets(Reason::refreshAll));
     EXPECT_EQ(f.balances->callCount(), 2);
     EXPECT_EQ(f.message(), "Wallet balances are taking a moment (HTTP 503). Nothing changed\u2014try again shortly.");
+    EXPECT_EQ(f.facet().balanceReadFailureTitle(), "Tolva could not read the balances of Second.");
     EXPECT_EQ(f.model().localWalletSnapshots().size(), 1);
 }
 

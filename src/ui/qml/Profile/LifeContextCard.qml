@@ -107,7 +107,7 @@ FrostedCard {
             readonly property string current: card.appModel.lifeContextMessage ?? ""
             readonly property bool hasMessage: current.length > 0
             property string shownText: ""
-            onCurrentChanged: if (hasMessage) shownText = current
+            onCurrentChanged: if (current.length > 0) shownText = current
             Component.onCompleted: shownText = current
             objectName: "profile.lifeContext.message"
             visible: opacity > 0

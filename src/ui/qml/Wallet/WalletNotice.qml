@@ -3,10 +3,12 @@ import QtQuick.Layouts
 import Velmora.Ui
 
 // The banner of the controller's wallet message, with a close button; after a failed balance
-// read it is a warning with "Try again".
+// read it is a warning headed by what failed, with "Try again".
 Rectangle {
     id: notice
     property string message
+    // What failed, above the failure's own sentence; empty for any other message.
+    property string title
     property bool failed: false
     signal dismissed()
     signal retryRequested()
@@ -31,16 +33,32 @@ Rectangle {
             tint: notice.failed ? Qt.rgba(0.76, 0.16, 0.30, 1) : Theme.accent
             size: 14
         }
-        Text {
-            objectName: "walletNoticeText"
-            text: notice.message
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font: Theme.rounded(13, Font.DemiBold)
-            color: Theme.ink
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+        ColumnLayout {
+            spacing: 2
             Layout.fillWidth: true
+            Text {
+                objectName: "walletNoticeTitle"
+                visible: notice.title.length > 0
+                text: notice.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.rounded(13, Font.Bold)
+                color: Theme.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Layout.fillWidth: true
+            }
+            Text {
+                objectName: "walletNoticeText"
+                text: notice.message
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: Theme.rounded(13, notice.title.length > 0 ? Font.Medium : Font.DemiBold)
+                color: notice.title.length > 0 ? Theme.mutedInk : Theme.ink
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+                Layout.fillWidth: true
+            }
         }
         WalletButton {
             objectName: "walletNoticeRetry"

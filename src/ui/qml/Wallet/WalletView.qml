@@ -109,6 +109,7 @@ Item {
                     visible: pageStateObject.wallet.hasLocalWalletMessage
                     message: pageStateObject.wallet.localWalletMessage
                     failed: pageStateObject.wallet.canRetryBalanceReads
+                    title: pageStateObject.wallet.balanceReadFailureTitle
                     onDismissed: pageStateObject.wallet.dismissLocalWalletMessage()
                     onRetryRequested: pageStateObject.wallet.retryFailedBalanceReads()
                     Layout.fillWidth: true

@@ -35,8 +35,10 @@ class WalletFacet final : public QObject {
     Q_PROPERTY(QString localWalletMessage READ localWalletMessage NOTIFY localWalletMessageChanged)
     // A message is held, even an empty one (QML sees no difference between none and empty).
     Q_PROPERTY(bool hasLocalWalletMessage READ hasLocalWalletMessage NOTIFY localWalletMessageChanged)
-    // The message says that balance reads failed and "Try again" can read those wallets again.
-    Q_PROPERTY(bool canRetryBalanceReads READ canRetryBalanceReads NOTIFY localWalletMessageChanged)
+    // The message says why balance reads failed and "Try again" can read those wallets again.
+    Q_PROPERTY(bool canRetryBalanceReads READ canRetryBalanceReads NOTIFY balanceReadFailuresChanged)
+    // The banner's headline over the failure's own sentence: which wallets could not be read.
+    Q_PROPERTY(QString balanceReadFailureTitle READ balanceReadFailureTitle NOTIFY balanceReadFailuresChanged)
     // The page's preferences, stored at once.
     Q_PROPERTY(bool hidesBalances READ hidesBalances WRITE setHidesBalances NOTIFY hidesBalancesChanged)
     Q_PROPERTY(bool privateOffersEnabled READ privateOffersEnabled NOTIFY privateOffersChanged)
@@ -69,6 +71,7 @@ public:
     // The notice's "Try again": reads again every wallet whose last read failed.
     Q_INVOKABLE void retryFailedBalanceReads();
     bool canRetryBalanceReads() const;
+    QString balanceReadFailureTitle() const;
     // Why the address cannot be stored on that network, at once while the user types; empty
     // for an empty field or an address the network accepts.
     Q_INVOKABLE QString addressProblem(const QString& address, const QString& network) const;
@@ -123,6 +126,7 @@ Q_SIGNALS:
     void localWalletSnapshotsChanged();
     void refreshingLocalWalletIDsChanged();
     void localWalletMessageChanged();
+    void balanceReadFailuresChanged();
     void hidesBalancesChanged();
     void privateOffersChanged();
     // The platform's pasteboard is the desktop's: it puts this text on the clipboard.
@@ -135,9 +139,6 @@ private:
     // One read; returns the failure's sentence, if any.
     QCoro::Task<std::optional<QString>> readOne(QString id, LocalWalletBalanceReadReason reason);
     void publish();
-    // The failed read's sentence: the reader's own, or for a failure of the connection one that
-    // says what failed without the network library's words.
-    static QString readFailureSentence(const std::string& walletName, const std::exception& error);
     void setPrivateOffersEnabled(bool enabled);
     // Ends the running search: its outcome is dropped and its download stopped.
     void abandonOfferSearch();
