@@ -30,14 +30,6 @@ bool ChatFacet::hasLocalChatGPTUpload() const {
            });
 }
 
-QVariantList ChatFacet::localDataVaultSources() const {
-    QVariantList list;
-    const auto& vault = workspace_.privateState().localDataVault;
-    if (!vault) return list;
-    for (const auto& source : vault->sources) list.push_back(toVariant(vault::encodeJSON(source)));
-    return list;
-}
-
 QVariant ChatFacet::localTolvaReadSource() const {
     const auto& vault = workspace_.privateState().localDataVault;
     const auto* read = vault ? vault->tolvaReadBackup() : nullptr;

@@ -56,7 +56,6 @@ class ChatFacet final : public QObject {
     Q_PROPERTY(QVariant activeLocalPlaygroundStarterDraftState READ activeLocalPlaygroundStarterDraftState NOTIFY chatStateChanged)
     Q_PROPERTY(bool hasSoloThread READ hasSoloThread NOTIFY chatStateChanged)
     Q_PROPERTY(bool hasLocalChatGPTUpload READ hasLocalChatGPTUpload NOTIFY chatStateChanged)
-    Q_PROPERTY(QVariantList localDataVaultSources READ localDataVaultSources NOTIFY chatStateChanged)
     Q_PROPERTY(QVariant localTolvaReadSource READ localTolvaReadSource NOTIFY chatStateChanged)
     Q_PROPERTY(QString localRetrievalSummary READ localRetrievalSummary NOTIFY chatStateChanged)
     Q_PROPERTY(QStringList localRetrievalHighlights READ localRetrievalHighlights NOTIFY chatStateChanged)
@@ -96,7 +95,6 @@ public:
     QVariant activeLocalPlaygroundStarterDraftState() const;
     bool hasSoloThread() const;
     bool hasLocalChatGPTUpload() const;
-    QVariantList localDataVaultSources() const;
     QVariant localTolvaReadSource() const;
     QString localRetrievalSummary() const;
     QStringList localRetrievalHighlights() const;
