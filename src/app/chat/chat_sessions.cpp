@@ -129,7 +129,6 @@ QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session,
         failure = std::current_exception();
     }
     if (!self) co_return;
-    --sessionSavesInFlight_;
     if (generation == sessionGeneration_) {
         if (failure) {
             try {
@@ -145,9 +144,14 @@ QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session,
             sessions.push_back(std::move(*stored));
             chat::sortSessionsNewestFirst(sessions);
             workspace_.publishLocalSessions(std::move(sessions));
-            if (model_.phase() == AppModel::Phase::signedIn) refreshWorldModelAfterSave(ownerKey);
+            // A save counts as settled once the world model has taken the turn in.
+            if (model_.phase() == AppModel::Phase::signedIn) {
+                co_await refreshWorldModelAfterSave(ownerKey);
+                if (!self) co_return;
+            }
         }
     }
+    --sessionSavesInFlight_;
     Q_EMIT sessionSaveFinished();
 }
 
@@ -421,27 +425,47 @@ void ChatFacet::clearActiveLocalThreadMemory() {
     startAbandon();
 }
 
-void ChatFacet::refreshWorldModelAfterSave(const std::string& ownerKey) {
-    const auto& priv = workspace_.privateState();
-    auto& hooks = workspace_.hooks();
-    worldmodel::PersonalWorldModel refreshed;
-    try {
-        refreshed = worldmodel::refreshPersonalWorldModel(
-            *services_.personalWorldModelStore, ownerKey,
-            [&](const worldmodel::PersonalWorldModel& base) {
-                return worldmodel::PersonalWorldModelAdapter::merging(
-                    base, priv.localDataVault ? &*priv.localDataVault : nullptr,
-                    hooks.worldModelPeople ? hooks.worldModelPeople()
-                                           : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{},
-                    priv.localSessions,
-                    records::currentDate());
-            },
-            records::currentDate());
-    } catch (const std::exception& error) {
-        reportStoreFailure(error);
-        return;
+// The saved turn is merged into the world model on the session writer, after the session's
+// own write: reading, merging and encrypting the model grow with the user's evidence. The merge
+// starts from the published model; a model published meanwhile (a correction, a consolidation)
+// is merged again, so what the user changed is kept.
+QCoro::Task<> ChatFacet::refreshWorldModelAfterSave(std::string ownerKey) {
+    QPointer<ChatFacet> self(this);
+    const auto generation = sessionGeneration_;
+    for (;;) {
+        const auto& priv = workspace_.privateState();
+        auto& hooks = workspace_.hooks();
+        const auto revision = workspace_.worldModelRevision();
+        std::optional<worldmodel::PersonalWorldModel> published = priv.personalWorldModel;
+        auto vault = priv.localDataVault.shared();
+        auto people = hooks.worldModelPeople ? hooks.worldModelPeople()
+                                             : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{};
+        auto sessions = priv.localSessions;
+        auto store = services_.personalWorldModelStore;
+        auto refresh = [store, ownerKey, published = std::move(published), vault = std::move(vault),
+                        people = std::move(people), sessions = std::move(sessions)] {
+            const auto now = records::currentDate();
+            const auto merge = [&](const worldmodel::PersonalWorldModel& base) {
+                return worldmodel::PersonalWorldModelAdapter::merging(base, vault.get(), people, sessions, now);
+            };
+            // Without a published model the stored one is the base, as at start-up.
+            if (!published) return worldmodel::refreshPersonalWorldModel(*store, ownerKey, merge, now);
+            auto merged = merge(*published);
+            if (!(merged == *published)) store->save(merged);
+            return merged;
+        };
+        std::optional<worldmodel::PersonalWorldModel> refreshed;
+        try {
+            refreshed = co_await runOnWorker(std::move(refresh), &sessionWriter_);
+        } catch (const std::exception& error) {
+            if (self && generation == sessionGeneration_) reportStoreFailure(error);
+            co_return;
+        }
+        if (!self || generation != sessionGeneration_) co_return;
+        if (workspace_.worldModelRevision() != revision) continue;
+        workspace_.publishWorldModel(std::move(refreshed));
+        break;
     }
-    workspace_.publishWorldModel(std::move(refreshed));
     // Debounced: a burst of saves asks for one run, 1.5 s after the last.
     workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::substantialPrivateConversation);
 }

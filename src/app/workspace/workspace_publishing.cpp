@@ -2,7 +2,7 @@
 #include "app/worker.h"
 #include "app/workspace/personalization_variant.h"
 #include "app/workspace/workspace_facet.h"
-#include "worldmodel/personal_world_model_store.h"
+#include "worldmodel/personal_world_model.h"
 
 namespace velmora::app {
 
@@ -85,12 +85,15 @@ void WorkspaceFacet::publishVault(std::optional<vault::LocalDataVault> vault) {
     releaseOnWorker(previous.release());
 }
 
+// The views' copy is a shared snapshot, not a document: encoding the model, which grows with
+// the user's evidence, took seconds on the main thread after every saved turn.
 void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model) {
     state_.personalWorldModel = std::move(model);
-    model_.setPersonalWorldModel(state_.personalWorldModel
-                                     ? toVariant(nlohmann::ordered_json::parse(
-                                           worldmodel::PersonalWorldModelStore::encode(*state_.personalWorldModel)))
-                                     : QVariant());
+    ++worldModelRevision_;
+    model_.setPersonalWorldModel(
+        state_.personalWorldModel
+            ? QVariant::fromValue(std::make_shared<const worldmodel::PersonalWorldModel>(*state_.personalWorldModel))
+            : QVariant());
 }
 
 }  // namespace velmora::app

@@ -218,7 +218,7 @@ private:
     std::vector<std::string> sessionOwnerKeys() const;
     inference::LocalModelStatus modelStatus() const;
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
-    void refreshWorldModelAfterSave(const std::string& ownerKey);
+    QCoro::Task<> refreshWorldModelAfterSave(std::string ownerKey);
     // Writes the session off the main thread, then puts the stored form in the published list.
     QCoro::Task<> storeSession(storage::LocalConversationSession session, std::string ownerKey,
                                records::ConversationSource lane, quint64 version);

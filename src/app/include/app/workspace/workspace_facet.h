@@ -52,6 +52,8 @@ public:
     void publishLocalSessions(std::vector<storage::LocalConversationSession> sessions);
     void publishVault(std::optional<vault::LocalDataVault> vault);
     void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);
+    // Bumped by every publication of the world model: work begun on an older one knows it.
+    quint64 worldModelRevision() const { return worldModelRevision_; }
     void surfacePrivateMemoryAccessFailure(bool showsAlert);
     // A vault sync's fresh snapshot of the account: personalization, solo thread, warnings,
     // and the timeline unless a reply is under way or a local conversation is open.
@@ -129,6 +131,7 @@ private:
     QString vaultStorageLabel_;
     // Bumped by every publication of the vault: a size measured for an older one is dropped.
     quint64 vaultTextsGeneration_ = 0;
+    quint64 worldModelRevision_ = 0;
 };
 
 }  // namespace velmora::app
