@@ -11,7 +11,7 @@ ColumnLayout {
     required property AppModel appModel
     required property ChatScreenState chat
     // The tools panel scrolls beyond this, so the conversation keeps its room.
-    property real maximumToolsHeight: Number.POSITIVE_INFINITY
+    property real maximumToolsHeight: Infinity
     readonly property real heightWithoutTools: topRow.implicitHeight
 
     objectName: "chatHeader"

@@ -12,7 +12,7 @@ Item {
     property bool shown: false
     default property alias content: frame.data
     property real openness: shown ? 1 : 0
-    property real maximumHeight: Number.POSITIVE_INFINITY
+    property real maximumHeight: Infinity
     readonly property bool motionRunning: motion.running
     readonly property real openHeight: Math.min(frame.implicitHeight, Math.max(0, maximumHeight))
 
