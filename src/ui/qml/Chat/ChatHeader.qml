@@ -139,7 +139,8 @@ ColumnLayout {
     Reveal {
         objectName: "chatToolsReveal"
         shown: header.chat.showsChatTools
-        maximumHeight: header.maximumToolsHeight
+        // The gap above the panel is part of its room.
+        maximumHeight: header.maximumToolsHeight - header.spacing
         Layout.fillWidth: true
         ChatToolsPanel {
             appModel: header.appModel

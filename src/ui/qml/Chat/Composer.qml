@@ -129,7 +129,8 @@ Rectangle {
             id: toolsReveal
             objectName: "composerToolsReveal"
             shown: composer.chat.showsComposerTools
-            maximumHeight: composer.maximumToolsHeight
+            // The gap above the tools is part of their room.
+            maximumHeight: composer.maximumToolsHeight - column.spacing
             Layout.fillWidth: true
             ComposerTools {
                 appModel: composer.appModel

@@ -14,7 +14,7 @@ Item {
     property real openness: shown ? 1 : 0
     property real maximumHeight: Infinity
     readonly property bool motionRunning: motion.running
-    readonly property real openHeight: Math.min(frame.implicitHeight, Math.max(0, maximumHeight))
+    readonly property real openHeight: Math.min(frame.implicitHeight, Math.max(0, Math.floor(maximumHeight)))
 
     implicitHeight: Math.round(openHeight * openness)
     visible: openness > 0
