@@ -110,6 +110,8 @@ TEST_F(ChatViewStates, ToolPanelsLeaveTheConversationHalfTheHeight) {
         harness.settle(10);
         ASSERT_TRUE(isShown(chat, "chatToolsPanel"));
         ASSERT_TRUE(isShown(chat, "replyLensHint"));
+        // The stored check of the active model counts, as after a restart.
+        EXPECT_EQ(textOf(chat, "activeThreadLaneSubtitle"), "Basic local check passed");
         auto* timeline = item(chat, "chatTimeline");
         ASSERT_NE(timeline, nullptr);
         EXPECT_GE(timeline->height(), height / 2.0) << width;
