@@ -93,6 +93,33 @@ TEST_F(ChatViewStates, EmptyWithStartersAndLenses) {
     EXPECT_EQ(model().draft(), "");
 }
 
+// With the chat tools and the reply tools open, a starter loaded and a lens chosen, the
+// conversation keeps at least half the height; the panels scroll inside what is left.
+TEST_F(ChatViewStates, ToolPanelsLeaveTheConversationHalfTheHeight) {
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+        QQuickItem* chat = showChat(width, height);
+        ASSERT_NE(chat, nullptr);
+        harness.settle();
+        click(item(chat, "chatToolsToggle"));
+        harness.settle();
+        click(item(chat, "composerToolsToggle"));
+        harness.settle();
+        click(item(chat, "lens.tender"));
+        harness.settle();
+        click(item(chat, "starter.honest-read"));
+        harness.settle(10);
+        ASSERT_TRUE(isShown(chat, "chatToolsPanel"));
+        ASSERT_TRUE(isShown(chat, "replyLensHint"));
+        // The stored check of the active model counts, as after a restart.
+        EXPECT_EQ(textOf(chat, "activeThreadLaneSubtitle"), "Basic local check passed");
+        auto* timeline = item(chat, "chatTimeline");
+        ASSERT_NE(timeline, nullptr);
+        EXPECT_GE(timeline->height(), height / 2.0) << width;
+        harness.screenshot(chat->window(), QStringLiteral("chat-both-tools-%1").arg(width));
+        harness.closeAll();
+    }
+}
+
 TEST_F(ChatViewStates, ConversationWithALongReplyAndDetails) {
     const QVariantMap pack{{"summary", "Used your recent notes."}, {"privacyNote", "Stayed on this device."},
                            {"intentTitle", "Reflect"}, {"depthTitle", "Deep"}, {"signalCount", 3}, {"vaultDocumentCount", 2},

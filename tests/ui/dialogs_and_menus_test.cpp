@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/models/models_facet.h"
+#include "app/workspace/workspace_facet.h"
 #include "desktop_preferences.h"
 #include "view_rules.h"
 #include "view_harness.h"
@@ -42,7 +43,7 @@ protected:
         QAccessible::setActive(true);
         harness.takeWarnings();
         home.installModel(inference::LocalModelDescriptor::gemma3270M());
-        home.model().setPhase(Phase::localOnly);
+        home.model().workspace()->loadLocalOnlyWorkspace(true);
     }
     void TearDown() override {
         harness.closeAll();

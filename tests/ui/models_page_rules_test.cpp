@@ -153,7 +153,7 @@ TEST(ModelsPageRules, BadgesAndCaptionsTellTheRowsState) {
     EXPECT_EQ(runtimeBadge("unavailableOnIOS"), "Not on iPhone");
 
     EXPECT_EQ(statusCaption(row(true, "publicDirect", "notRequired", "idle", true)), "Ready for chat now.");
-    EXPECT_EQ(statusCaption(row(true, "gatedHuggingFace", "gated")), "Downloaded. Tap Use to switch chat to this model.");
+    EXPECT_EQ(statusCaption(row(true, "gatedHuggingFace", "gated")), "Downloaded. Click Use to switch chat to this model.");
     EXPECT_EQ(statusCaption(row(false, "gatedHuggingFace", "checking")), "Checking Gemma access.");
     EXPECT_EQ(statusCaption(row(false, "gatedHuggingFace", "approved")), "Access approved. Download it here.");
     EXPECT_EQ(statusCaption(row(false, "gatedHuggingFace", "needsToken")), "Needs Hugging Face approval and one read token.");
@@ -263,8 +263,8 @@ TEST(ModelsPageRules, TheImageStudioGeneratesOnlyWithAReadyModelAndAPrompt) {
     EXPECT_TRUE(imageRowDisabled(image, true)) << "every row waits while a picture is made";
     image["transfer"] = QVariantMap{{"state", "downloading"}};
     EXPECT_TRUE(imageRowDisabled(image, false));
-    EXPECT_EQ(imageRowHint(true), "Tap to use this image model.");
-    EXPECT_EQ(imageRowHint(false), "Tap to download and install inside Velmora Local.");
+    EXPECT_EQ(imageRowHint(true), "Click to use this image model.");
+    EXPECT_EQ(imageRowHint(false), "Click to download and install inside Velmora Local.");
 
     EXPECT_TRUE(canGenerateImage(false, true, "  a fox "));
     EXPECT_FALSE(canGenerateImage(false, true, " \n\t "));

@@ -112,6 +112,15 @@ TEST_F(ModelsView, ASignedInUserWithoutAModelSeesTheQuickStart) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(isShown(page, "models.quickStart"));
     EXPECT_EQ(textOf(page, "models.quickStart.title"), "Start with one reply");
+    {  // The icon sits beside its heading, centred on it.
+        auto* icon = item(page, "models.quickStart.icon");
+        auto* title = item(page, "models.quickStart.title");
+        ASSERT_NE(icon, nullptr);
+        ASSERT_NE(title, nullptr);
+        const double iconCentre = icon->mapToScene({0, icon->height() / 2}).y();
+        const double titleCentre = title->mapToScene({0, title->property("contentHeight").toDouble() / 2}).y();
+        EXPECT_NEAR(iconCentre, titleCentre, 2.0);
+    }
     EXPECT_EQ(textOf(page, "models.quickStart.checkState"), "No local benchmark yet");
     EXPECT_TRUE(isShown(page, "models.quickStart.statusDetail"));
     EXPECT_FALSE(enabled(page, "local.setup.check")) << "no model is ready";

@@ -616,7 +616,10 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     EXPECT_GT(item(root, "lockGateError")->mapToScene({0, 0}).y(), item(root, "lockGatePassword")->mapToScene({0, 0}).y());
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(item(root, "lockGatePassword"));
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->text(QAccessible::Name), "Account password");
+    // This Qt withholds the name of a password field from assistive technology once it knows
+    // the field is one; a screen reader announces a password field and what it asks for.
+    EXPECT_TRUE(field->state().passwordEdit);
+    EXPECT_EQ(field->text(QAccessible::Description), "Your account password");
     harness.screenshot(root->window(), "workspace-locked-wrong-password");
 
     // Typing again and pressing Return is enough: the field hands the password over.

@@ -56,6 +56,8 @@ void ModelsFacet::refreshLocalModelStatus() {
         publishRuntimeSettings(clamped);
         saveRuntimeSettings(clamped, active.id);
     }
+    // The chat's texts read the published checks: after a restart they are the stored ones.
+    showBenchmarks(benchmarks());
     if (auto* chat = model_.chat()) chat->reconcileVelmoraReplyPath();
     if (model_.hasOpenWorkspace()) {
         const auto state = model_.chat()->state();

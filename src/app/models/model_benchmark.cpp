@@ -54,6 +54,10 @@ void ModelsFacet::publishBenchmarks(const std::map<std::string, inference::Local
     } catch (const std::exception&) {
         // The record is shown for this run; the next save writes it again.
     }
+    showBenchmarks(records);
+}
+
+void ModelsFacet::showBenchmarks(const std::map<std::string, inference::LocalModelBenchmark>& records) {
     QVariantMap published;
     for (const auto& [id, record] : records) published.insert(toQString(id), toVariant(record.toJSON()));
     model_.setModelBenchmarks(published);

@@ -11,7 +11,7 @@ ColumnLayout {
     required property AppModel appModel
     required property ChatScreenState chat
     // The tools panel scrolls beyond this, so the conversation keeps its room.
-    property real maximumToolsHeight: Number.POSITIVE_INFINITY
+    property real maximumToolsHeight: Infinity
     readonly property real heightWithoutTools: topRow.implicitHeight
 
     objectName: "chatHeader"
@@ -139,7 +139,8 @@ ColumnLayout {
     Reveal {
         objectName: "chatToolsReveal"
         shown: header.chat.showsChatTools
-        maximumHeight: header.maximumToolsHeight
+        // The gap above the panel is part of its room.
+        maximumHeight: header.maximumToolsHeight - header.spacing
         Layout.fillWidth: true
         ChatToolsPanel {
             appModel: header.appModel

@@ -37,18 +37,32 @@ SurfaceCard {
             verticalSpacing: 8
             Repeater {
                 model: panel.appModel.chat.roomIdentityHighlights
-                CapsuleButton {
+                // A label drawn as a capsule, not a control: the row is the one button.
+                Rectangle {
+                    id: highlightChip
                     required property string modelData
                     objectName: "roomIdentityHighlight"
-                    // A label drawn as a capsule, not a control.
-                    Accessible.role: Accessible.StaticText
-                    focusPolicy: Qt.NoFocus
-                    text: modelData
-                    textColor: Theme.mutedInk
-                    maximumLineCount: 2
-                    verticalPadding: 7
-                    enabled: false
-                    opacity: 1
+                    implicitWidth: Math.min(highlight.implicitWidth, 260) + 20
+                    implicitHeight: highlight.implicitHeight + 14
+                    radius: height / 2
+                    color: Qt.rgba(1, 1, 1, 0.78)
+                    border.color: Theme.stroke
+                    Text {
+                        id: highlight
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        x: 10
+                        y: 7
+                        width: parent.width - 20
+                        text: highlightChip.modelData
+                        textFormat: Text.PlainText
+                        font: Theme.rounded(11, Font.DemiBold)
+                        color: Theme.mutedInk
+                        maximumLineCount: 2
+                        wrapMode: Text.Wrap
+                        elide: Text.ElideRight
+                        horizontalAlignment: Text.AlignHCenter
+                    }
                 }
             }
         }

@@ -24,8 +24,21 @@ Rectangle {
                                                               modelReady, chat.hasVerifiedLocalReply, hasRecovery)
     property alias input: input
     // The reply tools scroll beyond this, so the conversation keeps its room.
-    property real maximumToolsHeight: Number.POSITIVE_INFINITY
-    readonly property real heightWithoutTools: implicitHeight - toolsReveal.implicitHeight
+    property real maximumToolsHeight: Infinity
+    // Summed from the other parts, not taken from the whole: the tools' room is computed from
+    // it, so it must not depend on the tools' own height.
+    readonly property real heightWithoutTools: {
+        let sum = 24
+        let shown = 0
+        for (let i = 0; i < column.children.length; ++i) {
+            const part = column.children[i]
+            if (part !== toolsReveal && part.visible) {
+                sum += part.implicitHeight
+                ++shown
+            }
+        }
+        return sum + Math.max(0, shown - 1) * column.spacing
+    }
 
     objectName: "composer"
     implicitHeight: column.implicitHeight + 24
@@ -116,7 +129,8 @@ Rectangle {
             id: toolsReveal
             objectName: "composerToolsReveal"
             shown: composer.chat.showsComposerTools
-            maximumHeight: composer.maximumToolsHeight
+            // The gap above the tools is part of their room.
+            maximumHeight: composer.maximumToolsHeight - column.spacing
             Layout.fillWidth: true
             ComposerTools {
                 appModel: composer.appModel

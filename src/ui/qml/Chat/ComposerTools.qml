@@ -80,8 +80,10 @@ ColumnLayout {
                 readonly property bool armed: ChatRules.isArmedLens(modelData, tools.lens)
                 objectName: "lens." + modelData.id
                 text: modelData.title
-                // The armed lens is the checked chip, as the preset chips tell theirs.
-                checked: armed
+                // A screen reader tells the armed lens by its checked state. Not the button's own
+                // `checked`: that makes it checkable, and a press would toggle it out of step.
+                Accessible.checkable: true
+                Accessible.checked: armed
                 symbol: modelData.systemImageName
                 labelFont: Theme.rounded(11, Font.Bold)
                 textColor: armed ? "white" : Theme.ink

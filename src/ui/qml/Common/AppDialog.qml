@@ -19,7 +19,7 @@ Popup {
     property bool destructive: false
     default property alias content: extra.data
     // Pressed by the caller's own controls inside the content.
-    readonly property Item defaultButton: destructive && rejectButton.visible ? rejectButton : acceptButton
+    readonly property DialogButton defaultButton: destructive && rejectButton.visible ? rejectButton : acceptButton
     signal accepted()
     signal rejected()
     signal alternateChosen()

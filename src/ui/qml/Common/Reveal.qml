@@ -12,9 +12,9 @@ Item {
     property bool shown: false
     default property alias content: frame.data
     property real openness: shown ? 1 : 0
-    property real maximumHeight: Number.POSITIVE_INFINITY
+    property real maximumHeight: Infinity
     readonly property bool motionRunning: motion.running
-    readonly property real openHeight: Math.min(frame.implicitHeight, Math.max(0, maximumHeight))
+    readonly property real openHeight: Math.min(frame.implicitHeight, Math.max(0, Math.floor(maximumHeight)))
 
     implicitHeight: Math.round(openHeight * openness)
     visible: openness > 0

@@ -20,8 +20,8 @@ Flow {
         spacing: 8
         BusyIndicator {
             running: buttons.checking
-            width: 22
-            height: 22
+            implicitWidth: 22
+            implicitHeight: 22
         }
         StateText {
             objectName: "local.setup.checking"

@@ -43,8 +43,8 @@ AbstractButton {
             spacing: 12
             Layout.fillWidth: true
             Rectangle {
-                width: 34
-                height: 34
+                implicitWidth: 34
+                implicitHeight: 34
                 radius: 17
                 color: Qt.rgba(1, 1, 1, 0.74)
                 Layout.alignment: Qt.AlignTop

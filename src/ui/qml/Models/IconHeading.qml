@@ -11,8 +11,8 @@ RowLayout {
     spacing: 12
 
     Rectangle {
-        width: 38
-        height: 38
+        implicitWidth: 38
+        implicitHeight: 38
         radius: 19
         color: Theme.withOpacity(Theme.accentSoft, 0.64)
         Layout.alignment: Qt.AlignTop

@@ -38,8 +38,8 @@ AbstractButton {
         id: body
         spacing: 12
         Rectangle {
-            width: 34
-            height: 34
+            implicitWidth: 34
+            implicitHeight: 34
             radius: 17
             color: control.active ? Theme.accent : Qt.rgba(1, 1, 1, 0.74)
             Layout.alignment: Qt.AlignTop

@@ -16,8 +16,9 @@ Rectangle {
         return name
     }
 
-    width: size
-    height: size
+    // Implicit, so that a layout gives it its size.
+    implicitWidth: size
+    implicitHeight: size
     radius: 0.34 * size
     color: colour(style.background)
     Accessible.ignored: true

@@ -42,8 +42,8 @@ Rectangle {
             RowLayout {
                 spacing: 10
                 Rectangle {
-                    width: 38
-                    height: 38
+                    implicitWidth: 38
+                    implicitHeight: 38
                     radius: 19
                     color: Theme.withOpacity(Theme.accentSoft, 0.42)
                     Symbol {

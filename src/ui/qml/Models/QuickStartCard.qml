@@ -17,16 +17,28 @@ FrostedCard {
         id: column
         width: parent.width
         spacing: 16
-        RowLayout {
-            spacing: 8
+        // Placed by hand, not by a nested layout: this Qt keeps a nested layout's sizes from
+        // before its wrapping title had its width, and the title stood above the icon.
+        Item {
+            implicitHeight: Math.max(quickStartIcon.height, quickStartTitle.implicitHeight)
             Layout.fillWidth: true
-            Symbol { name: "bubble.left.and.text.bubble.right"; tint: Theme.ink; size: 18 }
+            Symbol {
+                id: quickStartIcon
+                objectName: "models.quickStart.icon"
+                anchors.verticalCenter: parent.verticalCenter
+                name: "bubble.left.and.text.bubble.right"
+                tint: Theme.ink
+                size: 18
+            }
             StateText {
+                id: quickStartTitle
                 objectName: "models.quickStart.title"
+                x: quickStartIcon.width + 8
+                width: parent.width - x
+                anchors.verticalCenter: parent.verticalCenter
                 text: ModelsPageRules.quickStartTitle(card.verified)
                 font: Theme.sectionTitle
                 color: Theme.ink
-                Layout.fillWidth: true
             }
         }
         SetupStep {

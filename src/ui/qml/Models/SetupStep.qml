@@ -11,8 +11,8 @@ RowLayout {
     spacing: 10
 
     Rectangle {
-        width: 22
-        height: 22
+        implicitWidth: 22
+        implicitHeight: 22
         radius: 11
         color: Theme.brandFill
         Layout.alignment: Qt.AlignTop

@@ -30,8 +30,8 @@ FrostedCard {
             spacing: 12
             Layout.fillWidth: true
             Rectangle {
-                width: 38
-                height: 38
+                implicitWidth: 38
+                implicitHeight: 38
                 radius: 19
                 color: Qt.rgba(1, 1, 1, 0.78)
                 Layout.alignment: Qt.AlignTop

@@ -95,6 +95,7 @@ Item {
             Layout.fillHeight: true
 
             Rectangle {
+                id: statusPill
                 objectName: "petStatusPill"
                 readonly property string line: ViewRules.petStatusLine(pet.isSending, pet.appModel.activeThinkingSummary ?? "",
                                                                        pet.laneTitle, pet.laneSubtitle)
@@ -109,19 +110,19 @@ Item {
                 TextMetrics {
                     id: oneLine
                     font: statusText.font
-                    text: statusText.parent.line
+                    text: statusPill.line
                 }
                 Text {
                     id: statusText
                     objectName: "petStatusText"
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: parent.line
+                    Accessible.name: statusPill.line
                     anchors.centerIn: parent
-                    width: Math.min(implicitWidth, parent.widest)
+                    width: Math.min(implicitWidth, statusPill.widest)
                     // A line too long for the pill breaks between the lane and its state, not
                     // inside the state.
-                    text: oneLine.advanceWidth <= parent.widest || pet.isSending
-                          ? parent.line : pet.laneTitle + "\n" + pet.laneSubtitle
+                    text: oneLine.advanceWidth <= statusPill.widest || pet.isSending
+                          ? statusPill.line : pet.laneTitle + "\n" + pet.laneSubtitle
                     textFormat: Text.PlainText
                     font: Theme.rounded(11, Font.Bold)
                     color: Theme.withOpacity(Theme.ink, 0.72)

@@ -118,20 +118,22 @@ ColumnLayout {
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         clip: true
 
-        ColumnLayout {
+        // A plain column, not a layout: Qt 6.4 drops the invalidation of a layout nested in
+        // another that changes while both are completed (the thread list's note wraps then),
+        // and the nested one never lays out again; its saved conversation rows stayed at
+        // no width over the heading. Each card here is a layout of its own, polished by itself.
+        Column {
             width: scroll.availableWidth
-            spacing: 16
+            bottomPadding: 8
             ThreadList {
                 visible: sidebar.tab === "chat"
                 appModel: sidebar.appModel
-                Layout.fillWidth: true
-                Layout.bottomMargin: 8
+                width: parent.width
             }
             StoryCard {
                 visible: sidebar.tab !== "chat"
                 tab: sidebar.tab
-                Layout.fillWidth: true
-                Layout.bottomMargin: 8
+                width: parent.width
             }
         }
     }

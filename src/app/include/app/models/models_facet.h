@@ -278,6 +278,8 @@ private:
     void saveRuntimeSettings(const inference::LocalRuntimeSettings& settings, const std::string& id);
     void putSettingsInForce(const inference::LocalRuntimeSettings& settings);
     void publishBenchmarks(const std::map<std::string, inference::LocalModelBenchmark>& records);
+    // Published without saving: the records as the store holds them.
+    void showBenchmarks(const std::map<std::string, inference::LocalModelBenchmark>& records);
     void abandonConnection();
     void start(QCoro::Task<> task);
     std::vector<std::string> sessionOwnerKeys() const;
