@@ -425,7 +425,7 @@ void ChatFacet::clearActiveLocalThreadMemory() {
     startAbandon();
 }
 
-// The saved turn is merged into the world model on the session writer, after the session's
+// The saved turn is merged into the world model on a worker of its own, after the session's
 // own write: reading, merging and encrypting the model grow with the user's evidence. The merge
 // starts from the published model; a model published meanwhile (a correction, a consolidation)
 // is merged again, so what the user changed is kept.
@@ -456,7 +456,7 @@ QCoro::Task<> ChatFacet::refreshWorldModelAfterSave(std::string ownerKey) {
         };
         std::optional<worldmodel::PersonalWorldModel> refreshed;
         try {
-            refreshed = co_await runOnWorker(std::move(refresh), &sessionWriter_);
+            refreshed = co_await runOnWorker(std::move(refresh), &worldModelWriter_);
         } catch (const std::exception& error) {
             if (self && generation == sessionGeneration_) reportStoreFailure(error);
             co_return;
