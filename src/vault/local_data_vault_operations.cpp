@@ -25,7 +25,7 @@ std::string lifeContextVaultSourceID(std::string_view lifeContextSourceName) {
     return "local-life-" + std::string(lifeContextSourceName);
 }
 
-bool shouldSkipVaultSync(const std::optional<LocalDataVault>& loaded, Date now, bool force) {
+bool shouldSkipVaultSync(const LocalDataVault* loaded, Date now, bool force) {
     if (force || !loaded) return false;
     return now - loaded->syncedAt < kVaultSyncInterval;
 }

@@ -27,7 +27,7 @@ TEST(LocalDataVaultOperations, SyncIsSkippedOnlyForARecentVaultWithoutForce) {
         {"exactly an hour ago", vault, at(5) + seconds(3600), false, false},
         {"forced", vault, at(5) + seconds(10), true, false},
     };
-    for (const auto& c : table) EXPECT_EQ(shouldSkipVaultSync(c.loaded, c.now, c.force), c.skip) << c.name;
+    for (const auto& c : table) EXPECT_EQ(shouldSkipVaultSync(c.loaded ? &*c.loaded : nullptr, c.now, c.force), c.skip) << c.name;
 }
 
 TEST(LocalDataVaultOperations, LifeContextSourceIDs) {

@@ -66,8 +66,8 @@ QCoro::Task<std::shared_ptr<const ChatFacet::ContextCache>> ChatFacet::contextCa
     const auto& priv = workspace_.privateState();
     auto cache = std::make_shared<ContextCache>();
     cache->generation = contextGeneration_;
-    cache->vault = priv.localDataVault;
-    cache->worldModel = priv.personalWorldModel;
+    cache->vault = priv.localDataVault.shared();
+    cache->worldModel = workspace_.sharedWorldModel();
     auto build = [cache] {
         if (cache->vault) {
             cache->vaultIndex = std::make_unique<vault::LocalDataVaultSearchIndex>(*cache->vault);

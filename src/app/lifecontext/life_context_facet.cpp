@@ -208,7 +208,7 @@ QCoro::Task<std::optional<vault::LocalDataVault>> LifeContextFacet::writeVault(
         if (!isCurrent(generation, owner)) co_return std::nullopt;
         const quint64 revision = vaultRevision_;
         auto base = workspace_.privateState().localDataVault;
-        auto work = [store, change, base] { return change(*store, base); };
+        auto work = [store, change, base] { return change(*store, std::optional<vault::LocalDataVault>(base)); };
         auto written = co_await runOnWorker(std::move(work));
         if (!self || !isCurrent(generation, owner)) co_return std::nullopt;
         // Another import or source landed while this one was written: apply it again on top,

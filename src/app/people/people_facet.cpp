@@ -95,7 +95,7 @@ std::optional<std::string> PeopleFacet::writableOwner() {
 
 std::optional<vault::LocalDataVault> PeopleFacet::baseVault(const std::string& owner) const {
     const auto& published = workspace_.privateState().localDataVault;
-    if (published && published->ownerKey == owner) return published;
+    if (published && published->ownerKey == owner) return std::optional<vault::LocalDataVault>(published);  // the people write needs its own copy
     try {
         return services_.localDataVaultStore->load(owner);
     } catch (const std::exception&) {

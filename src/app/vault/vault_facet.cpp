@@ -328,7 +328,7 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
         // locked meanwhile: still nothing is changed.
         const std::lock_guard lock(files->mutex);
         if (stop.stop_requested() || files->generation != fileGeneration) throw Error(Error::Kind::cancelled);
-        return vault::storeVaultSource(*store, owner, published, std::move(source), now);
+        return vault::storeVaultSource(*store, owner, std::optional<vault::LocalDataVault>(published), std::move(source), now);
     };
     std::optional<vault::LocalDataVault> saved;
     QString failure;
@@ -402,7 +402,8 @@ QCoro::Task<> VaultFacet::forgetDiscordImport() {
     const quint64 generation = privateGeneration_;
     auto work = [store = services_.localDataVaultStore, owner = *owner,
                  published = workspace_.privateState().localDataVault] {
-        return vault::removeVaultSource(*store, owner, published, vault::kLocalDiscordSourceID);
+        return vault::removeVaultSource(*store, owner, std::optional<vault::LocalDataVault>(published),
+                                         vault::kLocalDiscordSourceID);
     };
     std::optional<vault::LocalDataVault> saved;
     QString failure;

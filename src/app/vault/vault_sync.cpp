@@ -49,7 +49,7 @@ QCoro::Task<> VaultFacet::syncLocalDataVault(bool force) {
     if (model_.phase() != AppModel::Phase::signedIn || !workspace_.privateWorkspaceLoadAllowed()) co_return;
     const auto owner = ownerKey();
     if (!owner || !model_.privateMemoryAccessNotice().isNull() || model_.isSyncingLocalDataVault()) co_return;
-    if (vault::shouldSkipVaultSync(workspace_.privateState().localDataVault, records::currentDate(), force)) co_return;
+    if (vault::shouldSkipVaultSync(workspace_.privateState().localDataVault.get(), records::currentDate(), force)) co_return;
 
     model_.setIsSyncingLocalDataVault(true);
     const quint64 generation = files_->generation;
@@ -114,8 +114,9 @@ QCoro::Task<std::optional<VaultFacet::SyncedVault>> VaultFacet::writeSyncedVault
     for (int attempt = 0;; ++attempt) {
         const quint64 revision = vaultRevision_;
         const auto& published = workspace_.privateState().localDataVault;
-        std::optional<vault::LocalDataVault> previous;
-        if (published && published->ownerKey == owner) previous = published;
+        // Shared, not copied: the worker reads it.
+        std::shared_ptr<const vault::LocalDataVault> previous;
+        if (published && published->ownerKey == owner) previous = published.shared();
         const auto& hooks = workspace_.hooks();
         auto work = [store = services_.localDataVaultStore, worlds = services_.personalWorldModelStore,
                      files = files_, owner, generation, payload, previous,
@@ -125,7 +126,7 @@ QCoro::Task<std::optional<VaultFacet::SyncedVault>> VaultFacet::writeSyncedVault
             const auto now = records::currentDate();
             // Nothing published (the load has not landed): the stored vault's on-device
             // sources are kept all the same, and an unreadable one stops the sync unwritten.
-            auto base = previous ? previous : store->load(owner);
+            auto base = previous ? std::optional<vault::LocalDataVault>(*previous) : store->load(owner);
             SyncedVault synced{vault::mergeSyncedVault(
                                    vault::LocalDataVaultBuilder::build(owner, vaultAccountPayload(*payload), now), base),
                                std::nullopt, QString()};

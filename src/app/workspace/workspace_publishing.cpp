@@ -90,10 +90,10 @@ void WorkspaceFacet::publishVault(std::optional<vault::LocalDataVault> vault) {
 void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model) {
     state_.personalWorldModel = std::move(model);
     ++worldModelRevision_;
-    model_.setPersonalWorldModel(
-        state_.personalWorldModel
-            ? QVariant::fromValue(std::make_shared<const worldmodel::PersonalWorldModel>(*state_.personalWorldModel))
-            : QVariant());
+    sharedWorldModel_ = state_.personalWorldModel
+                            ? std::make_shared<const worldmodel::PersonalWorldModel>(*state_.personalWorldModel)
+                            : nullptr;
+    model_.setPersonalWorldModel(sharedWorldModel_ ? QVariant::fromValue(sharedWorldModel_) : QVariant());
 }
 
 }  // namespace velmora::app

@@ -18,7 +18,7 @@ protected:
     std::string owner() const { return c.facet().sessionOwnerKeys().front(); }
     const relationships::RelationshipPeopleStore& peopleStore() const { return *c.services().relationshipPeopleStore; }
     const vault::LocalDataVaultStore& vaultStore() const { return *c.services().localDataVaultStore; }
-    std::optional<vault::LocalDataVault> publishedVault() const { return c.facet().privateState().localDataVault; }
+    std::optional<vault::LocalDataVault> publishedVault() const { return std::optional<vault::LocalDataVault>(c.facet().privateState().localDataVault); }
     std::string error() const { return c.model().errorMessage().toStdString(); }
     // Ids in order: the people file keeps dates to the second, the published list finer.
     static std::vector<std::string> ids(const std::vector<relationships::RelationshipPerson>& people) {

@@ -46,7 +46,7 @@ vault::LocalDataVaultSourceBackup localSource(const std::string& id, vault::Date
     return s;
 }
 
-std::vector<std::string> sourceIDs(const std::optional<vault::LocalDataVault>& v) {
+std::vector<std::string> sourceIDs(const PublishedVault& v) {
     std::vector<std::string> ids;
     if (v) {
         for (const auto& s : v->sources) ids.push_back(s.id);

@@ -23,7 +23,7 @@ inline constexpr std::string_view kLocalDiscordSourceID = "local-discord";
 std::string lifeContextVaultSourceID(std::string_view lifeContextSourceName);
 
 // Without force, a sync is skipped while the loaded vault was synced less than an hour ago.
-bool shouldSkipVaultSync(const std::optional<LocalDataVault>& loaded, Date now, bool force);
+bool shouldSkipVaultSync(const LocalDataVault* loaded, Date now, bool force);
 
 // The vault of a sync: the freshly built vault plus the previous vault's on-device sources
 // ("local-" ids) that the build did not make, newest lastSyncedAt first.

@@ -15,10 +15,11 @@ namespace velmora::app {
 // shared by the private lane and the runtime self-probe.
 struct ChatFacet::ContextCache {
     quint64 generation = 0;
-    std::optional<vault::LocalDataVault> vault;
+    // Shared with the published state: copying either grows with the user's data.
+    std::shared_ptr<const vault::LocalDataVault> vault;
     std::unique_ptr<vault::LocalDataVaultSearchIndex> vaultIndex;
     std::unique_ptr<relationships::PeopleVaultIndex> peopleIndex;
-    std::optional<worldmodel::PersonalWorldModel> worldModel;
+    std::shared_ptr<const worldmodel::PersonalWorldModel> worldModel;
     std::unique_ptr<worldmodel::PersonalWorldContextIndex> worldIndex;
 };
 

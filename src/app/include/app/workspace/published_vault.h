@@ -9,7 +9,8 @@ namespace velmora::app {
 
 // The published vault, shared and never changed in place: publishing moves it in without a
 // copy, and a worker that holds it keeps reading it while the next one is published. Reads
-// like the optional it stands for; converting to that optional copies the vault.
+// like the optional it stands for; converting to that optional copies the vault, so it is asked
+// for by name.
 class PublishedVault {
 public:
     PublishedVault() = default;
@@ -27,7 +28,8 @@ public:
         return *shared_;
     }
     vault::LocalDataVault value_or(vault::LocalDataVault fallback) const { return shared_ ? *shared_ : fallback; }
-    operator std::optional<vault::LocalDataVault>() const {  // NOLINT(google-explicit-constructor)
+    // Explicit: a copy of the vault grows with the user's data and must never happen unseen.
+    explicit operator std::optional<vault::LocalDataVault>() const {
         return shared_ ? std::optional<vault::LocalDataVault>(*shared_) : std::nullopt;
     }
     const std::shared_ptr<const vault::LocalDataVault>& shared() const { return shared_; }

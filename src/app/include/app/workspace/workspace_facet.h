@@ -54,6 +54,8 @@ public:
     void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);
     // Bumped by every publication of the world model: work begun on an older one knows it.
     quint64 worldModelRevision() const { return worldModelRevision_; }
+    // The published world model as one shared snapshot (null without one).
+    const std::shared_ptr<const worldmodel::PersonalWorldModel>& sharedWorldModel() const { return sharedWorldModel_; }
     void surfacePrivateMemoryAccessFailure(bool showsAlert);
     // A vault sync's fresh snapshot of the account: personalization, solo thread, warnings,
     // and the timeline unless a reply is under way or a local conversation is open.
@@ -132,6 +134,7 @@ private:
     // Bumped by every publication of the vault: a size measured for an older one is dropped.
     quint64 vaultTextsGeneration_ = 0;
     quint64 worldModelRevision_ = 0;
+    std::shared_ptr<const worldmodel::PersonalWorldModel> sharedWorldModel_;
 };
 
 }  // namespace velmora::app
