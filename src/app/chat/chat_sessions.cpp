@@ -1,5 +1,6 @@
 // Local conversations: saving the one on screen, choosing one after start-up or a lane
 // change, switching lanes and sessions, deleting, and the thread memory's forget point.
+#include <QCoroTimer>
 #include <QCoroSignal>
 
 #include "app/worker.h"
@@ -157,7 +158,9 @@ QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session,
 
 QCoro::Task<> ChatFacet::settleSessionSaves() {
     QPointer<ChatFacet> self(this);
-    while (self && sessionSavesInFlight_ > 0) co_await qCoro(this, &ChatFacet::sessionSaveFinished);
+    // Polled: a signal awaited in a loop can be delivered, queued, to an awaiter already gone when
+    // two saves finish in one pass of the event loop.
+    while (self && sessionSavesInFlight_ > 0) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 void ChatFacet::detachPendingSessionSaves() {
