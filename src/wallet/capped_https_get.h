@@ -23,10 +23,9 @@ struct CappedResponse {
 // exactly maximumBytes is kept and a larger one is told apart. Connecting and silence are
 // limited to 10 seconds; the whole exchange to wholeExchange, so a server that trickles
 // bytes cannot hold a read open until the cap.
-inline constexpr std::chrono::milliseconds kCappedExchangeLimit{60'000};
 std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
     std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile,
-    std::chrono::milliseconds wholeExchange = kCappedExchangeLimit);
+    std::chrono::milliseconds wholeExchange = std::chrono::minutes(1));
 
 // One GET with the single header "Accept: application/json". Transport failures are thrown
 // as account::AccountTransportError.

@@ -1,7 +1,6 @@
 // Local conversations: saving the one on screen, choosing one after start-up or a lane
 // change, switching lanes and sessions, deleting, and the thread memory's forget point.
 #include <QCoroTimer>
-#include <QCoroSignal>
 
 #include "app/worker.h"
 #include "assistant/prompt_builder.h"
@@ -153,7 +152,6 @@ QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session,
         }
     }
     --sessionSavesInFlight_;
-    Q_EMIT sessionSaveFinished();
 }
 
 QCoro::Task<> ChatFacet::settleSessionSaves() {

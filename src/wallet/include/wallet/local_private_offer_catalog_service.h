@@ -45,10 +45,12 @@ public:
         "https://offers.velmora.app/api/partners/velmora-local/catalog";
     static constexpr std::size_t kMaximumResponseBytes = 512'000;
     static constexpr std::size_t kMaximumOffers = 50;
+    // However slowly the bytes arrive, a read ends after this.
+    static constexpr std::chrono::milliseconds kWholeExchangeLimit{60'000};
 
     explicit LocalPrivateOfferCatalogService(std::string catalogURL = std::string(kDefaultCatalogURL),
                                              std::optional<std::filesystem::path> testCertificateAuthorityFile = {},
-                                             std::chrono::milliseconds wholeExchange = std::chrono::minutes(1));
+                                             std::chrono::milliseconds wholeExchange = kWholeExchangeLimit);
 
     // Throws LocalPrivateOfferCatalogError, or the transport's account::AccountTransportError
     // unchanged (offline, time-out, TLS, stop).

@@ -178,8 +178,6 @@ public:
 
 Q_SIGNALS:
     void chatStateChanged();
-    // A session save finished (written or failed) and its result was applied.
-    void sessionSaveFinished();
 
 private:
     struct ContextCache;
