@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 endif()
 
+# Thin archives name the object files instead of copying them: the static libraries of a
+# sanitizer build would otherwise take another gigabyte of disk.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 add_compile_options(-Wall -Wextra)
 # In a batch every source is an included file, and gcc then warns about file-local types inside
 # class members (coroutine frames) as if they were in a header.
