@@ -234,7 +234,10 @@ int main(int argc, char** argv) {
     const double shownMs = frameAfter(window, [&] { window.show(); });
     const auto& vaultFacet = *model.vault();
     const auto& peopleFacet = *model.people();
-    const auto settled = [&] { return !vaultFacet.isListing() && !peopleFacet.isPreparingProjection(); };
+    // The people projection runs only while its screen is shown.
+    const auto settled = [&] {
+        return !vaultFacet.isListing() && !(peopleFacet.screenShown() && peopleFacet.isPreparingProjection());
+    };
     const double loadStall = longestFrameUntil(window, settled, 500, loadCallMs + shownMs);
     // Opens every page once, so later figures are those of a running program.
     for (Tab tab : {Tab::connections, Tab::wallet, Tab::models, Tab::profile, Tab::chat}) {

@@ -502,7 +502,7 @@ TEST_F(DossierView, AKeepsakeAndAVerdictMadeInTheViewsSurviveARestart) {
     usePictures();
     // What the private workspace's load reads for its owner: the people file and the world model.
     const auto owner = workspace().sessionOwnerKeys().front();
-    workspace().hooks().loadRelationshipPeople(owner);
+    workspace().hooks().applyRelationshipPeople(owner, home.model().services().relationshipPeopleStore->load(owner));
     workspace().publishWorldModel(home.model().services().personalWorldModelStore->load(owner));
     ASSERT_TRUE(people().relationshipPerson(1).has_value()) << home.model().errorMessage().toStdString();
     EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 1u);

@@ -30,7 +30,9 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
     photoReferences = std::make_shared<relationships::RelationshipPhotoReferenceService>(
         relationships::RelationshipPhotoReferenceService::defaultPicturesFolder());
     auto& hooks = workspace_.hooks();
-    hooks.loadRelationshipPeople = [this](const std::string& owner) { loadPeople(owner); };
+    hooks.applyRelationshipPeople = [this](const std::string& owner, std::vector<RelationshipPerson> people) {
+        applyLoadedPeople(owner, std::move(people));
+    };
     hooks.dropRelationshipPeople = [this] { dropPeople(); };
     hooks.worldModelPeople = [this] { return worldModelPeople(); };
     portraits_ = new AccountPortraits(
@@ -43,6 +45,7 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
                         &AppModel::localSessionsChanged, &AppModel::messagesChanged, &AppModel::localModelStatusChanged}) {
         connect(&model_, signal, this, &PeopleFacet::peopleStateChanged);
     }
+    connect(&workspace_, &WorkspaceFacet::readingVaultChanged, this, &PeopleFacet::projectionChanged);
     watchProjectionRevision();
     watchDossier();
     publishPeople({});
@@ -63,8 +66,13 @@ void PeopleFacet::loadPeople(const std::string& owner) {
         dropPeople();
         throw;
     }
+    applyLoadedPeople(owner, std::move(loaded));
+}
+
+void PeopleFacet::applyLoadedPeople(const std::string& owner, std::vector<RelationshipPerson> people) {
+    setDrafts({});
     loadedOwner_ = owner;
-    publishPeople(std::move(loaded));
+    publishPeople(std::move(people));
 }
 
 void PeopleFacet::dropPeople() {

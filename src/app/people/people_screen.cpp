@@ -113,6 +113,8 @@ void PeopleFacet::scheduleProjectionRefresh() {
     projectionTimer_->start();
 }
 
+bool PeopleFacet::isPreparingProjection() const { return isPreparingProjection_ || workspace_.isReadingVault(); }
+
 void PeopleFacet::setPreparing(bool preparing) {
     if (preparing == isPreparingProjection_) return;
     isPreparingProjection_ = preparing;
@@ -324,9 +326,9 @@ QVariantList PeopleFacet::directoryVariant() const {
 }
 
 QString PeopleFacet::peopleArea() const {
-    return toQString(people::peopleArea(isPreparingProjection_, !projected_.empty()));
+    return toQString(people::peopleArea(isPreparingProjection(), !projected_.empty()));
 }
-QString PeopleFacet::canvasCaption() const { return toQString(people::canvasCaption(isPreparingProjection_)); }
+QString PeopleFacet::canvasCaption() const { return toQString(people::canvasCaption(isPreparingProjection())); }
 QString PeopleFacet::heroButtonTitle() const { return toQString(people::heroButtonTitle(!projected_.empty())); }
 
 }  // namespace velmora::app

@@ -79,6 +79,7 @@ VaultFacet::VaultFacet(AppModel& model, AppServices& services, WorkspaceFacet& w
     connect(&progressTimer_, &QTimer::timeout, this, &VaultFacet::publishProgress);
     connect(&model_, &AppModel::localDataVaultChanged, this, &VaultFacet::vaultPublished);
     connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, &VaultFacet::dropPrivateState);
+    connect(&workspace_, &WorkspaceFacet::readingVaultChanged, this, &VaultFacet::isListingChanged);
     connect(&workspace_, &WorkspaceFacet::signingOut, this, &VaultFacet::dropPrivateState);
     // The sync the account's load starts in the background.
     workspace_.hooks().syncLocalDataVault = [this] { syncLocalDataVault(true); };
@@ -377,6 +378,8 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
 void VaultFacet::cancelImport() {
     if (importStop_) importStop_->request_stop();
 }
+
+bool VaultFacet::isListing() const { return pendingListings_ > 0 || workspace_.isReadingVault(); }
 
 void VaultFacet::publishProgress() {
     if (!progress_) return;

@@ -156,7 +156,7 @@ QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUs
     model_.setPrivateMemoryAccessNotice(QString());
     loadLocalSessions();
     if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
-    finishWorkspaceLoad(snapshot, true);
+    co_await finishWorkspaceLoad(snapshot, true);
 }
 
 void WorkspaceFacet::loadSignedInFallbackState(const records::VelmoraUser& user) {
@@ -173,18 +173,18 @@ void WorkspaceFacet::loadSignedInFallbackState(const records::VelmoraUser& user)
     soloThreadId.reset();
     loadLocalSessions();
     if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
-    finishWorkspaceLoad(snapshot, false);
+    QCoro::connect(finishWorkspaceLoad(snapshot, false), this, [] {});
 }
 
 // The common tail of the account loads: lane, latest session, vault, timeline and status.
-void WorkspaceFacet::finishWorkspaceLoad(const assistant::PersonalizationSnapshot& snapshot, bool checkSyncFirst) {
+// Ends once the stored vault is read and applied (the main thread stays free meanwhile).
+QCoro::Task<> WorkspaceFacet::finishWorkspaceLoad(assistant::PersonalizationSnapshot snapshot, bool checkSyncFirst) {
     if (model_.phase() != AppModel::Phase::signedIn &&
         model_.selectedConversationSource() != QLatin1String("PRIVATE_TOLVA")) {
         model_.setSelectedConversationSource(QStringLiteral("PRIVATE_TOLVA"));
     }
     if (hooks_.reconcileVelmoraReplyPath) hooks_.reconcileVelmoraReplyPath();
     if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
-    loadLocalDataVault();
     if (hooks_.loadLocalWallets) hooks_.loadLocalWallets();
     refreshTimeline(snapshot);
     model_.setLocalRecoveryState({});
@@ -193,6 +193,10 @@ void WorkspaceFacet::finishWorkspaceLoad(const assistant::PersonalizationSnapsho
                                                         : QStringLiteral("Velmora Local"));
     model_.setAssistantWarning(hooks_.assistantWarnings ? hooks_.assistantWarnings(soloThreadId.has_value())
                                                         : QString());
+    co_await loadLocalDataVault(checkSyncFirst);
+}
+
+void WorkspaceFacet::startBackgroundVaultSyncUnlessRecent(bool checkSyncFirst) {
     if (checkSyncFirst) {
         if (!canStartBackgroundWork(false) || !model_.privateMemoryAccessNotice().isNull()) return;
         const auto hour = std::chrono::seconds(3600);
@@ -226,23 +230,72 @@ void WorkspaceFacet::startBackgroundVaultSync() {
     });
 }
 
-void WorkspaceFacet::loadLocalDataVault() {
+// The background sync starts after the read: it builds on the stored vault.
+QCoro::Task<> WorkspaceFacet::loadLocalDataVault(bool checkSyncFirst) {
     const auto keys = sessionOwnerKeys();
     if (keys.empty()) {
+        ++vaultReadGeneration_;
         if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(std::nullopt);
-        return;
+        startBackgroundVaultSyncUnlessRecent(checkSyncFirst);
+        co_return;
     }
-    try {
-        publishVault(services_.localDataVaultStore->load(keys.front()));
-        publishWorldModel(services_.personalWorldModelStore->load(keys.front()));
-        // Last, so that an unreadable people file leaves the vault and world model in use.
-        if (hooks_.loadRelationshipPeople) hooks_.loadRelationshipPeople(keys.front());
-    } catch (const std::exception&) {
+    readingVault_ = true;
+    Q_EMIT readingVaultChanged();
+    co_await readLocalDataVault(keys.front(), checkSyncFirst);
+}
+
+// Decrypting and decoding a vault of many documents takes seconds: the stored vault, world
+// model and people are read on a worker and applied together.
+QCoro::Task<> WorkspaceFacet::readLocalDataVault(std::string owner, bool checkSyncFirst) {
+    QPointer<WorkspaceFacet> self(this);
+    const quint64 read = ++vaultReadGeneration_;
+    const quint64 lock = lockGeneration_;
+    const quint64 vaultPublication = vaultTextsGeneration_;
+    const quint64 worldPublication = worldModelRevision_;
+    struct Stored {
+        std::optional<vault::LocalDataVault> vault;
+        std::optional<worldmodel::PersonalWorldModel> worldModel;
+        std::vector<relationships::RelationshipPerson> people;
+        int unreadable = 0;  // 0: all read; 1: the people; 2: the vault or world model
+    };
+    auto work = runOnWorker([vaults = services_.localDataVaultStore, worlds = services_.personalWorldModelStore,
+                             people = services_.relationshipPeopleStore, owner] {
+        Stored stored;
+        try {
+            stored.vault = vaults->load(owner);
+            stored.worldModel = worlds->load(owner);
+        } catch (const std::exception&) {
+            stored.unreadable = 2;
+            return stored;
+        }
+        try {
+            stored.people = people->load(owner);
+        } catch (const std::exception&) {
+            stored.unreadable = 1;
+        }
+        return stored;
+    });
+    Stored stored = co_await work;
+    // A newer read, a lock or a sign-out since: this one's result is stale.
+    if (!self || read != vaultReadGeneration_) co_return;
+    readingVault_ = false;
+    Q_EMIT readingVaultChanged();
+    if (lock != lockGeneration_ || !privateWorkspaceLoadAllowed_) co_return;
+    if (stored.unreadable < 2) {
+        // A vault or model published meanwhile (an import, a sync) is newer than what was read.
+        if (vaultPublication == vaultTextsGeneration_) publishVault(std::move(stored.vault));
+        if (worldPublication == worldModelRevision_) publishWorldModel(std::move(stored.worldModel));
+    }
+    // Last, so that unreadable people leave the vault and world model in use.
+    if (stored.unreadable == 0) {
+        if (hooks_.applyRelationshipPeople) hooks_.applyRelationshipPeople(owner, std::move(stored.people));
+        if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(owner);
+    } else {
+        if (stored.unreadable == 1 && hooks_.dropRelationshipPeople) hooks_.dropRelationshipPeople();
         if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(std::nullopt);
         surfacePrivateMemoryAccessFailure(true);
-        return;
     }
-    if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(keys.front());
+    startBackgroundVaultSyncUnlessRecent(checkSyncFirst);
 }
 
 void WorkspaceFacet::loadLocalOnlyWorkspace(bool allowsPrivateWorkspace) {

@@ -1,4 +1,5 @@
 #include <QtConcurrent/QtConcurrent>
+#include <utility>
 
 #include "app/account/account_form.h"
 #include "app/app_services.h"
@@ -142,6 +143,9 @@ void WorkspaceFacet::clearSignedInState() {
 namespace velmora::app {
 
 void WorkspaceFacet::dropVaultPeopleAndWorldModel() {
+    // A read still running is left to end unapplied.
+    ++vaultReadGeneration_;
+    if (std::exchange(readingVault_, false)) Q_EMIT readingVaultChanged();
     publishVault(std::nullopt);
     if (hooks_.dropRelationshipPeople) {
         hooks_.dropRelationshipPeople();

@@ -147,7 +147,8 @@ public:
     // --- the people screen ------------------------------------------------------------------
     bool screenShown() const { return screenShown_; }
     void setScreenShown(bool shown);
-    bool isPreparingProjection() const { return isPreparingProjection_; }
+    // Also while the workspace reads the stored people: nobody known yet is not yet "nobody".
+    bool isPreparingProjection() const;
     const std::vector<people::RelationshipMatrixPerson>& projectedPeople() const { return projected_; }
     QVariantList peopleVariant() const;
     QVariantList canvasPeopleVariant() const;
@@ -226,6 +227,7 @@ private:
     // stored vault throws, so it is never replaced).
     std::optional<vault::LocalDataVault> baseVault(const std::string& owner) const;
     void loadPeople(const std::string& owner);
+    void applyLoadedPeople(const std::string& owner, std::vector<relationships::RelationshipPerson> people);
     void dropPeople();
     void publishPeople(std::vector<relationships::RelationshipPerson> people);
     // Why a photo of this person cannot be read now; nullopt when it can.

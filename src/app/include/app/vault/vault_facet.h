@@ -82,7 +82,8 @@ public:
     QString showingCountLine() const { return QString::fromStdString(listing_.showingLine); }
     bool isSearchMode() const { return listing_.searchMode; }
     bool showsNoMatches() const { return listing_.noMatches; }
-    bool isListing() const { return pendingListings_ > 0; }
+    // Also while the stored vault is read: the empty list is not yet the vault's.
+    bool isListing() const;
 
     QString activeImport() const { return activeImport_; }
     double importProgress() const { return importProgress_; }

@@ -9,6 +9,7 @@
 #include "app/workspace/published_vault.h"
 #include "assistant/personalization_snapshot.h"
 #include "records/chat_message.h"
+#include "relationships/relationship_person.h"
 #include "storage/local_conversation_session.h"
 #include "vault/local_data_vault.h"
 #include "worldmodel/personal_world_model.h"
@@ -41,9 +42,10 @@ struct WorkspaceHooks {
     std::function<QString(bool hasSoloThread)> assistantWarnings;
     // The vault sync the signed-in load starts in the background when the gate allows it.
     std::function<void()> syncLocalDataVault;
-    // The saved people of the owner whose vault loads (throws when they cannot be read), and
+    // The saved people of the owner whose vault loaded, read on a worker with it; and
     // forgetting them.
-    std::function<void(const std::string& ownerKey)> loadRelationshipPeople;
+    std::function<void(const std::string& ownerKey, std::vector<relationships::RelationshipPerson>)>
+        applyRelationshipPeople;
     std::function<void()> dropRelationshipPeople;
     // The saved people as the world model's adapter reads them.
     std::function<std::vector<worldmodel::PersonalWorldModelAdapter::Person>()> worldModelPeople;

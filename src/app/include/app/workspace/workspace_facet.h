@@ -72,6 +72,8 @@ public:
     QString localDataVaultStorageLabel() const { return vaultStorageLabel_; }
 
     bool hasBootstrapped() const { return hasBootstrapped_; }
+    // The stored vault, world model and people are being read for the open workspace.
+    bool isReadingVault() const { return readingVault_; }
     bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
     const PrivateWorkspace& privateState() const { return state_; }
     WorkspaceHooks& hooks() { return hooks_; }
@@ -89,6 +91,7 @@ public:
 
 Q_SIGNALS:
     void vaultTextsChanged();
+    void readingVaultChanged();
     // The lock dropped the decrypted state; facets drop their own copies.
     void privateStateDropped();
     // Automatic background work was switched off; a running consolidation stops.
@@ -104,9 +107,11 @@ private:
     void dropWallets();
     void dropVisionDrafts();
     void clearExportDiscovery();
-    void finishWorkspaceLoad(const assistant::PersonalizationSnapshot& snapshot, bool checkSyncFirst);
+    QCoro::Task<> finishWorkspaceLoad(assistant::PersonalizationSnapshot snapshot, bool checkSyncFirst);
     void refreshTimeline(const assistant::PersonalizationSnapshot& snapshot);
-    void loadLocalDataVault();
+    QCoro::Task<> loadLocalDataVault(bool checkSyncFirst);
+    QCoro::Task<> readLocalDataVault(std::string owner, bool checkSyncFirst);
+    void startBackgroundVaultSyncUnlessRecent(bool checkSyncFirst);
     void migrateLocalSessionsToPrimaryOwnerIfNeeded(const std::vector<storage::LocalConversationSession>& sessions,
                                                     const std::vector<std::string>& ownerKeys);
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
@@ -133,6 +138,9 @@ private:
     QString vaultStorageLabel_;
     // Bumped by every publication of the vault: a size measured for an older one is dropped.
     quint64 vaultTextsGeneration_ = 0;
+    // Bumped by every read of the stored vault: only the latest applies what it read.
+    quint64 vaultReadGeneration_ = 0;
+    bool readingVault_ = false;
     quint64 worldModelRevision_ = 0;
     std::shared_ptr<const worldmodel::PersonalWorldModel> sharedWorldModel_;
 };
