@@ -220,6 +220,28 @@ QStringList visibleTexts(QObject* root) {
     return texts;
 }
 
+QStringList spreadRows(QQuickItem* root) {
+    QStringList found;
+    if (!root || !root->isVisible()) return found;
+    if (root->inherits("QQuickRowLayout")) {
+        std::vector<QQuickItem*> cells;
+        for (QQuickItem* child : root->childItems()) {
+            if (child->isVisible() && child->width() > 0) cells.push_back(child);
+        }
+        std::sort(cells.begin(), cells.end(), [](const QQuickItem* a, const QQuickItem* b) { return a->x() < b->x(); });
+        const double spacing = root->property("spacing").toDouble();
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            const double gap = cells[i]->x() - (cells[i - 1]->x() + cells[i - 1]->width());
+            if (gap <= spacing + 1) continue;
+            const QStringList texts = visibleTexts(root);
+            found << QStringLiteral("%1 px between items %2 and %3 of a row (spacing %4) showing \"%5\"")
+                         .arg(gap, 0, 'f', 0).arg(i - 1).arg(i).arg(spacing).arg(texts.value(0));
+        }
+    }
+    for (QQuickItem* child : root->childItems()) found << spreadRows(child);
+    return found;
+}
+
 void scrollIntoView(QQuickItem* item) { velmora::ui::scrollIntoView(item); }
 
 void click(QQuickItem* item) {
