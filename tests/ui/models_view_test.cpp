@@ -64,7 +64,7 @@ protected:
         harness.settle();
     }
 
-    // Every state saved is also checked for rows that spread their items apart.
+    // Every state saved is also checked for rows and columns that spread their items apart.
     void shoot(QQuickItem* page, const QString& name) {
         EXPECT_EQ(spreadRows(page), QStringList()) << name.toStdString();
         harness.screenshot(page->window(), "models-" + name);
