@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -54,13 +55,19 @@ TEST(LocalImageModelDownloadService, FetchesEveryFileInstallsAndGenerates) {
     test::TempFolder temp;
     LocalImageModelDownloadService service(hubAt(server), temp / "downloads");
     service.files().setAvailableStorageProbe([](const fs::path&) { return 1000.0; });
-    std::vector<double> fractions;
-    const fs::path folder = service.download(kSD15, [&](double f) { fractions.push_back(f); });
+    std::vector<models::DownloadProgress> reports;
+    const fs::path folder = service.download(kSD15, [&](const models::DownloadProgress& p) { reports.push_back(p); });
     EXPECT_EQ(folder.filename(), kSD15.packageFolderName);
     EXPECT_TRUE(LocalImageModelStore::containsPipelineResources(folder));
-    ASSERT_FALSE(fractions.empty());
-    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
-    EXPECT_NEAR(fractions.back(), 1.0, 1e-9);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
+                               [](const auto& a, const auto& b) { return a.receivedBytes < b.receivedBytes; }));
+    EXPECT_EQ(reports.back().receivedBytes, reports.back().totalBytes) << "the last report is of the whole model";
+    std::uintmax_t onDisk = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) onDisk += entry.file_size();
+    }
+    EXPECT_EQ(reports.back().totalBytes, onDisk);
     EXPECT_EQ(server.requestsTo(std::string(kPrefix)).size(), LocalImageModelDownloadService::publishedFiles(kSD15).size());
 
     platform::UserDefaults defaults(temp / "defaults.json");

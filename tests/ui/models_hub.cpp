@@ -94,6 +94,11 @@ void ModelsHub::release() {
     released_.notify_all();
 }
 
+void ModelsHub::pace(std::chrono::milliseconds perPiece) {
+    std::lock_guard lock(mutex_);
+    pace_ = perPiece;
+}
+
 Reply ModelsHub::answer(const RecordedRequest& request) {
     const std::string& target = request.target;
     if (target.starts_with("/api/models?")) return Reply(200, kSearchAnswer);
@@ -124,6 +129,7 @@ Reply ModelsHub::answer(const RecordedRequest& request) {
     // A transfer waits at the hold, for as long as the test keeps it.
     reply.gate = [this](std::size_t offset) {
         std::unique_lock lock(mutex_);
+        if (offset > 0 && pace_.count() > 0) released_.wait_for(lock, pace_, [&] { return closing_; });
         released_.wait(lock, [&] { return closing_ || !holdAt_ || offset < *holdAt_; });
         return !closing_;
     };

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
@@ -38,6 +39,8 @@ public:
     // Transfers of served files stop at this offset until released (or the hub goes away).
     void holdAt(std::size_t offset);
     void release();
+    // Each piece of a served file after the first waits this long: a slow server.
+    void pace(std::chrono::milliseconds perPiece);
 
     static std::string pathOf(const inference::LocalModelDescriptor& descriptor);
     // The discovery listing's one file, and its path on the hub.
@@ -53,6 +56,7 @@ private:
     std::map<std::string, std::string> folders_;
     std::map<std::string, std::filesystem::path> diskFolders_;
     std::optional<std::size_t> holdAt_;
+    std::chrono::milliseconds pace_{0};
     bool closing_ = false;
     std::unique_ptr<velmora::test::LocalHTTPSServer> server_;
 };

@@ -64,7 +64,11 @@ protected:
         harness.settle();
     }
 
-    void shoot(QQuickItem* page, const QString& name) { harness.screenshot(page->window(), "models-" + name); }
+    // Every state saved is also checked for rows and columns that spread their items apart.
+    void shoot(QQuickItem* page, const QString& name) {
+        EXPECT_EQ(spreadRows(page), QStringList()) << name.toStdString();
+        harness.screenshot(page->window(), "models-" + name);
+    }
 
     app::ModelsFacet& models() { return *home.model().models(); }
     QString transfer(const LocalModelDescriptor& d) {
@@ -322,27 +326,68 @@ TEST_F(ModelsView, AnImageModelDownloadsWithProgressAndBecomesReady) {
     shoot(page, "image-model-ready");
 }
 
-TEST_F(ModelsView, AnImageModelDownloadStopsWithItsCancelButton) {
+// A slow server: the row tells what has arrived of the whole model, how fast and how long is
+// left, as a language model's row does; Cancel stops it and the row offers the download again.
+TEST_F(ModelsView, AnImageModelDownloadShowsBytesSpeedAndTimeLeftAndStopsWithItsCancelButton) {
     const auto& image = inference::LocalImageModelDescriptor::recommended();
-    velmora::test::TempFolder served;
-    images::writeRandomModel(served / "image-model", images::RandomModelSpec::tiny(true));
-    hub.serveFolder("/stabilityai/stable-diffusion-2-1-base/resolve/main/", served / "image-model");
-    hub.holdAt(0);
-    QQuickItem* page = showPage(Phase::signedIn);
-    ASSERT_NE(page, nullptr);
-    const QString row = "models.image.row." + QString::fromStdString(image.id);
-    EXPECT_FALSE(isShown(page, row + ".cancel")) << "nothing to stop yet";
-    press(page, row);
-    ASSERT_TRUE(waitFor([&] { return isShown(page, row + ".cancel"); }));
-    EXPECT_EQ(accessibleName(page, row + ".cancel"), "Cancel " + QString::fromStdString(image.displayName) + " download");
-    press(page, row + ".cancel");
-    ASSERT_TRUE(waitFor([&] {
-        return home.model().images()->imageTransferState(image).kind == app::ModelTransferState::Kind::cancelled;
-    }));
-    harness.settle();
-    EXPECT_FALSE(isShown(page, row + ".cancel"));
-    EXPECT_TRUE(enabled(page, row)) << "the row offers the download again";
-    EXPECT_FALSE(home.model().images()->isImageModelReady());
+    constexpr std::size_t kPiece = 64 << 10;
+    hub.serveUnder("/stabilityai/stable-diffusion-2-1-base/resolve/main/", modelBytes(16 * kPiece));
+    hub.pace(std::chrono::milliseconds(100));
+    hub.holdAt(12 * kPiece);  // the first file never completes
+    for (const QSize size : {QSize(1180, 780), QSize(1600, 1000)}) {
+        QQuickItem* page = showPage(Phase::signedIn, size.width(), size.height());
+        ASSERT_NE(page, nullptr);
+        const QString row = "models.image.row." + QString::fromStdString(image.id);
+        EXPECT_FALSE(isShown(page, row + ".cancel")) << "nothing to stop yet";
+        press(page, row);
+        const QString detail = row + ".progress.detail";
+        ASSERT_TRUE(waitFor([&] {
+            const QString shown = isShown(page, detail) ? textOf(page, detail) : QString();
+            return shown.contains(" of ") && shown.contains("/s") && shown.contains(" left");
+        })) << textOf(page, detail).toStdString();
+        EXPECT_TRUE(textOf(page, detail).startsWith(QLocale().formattedDataSize(
+            static_cast<qint64>(home.model().images()->imageTransferState(image).receivedBytes), 1, QLocale::DataSizeSIFormat)))
+            << textOf(page, detail).toStdString();
+        EXPECT_TRUE(textOf(page, row + ".progress.percent").startsWith("Downloading "));
+        EXPECT_FALSE(enabled(page, row));
+        ASSERT_TRUE(isShown(page, row + ".cancel"));
+        EXPECT_EQ(accessibleName(page, row + ".cancel"), "Cancel " + QString::fromStdString(image.displayName) + " download");
+        scrollTo(page, "models.imageStudio");
+        shoot(page, QStringLiteral("image-model-download-progress-%1").arg(size.width()));
+
+        press(page, row + ".cancel");
+        ASSERT_TRUE(waitFor([&] {
+            return home.model().images()->imageTransferState(image).kind == app::ModelTransferState::Kind::cancelled;
+        }));
+        harness.settle();
+        EXPECT_FALSE(isShown(page, row + ".cancel"));
+        EXPECT_FALSE(isShown(page, row + ".progress"));
+        EXPECT_TRUE(enabled(page, row)) << "the row offers the download again";
+        EXPECT_FALSE(home.model().images()->isImageModelReady());
+        harness.closeAll();
+    }
+}
+
+// The tools section's title and subtitle start right after its icon, at both window sizes (and
+// no row spreads its items apart, as every saved state checks).
+TEST_F(ModelsView, TitlesSitBesideTheirIconsAndNoRowSpreadsItsItems) {
+    for (const QSize size : {QSize(1180, 780), QSize(1600, 1000)}) {
+        QQuickItem* page = showPage(Phase::signedIn, size.width(), size.height());
+        ASSERT_NE(page, nullptr);
+        press(page, "models.tools.group.toggle");
+        harness.settle();
+        QQuickItem* icon = item(page, "models.tools.icon");
+        ASSERT_NE(icon, nullptr);
+        const double iconRight = icon->mapToScene(QPointF(icon->width(), 0)).x();
+        for (const char* text : {"models.tools.title", "models.tools.subtitle"}) {
+            QQuickItem* label = item(page, text);
+            ASSERT_NE(label, nullptr) << text;
+            EXPECT_NEAR(label->mapToScene(QPointF(0, 0)).x() - iconRight, 10, 1) << text << " at " << size.width();
+        }
+        scrollTo(page, "models.tools");
+        shoot(page, QStringLiteral("tools-heading-%1").arg(size.width()));
+        harness.closeAll();
+    }
 }
 
 TEST_F(ModelsView, AFullDiskRefusesTheDownloadAndOffersWaysToMakeRoom) {

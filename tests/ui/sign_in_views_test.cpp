@@ -133,6 +133,8 @@ TEST_F(SignInViews, PhoneStageFollowsTheModeAndWhatIsTyped) {
     EXPECT_EQ(textOf(root, "authHeaderTitle"), "Bring your story along.");
     EXPECT_EQ(textOf(root, "authCardTitle"), "Sign in");
     EXPECT_EQ(textOf(root, "authServerChipText"), "127.0.0.1");
+    ASSERT_NE(findNamed(root, "authServerChipSymbol"), nullptr);
+    EXPECT_EQ(findNamed(root, "authServerChipSymbol")->property("name").toString(), "checkmark.seal.fill");
     EXPECT_TRUE(item(root, "authPhoneField")->hasActiveFocus());
     EXPECT_FALSE(isShown(root, "authSignupFields"));
     EXPECT_TRUE(isShown(root, "signed-out-survival-card"));
@@ -295,6 +297,10 @@ TEST_F(SignInViews, UnreachableServerIsSaidInTheErrorAlert) {
     EXPECT_TRUE(isShown(root, "errorAlert.message"));
     EXPECT_FALSE(busy(root, "authPrimaryButton"));
     EXPECT_TRUE(item(root, "authPrimaryButton")->isEnabled());  // try again
+    // The chip naming the server no longer vouches for it.
+    ASSERT_NE(findNamed(root, "authServerChipSymbol"), nullptr);
+    EXPECT_EQ(findNamed(root, "authServerChipSymbol")->property("name").toString(), "exclamationmark.triangle.fill");
+    EXPECT_EQ(accessibleName(root, "authServerChip"), "127.0.0.1, cannot be reached");
     harness.screenshot(root->window(), "signin-server-unreachable");
 }
 

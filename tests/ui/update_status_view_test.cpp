@@ -1,5 +1,7 @@
 // The update card over a real update controller reading manifests from a local HTTPS server.
 #include <QElapsedTimer>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include "app/update/mac_app_update_controller.h"
@@ -15,9 +17,18 @@ TEST(UpdateStatusView, ShowsEachAvailabilityAndOpensTheDownloadPage) {
     std::atomic<int> status{200};
     std::string body;
     std::mutex bodyMutex;
+    std::condition_variable released;
+    bool holding = false;  // answers wait until released, as from a slow host
     velmora::test::LocalHTTPSServer server([&](const velmora::test::RecordedRequest&) {
         std::lock_guard lock(bodyMutex);
-        return velmora::test::Reply(status, body);
+        velmora::test::Reply reply(status, body);
+        if (!holding) return reply;
+        reply.gate = [&](std::size_t) {
+            std::unique_lock wait(bodyMutex);
+            released.wait(wait, [&] { return !holding; });
+            return true;
+        };
+        return reply;
     });
     account::AccountHTTPSettings https;
     https.certificateAuthorityFile = velmora::test::TestCertificate::shared().certificateFile;
@@ -69,6 +80,31 @@ TEST(UpdateStatusView, ShowsEachAvailabilityAndOpensTheDownloadPage) {
             harness.screenshot(card->window(), "update-available");
         }
     }
+
+    // "Try again" says at once that it is checking, and the answer replaces it when it comes.
+    ASSERT_TRUE(isShown(card, "updateUnavailable"));
+    {
+        std::lock_guard lock(bodyMutex);
+        holding = true;
+        status = 200;
+        body = R"({"version":"0.1.0","build":"52","revision":"abc"})";
+    }
+    click(qobject_cast<QQuickItem*>(findNamed(card, "updateTryAgainButton")));
+    harness.settle();
+    EXPECT_TRUE(isShown(card, "updateChecking"));
+    EXPECT_FALSE(isShown(card, "updateUnavailable"));
+    harness.screenshot(card->window(), "update-checking");
+    {
+        std::lock_guard lock(bodyMutex);
+        holding = false;
+    }
+    released.notify_all();
+    QElapsedTimer clock;
+    clock.start();
+    while (updater.availability().value("state") == "checking" && clock.elapsed() < 20'000) harness.settle(1);
+    harness.settle();
+    EXPECT_TRUE(isShown(card, "updateCurrent"));
+    EXPECT_FALSE(isShown(card, "updateChecking"));
     harness.closeAll();
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QtQuickTest/quicktest.h>
 #include <QTest>
@@ -218,6 +220,39 @@ QStringList visibleTexts(QObject* root) {
     if (text.isValid() && !text.toString().isEmpty() && shown) texts << text.toString();
     for (QQuickItem* child : item->childItems()) texts << visibleTexts(child);
     return texts;
+}
+
+QStringList spreadRows(QQuickItem* root) {
+    QStringList found;
+    if (!root || !root->isVisible()) return found;
+    const bool row = root->inherits("QQuickRowLayout");
+    if (row || root->inherits("QQuickColumnLayout")) {
+        // Along the layout's direction: where an item starts and how long it is.
+        const auto start = [row](const QQuickItem* item) { return row ? item->x() : item->y(); };
+        const auto length = [row](const QQuickItem* item) { return row ? item->width() : item->height(); };
+        std::vector<QQuickItem*> cells;
+        for (QQuickItem* child : root->childItems()) {
+            if (child->isVisible() && length(child) > 0) cells.push_back(child);
+        }
+        std::sort(cells.begin(), cells.end(), [&](const QQuickItem* a, const QQuickItem* b) { return start(a) < start(b); });
+        // An item's own margins are room it asked for.
+        const auto margin = [row](QQuickItem* item, bool before) {
+            const char* side = row ? (before ? "Layout.leftMargin" : "Layout.rightMargin")
+                                   : (before ? "Layout.topMargin" : "Layout.bottomMargin");
+            return QQmlProperty(item, QString::fromLatin1(side), qmlContext(item)).read().toDouble();
+        };
+        const double spacing = root->property("spacing").toDouble();
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            const double gap = start(cells[i]) - (start(cells[i - 1]) + length(cells[i - 1])) -
+                               margin(cells[i - 1], false) - margin(cells[i], true);
+            if (gap <= spacing + 1) continue;
+            const QStringList texts = visibleTexts(root);
+            found << QStringLiteral("%1 px between items %2 and %3 of a %4 (spacing %5) showing \"%6\"")
+                         .arg(gap, 0, 'f', 0).arg(i - 1).arg(i).arg(row ? "row" : "column").arg(spacing).arg(texts.value(0));
+        }
+    }
+    for (QQuickItem* child : root->childItems()) found << spreadRows(child);
+    return found;
 }
 
 void scrollIntoView(QQuickItem* item) { velmora::ui::scrollIntoView(item); }

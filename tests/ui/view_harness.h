@@ -54,6 +54,10 @@ bool isShown(QObject* root, const QString& objectName);
 QString accessibleName(QObject* root, const QString& objectName);
 // Every visible text under root, for "the view shows this sentence" checks.
 QStringList visibleTexts(QObject* root);
+// Rows and columns laid out with more room between two items than their spacing and the items'
+// own margins: a layout none of whose items can take its spare room spreads it between them.
+// Each names the layout by its first text.
+QStringList spreadRows(QQuickItem* root);
 // Brings the item into view in every flickable around it, innermost first, as a user scrolls
 // before pressing something below the fold.
 void scrollIntoView(QQuickItem* item);

@@ -45,6 +45,21 @@ AccountFacet::AccountFacet(AppModel& model, AppServices& services, WorkspaceFace
     });
 }
 
+void AccountFacet::noteServerOutcome(const std::exception_ptr& failure) {
+    bool reachable = true;
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const account::AccountTransportError& error) {
+        // A cancelled request says nothing about the server.
+        if (error.kind() == account::AccountTransportError::Kind::cancelled) return;
+        reachable = false;
+    } catch (...) {
+    }
+    if (reachable == serverReachable_) return;
+    serverReachable_ = reachable;
+    Q_EMIT accountServerReachableChanged();
+}
+
 bool AccountFacet::noticeIsWarning() const {
     const QVariant tone = model_.authNoticeTone();
     return tone.isValid() && tone.value<AppModel::AuthNoticeTone>() == AppModel::AuthNoticeTone::warning;
@@ -152,6 +167,7 @@ QCoro::Task<> AccountFacet::sendCodeAsync() {
     } catch (...) {
         failure = std::current_exception();
     }
+    noteServerOutcome(failure);
     if (failure) {
         model_.setAuthStatusMessage(QString());
         model_.setAuthNoticeTone({});
@@ -226,6 +242,7 @@ QCoro::Task<> AccountFacet::verifyCodeAsync() {
     } catch (...) {
         failure = std::current_exception();
     }
+    noteServerOutcome(failure);
     if (failure) {
         handleVerificationFailure(failure);
         model_.setIsVerifyingCode(false);

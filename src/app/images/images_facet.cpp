@@ -50,6 +50,9 @@ QString gigabytes(double value) { return QString::number(value, 'f', 1) + QStrin
 ImagesFacet::ImagesFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat,
                          ModelsFacet& models)
     : QObject(&model), model_(model), services_(services), workspace_(workspace), chat_(chat), models_(models),
+      progress_(
+          this, [this](const std::string& id, ModelTransferState state) { setTransferState(id, std::move(state)); },
+          [this](const std::string& id) { return transfers_[id].kind == ModelTransferState::Kind::downloading; }),
       previewFolder_(services.generatedImagePreviewFolder) {
     const auto& store = *services_.localImageModelStore;
     publishStatus(store.status(store.descriptor()));
@@ -198,10 +201,11 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     downloadStops_[id] = stopSource;
     const auto stop = stopSource.get_token();
     // Reports arrive on the downloading thread; a facet that is gone drops them.
-    auto progress = [self, id](double fraction) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, fraction] {
+    progress_.restart(id);
+    auto progress = [self, id](const models::DownloadProgress& received) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, received] {
             if (!self || self->transfers_[id].kind != Kind::downloading) return;
-            self->setTransferState(id, ModelTransferState::downloading(fraction));
+            self->progress_.report(id, received);
         });
     };
     try {
@@ -220,6 +224,7 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     } catch (const std::exception& error) {
         if (!self) co_return;
         downloadStops_.erase(id);
+        progress_.forget(id);
         if (stop.stop_requested()) {
             setTransferState(id, ModelTransferState::of(Kind::cancelled));
             model_.setLocalImageGenerationMessage(QString());
@@ -232,6 +237,7 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     }
     if (!self) co_return;
     downloadStops_.erase(id);
+    progress_.forget(id);
     setTransferState(id, ModelTransferState::of(Kind::idle));
     refreshLocalImageModelStatus();
     model_.setLocalImageGenerationMessage(toQString(descriptor.displayName + " is ready. Ask Tolva to generate an image."));

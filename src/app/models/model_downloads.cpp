@@ -2,7 +2,6 @@
 #include "app/models/models_facet.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <algorithm>
 
 #include "app/app_model.h"
@@ -47,41 +46,6 @@ void ModelsFacet::setTransferState(const std::string& id, ModelTransferState sta
     model_.setModelTransferStates(published);
 }
 
-// Publishes at most ten times a second, so a fast download does not flood the page with
-// redraws; the latest figures always follow, also when the transfer pauses.
-void ModelsFacet::publishProgress(const std::string& id, const models::DownloadProgress& received) {
-    constexpr auto kSpacing = std::chrono::milliseconds(100);
-    const auto now = models::TransferRate::Clock::now();
-    auto& rate = rates_[id];
-    rate.record(now, received.receivedBytes);
-    const auto last = lastProgressAt_.find(id);
-    const bool done = received.receivedBytes >= received.totalBytes;
-    if (!done && last != lastProgressAt_.end() && now - last->second < kSpacing) {
-        const bool waiting = pendingProgress_.contains(id);
-        pendingProgress_[id] = received;
-        if (!waiting) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(kSpacing - (now - last->second));
-            QTimer::singleShot(wait, this, [this, id] {
-                const auto pending = pendingProgress_.find(id);
-                if (pending == pendingProgress_.end()) return;
-                const auto latest = pending->second;
-                pendingProgress_.erase(pending);
-                lastProgressAt_.erase(id);
-                if (transfers_[id].kind == ModelTransferState::Kind::downloading) publishProgress(id, latest);
-            });
-        }
-        return;
-    }
-    pendingProgress_.erase(id);
-    lastProgressAt_[id] = now;
-    auto state = ModelTransferState::downloading(received.fraction());
-    state.receivedBytes = received.receivedBytes;
-    state.totalBytes = received.totalBytes;
-    state.bytesPerSecond = rate.bytesPerSecond();
-    state.secondsRemaining = rate.secondsRemaining(received.receivedBytes, received.totalBytes);
-    setTransferState(id, std::move(state));
-}
-
 ModelTransferState ModelsFacet::transferState(const inference::LocalModelDescriptor& descriptor) const {
     const auto found = transfers_.find(descriptor.id);
     return found == transfers_.end() ? ModelTransferState{} : found->second;
@@ -108,9 +72,7 @@ QCoro::Task<> ModelsFacet::downloadLocalModel(inference::LocalModelDescriptor de
     co_await performLocalModelDownload(std::move(descriptor), persistDiscoveredDescriptor, stop.get_token());
     if (!self) co_return;
     downloadTasks_.erase(id);
-    rates_.erase(id);
-    lastProgressAt_.erase(id);
-    pendingProgress_.erase(id);
+    progress_.forget(id);
 }
 
 void ModelsFacet::cancelLocalModelDownload(const inference::LocalModelDescriptor& descriptor) {
@@ -191,12 +153,11 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
         }
         // Progress arrives on the downloading thread; only a running download shows it, so a
         // stop in progress is never overwritten.
-        rates_[id] = models::TransferRate();
-        lastProgressAt_.erase(id);
+        progress_.restart(id);
         auto progress = [self, id](const models::DownloadProgress& received) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, id, received] {
                 if (!self || self->transfers_[id].kind != Kind::downloading) return;
-                self->publishProgress(id, received);
+                self->progress_.report(id, received);
             });
         };
         auto work = runOnWorker([downloads, descriptor, token, progress, stop] {
@@ -230,8 +191,7 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
             if (!projector && found.localModelDescriptor().id == id) projector = found.projectorDownloadDescriptor();
         }
         if (projector && !store->installedProjectorURL(descriptor) && !stop.stop_requested()) {
-            rates_[id] = models::TransferRate();
-            lastProgressAt_.erase(id);
+            progress_.restart(id);
             auto fetch = runOnWorker([downloads, store, projector = *projector, descriptor, token, progress, stop] {
                 const auto fetched = downloads->download(projector, token, progress, stop);
                 try {

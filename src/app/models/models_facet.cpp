@@ -31,7 +31,10 @@ QString runtimeSupportKind(inference::LocalModelRuntimeSupport::Kind kind) {
 
 ModelsFacet::ModelsFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
     : QObject(&model), model_(model), services_(services), workspace_(workspace),
-      storageRefresh_(std::make_unique<inference::CoalescingStorageRefresh>()) {
+      storageRefresh_(std::make_unique<inference::CoalescingStorageRefresh>()),
+      progress_(
+          this, [this](const std::string& id, ModelTransferState state) { setTransferState(id, std::move(state)); },
+          [this](const std::string& id) { return transfers_[id].kind == ModelTransferState::Kind::downloading; }) {
     // Other facets that change stored files ask for a recount through the workspace.
     workspace_.hooks().refreshLocalStorageReport = [this] { refreshLocalStorageReport(); };
     // Every published value the computed texts read re-announces them.

@@ -1,5 +1,6 @@
 #include "images/local_image_model_download_service.h"
 
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 
@@ -116,9 +117,13 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
     const fs::path folder = root_ / inference::PrivateInferenceXPCTransport::newRequestID() / descriptor.packageFolderName;
     platform::createPrivateDirectories(folder);
     const auto files = publishedFiles(descriptor);
-    double total = 0;
-    for (const auto file : files) total += approximateMegabytes(file);
-    double done = 0;
+    constexpr std::uint64_t kMegabyte = 1000 * 1000;
+    std::uint64_t expected = 0;  // the files not yet started, at about their published size
+    for (const auto file : files) expected += static_cast<std::uint64_t>(approximateMegabytes(file) * kMegabyte);
+    std::uint64_t done = 0;
+    const auto report = [&](std::uint64_t received, std::uint64_t current) {
+        if (progress) progress(models::DownloadProgress{done + received, done + current + expected});
+    };
     try {
         bool first = true;
         for (const auto file : files) {
@@ -132,11 +137,11 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
             // The whole model must fit; the space is checked once, before the first file.
             part.estimatedStorageGB = first ? descriptor.estimatedStorageGB : 0;
             first = false;
-            const double portion = approximateMegabytes(file) / total;
+            expected -= static_cast<std::uint64_t>(approximateMegabytes(file) * kMegabyte);
             fs::path fetched;
             try {
-                fetched = files_.download(part, std::nullopt, [&](const models::DownloadProgress& file) {
-                    if (progress) progress(done + portion * file.fraction());
+                fetched = files_.download(part, std::nullopt, [&](const models::DownloadProgress& received) {
+                    report(received.receivedBytes, received.totalBytes);
                 }, stop);
             } catch (const models::ModelDownloadError& error) {
                 if (error.kind() == models::ModelDownloadError::Kind::httpFailure)
@@ -152,8 +157,8 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
             platform::createPrivateDirectories(target.parent_path());
             fs::rename(fetched, target);
             fs::remove_all(fetched.parent_path());
-            done += portion;
-            if (progress) progress(done);
+            done += fs::file_size(target);
+            report(0, 0);
         }
     } catch (...) {
         std::error_code ignored;

@@ -36,7 +36,9 @@ const std::vector<ImageModelSource>& imageModelSources();
 // size. Returns the assembled folder, which the image model store installs (and consumes).
 class LocalImageModelDownloadService final {
 public:
-    using Progress = std::function<void(double fraction)>;
+    // Bytes of the whole model: the total counts each file at its announced size once its
+    // transfer starts, and at about its published size until then.
+    using Progress = std::function<void(const models::DownloadProgress& received)>;
 
     // downloadsRoot: where the per-file downloads and the assembled folders go (default: the
     // application's cache folder "TolvaGemmaLocalImageDownloads", private to the user).

@@ -42,6 +42,7 @@ Rectangle {
             RowLayout {
                 spacing: 10
                 Rectangle {
+                    objectName: "models.tools.icon"
                     implicitWidth: 38
                     implicitHeight: 38
                     radius: 19
@@ -53,13 +54,17 @@ Rectangle {
                         size: 15
                     }
                 }
+                // The texts fill the column: a column whose items all keep their own width cannot
+                // take the row's spare width, and the row then spreads it between icon and texts.
                 ColumnLayout {
                     spacing: 3
                     Layout.fillWidth: true
                     Text {
+                        objectName: "models.tools.title"
                         text: "Storage, access & tuning"
                         font: Theme.rounded(16, Font.Bold)
                         color: Theme.ink
+                        Layout.fillWidth: true
                     }
                     Text {
                         objectName: "models.tools.subtitle"
@@ -68,6 +73,7 @@ Rectangle {
                         color: Theme.mutedInk
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
+                        Layout.fillWidth: true
                     }
                 }
             }

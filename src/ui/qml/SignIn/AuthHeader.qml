@@ -34,6 +34,9 @@ ColumnLayout {
             Layout.minimumWidth: 8
         }
         Rectangle {
+            id: serverChip
+            // The check mark stands only while the server has not been found unreachable.
+            readonly property bool reachable: header.appModel.account.accountServerReachable
             objectName: "authServerChip"
             radius: height / 2
             color: Qt.rgba(1, 1, 1, 0.78)
@@ -43,7 +46,7 @@ ColumnLayout {
             implicitWidth: chipRow.implicitWidth + 20
             Layout.maximumWidth: header.width * 0.6
             Accessible.role: Accessible.StaticText
-            Accessible.name: chipText.text
+            Accessible.name: chipText.text + (serverChip.reachable ? "" : ", cannot be reached")
             RowLayout {
                 id: chipRow
                 anchors.fill: parent
@@ -51,8 +54,9 @@ ColumnLayout {
                 anchors.rightMargin: 10
                 spacing: 6
                 Symbol {
-                    name: "checkmark.seal.fill"
-                    tint: Theme.ink
+                    objectName: "authServerChipSymbol"
+                    name: serverChip.reachable ? "checkmark.seal.fill" : "exclamationmark.triangle.fill"
+                    tint: serverChip.reachable ? Theme.ink : Theme.accent
                     size: 13
                 }
                 Text {

@@ -32,6 +32,9 @@ class AccountFacet final : public QObject {
     Q_PROPERTY(bool noticeIsWarning READ noticeIsWarning NOTIFY formChanged)
     // What the form's header chip names: the account server's host.
     Q_PROPERTY(QString accountServerLabel READ accountServerLabel CONSTANT)
+    // False once a request found no way to the server (no connection, no such host, a refused
+    // certificate, a time-out), until the server answers again.
+    Q_PROPERTY(bool accountServerReachable READ accountServerReachable NOTIFY accountServerReachableChanged)
     // The form's mode and step as plain truths the views bind to.
     Q_PROPERTY(bool createAccountMode READ createAccountMode NOTIFY formChanged)
     Q_PROPERTY(bool verifyStage READ verifyStage NOTIFY formChanged)
@@ -49,6 +52,7 @@ public:
     int resendSecondsRemaining() const;
     bool canResendCode() const;
     QString accountServerLabel() const;
+    bool accountServerReachable() const { return serverReachable_; }
     bool createAccountMode() const { return model_.authMode() == AppModel::AuthMode::createAccount; }
     bool verifyStage() const { return model_.authStage() == AppModel::AuthStage::verify; }
     // How long a sent code stands before another may be asked for.
@@ -75,8 +79,11 @@ public:
 Q_SIGNALS:
     void formChanged();
     void resendCountdownChanged();
+    void accountServerReachableChanged();
 
 private:
+    // What a request's outcome (its failure, or none) tells of the way to the server.
+    void noteServerOutcome(const std::exception_ptr& failure);
     QString normalizedPhone() const;
     std::optional<records::LocalVelmoraSignupProfile> makeLocalSignupProfile() const;
     void handleVerificationFailure(const std::exception_ptr& failure);
@@ -86,6 +93,7 @@ private:
     AppServices& services_;
     WorkspaceFacet& workspace_;
     bool policiesAccepted_ = false;
+    bool serverReachable_ = true;
     std::chrono::milliseconds resendInterval_ = std::chrono::seconds(30);
     QDeadlineTimer resendAllowedAt_{0};
     QTimer resendTick_;

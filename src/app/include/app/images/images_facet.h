@@ -19,6 +19,7 @@
 #include "records/local_generated_image.h"
 #include "vault/local_data_vault_document.h"
 
+#include "app/models/download_progress_pacer.h"
 #include "app/models/models_facet.h"
 
 namespace velmora::app {
@@ -107,6 +108,7 @@ private:
     images::LocalImageModelStatus status_;
     std::map<std::string, ModelTransferState> transfers_;
     std::map<std::string, std::stop_source> downloadStops_;  // one per running download
+    DownloadProgressPacer progress_;
     std::set<std::filesystem::path> previews_;
     // A copy: the destructor runs after the controller has released its services.
     std::filesystem::path previewFolder_;

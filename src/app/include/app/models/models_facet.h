@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/model_access_state.h"
+#include "app/models/download_progress_pacer.h"
 #include "inference/device_capability.h"
 #include "inference/local_model_benchmark.h"
 #include "inference/local_model_descriptor.h"
@@ -267,7 +268,6 @@ private:
     QCoro::Task<> performLocalModelDownload(inference::LocalModelDescriptor descriptor, bool persistDiscoveredDescriptor,
                                             std::stop_token stop);
     void setTransferState(const std::string& id, ModelTransferState state);
-    void publishProgress(const std::string& id, const models::DownloadProgress& progress);
     void setAccessState(const std::string& id, ModelAccessState state, const QString& reason = QString());
     void clearAccessStates();
     void publishAccessStates();
@@ -300,10 +300,7 @@ private:
     std::map<std::string, std::stop_source> downloadTasks_;
     std::map<std::string, inference::LocalModelDescriptor> downloadDescriptors_;
     std::map<std::string, bool> discoveredDownloads_;
-    // Speed of each running download and when its progress was last published.
-    std::map<std::string, models::TransferRate> rates_;
-    std::map<std::string, models::TransferRate::Clock::time_point> lastProgressAt_;
-    std::map<std::string, models::DownloadProgress> pendingProgress_;
+    DownloadProgressPacer progress_;
 
     std::vector<models::HardwareModelRecommendation> recommendations_;
     std::function<void(const std::string&)> openUrl_;
