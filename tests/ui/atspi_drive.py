@@ -13,10 +13,10 @@ since Qt Quick offers no editable-text interface to type through.
   sign-in: a fresh home with the account server at a local HTTPS server (VELMORA_BASE_URL, its
       certificate trusted through SSL_CERT_FILE): Connect Velmora, the phone number, the code
       texted, consent, signed in; the server saw the code typed.
-  signed-in-import: signed in as above, a small chat export kept outside the folders the finder
-      scans is imported through the finder's file chooser (its path typed into the dialog's file
-      name field); the imported conversation is in the vault browser, and once the contacts
-      folder is connected the friend it names is on the People screen.
+  signed-in-import: signed in as above, a small chat export in Downloads is imported through the
+      finder's file chooser (which opens there; its name typed into the dialog's file name field);
+      the imported conversation is in the vault browser, and once the contacts folder is
+      connected the friend it names is on the People screen.
 
 Run inside a private D-Bus session with a keyring (scripts/with_keyring.sh). Prints one line per
 step; exits 0 when all pass, 1 on the first that fails, 77 when Xvfb or AT-SPI is missing.
@@ -333,7 +333,7 @@ def main():
         hub, base, certificate, model_name = start_hub(work)
         environment.update(HF_ENDPOINT=base, SSL_CERT_FILE=certificate)
 
-    export = write_export(work) if MODE == "signed-in-import" else None
+    export = write_export() if MODE == "signed-in-import" else None
     server, display = start_display()
     environment["DISPLAY"] = os.environ["DISPLAY"] = display
     keyboard = Keyboard(display)
@@ -638,13 +638,11 @@ EXPORT_TITLE = "Lisbon weekend with Maya"
 FRIEND = "Maya Lindqvist"
 
 
-def write_export(work):
-    """A one-conversation conversations.json in a folder the finder does not scan, and a contact
-    card for the friend it names in the contacts folder the program reads. The home has the
-    Downloads folder a browser would have made."""
-    os.makedirs(os.path.join(os.environ["HOME"], "Downloads"), exist_ok=True)
-    folder = os.path.join(work, "chat export")
-    os.makedirs(folder)
+def write_export():
+    """A one-conversation conversations.json in Downloads, where a browser saves it, and a
+    contact card for the friend it names in the contacts folder the program reads."""
+    folder = os.path.join(os.environ["HOME"], "Downloads")
+    os.makedirs(folder, exist_ok=True)
     def message(node_id, parent, role, text, time):
         return {"id": node_id, "parent": parent, "children": [],
                 "message": {"id": node_id, "author": {"role": role}, "create_time": time,
@@ -681,13 +679,19 @@ def file_dialog(app, title):
     return found
 
 
-def choose_in_file_dialog(app, keyboard, title, path, start_folder):
-    """Checks the dialog opened in start_folder, then types the file's path into its file name
-    field and opens it, as a user who knows where the file is does."""
+RETURN = 0xff0d  # XK_Return
+
+
+def choose_in_file_dialog(app, keyboard, title, path):
+    """Checks the dialog opened in the file's folder, then types the file's name into the
+    dialog's file name field and Return, as a user does. (A whole path typed at once races the
+    completion of Qt's dialog, which selects each folder as its name is typed while it reads
+    them, and without a window manager may keep that selection.)"""
     dialog = file_dialog(app, title)
+    folder, name = os.path.split(path)
     # Qt's dialog names its folder field after the folder it shows.
-    step(f"the dialog starts in {start_folder}",
-         wait_for(lambda: find(dialog, name=start_folder, role=pyatspi.ROLE_COMBO_BOX) is not None, 10), names(dialog))
+    step(f"the dialog starts in {folder}",
+         wait_for(lambda: find(dialog, name=folder, role=pyatspi.ROLE_COMBO_BOX) is not None, 10), names(dialog))
 
     def name_field():
         for node in nodes(dialog):
@@ -702,20 +706,17 @@ def choose_in_file_dialog(app, keyboard, title, path, start_folder):
     keyboard.click(field)
     step("the file name field has the keyboard", wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 20),
          names(dialog))
-    keyboard.type(path)
-    # Qt's dialog may go into the folder once its path is typed, keeping the file's name alone.
-    step("the path is typed",
-         wait_for(lambda: field.queryText().getText(0, -1) in (path, os.path.basename(path)), 30),
+    keyboard.type(name)
+    step("the file name is typed", wait_for(lambda: field.queryText().getText(0, -1) == name, 30),
          repr(field.queryText().getText(0, -1)))
-    open_button = wait_for(lambda: find_showing(dialog, name="Open", role=pyatspi.ROLE_PUSH_BUTTON), 10)
-    step('the dialog\'s "Open" is found', open_button is not None, names(dialog))
-    press(open_button)
+    keyboard.key(RETURN)
 
     def closed():
         dialog.clear_cache()  # a window's states may be cached from before it closed
         return not showing(dialog)
 
-    step("the file dialog closes", wait_for(closed, 30), names(app))
+    ok = wait_for(closed, 30)
+    step("the file dialog closes", ok, "" if ok else f"field {field.queryText().getText(0, -1)!r}; {names(dialog)}")
 
 
 def drive_import(app, keyboard, export):
@@ -723,8 +724,8 @@ def drive_import(app, keyboard, export):
     pressed(app, "Sources, imports & privacy controls", 30)
     pressed(app, "Find my ChatGPT export", 30)
     pressed(app, "Choose manually", 30)
-    # Exports are looked for where browsers save them.
-    choose_in_file_dialog(app, keyboard, "Find your ChatGPT export", export, os.path.join(os.environ["HOME"], "Downloads"))
+    # Exports are looked for where browsers save them, and the dialog opens there.
+    choose_in_file_dialog(app, keyboard, "Find your ChatGPT export", export)
     # The finder says what it imported and its card offers a newer export instead.
     step("the export is imported",
          wait_for(lambda: find(app, name="Find a newer ChatGPT export", role=pyatspi.ROLE_PUSH_BUTTON, hidden=True)
