@@ -13,11 +13,16 @@ since Qt Quick offers no editable-text interface to type through.
   sign-in: a fresh home with the account server at a local HTTPS server (VELMORA_BASE_URL, its
       certificate trusted through SSL_CERT_FILE): Connect Velmora, the phone number, the code
       texted, consent, signed in; the server saw the code typed.
+  signed-in-import: signed in as above, a small chat export in Downloads is imported through the
+      finder's file chooser (which opens there; its name typed into the dialog's file name field);
+      the imported conversation is in the vault browser, and once the contacts folder is
+      connected the friend it names is on the People screen.
 
 Run inside a private D-Bus session with a keyring (scripts/with_keyring.sh). Prints one line per
 step; exits 0 when all pass, 1 on the first that fails, 77 when Xvfb or AT-SPI is missing.
 """
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -304,7 +309,7 @@ def make_room(environment):
 
 
 def main():
-    if MODE not in ("chat", "first-run", "sign-in"):
+    if MODE not in ("chat", "first-run", "sign-in", "signed-in-import"):
         raise SystemExit(f"unknown mode {MODE}")
     environment = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1",
                        NO_AT_BRIDGE="0")
@@ -316,7 +321,7 @@ def main():
     hub = None
     account = None
     roomy = None
-    if MODE == "sign-in":
+    if MODE in ("sign-in", "signed-in-import"):
         account, base, certificate = start_account_server()
         environment.update(VELMORA_BASE_URL=base, SSL_CERT_FILE=certificate)
     elif MODE == "chat":
@@ -328,6 +333,7 @@ def main():
         hub, base, certificate, model_name = start_hub(work)
         environment.update(HF_ENDPOINT=base, SSL_CERT_FILE=certificate)
 
+    export = write_export() if MODE == "signed-in-import" else None
     server, display = start_display()
     environment["DISPLAY"] = os.environ["DISPLAY"] = display
     keyboard = Keyboard(display)
@@ -345,7 +351,15 @@ def main():
             app = open_application()
             drive_restart(app, app_process, keyboard, "Hello little Tolva")
         elif MODE == "sign-in":
-            drive_sign_in(app, app_process, keyboard, account)
+            sign_in(app, keyboard)
+            quit_program(app, app_process, keyboard)
+            code_reached_server(account)
+            account = None
+        elif MODE == "signed-in-import":
+            sign_in(app, keyboard)
+            drive_import(app, keyboard, export)
+            quit_program(app, app_process, keyboard)
+            code_reached_server(account)
             account = None
         else:
             drive_first_run(app, app_process, keyboard, model_name)
@@ -585,7 +599,7 @@ def drive_first_run(app, app_process, keyboard, model_name):
     quit_program(app, app_process, keyboard)
 
 
-def drive_sign_in(app, app_process, keyboard, account):
+def sign_in(app, keyboard):
     pressed(app, "Connect Velmora", 90)
     # The form names the server the code goes to: the one VELMORA_BASE_URL gave.
     step("the sign-in form names the local account server",
@@ -610,11 +624,147 @@ def drive_sign_in(app, app_process, keyboard, account):
     step("the account is signed in",
          wait_for(lambda: find_showing(app, name="Your story") is not None and
                   find_showing(app, name="Connect Velmora") is None, 120), names(app))
-    quit_program(app, app_process, keyboard)
+
+
+def code_reached_server(account):
     seen = requests_seen(account)
     print("     the server had: " + ", ".join(seen), flush=True)
     step("the code went to the account server", "POST /user/signup" in seen and "POST /user/verify code=654321" in seen,
          seen)
+
+
+# The export's one conversation, and the friend it names, whom the contacts folder also knows.
+EXPORT_TITLE = "Lisbon weekend with Maya"
+FRIEND = "Maya Lindqvist"
+
+
+def write_export():
+    """A one-conversation conversations.json in Downloads, where a browser saves it, and a
+    contact card for the friend it names in the contacts folder the program reads."""
+    folder = os.path.join(os.environ["HOME"], "Downloads")
+    os.makedirs(folder, exist_ok=True)
+    def message(node_id, parent, role, text, time):
+        return {"id": node_id, "parent": parent, "children": [],
+                "message": {"id": node_id, "author": {"role": role}, "create_time": time,
+                            "content": {"content_type": "text", "parts": [text]}}}
+    mapping = {
+        "m1": message("m1", None, "user", f"My friend {FRIEND} and I want a quiet weekend in Lisbon.", 1714557700),
+        "m2": message("m2", "m1", "assistant", "Try Alfama early in the morning.", 1714557710),
+    }
+    mapping["m1"]["children"] = ["m2"]
+    conversation = {"title": EXPORT_TITLE, "create_time": 1714557600.0, "update_time": 1714557710.0,
+                    "mapping": mapping, "current_node": "m2", "id": "conv-lisbon"}
+    path = os.path.join(folder, "conversations.json")
+    with open(path, "w") as output:
+        json.dump([conversation], output)
+    contacts = os.path.join(os.environ["XDG_DATA_HOME"], "contacts")
+    os.makedirs(contacts, exist_ok=True)
+    with open(os.path.join(contacts, "friends.vcf"), "w") as output:
+        output.write(f"BEGIN:VCARD\r\nVERSION:3.0\r\nFN:{FRIEND}\r\nN:Lindqvist;Maya;;;\r\nEND:VCARD\r\n")
+    return path
+
+
+def file_dialog(app, title):
+    """The open file dialog of that title: Qt's own (a widget window of the program) or the
+    desktop's, reached the same way through its file name field."""
+    def dialog():
+        for node in nodes(app):
+            if node.name == title and node.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FILE_CHOOSER,
+                                                          pyatspi.ROLE_FRAME, pyatspi.ROLE_WINDOW) and showing(node):
+                return node
+        return None
+
+    found = wait_for(dialog, 30)
+    step(f'the file dialog "{title}" opens', found is not None, names(app))
+    return found
+
+
+RETURN = 0xff0d  # XK_Return
+
+
+def choose_in_file_dialog(app, keyboard, title, path):
+    """Checks the dialog opened in the file's folder, then types the file's name into the
+    dialog's file name field and Return, as a user does. (A whole path typed at once races the
+    completion of Qt's dialog, which selects each folder as its name is typed while it reads
+    them, and without a window manager may keep that selection.)"""
+    dialog = file_dialog(app, title)
+    folder, name = os.path.split(path)
+    # Qt's dialog names its folder field after the folder it shows.
+    step(f"the dialog starts in {folder}",
+         wait_for(lambda: find(dialog, name=folder, role=pyatspi.ROLE_COMBO_BOX) is not None, 10), names(dialog))
+
+    def name_field():
+        for node in nodes(dialog):
+            states = node.getState()
+            if node.getRole() == pyatspi.ROLE_TEXT and states.contains(pyatspi.STATE_EDITABLE) and \
+                    states.contains(pyatspi.STATE_FOCUSABLE) and showing(node):
+                return node
+        return None
+
+    field = wait_for(name_field, 20)
+    step("the dialog has a file name field", field is not None, names(dialog))
+    keyboard.click(field)
+    step("the file name field has the keyboard", wait_for(lambda: field.getState().contains(pyatspi.STATE_FOCUSED), 20),
+         names(dialog))
+    keyboard.type(name)
+    step("the file name is typed", wait_for(lambda: field.queryText().getText(0, -1) == name, 30),
+         repr(field.queryText().getText(0, -1)))
+    keyboard.key(RETURN)
+
+    def closed():
+        dialog.clear_cache()  # a window's states may be cached from before it closed
+        return not showing(dialog)
+
+    ok = wait_for(closed, 30)
+    step("the file dialog closes", ok, "" if ok else f"field {field.queryText().getText(0, -1)!r}; {names(dialog)}")
+
+
+def drive_import(app, keyboard, export):
+    pressed(app, "Your story", 30)
+    pressed(app, "Sources, imports & privacy controls", 30)
+    pressed(app, "Find my ChatGPT export", 30)
+    pressed(app, "Choose manually", 30)
+    # Exports are looked for where browsers save them, and the dialog opens there.
+    choose_in_file_dialog(app, keyboard, "Find your ChatGPT export", export)
+    # The finder says what it imported and its card offers a newer export instead.
+    step("the export is imported",
+         wait_for(lambda: find(app, name="Find a newer ChatGPT export", role=pyatspi.ROLE_PUSH_BUTTON, hidden=True)
+                  is not None, 120), dialogs(app))
+    pressed(app, "Done", 10)
+    # The vault browser lists the imported conversation: a document card's title, then its
+    # source, when, and a preview of the words the user wrote.
+    def vault_document():
+        for node in nodes(app, hidden=True):
+            if node.name == EXPORT_TITLE and node.getRole() == pyatspi.ROLE_LABEL:
+                at = node.getIndexInParent()
+                card = [node.parent.getChildAtIndex(i).name
+                        for i in range(at, min(at + 4, node.parent.childCount))]
+                if any("quiet weekend in Lisbon" in text for text in card):
+                    return card
+        return None
+
+    document = wait_for(vault_document, 60)
+    step("the vault browser lists the imported conversation", document is not None, names(app))
+    print(f"     the document: {document}", flush=True)
+    # The contacts folder, connected, names the friend the conversation speaks of.
+    connect = wait_for(lambda: find(app, name="Connect People", role=pyatspi.ROLE_PUSH_BUTTON, enabled=True, hidden=True),
+                       30)
+    step('"Connect People" is found', connect is not None, names(app))
+    press(connect)
+    step("the contacts source is connected",
+         wait_for(lambda: find(app, name="Refresh People", role=pyatspi.ROLE_PUSH_BUTTON, hidden=True) is not None, 60),
+         names(app))
+    pressed(app, "People", 10)
+
+    def friend_row():
+        for node in nodes(app, hidden=True):
+            if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name.startswith(FRIEND):
+                return node
+        return None
+
+    row = wait_for(friend_row, 60)
+    step("the friend is on the People screen", row is not None, names(app))
+    print(f"     the row: {row.name!r}", flush=True)
 
 
 if __name__ == "__main__":

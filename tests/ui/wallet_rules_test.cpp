@@ -100,6 +100,9 @@ TEST(WalletCardRules, BalanceAreaSummaryAndAmounts) {
     EXPECT_EQ(balanceArea(false, false), "unread");
     EXPECT_EQ(balanceArea(false, true), "reading");
     EXPECT_EQ(balanceArea(true, true), "assets");
+    EXPECT_EQ(balanceArea(false, false, true), "failed");
+    EXPECT_EQ(balanceArea(false, true, true), "reading");
+    EXPECT_EQ(balanceArea(true, false, true), "assets");
     EXPECT_EQ(readButtonTitle(true), "Reading");
     EXPECT_EQ(readButtonTitle(false), "Read balances");
     EXPECT_EQ(summaryLine(1, "testnet"), "1 visible on testnet");

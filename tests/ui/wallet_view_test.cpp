@@ -266,7 +266,18 @@ TEST_F(WalletPage, TheAddressFieldTrimsAPasteAndSaysAtOnceWhyAnAddressIsRefused)
     EXPECT_TRUE(item(page, "walletNetwork.mainnet")->property("checked").toBool());
     harness.screenshot(page->window(), "wallet-add-refused");
 
-    clickOn(page, "walletNoticeClose");
+    // Its close symbol is drawn as large as the other banners' (16 px), not at the label's size.
+    QQuickItem* close = item(page, "walletNoticeClose");
+    QQuickItem* closeSymbol = nullptr;
+    std::function<void(QQuickItem*)> findSymbol = [&](QQuickItem* node) {
+        if (node->property("name").toString() == "xmark" && node->property("size").isValid()) closeSymbol = node;
+        for (QQuickItem* child : node->childItems()) findSymbol(child);
+    };
+    findSymbol(close);
+    ASSERT_NE(closeSymbol, nullptr);
+    EXPECT_EQ(closeSymbol->width(), 16);
+    EXPECT_EQ(closeSymbol->height(), 16);
+    clickOn(close);
     EXPECT_FALSE(isShown(page, "walletNotice"));
     EXPECT_TRUE(wallet().localWalletMessage().isNull());
 }
@@ -340,7 +351,10 @@ TEST_F(WalletPage, AddReadHideRemoveAndFindTheListAsLeftAfterARestart) {
     EXPECT_TRUE(isShown(failingCard, "walletUnreadState"));
     clickOn(findNamed(failingCard, "walletRead"));
     ASSERT_TRUE(waitFor([&] { return wallet().refreshingLocalWalletIDs().isEmpty(); }));
-    EXPECT_TRUE(isShown(failingCard, "walletUnreadState"));
+    EXPECT_FALSE(isShown(failingCard, "walletUnreadState"));
+    EXPECT_TRUE(isShown(failingCard, "walletReadFailedState"));
+    EXPECT_EQ(accessibleName(failingCard, "walletReadFailedState").toStdString(),
+              std::string("Balances could not be read. ") + wallet::LocalWalletBalanceError::httpFailure(503).what());
     EXPECT_EQ(textOf(page, "walletNoticeTitle"), "Tolva could not read the balances of Cold storage.");
     EXPECT_EQ(textOf(page, "walletNoticeText").toStdString(),
               std::string(wallet::LocalWalletBalanceError::httpFailure(503).what()));
@@ -394,17 +408,38 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     EXPECT_EQ(textOf(page, "walletNoticeTitle"), "Tolva could not read the balances of Main.");
     EXPECT_EQ(textOf(page, "walletNoticeText"), "A server with the specified hostname could not be found.");
     EXPECT_TRUE(isShown(page, "walletNoticeRetry"));
-    EXPECT_TRUE(isShown(page, "walletUnreadState"));
-    EXPECT_TRUE(visibleTexts(page).contains("Balances have not been read"));
+    // So does the card, where the balances would be, not that they were never read.
+    EXPECT_FALSE(isShown(page, "walletUnreadState"));
+    EXPECT_FALSE(visibleTexts(page).contains("Balances have not been read"));
+    ASSERT_TRUE(isShown(page, "walletReadFailedState"));
+    EXPECT_EQ(accessibleName(page, "walletReadFailedState"),
+              "Balances could not be read. A server with the specified hostname could not be found.");
+    EXPECT_TRUE(isShown(page, "walletCardRetry"));
     harness.screenshot(page->window(), "wallet-offline-read-failed");
+    harness.closeAll();
+    page = showPage(1600, 1000);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(isShown(page, "walletReadFailedState"));
+    harness.screenshot(page->window(), "wallet-offline-read-failed-wide");
+    harness.closeAll();
+    page = showPage();
+    ASSERT_NE(page, nullptr);
 
-    // Back online, Try again reads it.
-    offline = false;
+    // Still offline, the banner's Try again reads again and fails again: both still say so.
     clickOn(page, "walletNoticeRetry");
+    ASSERT_TRUE(waitFor([&] { return wallet().refreshingLocalWalletIDs().isEmpty() && wallet().canRetryBalanceReads(); }));
+    EXPECT_TRUE(isShown(page, "walletReadFailedState"));
+    EXPECT_TRUE(isShown(page, "walletNoticeRetry"));
+
+    // Back online, the card's Try again reads it.
+    offline = false;
+    clickOn(page, "walletCardRetry");
     ASSERT_TRUE(waitFor([&] { return wallet().localWalletSnapshots().contains(id); }));
     EXPECT_FALSE(isShown(page, "walletNoticeRetry"));
     EXPECT_FALSE(isShown(page, "walletNoticeTitle"));
     EXPECT_FALSE(isShown(page, "walletUnreadState"));
+    EXPECT_FALSE(isShown(page, "walletReadFailedState"));
+    EXPECT_TRUE(isShown(page, "walletAssets"));
 
     // A screen reader hears each figure's caption before its value.
     EXPECT_EQ(accessibleName(page, "walletMetricNetworksValue"), "public networks: " + textOf(page, "walletMetricNetworksValue"));

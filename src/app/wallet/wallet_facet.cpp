@@ -216,8 +216,15 @@ QString WalletFacet::balanceReadFailureTitle() const {
            QStringLiteral(".");
 }
 
+QVariantMap WalletFacet::balanceReadFailures() const {
+    QVariantMap failures;
+    for (const auto& [id, failure] : failedReads_) failures.insert(toQString(id), failure);
+    return failures;
+}
+
 void WalletFacet::retryFailedBalanceReads() {
-    const std::set<std::string> failed = failedReads_;
+    std::vector<std::string> failed;
+    for (const auto& [id, failure] : failedReads_) failed.push_back(id);
     for (const auto& id : failed) refreshLocalWallet(toQString(id), LocalWalletBalanceReadReason::walletRefresh);
 }
 
@@ -264,7 +271,7 @@ QCoro::Task<std::optional<QString>> WalletFacet::readOne(QString id, LocalWallet
             model_.setLocalWalletMessage(QString::fromUtf8(kReadStored));
         }
     } else if (failure) {
-        if (stillListed) failedReads_.insert(key);
+        if (stillListed) failedReads_[key] = *failure;
         readFailureMessage_ = *failure;
         model_.setLocalWalletMessage(*failure);
     }

@@ -109,9 +109,10 @@ QString badgeText(const QString& symbol) {
 
 int badgeFontSize(const QString& symbol) { return chat::unicode::characterCount(symbol) <= 3 ? 11 : 9; }
 
-QString balanceArea(bool hasSnapshot, bool isRefreshing) {
+QString balanceArea(bool hasSnapshot, bool isRefreshing, bool readFailed) {
     if (hasSnapshot) return QStringLiteral("assets");
-    return isRefreshing ? QStringLiteral("reading") : QStringLiteral("unread");
+    if (isRefreshing) return QStringLiteral("reading");
+    return readFailed ? QStringLiteral("failed") : QStringLiteral("unread");
 }
 
 QString readButtonTitle(bool isRefreshing) {

@@ -31,7 +31,9 @@ public:
     Q_INVOKABLE static QColor assetColor(const QString& s, const QColor& accent) { return rules::assetColor(s, accent); }
     Q_INVOKABLE static QString badgeText(const QString& s) { return rules::badgeText(s); }
     Q_INVOKABLE static int badgeFontSize(const QString& s) { return rules::badgeFontSize(s); }
-    Q_INVOKABLE static QString balanceArea(bool snapshot, bool refreshing) { return rules::balanceArea(snapshot, refreshing); }
+    Q_INVOKABLE static QString balanceArea(bool snapshot, bool refreshing, bool failed) {
+        return rules::balanceArea(snapshot, refreshing, failed);
+    }
     Q_INVOKABLE static QString readButtonTitle(bool refreshing) { return rules::readButtonTitle(refreshing); }
     Q_INVOKABLE static QString summaryLine(int n, const QString& network) { return rules::summaryLine(n, network); }
     Q_INVOKABLE static QString readTimeLabel(const QString& readAt, const QDateTime& now) {

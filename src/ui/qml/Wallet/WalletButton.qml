@@ -12,6 +12,7 @@ AbstractButton {
     property color fillColor: Qt.rgba(1, 1, 1, 0.88)
     property color strokeColor: Theme.stroke
     property font labelFont: Theme.rounded(12, Font.Bold)
+    property real symbolSize: labelFont.pixelSize + 1
     property real cornerRadius: -1  // a capsule unless given
     property string tooltip
 
@@ -50,7 +51,7 @@ AbstractButton {
                 visible: control.symbol.length > 0
                 name: control.symbol
                 tint: control.textColor
-                size: control.labelFont.pixelSize + 1
+                size: control.symbolSize
             }
             Text {
                 visible: control.text.length > 0

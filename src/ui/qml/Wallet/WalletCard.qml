@@ -15,7 +15,10 @@ Item {
     readonly property bool isRefreshing: wallet.refreshingLocalWalletIDs.indexOf(profile.id) >= 0
     readonly property color tint: WalletRules.networkTint(profile.network)
     readonly property bool hasExplorer: profile.explorerURL.length > 0
-    readonly property string balanceArea: WalletRules.balanceArea(snapshot !== undefined, isRefreshing)
+    // Why the last read of this wallet failed, while it has no read to show.
+    readonly property string readFailure: wallet.balanceReadFailures[profile.id] ?? ""
+    readonly property string balanceArea: WalletRules.balanceArea(snapshot !== undefined, isRefreshing,
+                                                                  readFailure.length > 0)
 
     objectName: "walletCard." + profile.id
     implicitHeight: content.implicitHeight + 38
@@ -49,6 +52,7 @@ Item {
     component Placeholder: Rectangle {
         id: placeholder
         property alias symbolItem: symbolSlot.data
+        property alias actionItem: actionSlot.data
         property string title
         property string detail
         implicitHeight: placeholderRow.implicitHeight + 28
@@ -85,6 +89,7 @@ Item {
                     Layout.fillWidth: true
                 }
             }
+            RowLayout { id: actionSlot }
         }
     }
 
@@ -289,6 +294,31 @@ Item {
             title: qsTr("Reading public balances")
             detail: qsTr("This one request sends the public address to Hiro.")
             symbolItem: BusyIndicator { anchors.fill: parent; running: parent.visible }
+            Layout.fillWidth: true
+        }
+        // A read that failed says so where the balances would be, with the way to read again.
+        Placeholder {
+            objectName: "walletReadFailedState"
+            visible: card.balanceArea === "failed"
+            title: qsTr("Balances could not be read")
+            detail: card.readFailure
+            symbolItem: Rectangle {
+                anchors.fill: parent
+                radius: 17
+                color: Qt.rgba(0.76, 0.16, 0.30, 0.1)
+                Symbol { anchors.centerIn: parent; name: "exclamationmark.triangle.fill"; tint: Qt.rgba(0.76, 0.16, 0.30, 1); size: 15 }
+            }
+            actionItem: WalletButton {
+                objectName: "walletCardRetry"
+                text: qsTr("Try again")
+                symbol: "arrow.clockwise"
+                textColor: Theme.white
+                fillColor: Theme.ink
+                strokeColor: "transparent"
+                cornerRadius: 8
+                Accessible.name: qsTr("Try again to read ") + card.profile.name
+                onClicked: card.wallet.readLocalWallet(card.profile.id, WalletFacet.LocalWalletBalanceReadReason.walletRefresh)
+            }
             Layout.fillWidth: true
         }
         Placeholder {

@@ -77,7 +77,8 @@ Rectangle {
             textColor: Theme.mutedInk
             fillColor: "transparent"
             strokeColor: "transparent"
-            labelFont: Theme.rounded(10, Font.Bold)
+            // As large as the other banners' close symbols.
+            symbolSize: 16
             horizontalPadding: 4
             verticalPadding: 4
             Accessible.name: qsTr("Close")

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -39,6 +38,9 @@ class WalletFacet final : public QObject {
     Q_PROPERTY(bool canRetryBalanceReads READ canRetryBalanceReads NOTIFY balanceReadFailuresChanged)
     // The banner's headline over the failure's own sentence: which wallets could not be read.
     Q_PROPERTY(QString balanceReadFailureTitle READ balanceReadFailureTitle NOTIFY balanceReadFailuresChanged)
+    // Wallet id -> why its last read failed, for the wallets whose last read failed: their
+    // cards say so until a read succeeds.
+    Q_PROPERTY(QVariantMap balanceReadFailures READ balanceReadFailures NOTIFY balanceReadFailuresChanged)
     // The page's preferences, stored at once.
     Q_PROPERTY(bool hidesBalances READ hidesBalances WRITE setHidesBalances NOTIFY hidesBalancesChanged)
     Q_PROPERTY(bool privateOffersEnabled READ privateOffersEnabled NOTIFY privateOffersChanged)
@@ -72,6 +74,7 @@ public:
     Q_INVOKABLE void retryFailedBalanceReads();
     bool canRetryBalanceReads() const;
     QString balanceReadFailureTitle() const;
+    QVariantMap balanceReadFailures() const;
     // Why the address cannot be stored on that network, at once while the user types; empty
     // for an empty field or an address the network accepts.
     Q_INVOKABLE QString addressProblem(const QString& address, const QString& network) const;
@@ -152,8 +155,9 @@ private:
     std::map<std::string, wallet::LocalWalletSnapshot> snapshots_;
     // Wallet id -> the read that marked it; a read clears only its own mark.
     std::map<std::string, quint64> refreshing_;
-    // Wallets whose last read failed, and the sentence that said so.
-    std::set<std::string> failedReads_;
+    // Wallets whose last read failed, each with its failure's sentence, and the sentence the
+    // message last took from a failure.
+    std::map<std::string, QString> failedReads_;
     QString readFailureMessage_;
     quint64 nextRead_ = 0;
     // The owner whose stored list was last loaded; saves go only over a loaded list.

@@ -38,8 +38,9 @@ QColor assetColor(const QString& symbol, const QColor& accent);
 // The badge: the symbol's first four characters, upper-cased; 11 pt up to three, else 9.
 QString badgeText(const QString& symbol);
 int badgeFontSize(const QString& symbol);
-// What the balance area shows: "assets" with a read, else "reading" or "unread".
-QString balanceArea(bool hasSnapshot, bool isRefreshing);
+// What the balance area shows: "assets" with a read, else "reading", "failed" after a read
+// that failed, or "unread".
+QString balanceArea(bool hasSnapshot, bool isRefreshing, bool readFailed = false);
 QString readButtonTitle(bool isRefreshing);
 // "3 visible on testnet".
 QString summaryLine(int assetCount, const QString& network);
