@@ -750,6 +750,11 @@ TEST_F(SignedInDossier, TheLinkSheetListsChatParticipantsAndConnectsTheOneChosen
     ASSERT_TRUE(isShown(sheet, "participant.user-kit"));
     EXPECT_TRUE(isShown(sheet, "participant.user-ola"));
     EXPECT_TRUE(isShown(sheet, "participant.user-kit.chevron"));
+    // Rows as wide as the sheet's fields, the chevron at their trailing edge.
+    auto* row = item(sheet, "participant.user-kit");
+    auto* chevron = item(sheet, "participant.user-kit.chevron");
+    EXPECT_GE(row->width(), item(sheet, "participantSearch")->width() - 20);
+    EXPECT_GT(chevron->mapToItem(row, QPointF(chevron->width(), 0)).x(), row->width() - 24);
     click(item(sheet, "participant.user-kit"));
     ASSERT_TRUE(waitUntil([&] { return isShown(sheet, "connectProfile"); }));
     EXPECT_EQ(textOf(sheet, "previewName"), "Kit Moreno");
