@@ -5,6 +5,7 @@
 #include "ui/linux_wording.h"
 
 #include <QHash>
+#include <vector>
 
 #include "ui/pet_motion.h"
 #include "vault/local_data_vault_source_kind.h"
@@ -160,6 +161,14 @@ QString ViewRules::confidenceLabel(double confidence) {
     return QString::fromStdString(trait.confidenceLabel());
 }
 
-void ViewRules::bringIntoView(QQuickItem* item) { scrollIntoView(item); }
+void ViewRules::bringIntoView(QQuickItem* item) {
+    if (!item) return;
+    // Something just made or shown may wait for its layout until the next frame: the layouts
+    // around it are done first, outermost first, so it is scrolled to where it will stand.
+    std::vector<QQuickItem*> around;
+    for (QQuickItem* at = item; at; at = at->parentItem()) around.push_back(at);
+    for (auto at = around.rbegin(); at != around.rend(); ++at) (*at)->ensurePolished();
+    scrollIntoView(item);
+}
 
 }  // namespace velmora::ui

@@ -2,15 +2,21 @@
 // moments, photos and beliefs to review, the role menu, the keepsake editor up to its limit, the
 // conversation and link sheets, and a restart that keeps what the user changed.
 #include <QElapsedTimer>
+#include <functional>
 #include <QImage>
 #include <QTest>
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include "app/people/people_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/app_services.h"
 #include "records/dates.h"
+#include "records/server_thread_payloads.h"
+#include "test_support/local_https_server.h"
 #include "worldmodel/personal_world_model_store.h"
+#include "messages_fixtures.h"
+#include "app/messages/messages_facet.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -24,6 +30,8 @@ constexpr int kDossierWideWidth = 1600 - 258, kDossierWideHeight = 1000;
 
 class DossierView : public ::testing::Test {
 protected:
+    DossierView() = default;
+    explicit DossierView(ViewWorkspace::Options options) : home(std::move(options)) {}
     void SetUp() override {
         harness.takeWarnings();
         home.model().workspace()->loadLocalOnlyWorkspace(true);
@@ -58,6 +66,22 @@ protected:
         harness.settle();
     }
     QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
+    // Runs the event loop until done() holds or ten seconds pass; whether it holds.
+    bool waitUntil(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) harness.settle(1);
+        harness.settle();
+        return done();
+    }
+    // Presses the button that opens the link sheet and waits for the chat participants to load.
+    QObject* openLinkSheet(QQuickItem* root, const QString& button) {
+        QObject* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
+        click(item(root, button));
+        harness.settle();
+        waitUntil([&] { return !sheet->property("isLoadingPeople").toBool(); });
+        return sheet;
+    }
     // Scrolls the people screen so the named item is in view, then takes a screenshot.
     void shoot(QQuickItem* root, const QString& name, const QString& showing = {}) {
         if (!showing.isEmpty()) {
@@ -72,32 +96,39 @@ protected:
         }
         harness.screenshot(root->window(), name);
     }
-    // A calendar source that names the person, and photos in the pictures folder.
-    void publishCalendar(const std::string& name) {
+    // A source of this kind whose documents name the person, published beside those already there.
+    void publishSource(vault::LocalDataVaultSourceKind kind, const std::string& id, const std::string& title,
+                       const std::vector<std::pair<std::string, std::string>>& titlesAndPreviews) {
         const auto owner = workspace().sessionOwnerKeys().front();
         vault::LocalDataVault empty;
         empty.ownerKey = owner;
         auto vault = workspace().privateState().localDataVault.value_or(empty);
-        vault::LocalDataVaultSourceBackup calendar;
-        calendar.id = "local-calendar";
-        calendar.kind = vault::LocalDataVaultSourceKind::calendar;
-        calendar.title = "Calendar";
-        calendar.lastSyncedAt = records::currentDate();
-        for (int i = 0; i < 2; ++i) {
+        vault::LocalDataVaultSourceBackup source;
+        source.id = id;
+        source.kind = kind;
+        source.title = title;
+        source.lastSyncedAt = records::currentDate();
+        for (std::size_t i = 0; i < titlesAndPreviews.size(); ++i) {
             vault::LocalDataVaultDocument d;
-            d.id = "cal-" + std::to_string(i);
-            d.sourceID = calendar.id;
-            d.sourceKind = calendar.kind;
-            d.sourceTitle = calendar.title;
-            d.title = i ? "Picnic by the lake" : "Dinner at Lupa";
-            d.preview = i ? "Picnic by the lake with " + name + " and the dog." : "Dinner with " + name + " before the concert.";
+            d.id = (kind == vault::LocalDataVaultSourceKind::calendar ? "cal-" : id + "-") + std::to_string(i);
+            d.sourceID = source.id;
+            d.sourceKind = source.kind;
+            d.sourceTitle = source.title;
+            d.title = titlesAndPreviews[i].first;
+            d.preview = titlesAndPreviews[i].second;
             d.body = d.preview;
             d.updatedAt = records::currentDate() - std::chrono::hours(24 * (i + 1));
-            calendar.documents.push_back(d);
+            source.documents.push_back(d);
         }
-        calendar.documentCount = 2;
-        vault.sources.push_back(calendar);
+        source.documentCount = static_cast<int>(source.documents.size());
+        vault.sources.push_back(source);
         workspace().publishVault(vault);
+    }
+    // A calendar source that names the person.
+    void publishCalendar(const std::string& name) {
+        publishSource(vault::LocalDataVaultSourceKind::calendar, "local-calendar", "Calendar",
+                      {{"Dinner at Lupa", "Dinner with " + name + " before the concert."},
+                       {"Picnic by the lake", "Picnic by the lake with " + name + " and the dog."}});
     }
     std::vector<std::string> photos(int count) {
         std::filesystem::create_directories(home.folder / "Pictures");
@@ -264,6 +295,132 @@ TEST_F(DossierView, ARichPersonShowsMomentsPhotosAndBeliefsAndTheVerdictsChangeT
     harness.settle();
     shoot(narrow, "dossier-rich-narrow", "personMoments");
     shoot(narrow, "dossier-rich-beliefs-narrow", "learningPanel");
+}
+
+TEST_F(DossierView, TheCorrectionMenuMarksABeliefPartlyTrueOrWrong) {
+    save("Mara Quinn", 1, RelationshipRole::friend_);
+    publishBeliefs("Mara Quinn");
+    QQuickItem* root = show(kDossierWideWidth, kDossierWideHeight);
+    const auto storedVerdict = [&](const std::string& id) {
+        const auto stored = home.model().services().personalWorldModelStore->load(workspace().sessionOwnerKeys().front());
+        for (const auto& belief : stored->beliefs) {
+            if (belief.id == id) return belief.userVerdict;
+        }
+        return std::optional<worldmodel::PersonalBeliefUserVerdict>();
+    };
+    // "Only partly true" keeps the belief as supported; "That's not right" disputes it and takes
+    // it out of the review.
+    auto* first = item(root, "beliefRow.belief-0");
+    ASSERT_NE(first, nullptr);
+    click(item(first, "beliefNeedsCorrecting"));
+    harness.settle();
+    auto* partly = item(first, "beliefPartlyTrue");
+    ASSERT_TRUE(partly && partly->isVisible());
+    shoot(root, "dossier-belief-correction-menu");
+    click(partly);
+    harness.settle();
+    EXPECT_EQ(storedVerdict("belief-0"), worldmodel::PersonalBeliefUserVerdict::partlyAccurate);
+    first = item(root, "beliefRow.belief-0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(textOf(first, "beliefStatus"), "SUPPORTED");
+    ASSERT_NE(findNamed(first, "beliefCorrectionMenu"), nullptr);
+    EXPECT_FALSE(findNamed(first, "beliefCorrectionMenu")->property("visible").toBool());
+
+    auto* second = item(root, "beliefRow.belief-1");
+    ASSERT_NE(second, nullptr);
+    click(item(second, "beliefNeedsCorrecting"));
+    harness.settle();
+    ASSERT_NE(item(second, "beliefNotRight"), nullptr);
+    click(item(second, "beliefNotRight"));
+    harness.settle();
+    EXPECT_EQ(storedVerdict("belief-1"), worldmodel::PersonalBeliefUserVerdict::inaccurate);
+    EXPECT_FALSE(isShown(root, "beliefRow.belief-1"));
+    EXPECT_TRUE(isShown(root, "beliefRow.belief-0"));
+
+    // "Review memory" leads to the profile, where memory is reviewed.
+    click(item(root, "reviewMemoryButton"));
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::profile);
+}
+
+TEST_F(DossierView, ThePhotoPreferenceFlipsAndTheProfileButtonOpensTheLinkSheetThatUnlinks) {
+    const auto id = save("Lena Park", 1, RelationshipRole::family, photos(1));
+    ASSERT_TRUE(people().linkVelmoraProfile(QString::fromStdString(id), "user-lena"));
+    QQuickItem* root = show();
+    EXPECT_EQ(textOf(root, "dossierProfileButton"), "Velmora profile linked \u00b7 manage");
+    ASSERT_TRUE(isShown(root, "dossierPhotoPreferenceButton"));
+    // Linked, the profile's photo is preferred; the button offers the other one.
+    ASSERT_TRUE(people().relationshipPerson(1)->prefersVelmoraPhoto);
+    EXPECT_EQ(textOf(root, "dossierPhotoPreferenceButton"), "Prefer local photo");
+    click(item(root, "dossierPhotoPreferenceButton"));
+    settleProjection();
+    EXPECT_FALSE(people().relationshipPerson(1)->prefersVelmoraPhoto);
+    EXPECT_EQ(textOf(root, "dossierPhotoPreferenceButton"), "Prefer Velmora photo");
+    click(item(root, "dossierPhotoPreferenceButton"));
+    settleProjection();
+    EXPECT_TRUE(people().relationshipPerson(1)->prefersVelmoraPhoto);
+
+    // The profile button opens the link sheet; Done closes it and links nothing.
+    auto* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
+    ASSERT_NE(sheet, nullptr);
+    click(item(root, "dossierProfileButton"));
+    harness.settle();
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    EXPECT_TRUE(isShown(sheet, "unlinkProfile"));
+    click(item(sheet, "personLinkDone"));
+    harness.settle();
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(people().relationshipPerson(1)->velmoraUserID, "user-lena");
+
+    // Unlink takes the profile off the person and closes the sheet.
+    click(item(root, "dossierProfileButton"));
+    harness.settle();
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    click(item(sheet, "unlinkProfile"));
+    settleProjection();
+    EXPECT_FALSE(people().relationshipPerson(1)->velmoraUserID.has_value());
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(textOf(root, "dossierProfileButton"), "Connect Velmora photo");
+    EXPECT_FALSE(isShown(root, "dossierPhotoPreferenceButton"));
+}
+
+TEST_F(DossierView, ShowMoreSourcesOpensTheLanesPastTheFirstFour) {
+    save("Mara Quinn", 1, RelationshipRole::friend_, photos(2));
+    publishCalendar("Mara Quinn");
+    publishSource(vault::LocalDataVaultSourceKind::mail, "local-mail", "Mail",
+                  {{"Trip plans", "Mara Quinn sent the train times for Saturday."}});
+    publishSource(vault::LocalDataVaultSourceKind::discord, "local-discord", "Discord",
+                  {{"#books", "Mara Quinn loved the ending of the novel."}});
+    publishSource(vault::LocalDataVaultSourceKind::localChatGPT, "local-chatgpt-export", "ChatGPT export",
+                  {{"Gift ideas", "Ideas for Mara Quinn's birthday."}});
+    QQuickItem* root = show(kDossierWideWidth, kDossierWideHeight);
+    click(item(root, "exploreSourcesButton"));
+    harness.settle();
+    ASSERT_TRUE(isShown(root, "sourceCard"));
+    const auto lanes = [&] { return people().dossierVariant()["sources"].toMap()["lanes"].toList(); };
+    const int total = textOf(root, "activeSourceCount").split(' ').first().toInt();
+    ASSERT_GE(total, 5);
+    ASSERT_EQ(lanes().size(), 4);
+    ASSERT_TRUE(isShown(root, "sourceLanesToggle"));
+    EXPECT_EQ(textOf(root, "sourceLanesToggle"), QStringLiteral("Show %1 more sources").arg(total - 4));
+    // The group grows as it opens: scrolled to once it has room on the page.
+    auto* toggle = item(root, "sourceLanesToggle");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        scrollIntoView(toggle);
+        harness.settle(1);
+        const QRectF at = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+        return at.top() >= 0 && at.bottom() <= root->window()->height();
+    }, 10000));
+    click(toggle);
+    harness.settle();
+    EXPECT_TRUE(people().showsAllSources());
+    ASSERT_EQ(lanes().size(), total);
+    for (const auto& lane : lanes()) EXPECT_TRUE(isShown(root, "sourceLane." + lane.toMap()["id"].toString()));
+    shoot(root, "dossier-all-sources", "sourcesGroup");
+    // Pressed again, it folds back to four.
+    click(item(root, "sourceLanesToggle"));
+    harness.settle();
+    EXPECT_FALSE(people().showsAllSources());
+    EXPECT_EQ(lanes().size(), 4);
 }
 
 TEST_F(DossierView, TheRoleMenuConfirmsARoleAndTheLearningChipFollows) {
@@ -449,15 +606,80 @@ TEST_F(DossierView, TheConversationSheetOpensAPrivateThreadAboutThePerson) {
     }
 }
 
+TEST_F(DossierView, TheConversationSheetClosesAndReturnsToAnUnsentDraft) {
+    save("Ada Lin", 1, RelationshipRole::friend_);
+    home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
+    QQuickItem* root = show();
+    auto* sheet = findNamed(root->window()->contentItem(), "peopleConversationSheet");
+    ASSERT_NE(sheet, nullptr);
+    click(item(root, "conversationDoorway"));
+    harness.settle();
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(accessibleName(sheet, "conversationSheetClose"), "Close conversation draft");
+    click(item(sheet, "conversationSheetClose"));
+    harness.settle();
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::connections);
+
+    // With a draft waiting in the composer, "Return to draft" goes to the chat and leaves it as it was.
+    home.model().setDraft("half a thought");
+    click(item(root, "conversationDoorway"));
+    harness.settle();
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    ASSERT_TRUE(isShown(sheet, "returnToDraft"));
+    click(item(sheet, "returnToDraft"));
+    harness.settle();
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
+    EXPECT_EQ(home.model().draft(), "half a thought");
+}
+
+TEST_F(DossierView, KeepTurnsOneOfYourMessagesIntoAKeepsake) {
+    // The person's Messages thread, read from a copy of the database.
+    const auto database = home.folder / "copy" / "chat.db";
+    std::filesystem::create_directories(database.parent_path());
+    std::int64_t chat = 0;
+    {
+        velmora::test::messages::ChatDatabase db(database);
+        chat = db.addChat(std::nullopt, "+12025550143", {db.addHandle("+12025550143")});
+        const std::int64_t now = QDateTime::currentSecsSinceEpoch() - 978307200;  // Messages counts from 2001
+        const char* sent[] = {"Dinner at Lupa on Friday? I'll book the table.", "Thank you for the soup, it helped."};
+        for (int i = 0; i < 2; ++i) {
+            velmora::test::messages::ChatDatabase::Message m;
+            m.fromMe = true;
+            m.date = now - 86400 * (i + 1);
+            m.text = sent[i];
+            db.addMessage(chat, m);
+        }
+    }
+    home.model().messagesCompanion()->chooseDatabase(QString::fromStdString(database.string()));
+    save("Rosa", chat, RelationshipRole::friend_);
+    QQuickItem* root = show();
+    ASSERT_TRUE(waitUntil([&] { return people().dossierVariant()["examples"].toMap()["state"] == "loaded"; }));
+    const auto examples = people().dossierVariant()["examples"].toMap()["items"].toList();
+    ASSERT_EQ(examples.size(), 2);
+    const auto first = examples.first().toMap();
+    auto* row = item(root, "messagesExample." + first["id"].toString());
+    ASSERT_NE(row, nullptr);
+    auto* keep = item(row, "keepExample");
+    ASSERT_TRUE(keep && keep->isEnabled());
+    click(keep);
+    settleProjection();
+    const auto kept = people().relationshipPerson(chat)->keepsakes;
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ("\u201c" + QString::fromStdString(kept[0].text) + "\u201d", first["text"].toString());
+    EXPECT_EQ(QString::fromStdString(kept[0].id), first["id"].toString());
+    // Kept once: its button is off and the keepsake is listed.
+    row = item(root, "messagesExample." + first["id"].toString());
+    EXPECT_FALSE(item(row, "keepExample")->isEnabled());
+    EXPECT_TRUE(isShown(root, "keepsakeRow." + QString::fromStdString(kept[0].id)));
+    shoot(root, "dossier-example-kept", "messagesExamples");
+}
+
 TEST_F(DossierView, TheLinkSheetOffersOnlyAPastedLinkWhenChatsCannotBeRead) {
     save("Kit", 1, RelationshipRole::friend_);
     QQuickItem* root = show();
-    auto* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
-    click(item(root, "dossierPortraitButton"));
-    QElapsedTimer clock;
-    clock.start();
-    while (sheet->property("isLoadingPeople").toBool() && clock.elapsed() < 5000) harness.settle(1);
-    harness.settle();
+    QObject* sheet = openLinkSheet(root, "dossierPortraitButton");
     ASSERT_TRUE(sheet->property("visible").toBool());
     EXPECT_EQ(textOf(sheet, "personLinkMessage"),
               "Could not load Velmora chats. Try a shared profile link, or come back when you\u2019re online.");
@@ -470,8 +692,7 @@ TEST_F(DossierView, TheLinkSheetOffersOnlyAPastedLinkWhenChatsCannotBeRead) {
     harness.settle();
     EXPECT_TRUE(item(sheet, "previewProfile")->isEnabled());
     click(item(sheet, "previewProfile"));
-    clock.restart();
-    while (sheet->property("isLoading").toBool() && clock.elapsed() < 10000) harness.settle(1);
+    waitUntil([&] { return !sheet->property("isLoading").toBool(); });
     EXPECT_EQ(textOf(sheet, "personLinkMessage"),
               "That profile isn\u2019t available. Check the shared link or your Velmora access; no identities were joined.");
     EXPECT_FALSE(people().relationshipPerson(1)->velmoraUserID.has_value());
@@ -479,6 +700,75 @@ TEST_F(DossierView, TheLinkSheetOffersOnlyAPastedLinkWhenChatsCannotBeRead) {
     QTest::keyClick(root->window(), Qt::Key_Escape);
     harness.settle();
     EXPECT_FALSE(sheet->property("visible").toBool());
+}
+
+// An account server whose group chat has Kit in it, and Kit's profile without a picture.
+struct GroupChatServer {
+    static std::string envelope(const records::Json& data) { return records::Json{{"success", true}, {"data", data}}.dump(); }
+    velmora::test::LocalHTTPSServer server{[](const velmora::test::RecordedRequest& request) {
+        const std::string path = request.target.substr(0, request.target.find('?'));
+        if (path == "/user/me") {
+            return velmora::test::Reply(200, envelope({{"id", "user-1"}, {"phone", "+15551234567"}, {"createdAt", "2024-01-01T00:00:00Z"}}));
+        }
+        if (path == "/chat/threads" && request.target.find("type=MULTI") != std::string::npos) {
+            records::ThreadListItem thread;
+            thread.id = "group-1";
+            thread.type = records::ThreadType::multi;
+            thread.participants = {{"user-1", "You"}, {"user-kit", "Kit Moreno"}, {"user-ola", "Ola"}};
+            thread.createdAt = thread.updatedAt = "2024-05-01T00:00:00Z";
+            return velmora::test::Reply(200, envelope(records::ThreadListPayload{{thread}}.toJSON()));
+        }
+        if (path == "/user/user-kit/profile") return velmora::test::Reply(200, envelope({{"id", "user-kit"}, {"name", "Kit Moreno"}, {"profilePictures", records::Json::array()}}));
+        if (path == "/user/traits" || path == "/user/memories" || path == "/threads" || path == "/chat/threads") {
+            return velmora::test::Reply(200, path == "/chat/threads" ? envelope(records::ThreadListPayload{}.toJSON())
+                                                                      : envelope(records::Json::array()));
+        }
+        return velmora::test::Reply(404, R"({"success":false,"message":"Not found."})");
+    }};
+};
+
+// Signed in against the server above.
+class SignedInDossier : protected GroupChatServer, public DossierView {
+protected:
+    SignedInDossier() : DossierView(ViewWorkspace::Options{server.baseURL(), nullptr, false, {}}) {}
+    void SetUp() override {
+        harness.takeWarnings();
+        home.storeAccountTokens();
+        QCoro::waitFor(workspace().bootstrapIfNeeded(true));
+        ASSERT_EQ(home.model().phase(), app::AppModel::Phase::signedIn);
+        usePictures();
+    }
+};
+
+TEST_F(SignedInDossier, TheLinkSheetListsChatParticipantsAndConnectsTheOneChosen) {
+    save("Kit", 1, RelationshipRole::friend_);
+    QQuickItem* root = show();
+    QObject* sheet = openLinkSheet(root, "dossierProfileButton");
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    // The user's own account is not offered; each row leads on with a chevron.
+    EXPECT_FALSE(isShown(sheet, "participant.user-1"));
+    ASSERT_TRUE(isShown(sheet, "participant.user-kit"));
+    EXPECT_TRUE(isShown(sheet, "participant.user-ola"));
+    EXPECT_TRUE(isShown(sheet, "participant.user-kit.chevron"));
+    // Rows as wide as the sheet's fields, the chevron at their trailing edge.
+    auto* row = item(sheet, "participant.user-kit");
+    auto* chevron = item(sheet, "participant.user-kit.chevron");
+    EXPECT_GE(row->width(), item(sheet, "participantSearch")->width() - 20);
+    EXPECT_GT(chevron->mapToItem(row, QPointF(chevron->width(), 0)).x(), row->width() - 24);
+    click(item(sheet, "participant.user-kit"));
+    ASSERT_TRUE(waitUntil([&] { return isShown(sheet, "connectProfile"); }));
+    EXPECT_EQ(textOf(sheet, "previewName"), "Kit Moreno");
+    EXPECT_TRUE(visibleTexts(sheet->property("contentItem").value<QQuickItem*>()).contains(
+        "Picture unavailable. Your local photo or initials will still work."));
+    EXPECT_EQ(server.requestsTo("/user/user-kit/profile").size(), 1u);
+    EXPECT_FALSE(people().relationshipPerson(1)->velmoraUserID.has_value());
+    shoot(root, "dossier-link-sheet-preview");
+
+    click(item(sheet, "connectProfile"));
+    settleProjection();
+    EXPECT_FALSE(sheet->property("visible").toBool());
+    EXPECT_EQ(people().relationshipPerson(1)->velmoraUserID, "user-kit");
+    EXPECT_EQ(textOf(root, "dossierProfileButton"), "Velmora profile linked \u00b7 manage");
 }
 
 TEST_F(DossierView, AKeepsakeAndAVerdictMadeInTheViewsSurviveARestart) {

@@ -14,6 +14,11 @@
 #include "app/people/people_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "messages_fixtures.h"
+#include "relationships/image_codec.h"
+#ifdef VELMORA_SERVICE_PROGRAM
+#include "support/chat_model.h"
+#include "support/tiny_projector.h"
+#endif
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -103,6 +108,8 @@ private:
 
 class MessagesView : public ::testing::Test {
 protected:
+    MessagesView() = default;
+    explicit MessagesView(ViewWorkspace::Options options) : home(std::move(options)) {}
     void SetUp() override {
         harness.takeWarnings();
         home.model().workspace()->loadLocalOnlyWorkspace(true);
@@ -157,6 +164,14 @@ protected:
         harness.screenshot(root->window(), name + "-wide");
         root->window()->resize(kCompanionNarrowWidth, kCompanionNarrowHeight);
         root->setSize({double(kCompanionNarrowWidth), double(kCompanionNarrowHeight)});
+        harness.settle();
+    }
+    // Chooses a role from a role menu as a user does: opens the menu, then presses the role.
+    void chooseRole(const QString& menuButton, const QString& role) {
+        click(item(menuButton));
+        harness.settle();
+        ASSERT_TRUE(findNamed(root, menuButton + ".menu")->property("opened").toBool()) << menuButton.toStdString();
+        click(item(menuButton + ".item." + role));
         harness.settle();
     }
     // Connects to the fixture database with contacts never asked for and then refused, so no
@@ -384,6 +399,94 @@ TEST_F(MessagesView, AnAnalysisShowsProgressCanBeStoppedAndTheListStaysUsable) {
     EXPECT_TRUE(isShown(root, "analysisCard"));
 }
 
+TEST_F(MessagesView, AHeardNameTheWindowAndTheRoleMenusSetWhatIsSavedAndClearSavedRemovesIt) {
+    // The user mentioned Jordan in a private chat: the companion lists the name as heard.
+    records::ChatBubble said;
+    said.id = "said-1";
+    said.role = records::BubbleRole::user;
+    said.text = "I had dinner with Jordan yesterday and it felt easy again.";
+    home.model().workspace()->publishMessages({said});
+    connectWithoutContacts();
+    ASSERT_TRUE(isShown(root, "namesHeard"));
+    ASSERT_TRUE(isShown(root, "connectMention.Jordan"));
+    const auto jordan = controller().conversations()[1].id;
+    ASSERT_EQ(controller().conversations()[1].displayTitle, "jordan@example.com");
+
+    // "Connect" on the heard name opens the thread that carries it, with the name filled in.
+    press("connectMention.Jordan");
+    EXPECT_EQ(controller().selectedConversationID(), jordan);
+    EXPECT_EQ(controller().personName(), "Jordan");
+    EXPECT_TRUE(isShown(root, "analysisCard"));
+    EXPECT_EQ(textOf(root, "noticeText"), "Review this thread, then confirm the name before saving any link to Jordan.");
+
+    // The window picker chooses how far back the analysis reads.
+    EXPECT_TRUE(item("window.oneYear")->property("chosen").toBool());
+    click(item("window.allTime"));
+    harness.settle();
+    EXPECT_EQ(controller().selectedWindow(), relationships::RelationshipReplayWindow::allTime);
+    EXPECT_TRUE(item("window.allTime")->property("chosen").toBool());
+    EXPECT_FALSE(item("window.oneYear")->property("chosen").toBool());
+
+    // The form's role menu sets the role the person is saved with.
+    chooseRole("personRoleMenu", "family");
+    EXPECT_EQ(controller().selectedRelationshipRole(), relationships::RelationshipRole::family);
+    EXPECT_EQ(textOf(root, "personRoleMenu"), "Family");
+    shoot("messages-heard-name-connected");
+    press("connectPersonButton");
+    ASSERT_EQ(people().peopleValue().size(), 1u);
+    EXPECT_EQ(people().peopleValue()[0].name, "Jordan");
+    EXPECT_EQ(people().peopleValue()[0].messagesConversationID, jordan);
+    EXPECT_EQ(people().peopleValue()[0].relationshipRole, relationships::RelationshipRole::family);
+    // Connected, the name is no longer only heard.
+    EXPECT_FALSE(isShown(root, "connectMention.Jordan"));
+
+    // The saved person's role menu changes the stored role.
+    const QString id = QString::fromStdString(people().peopleValue()[0].id);
+    chooseRole("savedRoleMenu." + id, "coworker");
+    EXPECT_EQ(people().peopleValue()[0].relationshipRole, relationships::RelationshipRole::coworker);
+    EXPECT_EQ(textOf(root, "noticeText"), "Tolva will remember Jordan as coworker.");
+
+    // "Clear saved" asks first; confirmed, every saved person goes.
+    ASSERT_TRUE(isShown(root, "clearSavedButton"));
+    press("clearSavedButton");
+    ASSERT_TRUE(isShown(root, "clearConfirmation.title"));
+    press("clearConfirmation.cancel");
+    EXPECT_FALSE(isShown(root, "clearConfirmation.title"));
+    EXPECT_EQ(people().peopleValue().size(), 1u);
+    press("clearSavedButton");
+    press("clearConfirmation.confirm");
+    EXPECT_TRUE(people().peopleValue().empty());
+    EXPECT_FALSE(isShown(root, "savedPerson." + id));
+    EXPECT_FALSE(isShown(root, "clearSavedButton"));
+}
+
+TEST_F(MessagesView, ThePeopleMapIsBuiltByHandAndTryAgainReadsContactsOnceAllowed) {
+    connectWithoutContacts();
+    ASSERT_EQ(controller().contactsAccessState().kind, velmora::messages::MacMessagesContactsAccessState::Kind::denied);
+    // With a saved person the map can be built by hand, although contacts were refused.
+    EXPECT_FALSE(item("peopleMapButton")->isEnabled());
+    ASSERT_TRUE(people().saveRelationshipPerson("Maya", {}, controller().conversations()[0].id, {}, std::nullopt));
+    harness.settle();
+    ASSERT_TRUE(item("peopleMapButton")->isEnabled());
+    EXPECT_EQ(textOf(root, "peopleMapButton"), "Build my people map");
+    press("peopleMapButton");
+    EXPECT_TRUE(controller().hasAutomaticallyBuiltPeopleMap());
+    waitFor([&] { return controller().isShowingBatchResults() && !controller().isAnalyzing(); });
+    EXPECT_TRUE(isShown(root, "batchResultsCard"));
+
+    // Access granted in the meantime: "Try again" reads the contact names.
+    ASSERT_TRUE(isShown(root, "contactsTryAgainButton"));
+    contacts->status = velmora::messages::ContactsAuthorization::authorized;
+    press("contactsTryAgainButton");
+    waitFor([&] {
+        return controller().contactsAccessState().kind == velmora::messages::MacMessagesContactsAccessState::Kind::available;
+    });
+    EXPECT_TRUE(isShown(root, "contactNamesOn"));
+    EXPECT_FALSE(isShown(root, "contactsTryAgainButton"));
+    const auto jordan = controller().conversations()[1].id;
+    EXPECT_EQ(textOf(root, "conversationRowTitle." + QString::number(jordan)), "Jordan Vale");
+}
+
 TEST_F(MessagesView, TheReviewTogglesInsightsAndDiscardReturnsToTheCard) {
     connectWithoutContacts();
     controller().selectConversation(controller().conversations()[0].id);
@@ -441,8 +544,11 @@ TEST_F(MessagesView, BatchResultsStartByThemselvesWithContactsAndKeepTheIncluded
     const auto kept = candidates[0].id();
     press("includeToggle." + QString::number(kept));
     EXPECT_TRUE(isShown(root, "keepConstellationButton"));
-    controller().setPeopleMapCandidateRoleName(kept, "family");
-    harness.settle();
+    // The row's role menu sets the role the person is kept with.
+    const QString roleMenu = "candidateRoleMenu." + QString::number(kept);
+    chooseRole(roleMenu, "family");
+    EXPECT_EQ(controller().peopleMapCandidates()[0].selectedRelationshipRole, relationships::RelationshipRole::family);
+    EXPECT_EQ(textOf(root, roleMenu), "Family");
     press("keepConstellationButton");
     ASSERT_EQ(people().peopleValue().size(), 1u);
     EXPECT_EQ(people().peopleValue()[0].messagesConversationID, kept);
@@ -589,6 +695,112 @@ TEST_F(MessagesView, ARefusedSaveShowsTheReasonAndKeepsTheDraft) {
         << textOf(root, "noticeText").toStdString();
     EXPECT_EQ(people().peopleValue().size(), 1u);
 }
+
+#ifdef VELMORA_SERVICE_PROGRAM
+// A tiny Gemma 4 with its picture projector in place, read by the real inference service.
+class VisionMessagesView : protected PrivateFolders, public MessagesView {
+protected:
+    VisionMessagesView()
+        : MessagesView(ViewWorkspace::Options{{}, nullptr, false, [](app::AppServiceDependencies& d) {
+              d.inferenceTransportOptions.emplace();
+              d.inferenceTransportOptions->serviceExecutable = VELMORA_SERVICE_PROGRAM;
+          }}) {}
+    void installVisionModel() {
+        const auto& descriptor = inference::LocalModelDescriptor::gemma4E2B();
+        const auto file = home.folder / "models" / "Models" / descriptor.id / descriptor.fileName;
+        std::filesystem::create_directories(file.parent_path());
+        const lm::test::TinyModelSpec spec = lm::test::gemma4ChatModelSpec(true);
+        lm::test::writeChatModel(file, spec);
+        lm::test::TinyProjectorSpec tower;
+        tower.textEmbedding = spec.embedding;
+        tower.positionSlots = 128;  // room for the tokens one reading takes
+        lm::test::buildTinyProjector(tower).write(file.parent_path() / "mmproj-model-f16.gguf");
+    }
+    // Presses the look button and waits for the reading it starts to end, however slowly the
+    // machine runs it.
+    void look(const QString& id) {
+        const QString before = home.model().relationshipVisionMessage();
+        press("lookLocally." + id);
+        const auto ended = [&] {
+            const QString message = home.model().relationshipVisionMessage();
+            return home.model().activeRelationshipVisionPersonID().isNull() && message != before &&
+                   message != QString::fromUtf8("Looking at one chosen photo locally\u2026");
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended() && clock.elapsed() < 120000) harness.settle(1);
+        harness.settle();
+        ASSERT_TRUE(ended());
+    }
+    std::size_t storedDocuments() const {
+        std::size_t count = 0;
+        if (const auto& vault = home.model().workspace()->privateState().localDataVault) {
+            for (const auto& source : vault->sources) count += source.documents.size();
+        }
+        return count;
+    }
+};
+
+TEST_F(VisionMessagesView, LookLocallyDraftsWhatThePhotoShowsAndTheDraftIsDismissedOrSaved) {
+    installVisionModel();
+    people().photoReferences = std::make_shared<relationships::RelationshipPhotoReferenceService>(
+        home.folder / "Pictures", home.folder / "data" / "VisionInput");
+    const relationships::image::RGBImage picture{64, 48, std::vector<std::uint8_t>(64 * 48 * 3, 90)};
+    platform::writeFileAtomically(home.folder / "Pictures" / "park.jpg", *relationships::image::encodeJPEG(picture, 90));
+    const auto photo = people().photoReferences->localIdentifier(home.folder / "Pictures" / "park.jpg");
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {photo}, std::nullopt));
+    const QString id = QString::fromStdString(people().peopleValue()[0].id);
+    facet().chooseDatabase(QString());
+    ASSERT_NE(show(), nullptr);
+    ASSERT_TRUE(isShown(root, "lookLocally." + id));
+    EXPECT_FALSE(isShown(root, "getLocalVision." + id));
+    EXPECT_EQ(textOf(root, "lookLocally." + id), "Look locally");
+
+    // Look locally: a draft of what the model saw, in view, not saved yet.
+    look(id);
+    const QString ready = "Draft ready from " + QString::fromStdString(inference::LocalModelDescriptor::gemma4E2B().displayName) +
+                          ". Review it before saving.";
+    ASSERT_EQ(home.model().relationshipVisionMessage(), ready) << home.model().errorMessage().toStdString();
+    ASSERT_TRUE(isShown(root, "visionDraft." + id));
+    EXPECT_EQ(textOf(root, "visionMessage." + id), ready);
+    EXPECT_EQ(textOf(root, "lookLocally." + id), "Look again");
+    shoot("messages-vision-draft");
+
+    // Dismiss drops the draft and saves nothing.
+    const std::size_t before = storedDocuments();
+    press("dismissVisionDraft." + id);
+    EXPECT_FALSE(isShown(root, "visionDraft." + id));
+    EXPECT_TRUE(home.model().relationshipVisionDrafts().isEmpty());
+    EXPECT_EQ(textOf(root, "visionMessage." + id), "Vision draft dismissed. Nothing was saved.");
+    EXPECT_EQ(storedDocuments(), before);
+    EXPECT_EQ(textOf(root, "lookLocally." + id), "Look locally");
+
+    // Looked at again and saved: the note is stored and the person's card says so.
+    look(id);
+    ASSERT_TRUE(isShown(root, "visionDraft." + id));
+    const QString observation = home.model().relationshipVisionDrafts().value(id).toMap()["observation"].toString();
+    ASSERT_FALSE(observation.isEmpty());
+    press("saveVisionDraft." + id);
+    EXPECT_FALSE(isShown(root, "visionDraft." + id));
+    EXPECT_EQ(textOf(root, "visionMessage." + id),
+              "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
+    EXPECT_EQ(storedDocuments(), before + 1);
+    const auto& vault = home.model().workspace()->privateState().localDataVault;
+    ASSERT_TRUE(vault.has_value());
+    bool stored = false;
+    for (const auto& source : vault->sources) {
+        for (const auto& document : source.documents) stored = stored || QString::fromStdString(document.body).contains(observation.left(40));
+    }
+    EXPECT_TRUE(stored);
+    // The tiny model's random words come in scripts this machine's fonts may lack: Qt says so,
+    // and nothing else may be said.
+    QStringList others;
+    for (const QString& warning : harness.takeWarnings()) {
+        if (!warning.contains("OpenType support missing")) others << warning;
+    }
+    EXPECT_EQ(others, QStringList());
+}
+#endif
 
 }  // namespace
 }  // namespace velmora::ui::test

@@ -40,14 +40,6 @@ std::string tinyModel(const std::filesystem::path& folder) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The private runtime folder and the cache of the test's own home.
-struct PrivateFolders {
-    velmora::test::TempFolder folder;
-    velmora::test::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", (folder / "run").c_str()};
-    velmora::test::ScopedEnvironment cache{"XDG_CACHE_HOME", (folder / "cache").c_str()};
-    PrivateFolders() { platform::createPrivateDirectories(folder / "run"); }
-};
-
 class ModelsFirstRun : public ::testing::Test {
 protected:
     void SetUp() override { harness.takeWarnings(); }

@@ -17,7 +17,6 @@
 #include "models_page_driver.h"
 #include "profile_page_driver.h"
 #include "records/token_pair.h"
-#include "storage/keychain_token_store.h"
 #include "test_support/account_server.h"
 #include "vault/local_data_vault_store.h"
 #include "view_harness.h"
@@ -41,11 +40,7 @@ class VaultControls : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.takeWarnings();
-        records::TokenPair pair;
-        pair.accessToken = "access-1";
-        pair.refreshToken = "refresh-1";
-        pair.expiresIn = 3600;
-        storage::KeychainTokenStore(home.keychain).saveTokens(records::StoredTokenPair::received(pair, records::currentDate()));
+        home.storeAccountTokens();
         QCoro::waitFor(model().workspace()->bootstrapIfNeeded(true));
         ASSERT_EQ(model().phase(), app::AppModel::Phase::signedIn);
     }

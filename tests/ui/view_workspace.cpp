@@ -10,6 +10,7 @@
 #include "inference/local_model_benchmark.h"
 #include "inference/local_model_store.h"
 
+#include "records/dates.h"
 #include "storage/keychain_token_store.h"
 #include "storage/local_conversation_store.h"
 #include "storage/local_guest_workspace_store.h"
@@ -70,6 +71,14 @@ void ViewWorkspace::start() {
     const auto probe = [env = environment](const std::filesystem::path&) { return env->storageGB; };
     model().services().modelDownloadService->setAvailableStorageProbe(probe);
     model().services().localImageDownloadService->files().setAvailableStorageProbe(probe);
+}
+
+void ViewWorkspace::storeAccountTokens() {
+    records::TokenPair pair;
+    pair.accessToken = "access-1";
+    pair.refreshToken = "refresh-1";
+    pair.expiresIn = 3600;
+    storage::KeychainTokenStore(keychain).saveTokens(records::StoredTokenPair::received(pair, records::currentDate()));
 }
 
 void ViewWorkspace::installModel(const inference::LocalModelDescriptor& descriptor, bool makeActive) {

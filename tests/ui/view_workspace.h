@@ -8,6 +8,7 @@
 
 #include "app/local_app_session.h"
 #include "inference/local_model_descriptor.h"
+#include "platform/atomic_file.h"
 #include "platform/in_memory_keychain.h"
 #include "test_support/temp_folder.h"
 
@@ -63,6 +64,8 @@ struct ViewWorkspace {
     app::AppLock& lock() const { return workspace->appLock(); }
     app::MacAppUpdateController& updater() const { return workspace->appUpdater(); }
     QVariantMap objects() const;  // appModel, appLock, appUpdater for a view's properties
+    // Keeps an account's tokens in the keychain, as an earlier sign-in leaves them.
+    void storeAccountTokens();
     // Drops the controller and makes a new one over the same folder, keychain and defaults,
     // as a restart of the program would.
     void restart();
@@ -73,5 +76,14 @@ private:
 };
 
 QVariantList sessions(int count);
+
+// The private runtime folder and the cache of the test's own home, for a test that starts the
+// real inference service; made before the workspace that starts it.
+struct PrivateFolders {
+    velmora::test::TempFolder folder;
+    velmora::test::ScopedEnvironment runtime{"XDG_RUNTIME_DIR", (folder / "run").c_str()};
+    velmora::test::ScopedEnvironment cache{"XDG_CACHE_HOME", (folder / "cache").c_str()};
+    PrivateFolders() { platform::createPrivateDirectories(folder / "run"); }
+};
 
 }  // namespace velmora::ui::test

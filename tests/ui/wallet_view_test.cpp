@@ -15,7 +15,6 @@
 #include "app/app_model.h"
 #include "app/wallet/wallet_facet.h"
 #include "app/workspace/workspace_facet.h"
-#include "storage/keychain_token_store.h"
 #include "test_support/local_https_server.h"
 #include "view_harness.h"
 #include "view_workspace.h"
@@ -98,12 +97,7 @@ protected:
     }
 
     void signIn() {
-        storage::KeychainTokenStore tokens(home.keychain);
-        records::TokenPair pair;
-        pair.accessToken = "access-1";
-        pair.refreshToken = "refresh-1";
-        pair.expiresIn = 3600;
-        tokens.saveTokens(records::StoredTokenPair::received(pair, records::currentDate()));
+        home.storeAccountTokens();
         QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
         ASSERT_EQ(home.model().phase(), app::AppModel::Phase::signedIn);
     }
@@ -492,6 +486,78 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     harness.settle();
     EXPECT_EQ(wallet().localWallets().size(), 1);
     EXPECT_FALSE(findNamed(page, "walletRemovalDialog")->property("visible").toBool());
+}
+
+// Whether the item lies wholly inside the page's visible area.
+bool inPageView(QQuickItem* item, QQuickItem* scroll) {
+    const QRectF area = item->mapRectToItem(scroll, QRectF(0, 0, item->width(), item->height()));
+    return area.top() >= -0.5 && area.bottom() <= scroll->height() + 0.5;
+}
+
+TEST_F(WalletPage, AddPublicWalletBringsTheFormAndReadAllReadsEveryWallet) {
+    signIn();
+    QQuickItem* page = showPage();
+    ASSERT_NE(page, nullptr);
+    // Below the introduction at this size: "Add public wallet" brings the form into view, ready to type in.
+    QQuickItem* scroll = item(page, "walletScroll");
+    ASSERT_FALSE(inPageView(item(page, "addWalletCard"), scroll));
+    clickOn(page, "walletEmptyAdd");
+    EXPECT_TRUE(page->property("showsAddWallet").toBool());
+    EXPECT_TRUE(inPageView(item(page, "addWalletCard"), scroll));
+    EXPECT_TRUE(item(page, "walletNameField")->hasActiveFocus());
+    harness.screenshot(page->window(), "wallet-add-public-wallet");
+    type(page, "walletNameField", "Main");
+    paste(page, "walletAddressField", kTestnet);
+    clickOn(page, "walletAddSecurely");
+    ASSERT_EQ(wallet().localWallets().size(), 1);
+
+    // From the shelf, "Add wallet" does the same for the next one.
+    scroll->setProperty("contentY", scroll->property("originY"));
+    harness.settle();
+    clickOn(page, "walletAddToggle");
+    ASSERT_TRUE(isShown(page, "addWalletCard"));
+    EXPECT_TRUE(inPageView(item(page, "addWalletCard"), scroll));
+    EXPECT_TRUE(item(page, "walletNameField")->hasActiveFocus());
+    type(page, "walletNameField", "Cold storage");
+    paste(page, "walletAddressField", kFailing);
+    clickOn(page, "walletAddSecurely");
+    ASSERT_EQ(wallet().localWallets().size(), 2);
+    EXPECT_TRUE(chain.server.requests().empty());
+
+    // "Read all balances" reads both, one request each: the first is read, the second's server
+    // refuses and the banner says so.
+    reveal(item(page, "walletReadAll"));
+    clickOn(page, "walletReadAll");
+    ASSERT_TRUE(waitFor([&] { return !wallet().localWalletSnapshots().isEmpty() && wallet().refreshingLocalWalletIDs().isEmpty(); }));
+    EXPECT_EQ(chain.server.requestsTo("/extended/v3/principals/" + kTestnet.toStdString() + "/balances/stx").size(), 1u);
+    EXPECT_EQ(chain.server.requestsTo("/extended/v3/principals/" + kFailing.toStdString() + "/balances/stx").size(), 1u);
+    EXPECT_EQ(wallet().localWalletSnapshots().size(), 1);
+    EXPECT_EQ(textOf(page, "walletNoticeTitle"), "Tolva could not read the balances of Cold storage.");
+}
+
+TEST_F(WalletPage, TheOfferReviewClosesWithKeepItHereOrItsCloseButtonAndOpensNothing) {
+    signIn();
+    giveVault("My spotify playlist for the long drive");
+    QQuickItem* page = showPage();
+    ASSERT_NE(page, nullptr);
+    clickOn(page, "privateOffersSearch");
+    ASSERT_TRUE(waitFor([&] { return wallet().privateOfferState() == "ready"; }));
+    ASSERT_TRUE(isShown(page, "privateOffersMatches"));
+    for (const char* closer : {"reviewKeep", "reviewClose"}) {
+        SCOPED_TRACE(closer);
+        clickOn(page, "offerReview");
+        ASSERT_TRUE(isShown(page, "privateOfferReview"));
+        EXPECT_FALSE(page->property("selectedPrivateOffer").isNull());
+        EXPECT_EQ(accessibleName(page, "reviewClose"), "Close");
+        click(item(page, closer));
+        harness.settle();
+        EXPECT_FALSE(isShown(page, "privateOfferReview"));
+        EXPECT_TRUE(page->property("selectedPrivateOffer").isNull());
+        EXPECT_FALSE(findNamed(page, "privateOfferReviewSheet")->property("visible").toBool());
+    }
+    EXPECT_TRUE(home.openedUrls.empty());
+    // The offers stay as they were.
+    EXPECT_TRUE(isShown(page, "privateOffersMatches"));
 }
 
 TEST_F(WalletPage, WhileAReadRunsTheCardSaysSoAndReadAllWaits) {

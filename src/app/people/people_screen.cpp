@@ -103,6 +103,9 @@ ConnectionsMessagesReferenceController* PeopleFacet::references() {
         connect(references_, &ConnectionsMessagesReferenceController::referencesChanged, this, [this] {
             if (screenShown_) scheduleProjectionRefresh();
         });
+        // The dossier shows the selected person's examples as they load, fail or clear.
+        connect(references_, &ConnectionsMessagesReferenceController::examplesStateChanged, this,
+                &PeopleFacet::dossierChanged);
     }
     return references_;
 }

@@ -135,12 +135,14 @@ Popup {
             StateText { text: "Finding people from Velmora chats\u2026" }
         }
         ScrollView {
+            id: participantScroll
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(155, list.implicitHeight)
             visible: sheet.participants.length > 0
             ColumnLayout {
                 id: list
-                width: parent.width
+                // Rows as wide as the sheet, not as their labels.
+                width: participantScroll.availableWidth
                 spacing: 8
                 Repeater {
                     model: sheet.participants
@@ -152,19 +154,26 @@ Popup {
                         visible: search.text.length === 0 || (participant.modelData.name || "").toLocaleLowerCase().indexOf(search.text.toLocaleLowerCase()) >= 0
                         Layout.fillWidth: true
                         text: participant.shownName + "  \u00b7  Profile \u00b7 " + participant.modelData.userID.slice(-6)
-                        icon.source: "image://symbol/person.crop.circle/" + Theme.ink.toString().substring(1)
-                        // Leads on to the profile: a chevron at the trailing edge, as a list row has.
-                        rightPadding: chevron.width + 16
                         onClicked: sheet.fetch("id:" + participant.modelData.userID)
-                        Symbol {
-                            id: chevron
-                            objectName: participant.objectName + ".chevron"
-                            anchors.right: parent.right
-                            anchors.rightMargin: 8
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: "chevron.right"
-                            tint: Theme.mutedInk
-                            size: 11
+                        // A list row: the person and their profile from the leading edge, and a
+                        // chevron at the trailing edge that says it leads on to the profile.
+                        contentItem: RowLayout {
+                            spacing: 8
+                            Symbol { name: "person.crop.circle"; tint: Theme.ink; size: 18 }
+                            Text {
+                                text: participant.text
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: participant.font
+                                color: Theme.ink
+                                Layout.fillWidth: true
+                            }
+                            Symbol {
+                                objectName: participant.objectName + ".chevron"
+                                name: "chevron.right"
+                                tint: Theme.mutedInk
+                                size: 11
+                            }
                         }
                     }
                 }

@@ -27,6 +27,17 @@ FrostedCard {
         color: Theme.mutedInk
     }
 
+    Connections {
+        target: card.page
+        function onAddWalletRequested() {
+            // Once laid out: a form made by this request has no place on the page yet.
+            Qt.callLater(() => {
+                ViewRules.bringIntoView(card)
+                nameField.forceActiveFocus()
+            })
+        }
+    }
+
     function addSecurely() {
         const added = wallet.addLocalWallet(page.walletName, page.walletAddress, page.walletNetwork)
         if (!added) return

@@ -20,4 +20,12 @@ QtObject {
     property date now: new Date()
 
     readonly property bool hasWallets: wallet.localWallets.length > 0
+
+    // The user asked for the form ("Add public wallet", "Add wallet"): it comes into view and
+    // takes the keyboard, wherever the page was scrolled.
+    signal addWalletRequested()
+    function requestAddWallet() {
+        showsAddWallet = true
+        addWalletRequested()
+    }
 }

@@ -84,7 +84,7 @@ GridLayout {
             textColor: Theme.white
             fillColor: Theme.accent
             strokeColor: "transparent"
-            onClicked: header.page.showsAddWallet = !header.page.showsAddWallet
+            onClicked: header.page.showsAddWallet ? header.page.showsAddWallet = false : header.page.requestAddWallet()
         }
     }
 }

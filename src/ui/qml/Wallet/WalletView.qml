@@ -116,7 +116,7 @@ Item {
                 }
                 WalletEmptyState {
                     visible: !pageStateObject.hasWallets
-                    onAddRequested: pageStateObject.showsAddWallet = true
+                    onAddRequested: pageStateObject.requestAddWallet()
                     Layout.fillWidth: true
                 }
                 WalletShelf {
