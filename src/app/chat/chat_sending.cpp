@@ -368,10 +368,9 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
         if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
         co_await settleAbandon();
         auto transport = services_.localGemmaService->runtimeDriver();
-        auto onUpdate = [self, turn, replyID, firstOutput, startTime](const std::string& raw) {
-            auto text = chat::text::replacingInvalidUTF8(raw);
+        auto onUpdate = [self, turn, replyID, firstOutput, startTime](const std::string& text) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, turn, replyID, firstOutput, startTime,
-                                                                     text = std::move(text)] {
+                                                                     text] {
                 if (!self || self->streamingTurn_ != turn) return;
                 self->model_.setLocalReplyHasOutput(!assistant::text::isBlank(text));
                 const auto parts = chat::separateLocalModelOutput(text);
@@ -383,11 +382,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
             chat::historyEntries(chat::fittedLocalRuntimeHistory(promptHistory, prepared.input.systemPrompt, content, promptModel));
         const auto systemPrompt = prepared.input.systemPrompt;
         const auto extra = prepared.input.turnContext;
-        auto run = [=] {
-            auto r = transport->stream(content, sessionID, systemPrompt, extra, history, onUpdate);
-            r.text = chat::text::replacingInvalidUTF8(r.text);
-            return r;
-        };
+        auto run = [=] { return transport->stream(content, sessionID, systemPrompt, extra, history, onUpdate); };
         auto result = co_await runOnWorker(std::move(run));
         if (!self) co_return;
         streamingTurn_ = 0;

@@ -87,22 +87,4 @@ std::vector<std::string> words(std::string_view text) {
     return result;
 }
 
-std::string replacingInvalidUTF8(std::string_view text) {
-    std::string result;
-    result.reserve(text.size());
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(text.size());
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0) {
-            result += "\xEF\xBF\xBD";
-        } else {
-            result.append(text.data() + start, static_cast<std::size_t>(i - start));
-        }
-    }
-    return result;
-}
-
 }  // namespace velmora::app::chat::text

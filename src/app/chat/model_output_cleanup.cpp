@@ -1,5 +1,7 @@
 #include "app/chat/model_output_cleanup.h"
 
+#include <unicode/utf8.h>
+
 #include "assistant/prompt_text.h"
 #include "assistant/text.h"
 #include "app/chat/chat_text.h"
@@ -49,22 +51,22 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 
 bool isNoiseScalar(char32_t c) { return (c >= 0x00C0 && c <= 0x024F) || c == 0xFFFD; }
 
-// Control characters a model emits draw as boxes; only line breaks and tabs carry meaning.
-// C1 controls (U+0080 to U+009F) are the two bytes C2 80 to C2 9F.
-std::string withoutControlCharacters(std::string_view input) {
+// What a model emits that cannot be drawn as text goes: bytes that are not UTF-8 (overlong forms,
+// surrogates, stray continuation bytes, a character cut at the end of a streamed update, which the
+// next update brings whole), the U+FFFD a transport put in their place, and control characters,
+// which draw as boxes; only line breaks and tabs carry meaning.
+std::string drawableText(std::string_view input) {
     std::string kept;
     kept.reserve(input.size());
-    for (std::size_t i = 0; i < input.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(input[i]);
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) continue;
-        if (byte == 0xC2 && i + 1 < input.size()) {
-            const auto next = static_cast<unsigned char>(input[i + 1]);
-            if (next >= 0x80 && next <= 0x9F) {
-                ++i;
-                continue;
-            }
-        }
-        kept.push_back(input[i]);
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(input.size());
+    while (i < length) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(input.data(), i, length, c);
+        const bool control = (c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F);
+        if (c < 0 || control || c == 0xFFFD) continue;
+        kept.append(input.data() + start, static_cast<std::size_t>(i - start));
     }
     return kept;
 }
@@ -155,8 +157,7 @@ std::optional<TextRange> firstAnswerMarkerRange(std::string_view text, std::size
 
 std::string cleanedLocalModelAnswerText(std::string_view input) {
     std::string text = replacingAll(input, "\r\n", "\n");
-    text = replacingAll(text, "\xEF\xBF\xBD", "");
-    text = withoutControlCharacters(text);
+    text = drawableText(text);
     text = trimmed(text);
     for (const auto marker : kAnswerMarkers) {
         if (text::startsWithIgnoringCase(text, marker)) {

@@ -7,6 +7,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/chat/model_output_cleanup.h"
 #include "app/json_variant.h"
 #include "app/people/people_facet.h"
 #include "app/worker.h"
@@ -108,7 +109,7 @@ QCoro::Task<> PeopleFacet::analyzeRelationshipPhoto(std::string personID, std::s
     }
     if (!findPerson(people_, personID)) co_return;  // removed while it was read
     RelationshipVisionDraft draft{relationships::newUUIDString(), personID, personName, photoAssetIdentifier,
-                                  relationships::text::trimmed(reply->text), reply->modelDisplayName,
+                                  chat::cleanedLocalModelAnswerText(reply->text), reply->modelDisplayName,
                                   records::currentDate()};
     auto drafts = drafts_;
     drafts[personID] = std::move(draft);

@@ -139,6 +139,44 @@ TEST(ModelOutputCleanup, ControlCharactersAreDroppedButLineBreaksAndTabsStay) {
     EXPECT_EQ(separateLocalModelOutput("<think>a\x01" "b</think>ok").thinking, "ab");
 }
 
+TEST(ModelOutputCleanup, BytesThatAreNotUTF8AreDropped) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string cleaned;
+    } cases[] = {
+        {"valid multibyte", "caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\x92\x9C", "caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\x92\x9C"},
+        {"truncated at the end", "Hello \xF0\x9F\x92", "Hello"},
+        {"lead byte alone at the end", "ok\xC3", "ok"},
+        {"invalid in the middle", "a\xFF" "b\xFE" "c", "abc"},
+        {"stray continuation bytes", "a\x80\xBF" "b", "ab"},
+        {"lead byte without its continuation", "a\xC3" "b", "ab"},
+        {"overlong encodings", "a\xC0\xAF" "b\xE0\x80\xAF" "c", "abc"},
+        {"surrogate", "a\xED\xA0\x80" "b", "ab"},
+        {"beyond U+10FFFF", "a\xF4\x90\x80\x80" "b", "ab"},
+        {"replacement characters a transport put in", "a\xEF\xBF\xBD" "b", "ab"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cleanedLocalModelAnswerText(c.text), c.cleaned) << c.name;
+        EXPECT_EQ(finishedLocalModelOutput("<think>" + c.text + "</think>" + c.text).thinking.value_or(""), c.cleaned)
+            << c.name;
+    }
+}
+
+// Each update is the whole text so far: a character cut between two chunks is left out until the
+// update that completes it, never shown as replacement characters.
+TEST(ModelOutputCleanup, ACharacterSplitBetweenStreamedChunksWaitsUntilWhole) {
+    const std::string chunks[] = {"Gr", "\xC3", "\xBC\xC3\x9F" "e \xE2\x80", "\xA6 \xF0\x9F", "\x92\x9C"};
+    const std::string shown[] = {"Gr", "Gr", "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xA6",
+                                 "Gr\xC3\xBC\xC3\x9F" "e \xE2\x80\xA6 \xF0\x9F\x92\x9C"};
+    std::string sofar;
+    for (std::size_t i = 0; i < std::size(chunks); ++i) {
+        sofar += chunks[i];
+        EXPECT_EQ(separateLocalModelOutput(sofar).answer, shown[i]) << i;
+    }
+    EXPECT_EQ(finishedLocalModelOutput(sofar).answer, shown[std::size(shown) - 1]);
+}
+
 TEST(ModelOutputCleanup, ClassifiesFailures) {
     EXPECT_TRUE(isCancellation(inference::PrivateInferenceCancelled()));
     EXPECT_TRUE(isCancellation(std::runtime_error("Request CANCELLED by peer")));

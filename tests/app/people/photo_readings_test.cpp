@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "inference/private_inference_xpc_transport.h"
+#include "records/text.h"
 #include "relationships/image_codec.h"
 #include "support/chat_model.h"
 #include "support/tiny_projector.h"
@@ -129,6 +130,9 @@ TEST_F(PhotoReadings, AReadingThroughTheServiceLeavesADraftToSave) {
         EXPECT_EQ(draft->photoAssetIdentifier, chosen);
         EXPECT_EQ(draft->modelDisplayName, model.displayName);
         EXPECT_FALSE(draft->observation.empty());
+        // A tiny model's bytes are seldom whole characters: the draft shows none of them as U+FFFD.
+        EXPECT_TRUE(records::text::isValidUTF8(draft->observation));
+        EXPECT_EQ(draft->observation.find("\xEF\xBF\xBD"), std::string::npos) << draft->observation;
         EXPECT_EQ(c.model().relationshipVisionDrafts().size(), 1);
         EXPECT_TRUE(fs::is_empty(c.home.folder / "data" / "VisionInput"));
 

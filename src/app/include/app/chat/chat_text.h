@@ -26,7 +26,4 @@ bool isWhitespace(std::string_view character);
 // The words of the text at ICU word boundaries, lower-cased (numbers and punctuation left out).
 std::vector<std::string> words(std::string_view text);
 
-// Every byte sequence that is not valid UTF-8 replaced by U+FFFD; valid text is returned as is.
-std::string replacingInvalidUTF8(std::string_view text);
-
 }  // namespace velmora::app::chat::text

@@ -37,6 +37,10 @@ void extractMarkerThinking(std::string& text, std::string_view startMarker, std:
 // The answer marker that starts first at or after the position.
 std::optional<TextRange> firstAnswerMarkerRange(std::string_view text, std::size_t after);
 
+// Model text as a view shows it: trimmed, without a leading answer label or trailing tokenizer
+// noise, and without what cannot be drawn (bytes that are not UTF-8, U+FFFD, control characters
+// but line breaks and tabs). Streamed updates are whole texts so far, so a character cut at the
+// end of one is left out until the next brings it whole.
 std::string cleanedLocalModelAnswerText(std::string_view text);
 std::string removingTrailingTokenizerNoise(std::string_view text);
 bool isLikelyTokenizerNoise(std::string_view character);
