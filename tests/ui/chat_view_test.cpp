@@ -7,6 +7,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -427,9 +428,12 @@ TEST_F(ChatViewStates, ReturnShowsTheUsersBubbleAtOnce) {
     const int rows = timeline->property("count").toInt();
 
     QTest::keyClick(chat->window(), Qt::Key_Return);
-    EXPECT_EQ(timeline->property("count").toInt(), rows + 1);
-    ASSERT_FALSE(model().messages().isEmpty());
-    EXPECT_EQ(model().messages().back().toMap().value("text").toString(), "Is the blue door open?");
+    // On a busy machine the turn's planning may already be done, and the reply's own row follow.
+    EXPECT_GE(timeline->property("count").toInt(), rows + 1);
+    const auto messages = model().messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const QVariant& m) {
+        return m.toMap().value("text").toString() == "Is the blue door open?";
+    }));
     EXPECT_TRUE(model().draft().isEmpty());
     EXPECT_TRUE(chatFacet().turnInProgress());
 

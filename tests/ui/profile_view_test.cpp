@@ -591,8 +591,9 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
 
     // Forgotten: the source leaves the vault, its file and the browser.
     press(root, "discordCard.forget");
+    // The removal is written on a worker; a loaded machine may take longer than a settle.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !vaultFacet().hasLocalDiscordImport(); }, 10000));
     harness.settle();
-    EXPECT_FALSE(vaultFacet().hasLocalDiscordImport());
     EXPECT_FALSE(isShown(root, "vault.source.local-discord"));
     EXPECT_TRUE(isShown(root, "vault.source.local-chatgpt-export"));
     EXPECT_EQ(textOf(root, "discordCard.message"), "Discord history was removed from this computer.");

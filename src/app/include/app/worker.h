@@ -42,7 +42,9 @@ public:
         watcher->setFuture(future_);
     }
     Result await_resume() {
-        auto outcome = future_.result();
+        // Moved out, not copied: a result can be a whole vault, and the copy ran on the
+        // awaiting (main) thread.
+        auto outcome = future_.takeResult();
         if (outcome.failure) std::rethrow_exception(outcome.failure);
         if constexpr (!std::is_void_v<Result>) return std::move(*outcome.value);
     }
