@@ -361,9 +361,16 @@ int main(int argc, char** argv) {
             clock.start();
             double longest = frameAfter(window, [&] { QTest::keyClick(&window, Qt::Key_Return); });
             while (!shown() && clock.elapsed() < 30'000) longest = std::max(longest, frameAfter(window, [] {}));
+            if (!shown()) {
+                std::fprintf(stderr, "Return %d: no bubble; draft \"%s\", sending %d, alert \"%s\"\n", r,
+                             qPrintable(model.draft()), int(model.isSendingMessage()), qPrintable(model.errorMessage()));
+            }
             f.firstFrame.push_back(double(clock.nsecsElapsed()) / 1e6);
-            f.stall.push_back(longestFrameUntil(window, [&] { return !model.isSendingMessage() && settled(); }, 300,
-                                                longest));
+            // The turn is over once planned and answered (the first after a vault change builds
+            // the search index); a Return before then is the second message of a turn under way.
+            f.stall.push_back(longestFrameUntil(
+                window, [&] { return !model.chat()->turnInProgress() && !model.isSendingMessage() && settled(); }, 300,
+                longest));
             // The stub service fails the reply; its alert is dismissed as a user would.
             model.setErrorMessage(QString());
             const double save = frameAfter(window, [&] { model.chat()->saveActiveLocalSessionIfNeeded(); });
