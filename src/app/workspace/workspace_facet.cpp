@@ -230,33 +230,30 @@ void WorkspaceFacet::startBackgroundVaultSync() {
     });
 }
 
-// The background sync starts after the read: it builds on the stored vault.
+// Decrypting and decoding a vault of many documents takes seconds: the stored vault, world
+// model and people are read on a worker and applied together. The background sync starts after
+// the read: it builds on the stored vault.
 QCoro::Task<> WorkspaceFacet::loadLocalDataVault(bool checkSyncFirst) {
+    const quint64 read = ++vaultReadGeneration_;
     const auto keys = sessionOwnerKeys();
     if (keys.empty()) {
-        ++vaultReadGeneration_;
         if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(std::nullopt);
         startBackgroundVaultSyncUnlessRecent(checkSyncFirst);
         co_return;
     }
+    const std::string owner = keys.front();
     readingVault_ = true;
     Q_EMIT readingVaultChanged();
-    co_await readLocalDataVault(keys.front(), checkSyncFirst);
-}
-
-// Decrypting and decoding a vault of many documents takes seconds: the stored vault, world
-// model and people are read on a worker and applied together.
-QCoro::Task<> WorkspaceFacet::readLocalDataVault(std::string owner, bool checkSyncFirst) {
     QPointer<WorkspaceFacet> self(this);
-    const quint64 read = ++vaultReadGeneration_;
     const quint64 lock = lockGeneration_;
     const quint64 vaultPublication = vaultTextsGeneration_;
     const quint64 worldPublication = worldModelRevision_;
+    enum class Unreadable { nothing, people, vaultOrWorldModel };
     struct Stored {
         std::optional<vault::LocalDataVault> vault;
         std::optional<worldmodel::PersonalWorldModel> worldModel;
         std::vector<relationships::RelationshipPerson> people;
-        int unreadable = 0;  // 0: all read; 1: the people; 2: the vault or world model
+        Unreadable unreadable = Unreadable::nothing;
     };
     auto work = runOnWorker([vaults = services_.localDataVaultStore, worlds = services_.personalWorldModelStore,
                              people = services_.relationshipPeopleStore, owner] {
@@ -265,13 +262,13 @@ QCoro::Task<> WorkspaceFacet::readLocalDataVault(std::string owner, bool checkSy
             stored.vault = vaults->load(owner);
             stored.worldModel = worlds->load(owner);
         } catch (const std::exception&) {
-            stored.unreadable = 2;
+            stored.unreadable = Unreadable::vaultOrWorldModel;
             return stored;
         }
         try {
             stored.people = people->load(owner);
         } catch (const std::exception&) {
-            stored.unreadable = 1;
+            stored.unreadable = Unreadable::people;
         }
         return stored;
     });
@@ -281,17 +278,17 @@ QCoro::Task<> WorkspaceFacet::readLocalDataVault(std::string owner, bool checkSy
     readingVault_ = false;
     Q_EMIT readingVaultChanged();
     if (lock != lockGeneration_ || !privateWorkspaceLoadAllowed_) co_return;
-    if (stored.unreadable < 2) {
+    if (stored.unreadable != Unreadable::vaultOrWorldModel) {
         // A vault or model published meanwhile (an import, a sync) is newer than what was read.
         if (vaultPublication == vaultTextsGeneration_) publishVault(std::move(stored.vault));
         if (worldPublication == worldModelRevision_) publishWorldModel(std::move(stored.worldModel));
     }
     // Last, so that unreadable people leave the vault and world model in use.
-    if (stored.unreadable == 0) {
+    if (stored.unreadable == Unreadable::nothing) {
         if (hooks_.applyRelationshipPeople) hooks_.applyRelationshipPeople(owner, std::move(stored.people));
         if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(owner);
     } else {
-        if (stored.unreadable == 1 && hooks_.dropRelationshipPeople) hooks_.dropRelationshipPeople();
+        if (stored.unreadable == Unreadable::people && hooks_.dropRelationshipPeople) hooks_.dropRelationshipPeople();
         if (hooks_.lifeContextVaultLoaded) hooks_.lifeContextVaultLoaded(std::nullopt);
         surfacePrivateMemoryAccessFailure(true);
     }

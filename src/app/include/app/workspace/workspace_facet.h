@@ -110,7 +110,6 @@ private:
     QCoro::Task<> finishWorkspaceLoad(assistant::PersonalizationSnapshot snapshot, bool checkSyncFirst);
     void refreshTimeline(const assistant::PersonalizationSnapshot& snapshot);
     QCoro::Task<> loadLocalDataVault(bool checkSyncFirst);
-    QCoro::Task<> readLocalDataVault(std::string owner, bool checkSyncFirst);
     void startBackgroundVaultSyncUnlessRecent(bool checkSyncFirst);
     void migrateLocalSessionsToPrimaryOwnerIfNeeded(const std::vector<storage::LocalConversationSession>& sessions,
                                                     const std::vector<std::string>& ownerKeys);
