@@ -252,78 +252,83 @@ int main(int argc, char** argv) {
     std::printf("%-44s %.1f ms (the load call itself %.1f ms)\n", "opening the workspace: longest stall", loadStall,
                 loadCallMs);
 
-    // Each sidebar page from the chat, then back to the chat.
-    const std::pair<Tab, const char*> pages[] = {{Tab::models, "Tolva -> Models"},
-                                                 {Tab::wallet, "Tolva -> Wallet"},
-                                                 {Tab::connections, "Tolva -> People"},
-                                                 {Tab::profile, "Tolva -> Your story"}};
-    Figures back;
-    for (const auto& [tab, name] : pages) {
-        Figures f;
-        for (int r = 0; r < repeats; ++r) {
-            const double first = frameAfter(window, [&, tab = tab] { model.setSelectedTab(tab); });
-            f.firstFrame.push_back(first);
-            f.stall.push_back(longestFrameUntil(window, settled, 300, first));
-            const double home = frameAfter(window, [&] { model.setSelectedTab(Tab::chat); });
-            back.firstFrame.push_back(home);
-            back.stall.push_back(longestFrameUntil(window, settled, 200, home));
+    // Set to profile the chat alone: the other sections are skipped.
+    const bool chatOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_CHAT_ONLY");
+    if (!chatOnly) {
+        // Each sidebar page from the chat, then back to the chat.
+        const std::pair<Tab, const char*> pages[] = {{Tab::models, "Tolva -> Models"},
+                                                     {Tab::wallet, "Tolva -> Wallet"},
+                                                     {Tab::connections, "Tolva -> People"},
+                                                     {Tab::profile, "Tolva -> Your story"}};
+        Figures back;
+        for (const auto& [tab, name] : pages) {
+            Figures f;
+            for (int r = 0; r < repeats; ++r) {
+                const double first = frameAfter(window, [&, tab = tab] { model.setSelectedTab(tab); });
+                f.firstFrame.push_back(first);
+                f.stall.push_back(longestFrameUntil(window, settled, 300, first));
+                const double home = frameAfter(window, [&] { model.setSelectedTab(Tab::chat); });
+                back.firstFrame.push_back(home);
+                back.stall.push_back(longestFrameUntil(window, settled, 200, home));
+            }
+            report(name, f);
         }
-        report(name, f);
-    }
-    report("a page -> Tolva", back);
+        report("a page -> Tolva", back);
 
-    // The chat export sheet of the profile page, opened and closed again.
-    {
-        frameAfter(window, [&] { model.setSelectedTab(Tab::profile); });
-        longestFrameUntil(window, settled, 300);
-        QQuickItem* page = named(root, "profilePage");
-        Figures f;
-        for (int r = 0; page && r < repeats; ++r) {
-            const double first = frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", true); });
-            f.firstFrame.push_back(first);
-            f.stall.push_back(longestFrameUntil(window, [&] { return !model.isScanningLocalChatGPTFiles(); }, 300, first));
-            frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", false); });
-            longestFrameUntil(window, settled, 100);
-        }
-        report("a sheet (chat export finder)", f);
+        // The chat export sheet of the profile page, opened and closed again.
+        {
+            frameAfter(window, [&] { model.setSelectedTab(Tab::profile); });
+            longestFrameUntil(window, settled, 300);
+            QQuickItem* page = named(root, "profilePage");
+            Figures f;
+            for (int r = 0; page && r < repeats; ++r) {
+                const double first = frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", true); });
+                f.firstFrame.push_back(first);
+                f.stall.push_back(
+                    longestFrameUntil(window, [&] { return !model.isScanningLocalChatGPTFiles(); }, 300, first));
+                frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", false); });
+                longestFrameUntil(window, settled, 100);
+            }
+            report("a sheet (chat export finder)", f);
 
-        // Import pressed in the sheet: the frame that shows it running, then the longest stall
-        // until the import and the publication of the vault it wrote are done.
-        Figures imports;
-        for (int r = 0; page && r < repeats; ++r) {
-            frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", true); });
-            longestFrameUntil(window, [&] { return !model.isScanningLocalChatGPTFiles(); }, 100);
-            const double first = frameAfter(window, [&] { model.vault()->importLocalChatGPTData(exportFile); });
-            imports.firstFrame.push_back(model.isImportingLocalChatGPTData() ? first : -1);
-            imports.stall.push_back(longestFrameUntil(
-                window, [&] { return !model.isImportingLocalChatGPTData() && settled(); }, 300, first));
-            frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", false); });
-            longestFrameUntil(window, settled, 100);
+            // Import pressed in the sheet: the frame that shows it running, then the longest stall
+            // until the import and the publication of the vault it wrote are done.
+            Figures imports;
+            for (int r = 0; page && r < repeats; ++r) {
+                frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", true); });
+                longestFrameUntil(window, [&] { return !model.isScanningLocalChatGPTFiles(); }, 100);
+                const double first = frameAfter(window, [&] { model.vault()->importLocalChatGPTData(exportFile); });
+                imports.firstFrame.push_back(model.isImportingLocalChatGPTData() ? first : -1);
+                imports.stall.push_back(longestFrameUntil(
+                    window, [&] { return !model.isImportingLocalChatGPTData() && settled(); }, 300, first));
+                frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", false); });
+                longestFrameUntil(window, settled, 100);
+            }
+            report("Import pressed -> visible progress", imports);
         }
-        report("Import pressed -> visible progress", imports);
-    }
 
-    // Publishing a vault of 100,000 documents (what a sync or an import ends with).
-    {
-        std::vector<double> stalls;
-        for (int r = 0; r < repeats; ++r) {
-            auto copy = vault;
-            const double first = frameAfter(window, [&] { model.workspace()->publishVault(std::move(copy)); });
-            stalls.push_back(longestFrameUntil(window, settled, 300, first));
+        // Publishing a vault of 100,000 documents (what a sync or an import ends with).
+        {
+            std::vector<double> stalls;
+            for (int r = 0; r < repeats; ++r) {
+                auto copy = vault;
+                const double first = frameAfter(window, [&] { model.workspace()->publishVault(std::move(copy)); });
+                stalls.push_back(longestFrameUntil(window, settled, 300, first));
+            }
+            reportStall("publishing the 100,000-document vault", stalls);
         }
-        reportStall("publishing the 100,000-document vault", stalls);
-    }
 
-    // The People page's projection, asked again while it is shown.
-    {
-        frameAfter(window, [&] { model.setSelectedTab(Tab::connections); });
-        longestFrameUntil(window, settled, 300);
-        std::vector<double> stalls;
-        for (int r = 0; r < repeats; ++r) {
-            const double first = frameAfter(window, [&] { model.people()->refreshProjection(); });
-            stalls.push_back(longestFrameUntil(window, settled, 300, first));
+        // The People page's projection, asked again while it is shown.
+        {
+            frameAfter(window, [&] { model.setSelectedTab(Tab::connections); });
+            longestFrameUntil(window, settled, 300);
+            std::vector<double> stalls;
+            for (int r = 0; r < repeats; ++r) {
+                const double first = frameAfter(window, [&] { model.people()->refreshProjection(); });
+                stalls.push_back(longestFrameUntil(window, settled, 300, first));
+            }
+            reportStall("the people projection", stalls);
         }
-        reportStall("the people projection", stalls);
     }
 
     // The chat: reopening saved threads, then Return in the composer.
@@ -381,6 +386,7 @@ int main(int argc, char** argv) {
     }
     object.reset();
 
+    if (chatOnly) return 0;
     // Start-up of the real program to its first frame, in a private home (a guest workspace
     // when run inside scripts/with_keyring.sh, else safe start); the first run is the cold one.
     {

@@ -46,6 +46,12 @@ LocalConversationSession LocalConversationSession::fromJSON(const Json& json, st
 }
 
 Json LocalConversationSession::toJSON() const {
+    Json out = summaryJSON();
+    out["messages"] = records::writeList(messages, [](const records::ChatBubble& m) { return m.toJSON(); });
+    return out;
+}
+
+Json LocalConversationSession::summaryJSON() const {
     Json out = Json::object();
     out["id"] = id;
     out["title"] = title;
@@ -59,7 +65,6 @@ Json LocalConversationSession::toJSON() const {
     records::putIfPresent(out, "localRecapAnchorMessageID", localRecapAnchorMessageID);
     out["createdAt"] = records::writeISO8601(createdAt);
     out["updatedAt"] = records::writeISO8601(updatedAt);
-    out["messages"] = records::writeList(messages, [](const records::ChatBubble& m) { return m.toJSON(); });
     return out;
 }
 

@@ -184,9 +184,9 @@ const chat::ChatState& ChatFacet::viewState() const {
     return s;
 }
 
-const std::vector<records::ChatBubble>& ChatFacet::messagesValue() const { return workspace_.privateState().messages; }
+const std::vector<records::ChatBubble>& ChatFacet::messagesValue() const { return *workspace_.privateState().messages; }
 const std::vector<storage::LocalConversationSession>& ChatFacet::localSessionsValue() const {
-    return workspace_.privateState().localSessions;
+    return *workspace_.privateState().localSessions;
 }
 
 bool ChatFacet::canSendMessages() const { return chat::canSendMessages(viewState()); }

@@ -55,6 +55,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 struct PreparedTurn {
     assistant::AssistantTurnContext context;
     chat::LocalRuntimePromptInput input;
+    std::vector<inference::PrivateInferenceHistoryEntry> history;
 };
 
 }  // namespace
@@ -212,14 +213,27 @@ std::string ChatFacet::ensureActiveLocalSessionID() {
     return id;
 }
 
-std::vector<ChatBubble> ChatFacet::activeLocalPromptHistory(
-    const std::vector<ChatBubble>& bubbles, const std::optional<chat::LocalPlaygroundReplyLens>& lens) const {
-    if (lens && lens->suppressesLocalThreadContext) return {};
-    const auto id = model_.activeLocalSessionID().toStdString();
-    if (state().activeReplyPath() == chat::VelmoraReplyPath::localTolva && !id.empty()) {
-        if (const auto* session = knownSession(id)) return session->messagesAfterLocalRecapAnchor(bubbles);
+std::vector<ChatBubble> ChatFacet::LocalPromptHistoryCut::applied(const std::vector<ChatBubble>& bubbles) const {
+    if (dropsThread) return {};
+    return anchorSession ? anchorSession->messagesAfterLocalRecapAnchor(bubbles) : bubbles;
+}
+
+ChatFacet::LocalPromptHistoryCut ChatFacet::activeLocalPromptHistoryCut(
+    const std::optional<chat::LocalPlaygroundReplyLens>& lens) const {
+    LocalPromptHistoryCut cut;
+    if (lens && lens->suppressesLocalThreadContext) {
+        cut.dropsThread = true;
+        return cut;
     }
-    return bubbles;
+    const auto id = model_.activeLocalSessionID().toStdString();
+    if (viewState().activeReplyPath() == chat::VelmoraReplyPath::localTolva && !id.empty()) {
+        if (const auto* session = knownSession(id)) {
+            // Only what the cut reads: the anchor, not the thread.
+            cut.anchorSession.emplace();
+            cut.anchorSession->localRecapAnchorMessageID = session->localRecapAnchorMessageID;
+        }
+    }
+    return cut;
 }
 
 std::optional<std::string> ChatFacet::activeLocalSessionRecap(
@@ -265,32 +279,30 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     user.text = content;
     user.timestamp = nowText();
 
-    const auto messages = messagesValue();
-    std::optional<std::string> lastUserID;
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if (it->role == BubbleRole::user) {
-            lastUserID = it->id;
-            break;
+    // Shared, not copied: the thread grows with the user's history, and the worker below cuts
+    // the prompt's history from it.
+    const auto thread = workspace_.privateState().messages;
+    std::size_t baseEnd = thread.size();
+    if (!appendsUserMessage) {
+        for (std::size_t i = thread.size(); i-- > 0;) {
+            if (thread[i].role == BubbleRole::user) {
+                baseEnd = i;
+                break;
+            }
         }
-    }
-    std::vector<ChatBubble> base = messages;
-    if (!appendsUserMessage && lastUserID) {
-        const auto at = std::find_if(messages.begin(), messages.end(), [&](const auto& b) { return b.id == *lastUserID; });
-        base.assign(messages.begin(), at);
     }
     // The user's own words are on screen before anything is planned, saved or sent.
     if (appendsUserMessage) {
-        auto shown = messages;
+        std::vector<ChatBubble> shown;
+        shown.reserve(thread.size() + 1);
+        shown.assign(thread.begin(), thread.end());
         shown.push_back(user);
         publishMessages(std::move(shown));
     }
     if (clearsDraftOnStart) model_.setDraft(QString());
     const auto sessionID = ensureActiveLocalSessionID();
     const auto lens = consumeActiveLocalReplyLensForNextLocalReply();
-    const auto promptHistory = activeLocalPromptHistory(base, lens);
-    auto withUser = base;
-    withUser.push_back(user);
-    const auto contextHistory = activeLocalPromptHistory(withUser, lens);
+    const auto historyCut = activeLocalPromptHistoryCut(lens);
 
     const auto s = state();
     const std::optional<inference::LocalModelDescriptor> activeModel =
@@ -299,7 +311,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                                                    s.deviceCapability.memoryGB};
     // Read before the save below, which folds this message into the thread's recap.
     const auto recap = activeLocalSessionRecap(lens);
-    auto sessions = localSessionsValue();
+    const auto sessions = workspace_.privateState().localSessions;
     auto people = people_;
     const auto settings = s.personalizationSettings;
     const auto identity = s.identity;
@@ -312,6 +324,11 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     const auto cache = co_await contextCache();
     if (!self) co_return;
     auto prepare = [=] {
+        const std::vector<ChatBubble> base(thread.begin(), thread.begin() + std::ptrdiff_t(baseEnd));
+        const auto promptHistory = historyCut.applied(base);
+        auto withUser = base;
+        withUser.push_back(user);
+        const auto contextHistory = historyCut.applied(withUser);
         chat::TurnContextSources sources;
         sources.imageDocuments = [&imageDocuments](std::string_view) { return imageDocuments; };
         sources.source = source;
@@ -321,7 +338,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
         sources.worldModel = cache->worldIndex.get();
         sources.people = people.get();
         sources.peopleIndex = cache->peopleIndex.get();
-        sources.localSessions = &sessions;
+        sources.localSessions = &*sessions;
         sources.now = records::currentDate();
         const auto documents = chat::relevantVaultDocuments(content, contextHistory, activeModel, sources);
         PreparedTurn turn;
@@ -329,6 +346,8 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                                                                  identity.memoryPolicy, content, contextHistory,
                                                                  documents, activeModel, false});
         turn.input = chat::localRuntimePromptInput(turn.context, promptHistory, lens, promptModel, recap);
+        turn.history = chat::historyEntries(
+            chat::fittedLocalRuntimeHistory(promptHistory, turn.input.systemPrompt, content, promptModel));
         return turn;
     };
     PreparedTurn prepared = co_await runOnWorker(std::move(prepare));
@@ -378,8 +397,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                 self->updateMessage(replyID, parts.answer, parts.thinking, true);
             });
         };
-        const auto history =
-            chat::historyEntries(chat::fittedLocalRuntimeHistory(promptHistory, prepared.input.systemPrompt, content, promptModel));
+        const auto history = std::move(prepared.history);
         const auto systemPrompt = prepared.input.systemPrompt;
         const auto extra = prepared.input.turnContext;
         auto run = [=] { return transport->stream(content, sessionID, systemPrompt, extra, history, onUpdate); };

@@ -90,8 +90,10 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
     session.resident = s.identity.resident;
     session.mode = s.identity.mode;
     session.memoryPolicy = s.identity.memoryPolicy;
-    const auto recapInput = existing ? existing->messagesAfterLocalRecapAnchor(kept) : kept;
-    session.localRecap = chat::makeLocalConversationRecap(recapInput, existing ? existing->localRecap : std::nullopt);
+    const auto previousRecap = existing ? existing->localRecap : std::nullopt;
+    session.localRecap = existing && existing->localRecapAnchorMessageID
+                             ? chat::makeLocalConversationRecap(existing->messagesAfterLocalRecapAnchor(kept), previousRecap)
+                             : chat::makeLocalConversationRecap(kept, previousRecap);
     session.localRecapAnchorMessageID = existing ? existing->localRecapAnchorMessageID : std::nullopt;
     session.createdAt = existing ? existing->createdAt : now;
     session.updatedAt = now;
@@ -99,25 +101,30 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
 
     model_.setActiveLocalSessionID(toQString(id));
     const auto version = ++sessionSaveCount_;
-    unsavedSessions_[id] = {version, session};
-    start(storeSession(std::move(session), keys.front(), s.selectedConversationSource, version));
+    // Shared with the write: the thread is not copied again for it.
+    auto unsaved = std::make_shared<const storage::LocalConversationSession>(std::move(session));
+    unsavedSessions_[id] = {version, unsaved};
+    start(storeSession(std::move(unsaved), keys.front(), s.selectedConversationSource, version));
 }
 
 const storage::LocalConversationSession* ChatFacet::knownSession(const std::string& id) const {
-    if (const auto unsaved = unsavedSessions_.find(id); unsaved != unsavedSessions_.end()) return &unsaved->second.second;
+    if (const auto unsaved = unsavedSessions_.find(id); unsaved != unsavedSessions_.end()) {
+        return unsaved->second.second.get();
+    }
     const auto& sessions = localSessionsValue();
     const auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& x) { return x.id == id; });
     return it == sessions.end() ? nullptr : &*it;
 }
 
-QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session, std::string ownerKey,
+QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConversationSession> session,
+                                      std::string ownerKey,
                                       ConversationSource lane, quint64 version) {
     QPointer<ChatFacet> self(this);
     const auto generation = sessionGeneration_;
     ++sessionSavesInFlight_;
     auto store = services_.localConversationStore;
     auto write = [store, session, ownerKey, lane] {
-        auto stored = store->save(session, ownerKey);
+        auto stored = store->save(*session, ownerKey);
         store->saveActiveSelection({stored.id}, ownerKey, lane);
         return stored;
     };
@@ -137,13 +144,31 @@ QCoro::Task<> ChatFacet::storeSession(storage::LocalConversationSession session,
                 reportStoreFailure(error);
             }
         } else {
-            const auto unsaved = unsavedSessions_.find(stored->id);
-            if (unsaved != unsavedSessions_.end() && unsaved->second.first == version) unsavedSessions_.erase(unsaved);
-            auto sessions = localSessionsValue();
-            std::erase_if(sessions, [&](const auto& x) { return x.id == stored->id; });
-            sessions.push_back(std::move(*stored));
-            chat::sortSessionsNewestFirst(sessions);
-            workspace_.publishLocalSessions(std::move(sessions));
+            // The saved threads hold every stored message: their new list is made on a worker,
+            // and made again if another publication came first. The unsaved copy stays readable
+            // until then.
+            auto saved = std::make_shared<const storage::LocalConversationSession>(std::move(*stored));
+            for (;;) {
+                const auto before = workspace_.privateState().localSessions;
+                auto merge = [before, saved] {
+                    std::vector<storage::LocalConversationSession> sessions;
+                    sessions.reserve(before.size() + 1);
+                    for (const auto& x : before) {
+                        if (x.id != saved->id) sessions.push_back(x);
+                    }
+                    sessions.push_back(*saved);
+                    chat::sortSessionsNewestFirst(sessions);
+                    return sessions;
+                };
+                auto sessions = co_await runOnWorker(std::move(merge));
+                if (!self) co_return;
+                if (generation != sessionGeneration_) break;
+                if (workspace_.privateState().localSessions.shared() != before.shared()) continue;
+                workspace_.publishLocalSessions(std::move(sessions));
+                const auto unsaved = unsavedSessions_.find(saved->id);
+                if (unsaved != unsavedSessions_.end() && unsaved->second.first == version) unsavedSessions_.erase(unsaved);
+                break;
+            }
             // A save counts as settled once the world model has taken the turn in.
             if (model_.phase() == AppModel::Phase::signedIn) {
                 co_await refreshWorldModelAfterSave(ownerKey);
@@ -417,10 +442,11 @@ void ChatFacet::clearActiveLocalThreadMemory() {
     if (state().activeReplyPath() != chat::VelmoraReplyPath::localTolva || keys.empty() || id.empty()) return;
     const auto* known = knownSession(id);
     if (!known) return;
-    auto cleared = known->clearingLocalRecap(records::currentDate());
+    auto cleared = std::make_shared<const storage::LocalConversationSession>(
+        known->clearingLocalRecap(records::currentDate()));
     const auto version = ++sessionSaveCount_;
     unsavedSessions_[id] = {version, cleared};
-    const auto lane = cleared.source;
+    const auto lane = cleared->source;
     start(storeSession(std::move(cleared), keys.front(), lane, version));
     model_.setErrorMessage(QString());
     startAbandon();
@@ -437,7 +463,7 @@ QCoro::Task<> ChatFacet::refreshWorldModelAfterSave(std::string ownerKey) {
         const auto& priv = workspace_.privateState();
         auto& hooks = workspace_.hooks();
         const auto revision = workspace_.worldModelRevision();
-        std::optional<worldmodel::PersonalWorldModel> published = priv.personalWorldModel;
+        auto published = priv.personalWorldModel.shared();
         auto vault = priv.localDataVault.shared();
         auto people = hooks.worldModelPeople ? hooks.worldModelPeople()
                                              : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{};

@@ -179,7 +179,7 @@ QCoro::Task<> ChatFacet::runDebugRuntimeProbeIfNeeded(std::map<std::string, std:
             sources.worldModel = cache->worldIndex.get();
             sources.people = people_.get();
             sources.peopleIndex = cache->peopleIndex.get();
-            sources.localSessions = &priv.localSessions;
+            sources.localSessions = &*priv.localSessions;
             sources.now = records::currentDate();
             const auto documents = chat::relevantVaultDocuments(message, history, model, sources);
             const auto context = assistant::AssistantPromptBuilder::build(

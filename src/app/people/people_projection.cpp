@@ -161,7 +161,7 @@ std::vector<RelationshipMatrixPerson> buildPeople(const PeopleProjectionInputs& 
     const auto candidates = RelationshipConnectionDiscoveryBuilder::candidates(
         bounded, identityTerms, static_cast<int>(kMaximumProjectedPeople));
 
-    const auto* world = inputs.worldModel ? &*inputs.worldModel : nullptr;
+    const auto* world = inputs.worldModel.get();
     const auto& mentions = inputs.mentionCandidates;
     const auto& references = inputs.messagesReferences;
     std::unordered_set<std::string> usedEntityIDs;

@@ -128,7 +128,7 @@ people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
     const auto& priv = workspace_.privateState();
     people::PeopleProjectionInputs inputs;
     inputs.savedPeople = people_;
-    inputs.worldModel = priv.personalWorldModel;
+    inputs.worldModel = priv.personalWorldModel.shared();
     inputs.sharedVault = priv.localDataVault.shared();
     if (priv.personalization && priv.personalization->user.profile && priv.personalization->user.profile->name) {
         inputs.ownerProfileName = *priv.personalization->user.profile->name;

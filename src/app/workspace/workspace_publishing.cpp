@@ -66,13 +66,7 @@ void WorkspaceFacet::publishLocalSessions(std::vector<storage::LocalConversation
     state_.localSessions = std::move(sessions);
     QVariantList list;
     list.reserve(qsizetype(state_.localSessions.size()));
-    for (auto& session : state_.localSessions) {
-        auto messages = std::exchange(session.messages, {});
-        auto json = session.toJSON();
-        session.messages = std::move(messages);
-        json.erase("messages");
-        list.append(toVariant(json));
-    }
+    for (const auto& session : state_.localSessions) list.append(toVariant(session.summaryJSON()));
     model_.setLocalSessions(list);
 }
 
@@ -87,13 +81,13 @@ void WorkspaceFacet::publishVault(std::optional<vault::LocalDataVault> vault) {
 
 // The views' copy is a shared snapshot, not a document: encoding the model, which grows with
 // the user's evidence, took seconds on the main thread after every saved turn.
+// Moved in, not copied, and the replaced model is let go of on a worker, like the vault.
 void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model) {
-    state_.personalWorldModel = std::move(model);
+    PublishedWorldModel previous = std::exchange(state_.personalWorldModel, PublishedWorldModel(std::move(model)));
     ++worldModelRevision_;
-    sharedWorldModel_ = state_.personalWorldModel
-                            ? std::make_shared<const worldmodel::PersonalWorldModel>(*state_.personalWorldModel)
-                            : nullptr;
-    model_.setPersonalWorldModel(sharedWorldModel_ ? QVariant::fromValue(sharedWorldModel_) : QVariant());
+    const auto& shared = state_.personalWorldModel.shared();
+    model_.setPersonalWorldModel(shared ? QVariant::fromValue(shared) : QVariant());
+    releaseOnWorker(previous.release());
 }
 
 }  // namespace velmora::app

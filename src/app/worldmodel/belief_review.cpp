@@ -12,7 +12,7 @@ std::string proposalHeadline(const worldmodel::WorldModelMutationProposal& propo
     return "Tolva found a connection that needs your read.";
 }
 
-BeliefReview beliefReview(const std::optional<worldmodel::PersonalWorldModel>& model) {
+BeliefReview beliefReview(const worldmodel::PersonalWorldModel* model) {
     BeliefReview review;
     if (!model) return review;
 

@@ -32,7 +32,7 @@ WorldModelFacet::WorldModelFacet(AppModel& model, AppServices& services, Workspa
 }
 
 void WorldModelFacet::modelPublished() {
-    auto review = beliefReview(workspace_.privateState().personalWorldModel);
+    auto review = beliefReview(workspace_.privateState().personalWorldModel.get());
     if (review == review_) return;
     review_ = std::move(review);
     Q_EMIT reviewChanged();

@@ -48,10 +48,10 @@ worldmodel::PersonalEntity entity(std::string id, std::string name, std::vector<
     return e;
 }
 
-worldmodel::PersonalWorldModel world(std::vector<worldmodel::PersonalEntity> entities) {
+std::shared_ptr<const worldmodel::PersonalWorldModel> world(std::vector<worldmodel::PersonalEntity> entities) {
     auto model = worldmodel::PersonalWorldModel::empty("owner", day(0));
     model.entities = std::move(entities);
-    return model;
+    return std::make_shared<const worldmodel::PersonalWorldModel>(std::move(model));
 }
 
 RelationshipMentionCandidate mention(std::string name, int count = 1) { return {std::move(name), count, {}, day(1)}; }

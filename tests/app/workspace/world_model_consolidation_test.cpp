@@ -113,7 +113,8 @@ TEST_F(Consolidation, ABurstOfSavedTurnsRunsOnceAndSavesTheCheckpoint) {
     ASSERT_TRUE(stored);
     ASSERT_TRUE(stored->consolidationCheckpoint);
     EXPECT_EQ(stored->consolidationCheckpoint->consideredEvidenceIDs.size(), 4u);
-    EXPECT_EQ(c.facet().privateState().personalWorldModel, stored) << "published as saved";
+    ASSERT_TRUE(c.facet().privateState().personalWorldModel);
+    EXPECT_EQ(*c.facet().privateState().personalWorldModel, *stored) << "published as saved";
 }
 
 TEST_F(Consolidation, SavingPeopleToTheVaultAsksForARun) {

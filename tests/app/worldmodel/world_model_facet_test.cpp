@@ -98,7 +98,7 @@ TEST(BeliefReviewSelection, PicksTheNewestCurrentBeliefsTheFirstProposalsAndLear
     for (const auto& c : cases) {
         auto model = base;
         c.build(model);
-        const auto review = beliefReview(model);
+        const auto review = beliefReview(&model);
         EXPECT_EQ(reviewedIDs(review), c.beliefs) << c.name;
         std::vector<std::string> headlines;
         for (const auto& p : review.proposals) headlines.push_back(p.headline);
@@ -106,7 +106,7 @@ TEST(BeliefReviewSelection, PicksTheNewestCurrentBeliefsTheFirstProposalsAndLear
         EXPECT_EQ(review.learnedLines, c.learned) << c.name;
         EXPECT_EQ(review.shown(), !(c.beliefs.empty() && c.proposals.empty() && c.learned.empty())) << c.name;
     }
-    EXPECT_FALSE(beliefReview(std::nullopt).shown());
+    EXPECT_FALSE(beliefReview(nullptr).shown());
 }
 
 TEST(BeliefReviewSelection, HeadlinesTakeTheFirstDraftThatExists) {
@@ -141,7 +141,7 @@ TEST(BeliefReviewSelection, ExplanationSectionsKeepTheirFirstThreeItems) {
         b.evidenceForIDs.push_back(e.id);
     }
     model.beliefs = {b};
-    const auto review = beliefReview(model);
+    const auto review = beliefReview(&model);
     ASSERT_EQ(review.beliefs.size(), 1u);
     ASSERT_FALSE(review.beliefs[0].sections.empty());
     EXPECT_EQ(review.beliefs[0].sections[0].title, "You explicitly said");

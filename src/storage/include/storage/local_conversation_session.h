@@ -35,6 +35,8 @@ struct LocalConversationSession {
 
     static LocalConversationSession fromJSON(const records::Json& json, std::string_view path = {});
     records::Json toJSON() const;
+    // Every key of toJSON but the messages, for lists of threads that do not show them.
+    records::Json summaryJSON() const;
 };
 
 // The session open in one lane; no identifier means none is open.

@@ -197,8 +197,15 @@ private:
     void startAbandon();
     void start(QCoro::Task<> task);
 
-    std::vector<records::ChatBubble> activeLocalPromptHistory(const std::vector<records::ChatBubble>& bubbles,
-                                                              const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
+    // What of the open thread a local prompt carries, taken on the main thread and applied on a
+    // worker: nothing under a lens that drops the thread, else what follows the recap's anchor.
+    struct LocalPromptHistoryCut {
+        bool dropsThread = false;
+        // The open session, holding only its anchor.
+        std::optional<storage::LocalConversationSession> anchorSession;
+        std::vector<records::ChatBubble> applied(const std::vector<records::ChatBubble>& bubbles) const;
+    };
+    LocalPromptHistoryCut activeLocalPromptHistoryCut(const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
     std::optional<std::string> activeLocalSessionRecap(const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
     void updateMessage(const std::string& id, const std::string& text, const std::optional<std::string>& thinking,
                        bool preserveExistingThinking);
@@ -218,7 +225,7 @@ private:
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
     QCoro::Task<> refreshWorldModelAfterSave(std::string ownerKey);
     // Writes the session off the main thread, then puts the stored form in the published list.
-    QCoro::Task<> storeSession(storage::LocalConversationSession session, std::string ownerKey,
+    QCoro::Task<> storeSession(std::shared_ptr<const storage::LocalConversationSession> session, std::string ownerKey,
                                records::ConversationSource lane, quint64 version);
     QCoro::Task<> storeSelection(storage::LocalConversationActiveSelection selection, std::string ownerKey,
                                  records::ConversationSource lane);
@@ -259,7 +266,7 @@ private:
     // which the views sometimes wait for.
     QThreadPool worldModelWriter_;
     // Sessions asked to be saved and not yet applied to the published list, with their save's number.
-    std::map<std::string, std::pair<quint64, storage::LocalConversationSession>> unsavedSessions_;
+    std::map<std::string, std::pair<quint64, std::shared_ptr<const storage::LocalConversationSession>>> unsavedSessions_;
     quint64 sessionSaveCount_ = 0;
     int sessionSavesInFlight_ = 0;
     // Bumped by detachPendingSessionSaves.

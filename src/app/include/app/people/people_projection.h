@@ -86,7 +86,7 @@ struct RelationshipMatrixPerson {
 // grows with the user's data, is shared instead.
 struct PeopleProjectionInputs {
     std::vector<relationships::RelationshipPerson> savedPeople;
-    std::optional<worldmodel::PersonalWorldModel> worldModel;
+    std::shared_ptr<const worldmodel::PersonalWorldModel> worldModel;
     std::shared_ptr<const vault::LocalDataVault> sharedVault;
     // Sources given one by one, read when there is no shared vault.
     std::vector<vault::LocalDataVaultSourceBackup> vaultSources;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/workspace/published_vault.h"
+#include "app/workspace/published.h"
 #include "assistant/personalization_snapshot.h"
 #include "records/chat_message.h"
 #include "relationships/relationship_person.h"
@@ -21,10 +21,10 @@ namespace velmora::app {
 // views' copies. Dropped whole by the lock.
 struct PrivateWorkspace {
     std::optional<assistant::PersonalizationSnapshot> personalization;
-    std::vector<records::ChatBubble> messages;
-    std::vector<storage::LocalConversationSession> localSessions;
+    PublishedList<records::ChatBubble> messages;
+    PublishedList<storage::LocalConversationSession> localSessions;
     PublishedVault localDataVault;
-    std::optional<worldmodel::PersonalWorldModel> personalWorldModel;
+    PublishedWorldModel personalWorldModel;
 };
 
 // Steps of opening a workspace that belong to other facets (chat, vault). A facet that

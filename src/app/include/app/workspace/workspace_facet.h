@@ -55,7 +55,9 @@ public:
     // Bumped by every publication of the world model: work begun on an older one knows it.
     quint64 worldModelRevision() const { return worldModelRevision_; }
     // The published world model as one shared snapshot (null without one).
-    const std::shared_ptr<const worldmodel::PersonalWorldModel>& sharedWorldModel() const { return sharedWorldModel_; }
+    const std::shared_ptr<const worldmodel::PersonalWorldModel>& sharedWorldModel() const {
+        return state_.personalWorldModel.shared();
+    }
     void surfacePrivateMemoryAccessFailure(bool showsAlert);
     // A vault sync's fresh snapshot of the account: personalization, solo thread, warnings,
     // and the timeline unless a reply is under way or a local conversation is open.
@@ -141,7 +143,6 @@ private:
     quint64 vaultReadGeneration_ = 0;
     bool readingVault_ = false;
     quint64 worldModelRevision_ = 0;
-    std::shared_ptr<const worldmodel::PersonalWorldModel> sharedWorldModel_;
 };
 
 }  // namespace velmora::app

@@ -39,7 +39,7 @@ inline constexpr std::size_t kLearnedLines = 3;
 inline constexpr std::size_t kExplanationItems = 3;
 
 // No model: nothing to review.
-BeliefReview beliefReview(const std::optional<worldmodel::PersonalWorldModel>& model);
+BeliefReview beliefReview(const worldmodel::PersonalWorldModel* model);
 // The belief draft's claim, else the episode's, event's title, the entity's name, else a question.
 std::string proposalHeadline(const worldmodel::WorldModelMutationProposal& proposal);
 
