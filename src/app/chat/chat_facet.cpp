@@ -92,7 +92,7 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
                         &AppModel::localModelStatusChanged, &AppModel::personalizationChanged,
                         &AppModel::personalizationSettingsChanged,
                         &AppModel::isBenchmarkingLocalModelChanged, &AppModel::isVerifyingCodeChanged,
-                        &AppModel::peopleConversationNameChanged, &AppModel::messagesChanged,
+                        &AppModel::peopleConversationNameChanged,
                         &AppModel::assistantIdentitySettingsChanged, &AppModel::activeLocalSessionIDChanged,
                         &AppModel::localSessionsChanged, &AppModel::activeThinkingHighlightsChanged,
                         &AppModel::privateMemoryAccessNoticeChanged, &AppModel::localRuntimeSettingsChanged,
@@ -101,6 +101,15 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
                         &AppModel::deviceCapabilitySnapshotChanged}) {
         connect(&model_, signal, this, &ChatFacet::chatStateChanged);
     }
+    // The timeline changes with every streamed token; of the texts here only the last user
+    // message follows it.
+    connect(&model_, &AppModel::messagesChanged, this, [this] {
+        auto text = lastUserMessageText();
+        if (text == announcedLastUserMessage_) return;
+        announcedLastUserMessage_ = std::move(text);
+        Q_EMIT lastUserMessageChanged();
+    });
+    connect(this, &ChatFacet::chatStateChanged, this, &ChatFacet::lastUserMessageChanged);
     // The next turn indexes the vault and world model again after either changed.
     connect(&model_, &AppModel::localDataVaultChanged, this, [this] { ++contextGeneration_; });
     connect(&model_, &AppModel::personalWorldModelChanged, this, [this] { ++contextGeneration_; });

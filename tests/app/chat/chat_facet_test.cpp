@@ -338,6 +338,36 @@ TEST(ChatLenses, StartersFillTheDraftAndALensLastsOneReply) {
     EXPECT_FALSE(c.chat().activeLocalReplyLensValue());
 }
 
+// A streamed reply changes only its own bubble: the chat's other texts are not announced again
+// for it (the views would re-read them all per token); a new user message is.
+TEST(ChatSettings, TheTimelineAnnouncesOnlyTheLastUserMessage) {
+    ChatHome c;
+    c.open(false);
+    int state = 0;
+    int lastUser = 0;
+    QObject::connect(&c.chat(), &ChatFacet::chatStateChanged, [&] { ++state; });
+    QObject::connect(&c.chat(), &ChatFacet::lastUserMessageChanged, [&] { ++lastUser; });
+    const auto bubble = [](std::string id, BubbleRole role, std::string text) {
+        records::ChatBubble b;
+        b.id = std::move(id);
+        b.role = role;
+        b.text = std::move(text);
+        return b;
+    };
+    c.model().workspace()->publishMessages({bubble("u1", BubbleRole::user, "How was the hike?")});
+    EXPECT_EQ(lastUser, 1);
+    EXPECT_EQ(c.chat().lastUserMessageText(), "How was the hike?");
+    for (const char* partial : {"It", "It was", "It was long."}) {
+        c.model().workspace()->publishMessages(
+            {bubble("u1", BubbleRole::user, "How was the hike?"), bubble("a1", BubbleRole::assistant, partial)});
+    }
+    EXPECT_EQ(state, 0) << "a streamed reply re-announces nothing";
+    EXPECT_EQ(lastUser, 1);
+    c.model().setIsSendingMessage(true);
+    EXPECT_GT(state, 0);
+    EXPECT_EQ(lastUser, 2) << "whether it can be sent again follows the chat's state";
+}
+
 // One switch of what replies may use: published, kept across a restart, the lane's labels
 // computed again, the server lane's signals following; an unknown flag changes nothing.
 TEST(ChatSettings, APersonalizationSwitchIsPublishedStoredAndRelabelsTheLane) {

@@ -39,8 +39,8 @@ class ChatFacet final : public QObject {
     Q_PROPERTY(bool canSendMessages READ canSendMessages NOTIFY chatStateChanged)
     Q_PROPERTY(QString disabledSendMessage READ disabledSendMessage NOTIFY chatStateChanged)
     Q_PROPERTY(bool isComposerImageRequest READ isComposerImageRequest NOTIFY chatStateChanged)
-    Q_PROPERTY(bool canResendLastUserMessage READ canResendLastUserMessage NOTIFY chatStateChanged)
-    Q_PROPERTY(QString lastUserMessageText READ lastUserMessageText NOTIFY chatStateChanged)
+    Q_PROPERTY(bool canResendLastUserMessage READ canResendLastUserMessage NOTIFY lastUserMessageChanged)
+    Q_PROPERTY(QString lastUserMessageText READ lastUserMessageText NOTIFY lastUserMessageChanged)
     Q_PROPERTY(QString activeThreadLaneTitle READ activeThreadLaneTitle NOTIFY chatStateChanged)
     Q_PROPERTY(QString activeThreadLaneSubtitle READ activeThreadLaneSubtitle NOTIFY chatStateChanged)
     Q_PROPERTY(QString activeThreadLaneSystemImage READ activeThreadLaneSystemImage NOTIFY chatStateChanged)
@@ -178,6 +178,8 @@ public:
 
 Q_SIGNALS:
     void chatStateChanged();
+    // The only texts that follow the timeline; a streamed reply does not re-announce the others.
+    void lastUserMessageChanged();
 
 private:
     struct ContextCache;
@@ -259,6 +261,8 @@ private:
     // Each private turn's number; updates of an earlier turn are dropped.
     quint64 turnGeneration_ = 0;
     mutable std::optional<chat::ChatState> viewState_;
+    // The last user message the views were told of.
+    QString announcedLastUserMessage_;
     mutable std::optional<assistant::RetrievalStrategySummary> retrievalSummary_;
     // Session saves: one worker, so they reach the disk in the order they were asked for.
     QThreadPool sessionWriter_;
