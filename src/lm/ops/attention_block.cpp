@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "lm/ops.h"
-#include "lm/tensor_type.h"
 #include "ops/kernel_support.h"
+#include "tensor/widen_half.h"
 
 namespace velmora::lm::detail {
 
@@ -42,8 +42,8 @@ void portableAttendHalfBlock(const HalfAttentionBlock& b) {
     }
     std::vector<float> keys(end * b.headDim), values(end * b.valueDim);
     for (std::size_t j = 0; j < end; ++j) {
-        for (std::size_t d = 0; d < b.headDim; ++d) keys[j * b.headDim + d] = halfToFloat(b.keys[j * b.keyStride + d]);
-        for (std::size_t v = 0; v < b.valueDim; ++v) values[j * b.valueDim + v] = halfToFloat(b.values[j * b.valueStride + v]);
+        for (std::size_t d = 0; d < b.headDim; ++d) keys[j * b.headDim + d] = widenHalf(b.keys[j * b.keyStride + d]);
+        for (std::size_t v = 0; v < b.valueDim; ++v) values[j * b.valueDim + v] = widenHalf(b.values[j * b.valueStride + v]);
     }
     portableAttendBlock({b.queries, keys.data(), b.headDim, values.data(), b.valueDim, b.rows, b.headDim, b.valueDim,
                          b.first, b.end, b.softCap, b.weights, b.rescale, b.maximum, b.total, b.out});

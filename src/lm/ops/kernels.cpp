@@ -14,6 +14,7 @@
 #include "lm/ops.h"
 #include "ops/block_decoders.h"
 #include "ops/kernel_support.h"
+#include "tensor/widen_half.h"
 
 namespace velmora::lm {
 
@@ -22,7 +23,7 @@ namespace {
 using namespace detail;
 
 float widen(float x) { return x; }
-float widen(std::uint16_t bits) { return halfToFloat(bits); }
+float widen(std::uint16_t bits) { return widenHalf(bits); }
 
 // Eight running sums let the compiler keep several multiply-adds in flight.
 template <class Element>
