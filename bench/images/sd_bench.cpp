@@ -11,22 +11,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include <omp.h>
 
+#include "compute_peaks.h"
+#include "timing.h"
 #include "images/diffusion_pipeline.h"
 #include "images/nn.h"
 #include "images/random_model_writer.h"
 #include "platform/xdg.h"
 
-namespace velmora::images::bench {
-double fmaPeakPerSecond(unsigned threads);
-double avx512PeakPerSecond(unsigned threads);
-double bfloat16PeakPerSecond(unsigned threads);
-}
 
 namespace {
 
@@ -39,13 +35,6 @@ double peakResidentGiB() {
 }
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; }
-
-std::string loadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 std::uint64_t folderBytes(const std::filesystem::path& folder, const char* component) {
     std::uint64_t total = 0;
@@ -110,10 +99,10 @@ int main(int argc, char** argv) {
     }
     omp_set_num_threads(int(threads));
     std::printf("threads %u, CPU cores %u; load average %s\n", threads, std::thread::hardware_concurrency(),
-                loadAverage().c_str());
+                velmora::bench::loadAverage().c_str());
 
-    const double avx2 = bench::fmaPeakPerSecond(threads), avx512 = bench::avx512PeakPerSecond(threads),
-                 bf16 = bench::bfloat16PeakPerSecond(threads);
+    const double avx2 = velmora::bench::fmaPeakPerSecond(threads), avx512 = velmora::bench::avx512PeakPerSecond(threads),
+                 bf16 = velmora::bench::bfloat16PeakPerSecond(threads);
     const double fp32Peak = avx512 > 0 ? avx512 : avx2;
     std::printf("peaks (%u threads, G multiply-adds/s): AVX2 FMA %.0f, AVX-512 FMA %.0f, AVX-512 BF16 dot products %.0f\n",
                 threads, avx2 / 1e9, avx512 / 1e9, bf16 / 1e9);
@@ -150,7 +139,7 @@ int main(int argc, char** argv) {
 
     const auto& t = run.timings;
     const double perStep = t.denoising / steps;
-    std::printf("%zux%zu, %d steps with guidance; load average %s\n", size, size, steps, loadAverage().c_str());
+    std::printf("%zux%zu, %d steps with guidance; load average %s\n", size, size, steps, velmora::bench::loadAverage().c_str());
     std::printf("load %.2f s, text encoder %.2f s (prompt and negative prompt), decoder %.2f s\n", t.load, t.textEncoder,
                 t.decoder);
     std::printf("denoising: %.2f s per step (two UNet passes)\n", perStep);

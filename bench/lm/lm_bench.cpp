@@ -83,11 +83,14 @@ void benchRowDots() {
 // values, in billions of multiply-adds per second of CPU time.
 void benchAttentionRows() {
     constexpr std::size_t kPositions = 640, kHeadDim = 256;
-    std::printf("decode attention, one head over %zu positions of %zu values, one thread (GMAC/s: scores | sum)\n",
+    std::printf("decode attention, one head over %zu positions of %zu values, one thread (GMAC/s: scores | sum, "
+                "over floats; then over the cache's halves)\n",
                 kPositions, kHeadDim);
     std::mt19937 random(3);
     std::vector<float> keys(kPositions * kHeadDim), query(kHeadDim), scores(kPositions), out(kHeadDim);
     for (auto& v : keys) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
+    std::vector<std::uint16_t> halves(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) halves[i] = floatToHalf(keys[i]);
     for (auto& v : query) v = static_cast<float>(random() % 1000) / 500.0f - 1.0f;
     std::printf(" ");
     for (const Kernels* table : everyTable()) {
@@ -102,7 +105,10 @@ void benchAttentionRows() {
         };
         const double dots = rate([&] { table->dots(query.data(), keys.data(), kHeadDim, kPositions, kHeadDim, scores.data()); });
         const double sums = rate([&] { table->weightedSum(scores.data(), keys.data(), kHeadDim, kPositions, kHeadDim, out.data()); });
-        std::printf("  %s %6.2f | %6.2f", table->name, dots, sums);
+        const double halfDots = rate([&] { table->halfDots(query.data(), halves.data(), kHeadDim, kPositions, kHeadDim, scores.data()); });
+        const double halfSums =
+            rate([&] { table->halfWeightedSum(scores.data(), halves.data(), kHeadDim, kPositions, kHeadDim, out.data()); });
+        std::printf("  %s %6.2f | %6.2f; %6.2f | %6.2f", table->name, dots, sums, halfDots, halfSums);
     }
     std::printf("\n");
 }

@@ -1,7 +1,7 @@
 // Runtime figures for one GGUF model: load time, prefill speed of a 512-token prompt and of a
 // 3,000-token one (with its time to first token), decode speed over 128 tokens, peak resident memory,
 // the machine's memory bandwidth and how much of it decode uses, and how fast the decode's weights can be
-// read where they lie.
+// read where they lie; the processor's integer dot-product peak and the prefill products' rate against it.
 // Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens (4096)]
 #include <algorithm>
 #include <chrono>
@@ -13,16 +13,20 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lm/gguf_file.h"
 #include "lm/inference_session.h"
 #include "lm/kernels.h"
 #include "lm/kv_cache.h"
+#include "lm/matrix_product.h"
 #include "lm/ops.h"
 #include "lm/thread_pool.h"
 #include "lm/transformer.h"
 #include "bench_clock.h"
+#include "compute_peaks.h"
+#include "timing.h"
 
 namespace {
 
@@ -184,6 +188,18 @@ void runPrompt(const Transformer& transformer, std::span<const std::int32_t> pro
     }
 }
 
+// The best of the integer dot-product sequences this processor has, on `threads` threads (all cores for 0).
+struct IntegerPeak {
+    double pairs, bytes, vnni;
+    double best() const { return std::max({pairs, bytes, vnni}); }
+};
+
+IntegerPeak integerPeak(std::size_t threads) {
+    const auto n = static_cast<unsigned>(threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency()));
+    return {velmora::bench::pairProductPeakPerSecond(n), velmora::bench::byteProductPeakPerSecond(n),
+            velmora::bench::vnniPeakPerSecond(n)};
+}
+
 int run(const std::string& path, std::size_t threads, std::size_t context) {
     constexpr std::size_t kPrompt = 512, kLongPrompt = 3000, kDecode = 128;
 
@@ -203,15 +219,28 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     // One untimed token brings the mapped weights into memory, as any first request would.
     transformer.forward(prompt[0], cache, activations);
 
+    std::printf("load average     %s at the start\n", velmora::bench::loadAverage().c_str());
+    const IntegerPeak peakRate = integerPeak(threads);
+
     std::vector<float> promptLogits;
     Timing prefill{1e30, 0.0}, longPrefill{1e30, 0.0};
     const bool longRound = kLongPrompt < context;
+    // The products' multiply-adds of each prompt (the same every round).
+    MultiplyAdds promptWork, longWork;
+    const auto countWork = [](MultiplyAdds& work, auto&& runIt) {
+        const MultiplyAdds before = multiplyAddsSoFar();
+        runIt();
+        const MultiplyAdds after = multiplyAddsSoFar();
+        work = {after.integer - before.integer, after.all - before.all};
+    };
     for (int round = 0; round < kRounds; ++round) {
-        const Timing t = timed([&] { runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits); });
+        const Timing t = timed([&] {
+            countWork(promptWork, [&] { runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits); });
+        });
         if (t.seconds < prefill.seconds) prefill = t;
         if (!longRound) continue;
         std::vector<float> longLogits;
-        const Timing l = timed([&] { runPrompt(transformer, prompt, cache, activations, longLogits); });
+        const Timing l = timed([&] { countWork(longWork, [&] { runPrompt(transformer, prompt, cache, activations, longLogits); }); });
         if (l.seconds < longPrefill.seconds) longPrefill = l;
     }
     runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits);
@@ -239,7 +268,7 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     std::printf("\n");
 
     const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
-    const double kvBytes = static_cast<double>(c.layers * context * c.kvHeads * (c.headDim + c.valueDim) * sizeof(float));
+    const double kvBytes = KvCache::bytes(c, context);
     const double prefillRate = kPrompt / prefill.seconds, decodeRate = kDecode / decode.seconds;
     const double use = perToken * decodeRate / decodeBandwidth;
 
@@ -258,6 +287,17 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     } else {
         std::printf("prefill 3000     skipped: the context of %zu tokens is too short (pass 4096)\n", context);
     }
+    std::printf("integer peak     %.1f G multiply-adds/s (%zu threads; 16-bit pairs %.1f, bytes %.1f, VNNI bytes %.1f)\n",
+                peakRate.best() / 1e9, transformer.threads(), peakRate.pairs / 1e9, peakRate.bytes / 1e9, peakRate.vnni / 1e9);
+    const auto productRate = [&](const char* label, const MultiplyAdds& work, double seconds, std::size_t tokens) {
+        const double rate = static_cast<double>(work.all) / seconds;
+        std::printf("%s %.2f G multiply-adds a token in products (%.1f%% on integers) at %.1f G/s = %.1f%% of the integer peak\n",
+                    label, static_cast<double>(work.all) / static_cast<double>(tokens) / 1e9,
+                    100.0 * static_cast<double>(work.integer) / static_cast<double>(std::max<std::uint64_t>(work.all, 1)),
+                    rate / 1e9, peakRate.best() > 0 ? 100.0 * rate / peakRate.best() : 0.0);
+    };
+    productRate("prefill products", promptWork, prefill.seconds, kPrompt);
+    if (longRound) productRate("prefill 3000 at ", longWork, longPrefill.seconds, kLongPrompt);
     std::printf("decode           %.2f tokens/s (%zu tokens in %.3f s; %.3f s of CPU time)\n", decodeRate, kDecode,
                 decode.seconds, decode.cpu);
     std::printf("prefill/decode   %.1fx\n", prefillRate / decodeRate);
@@ -268,8 +308,10 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     std::printf("decode traffic   %.1f MB of weights per token -> %.2f GB/s = %.1f%% of bandwidth\n", perToken / 1e6,
                 perToken * decodeRate / 1e9, 100.0 * use);
     const double weightRead = weightReadBandwidth(perTokenRanges, threads);
-    std::printf("weights read     %.2f GB/s (those bytes in place, read alone, %zu threads); decode reaches %.1f%% of it\n",
-                weightRead / 1e9, transformer.threads(), 100.0 * perToken * decodeRate / weightRead);
+    std::printf("weights read     %.2f GB/s (those bytes in place, one streaming read, %zu threads); decode reaches %.1f%% of it "
+                "(%.2f tokens/s at most)\n",
+                weightRead / 1e9, transformer.threads(), 100.0 * perToken * decodeRate / weightRead, weightRead / perToken);
+    std::printf("load average     %s at the end\n", velmora::bench::loadAverage().c_str());
     return 0;
 }
 

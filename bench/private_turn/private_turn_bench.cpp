@@ -38,6 +38,7 @@
 #include "lm/inference_session.h"
 #include "lm/runtime.h"
 #include "platform/user_defaults.h"
+#include "../timing.h"
 
 using namespace velmora;
 namespace fs = std::filesystem;
@@ -47,14 +48,6 @@ using History = std::vector<inference::PrivateInferenceHistoryEntry>;
 namespace {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-std::string load() {
-    double l[3] = {};
-    if (::getloadavg(l, 3) != 3) return "?";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f %.2f %.2f", l[0], l[1], l[2]);
-    return text;
-}
 
 // One turn as the application sends it, and how long it took.
 struct Turn {
@@ -281,7 +274,7 @@ int main(int argc, char** argv) {
                                                                          : inference::PrivateInferenceHistoryEntry::Role::assistant,
                                     b.text});
         }
-        const std::string before = load();
+        const std::string before = bench::loadAverage();
         const auto timing = line.send(requestFor(turn, settings, replyTokens));
         turn.firstText = timing.firstText;
         turn.total = timing.total;
@@ -307,7 +300,7 @@ int main(int argc, char** argv) {
     std::printf("turn  load (1/5/15)        first text   whole reply\n");
     for (std::size_t i : sampled) {
         line.end();
-        const std::string before = load();
+        const std::string before = bench::loadAverage();
         const auto timing = line.send(requestFor(turns[i], settings, replyTokens));
         std::printf("%4zu  %-19s  %9.2f s   %9.2f s\n", i + 1, before.c_str(), timing.firstText, timing.total);
         std::fflush(stdout);
@@ -315,7 +308,7 @@ int main(int argc, char** argv) {
     line.end();
 
     // The parts, in this process: loading, the whole prompt, and what the last turn's cache leaves to run.
-    std::printf("\nparts of the first-token time (this process, %s)\n", load().c_str());
+    std::printf("\nparts of the first-token time (this process, %s)\n", bench::loadAverage().c_str());
     lm::EngineSettings engineSettings;
     engineSettings.modelPath = model.string();
     engineSettings.maxNumTokens = settings.contextWindowTokens;
@@ -345,7 +338,7 @@ int main(int argc, char** argv) {
     engine.reset();
 
     if (withReference) {
-        std::printf("\nreference runtime's chat session on the same turns and file (%s)\n", load().c_str());
+        std::printf("\nreference runtime's chat session on the same turns and file (%s)\n", bench::loadAverage().c_str());
         const auto reference = referenceTurns(model, turns, settings.contextWindowTokens, replyTokens, scratch);
         std::printf("turn  ours: first text  whole reply   reference: first text  whole reply\n");
         for (std::size_t i = 0; i < turns.size() && i < reference.size(); ++i) {

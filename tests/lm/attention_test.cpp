@@ -79,6 +79,47 @@ TEST(AttentionTest, TilesMatchRowsOnOddSizes) {
     }
 }
 
+// The cache's half-precision keys and values give what floats of the same values give, by rows and by
+// tiles on every table: one token over split spans, chunks across blocks, grouped heads, windows,
+// soft-capping, and heads whose widths leave partial vectors.
+TEST(AttentionTest, HalfKeysAndValuesMatchTheFloatsTheyHold) {
+    const AttentionCase cases[] = {
+        {1, 300, 4, 1, 16, 16, 0, 0.0f}, {1, 500, 8, 2, 72, 136, 0, 0.0f}, {2, 130, 8, 1, 8, 8, 0, 2.0f},
+        {45, 37, 8, 2, 72, 72, 0, 0.0f}, {40, 90, 4, 2, 16, 16, 70, 2.0f}, {20, 3, 2, 1, 8, 24, 0, 0.0f},
+        {33, 70, 4, 2, 12, 20, 0, 0.0f}, {1, 90, 4, 2, 12, 20, 0, 0.0f},
+    };
+    std::mt19937 random(47);
+    ThreadPool pool(3);
+    for (const AttentionCase& c : cases) {
+        AttentionInputs in = randomInputs(c, random);
+        std::vector<std::uint16_t> keys(in.keys.size()), values(in.values.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) in.keys[i] = halfToFloat(keys[i] = floatToHalf(in.keys[i]));
+        for (std::size_t i = 0; i < values.size(); ++i) in.values[i] = halfToFloat(values[i] = floatToHalf(in.values[i]));
+        for (const Kernels* table : test::everyKernelTable()) {
+            for (const bool tiles : {false, true}) {
+                std::vector<float> expected(c.tokens * in.outStride, -1.0f), actual(c.tokens * in.outStride, -1.0f);
+                const AttentionProblem floats = in.problem(expected.data());
+                HalfAttentionProblem halves{floats.queries, floats.queryStride, c.tokens, c.firstPosition, keys.data(),
+                                            in.keyStride, values.data(), in.valueStride, c.heads, c.kvHeads, c.headDim,
+                                            c.valueDim, c.window, c.softCap, actual.data(), in.outStride};
+                AttentionRows rows;
+                if (tiles) {
+                    attendByTiles(pool, *table, floats);
+                    attendByTiles(pool, *table, halves);
+                } else {
+                    attendByRows(pool, *table, floats, rows);
+                    attendByRows(pool, *table, halves, rows);
+                }
+                for (std::size_t i = 0; i < actual.size(); ++i) {
+                    ASSERT_NEAR(actual[i], expected[i], 1e-5 * (1.0 + std::fabs(expected[i])))
+                        << table->name << (tiles ? " tiles" : " rows") << ", case of " << c.tokens << " tokens from "
+                        << c.firstPosition << ", value " << i;
+                }
+            }
+        }
+    }
+}
+
 // Without a mask every token sees every position, against a plain softmax in double: one token; a tile
 // of queries and blocks of keys both cut short; grouped heads with values of another width; queries
 // that start after earlier positions (all still seen); a window, which the unmasked mode does not use.

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lm/kernels.h"
@@ -273,8 +275,19 @@ TEST(KernelsTest, MatVecOfEveryTableMatchesRowDots) {
     }
 }
 
+// Each table with rows of floats (false) and of half-precision bits (true).
+std::vector<std::pair<const Kernels*, bool>> tableAndElement(const std::vector<const Kernels*>& tables) {
+    std::vector<std::pair<const Kernels*, bool>> out;
+    for (const Kernels* table : tables) {
+        out.emplace_back(table, false);
+        out.emplace_back(table, true);
+    }
+    return out;
+}
+
 // The attention kernels of every table against plain sums, for head sizes on and off the vector width and
-// for rows spaced wider than a head (heads of one position lie side by side).
+// for rows spaced wider than a head (heads of one position lie side by side); rows of floats and the same
+// values as the cache's half-precision bits (the rows are rounded to halves first, so both give one sum).
 TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
     std::mt19937 random(5);
     auto tables = simdTables();
@@ -283,12 +296,19 @@ TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
         for (std::size_t count : {0u, 1u, 9u, 17u}) {
             const std::size_t stride = n + 3;
             const auto x = randomActivations(1, n, random);
-            const auto rows = randomActivations(count + 1, stride, random);
+            auto rows = randomActivations(count + 1, stride, random);
+            std::vector<std::uint16_t> halves(rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = halfToFloat(halves[i] = floatToHalf(rows[i]));
             const auto weights = randomActivations(1, count + 1, random);
-            for (const Kernels* table : tables) {
+            for (const auto& [table, half] : tableAndElement(tables)) {
                 std::vector<float> scores(count + 1, -1.0f), sum(n, -1.0f);
-                table->dots(x.data(), rows.data(), stride, count, n, scores.data());
-                table->weightedSum(weights.data(), rows.data(), stride, count, n, sum.data());
+                if (half) {
+                    table->halfDots(x.data(), halves.data(), stride, count, n, scores.data());
+                    table->halfWeightedSum(weights.data(), halves.data(), stride, count, n, sum.data());
+                } else {
+                    table->dots(x.data(), rows.data(), stride, count, n, scores.data());
+                    table->weightedSum(weights.data(), rows.data(), stride, count, n, sum.data());
+                }
                 EXPECT_EQ(scores[count], -1.0f) << "wrote past the last score";
                 for (std::size_t s = 0; s < count; ++s) {
                     double exact = 0.0, magnitude = 0.0;
@@ -296,7 +316,7 @@ TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
                         exact += static_cast<double>(x[i]) * rows[s * stride + i];
                         magnitude += std::fabs(static_cast<double>(x[i]) * rows[s * stride + i]);
                     }
-                    EXPECT_NEAR(scores[s], exact, 1e-5 * magnitude + 1e-6) << table->name << " n " << n << " row " << s;
+                    EXPECT_NEAR(scores[s], exact, 1e-5 * magnitude + 1e-6) << table->name << (half ? " halves" : "") << " n " << n << " row " << s;
                 }
                 for (std::size_t i = 0; i < n; ++i) {
                     double exact = 0.0, magnitude = 0.0;
@@ -304,7 +324,36 @@ TEST(KernelsTest, AttentionScoresAndWeightedSumsMatchPlainSums) {
                         exact += static_cast<double>(weights[s]) * rows[s * stride + i];
                         magnitude += std::fabs(static_cast<double>(weights[s]) * rows[s * stride + i]);
                     }
-                    EXPECT_NEAR(sum[i], exact, 1e-5 * magnitude + 1e-6) << table->name << " n " << n << " value " << i;
+                    EXPECT_NEAR(sum[i], exact, 1e-5 * magnitude + 1e-6) << table->name << (half ? " halves" : "") << " n " << n << " value " << i;
+                }
+            }
+        }
+    }
+}
+
+// Every table writes the cache's halves as floatToHalf rounds them: ties to even, values that round up
+// into the next exponent or to infinity, subnormals and their ties, zeros of both signs; lengths that
+// leave a partial vector. NaN stays NaN (its payload bits may differ).
+TEST(KernelsTest, HalvesOfEveryTableRoundAsFloatToHalf) {
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -2.5f, 65504.0f, 65519.0f, 65520.0f, -70000.0f, 1e-8f, -3e-8f,
+                                 5.9604645e-8f, 2.9802322e-8f, 8.940697e-8f, 6.1035156e-5f, 6.1e-5f, 1.00048828125f,
+                                 1.00146484375f, 2049.0f, 2051.0f, std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> exponent(-30.0f, 17.0f);
+    for (int i = 0; i < 1000; ++i) values.push_back((random() % 2 ? 1.0f : -1.0f) * std::exp2(exponent(random)));
+    auto tables = simdTables();
+    tables.push_back(&referenceKernels());
+    for (const Kernels* table : tables) {
+        for (const std::size_t n : {values.size(), std::size_t{5}, std::size_t{13}}) {
+            std::vector<std::uint16_t> out(n + 1, 0xabcd);
+            table->toHalves(values.data(), n, out.data());
+            EXPECT_EQ(out[n], 0xabcd) << table->name << " wrote past the end";
+            for (std::size_t i = 0; i < n; ++i) {
+                if (std::isnan(values[i])) {
+                    EXPECT_TRUE(std::isnan(halfToFloat(out[i]))) << table->name;
+                } else {
+                    EXPECT_EQ(out[i], floatToHalf(values[i])) << table->name << " " << values[i];
                 }
             }
         }

@@ -80,9 +80,11 @@ void PrintTo(const FamilyCase& c, std::ostream* os) { *os << c.label; }
 class FamilyTest : public ::testing::TestWithParam<FamilyCase> {};
 
 // Logits after every token of a prompt and of several decode steps match the double-precision
-// reference. Float accumulation over these widths stays well inside the tolerance.
+// reference. Float accumulation over these widths stays well inside the tolerance. Both keep keys and
+// values at half precision; where the runtime's own value lies near a rounding edge the two round it
+// apart, which Q8_0's quantised activations carry to about 2e-3 on Gemma 4's unscaled scores.
 TEST_P(FamilyTest, LogitsMatchReferenceOverPromptAndDecode) {
-    constexpr double kTolerance = 2e-3;
+    constexpr double kTolerance = 3e-3;
     const FamilyCase& c = GetParam();
     const auto model = test::buildTinyModel(c.spec);
     const auto bytes = model.writer.bytes();

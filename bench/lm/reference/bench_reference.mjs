@@ -1,7 +1,7 @@
 // Prefill and decode figures of the reference GGUF runtime (node-llama-cpp, pinned in package.json beside
 // this file) on one model, measured as lm-bench measures ours: the same 512 prompt token ids fed in
 // chunks of lm-bench's prefill size, then 128 greedy tokens; the fastest of 3 rounds. Not part of CI.
-// The reference keeps its default key/value cache type (F16) unless --f32-kv asks for ours (F32).
+// The reference keeps its default key/value cache type (F16, as ours) unless --f32-kv asks for F32.
 // Run:
 //   NODE_PATH=/work/ref/node_modules node bench/lm/reference/bench_reference.mjs <model.gguf> [threads (0: all cores)] [context tokens] [--f32-kv]
 import { readFileSync } from "node:fs";

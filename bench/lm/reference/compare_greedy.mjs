@@ -47,9 +47,10 @@ for (const modelPath of modelPaths) {
         // (ours, with its BOS), so a difference in the output is one of the forward pass.
         const referenceText = model.tokenize(prompt, false);
         const oursText = ours.prompt_tokens[0] === model.tokens.bos ? ours.prompt_tokens.slice(1) : ours.prompt_tokens;
-        // Keys and values in full precision, as ours are, so near-ties in these random models break alike.
+        // Keys and values at half precision, the reference's default and ours, so near-ties in these random
+        // models break alike.
         const context = await model.createContext({ contextSize: 128, threads: 1, flashAttention: false,
-            experimentalKvCacheKeyType: "F32", experimentalKvCacheValueType: "F32" });
+            experimentalKvCacheKeyType: "F16", experimentalKvCacheValueType: "F16" });
         const sequence = context.getSequence();
         const referenceOutput = [];
         for await (const token of sequence.evaluate(ours.prompt_tokens, { temperature: 0 })) {

@@ -23,7 +23,8 @@ void normaliseHeads(std::span<float> x, const std::vector<float>& weight, std::s
 // Causal self-attention of a batch of consecutive tokens: project, normalise and rotate q and k, store
 // k and v in the cache, then every query head of every token attends to the cached positions up to its
 // own through its key/value head (grouped-query attention): a prompt chunk in tiles, a few tokens by
-// rows. A layer that shares an earlier layer's cache only makes queries.
+// rows. A layer that shares an earlier layer's cache only makes queries. The cache keeps k and v at half
+// precision; attention widens them as it reads them.
 void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& cache, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
     const ModelConfig& c = config_;
@@ -72,11 +73,11 @@ void Transformer::attention(std::size_t l, std::size_t firstPosition, KvCache& c
             for (std::size_t h = 0; h < s.kvHeads; ++h) rmsNormPlain(v.subspan(h * s.valueDim, s.valueDim), c.normEpsilon);
         }
         for (std::size_t h = 0; h < s.kvHeads; ++h) applyRope(rope, angles, k.subspan(h * s.headDim, s.headDim));
-        std::copy(k.begin(), k.end(), cache.key(l, firstPosition + t));
-        std::copy(v.begin(), v.end(), cache.value(l, firstPosition + t));
+        kernels().toHalves(k.data(), kWidth, cache.key(l, firstPosition + t));
+        kernels().toHalves(v.data(), vWidth, cache.value(l, firstPosition + t));
     });
 
-    const AttentionProblem problem{a.query.data(), qWidth, n, firstPosition,
+    const HalfAttentionProblem problem{a.query.data(), qWidth, n, firstPosition,
                                    cache.key(l, 0), cache.keyStride(l), cache.value(l, 0), cache.valueStride(l),
                                    s.heads, s.kvHeads, s.headDim, s.valueDim, sliding ? c.slidingWindow : 0,
                                    c.attentionSoftCap, a.attention.data(), s.heads * s.valueDim,

@@ -20,7 +20,8 @@ struct Span {
     std::size_t first, end;   // positions [first, end)
 };
 
-Span spanOf(const AttentionProblem& p, std::size_t t, AttentionMask mask = AttentionMask::causal) {
+template <class Element>
+Span spanOf(const AttentionProblemOf<Element>& p, std::size_t t, AttentionMask mask = AttentionMask::causal) {
     if (mask == AttentionMask::none) return {0, p.firstPosition + p.tokens};
     const std::size_t position = p.firstPosition + t;
     const std::size_t first = p.window > 0 && position + 1 > p.window ? position + 1 - p.window : 0;
@@ -34,12 +35,32 @@ constexpr std::size_t kKeyBlock = 16, kValueChunk = 64;
 // At least this many positions per part: below, a part's fixed costs outweigh what splitting saves.
 constexpr std::size_t kMinPartPositions = 64;
 
+// The kernels for keys and values of floats or of half-precision bits.
+void dots(const Kernels& k, const float* x, const float* rows, std::size_t stride, std::size_t count, std::size_t n, float* out) {
+    k.dots(x, rows, stride, count, n, out);
+}
+void dots(const Kernels& k, const float* x, const std::uint16_t* rows, std::size_t stride, std::size_t count, std::size_t n,
+          float* out) {
+    k.halfDots(x, rows, stride, count, n, out);
+}
+void weightedSum(const Kernels& k, const float* weights, const float* rows, std::size_t stride, std::size_t count,
+                 std::size_t n, float* out) {
+    k.weightedSum(weights, rows, stride, count, n, out);
+}
+void weightedSum(const Kernels& k, const float* weights, const std::uint16_t* rows, std::size_t stride, std::size_t count,
+                 std::size_t n, float* out) {
+    k.halfWeightedSum(weights, rows, stride, count, n, out);
+}
+void attendBlock(const Kernels& k, const AttentionBlock& block) { k.attendBlock(block); }
+void attendBlock(const Kernels& k, const HalfAttentionBlock& block) { k.attendHalfBlock(block); }
+
 }  // namespace
 
 // A task is one token's key/value head over one part of its span: every query head of the group meets
 // each key and value the task reads, so the threads share the reading of the cache instead of each
 // fetching all of it. The parts are merged by their largest scores, as a running softmax would.
-void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p, AttentionRows& scratch) {
+template <class Element>
+void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProblemOf<Element>& p, AttentionRows& scratch) {
     const std::size_t group = p.heads / p.kvHeads;
     const std::size_t units = p.tokens * p.kvHeads;
     const std::size_t wanted = (pool.size() + units - 1) / units;
@@ -64,8 +85,8 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
         const std::size_t length = (s.end - s.first + parts - 1) / parts;
         const std::size_t first = std::min(s.first + part * length, s.end), end = std::min(first + length, s.end);
         float* rows = scratch.scores.data() + task * scoreRows * partLength;
-        const float* keys = p.keys + kvHead * p.headDim;
-        const float* values = p.values + kvHead * p.valueDim;
+        const Element* keys = p.keys + kvHead * p.headDim;
+        const Element* values = p.values + kvHead * p.valueDim;
         const auto query = [&](std::size_t g) { return p.queries + t * p.queryStride + (kvHead * group + g) * p.headDim; };
         // Head g of the group: its part's largest score, sum of weights and weighted sum of values.
         const auto slot = [&](std::size_t g) { return task * group + g; };
@@ -87,24 +108,24 @@ void attendByRows(ThreadPool& pool, const Kernels& kernels, const AttentionProbl
         }
         if (!headsTogether) {
             for (std::size_t g = 0; g < group; ++g) {
-                kernels.dots(query(g), keys + first * p.keyStride, p.keyStride, end - first, p.headDim, rows);
+                dots(kernels, query(g), keys + first * p.keyStride, p.keyStride, end - first, p.headDim, rows);
                 finish(g, rows);
-                kernels.weightedSum(rows, values + first * p.valueStride, p.valueStride, end - first, p.valueDim, out(g));
+                weightedSum(kernels, rows, values + first * p.valueStride, p.valueStride, end - first, p.valueDim, out(g));
             }
             return;
         }
         for (std::size_t b = first; b < end; b += kKeyBlock) {
             const std::size_t count = std::min(kKeyBlock, end - b);
             for (std::size_t g = 0; g < group; ++g) {
-                kernels.dots(query(g), keys + b * p.keyStride, p.keyStride, count, p.headDim, rows + g * partLength + (b - first));
+                dots(kernels, query(g), keys + b * p.keyStride, p.keyStride, count, p.headDim, rows + g * partLength + (b - first));
             }
         }
         for (std::size_t g = 0; g < group; ++g) finish(g, rows + g * partLength);
         for (std::size_t c = 0; c < p.valueDim; c += kValueChunk) {
             const std::size_t width = std::min(kValueChunk, p.valueDim - c);
             for (std::size_t g = 0; g < group; ++g) {
-                kernels.weightedSum(rows + g * partLength, values + first * p.valueStride + c, p.valueStride, end - first,
-                                    width, out(g) + c);
+                weightedSum(kernels, rows + g * partLength, values + first * p.valueStride + c, p.valueStride, end - first,
+                            width, out(g) + c);
             }
         }
     });
@@ -145,10 +166,13 @@ std::size_t tileScratchBytes(std::size_t heads, std::size_t kvHeads, std::size_t
                              AttentionMask mask) {
     const std::size_t tile = mask == AttentionMask::none ? kUnmaskedQueryTile : kQueryTile;
     const std::size_t padded = paddedRows(tile * (heads / std::max<std::size_t>(kvHeads, 1)));
-    return padded * ((headDim + kAttentionKeys + 3 + valueDim) * sizeof(float) + 2 * sizeof(std::int32_t));
+    // And a block of keys widened from half precision.
+    return padded * ((headDim + kAttentionKeys + 3 + valueDim) * sizeof(float) + 2 * sizeof(std::int32_t)) +
+           kAttentionKeys * headDim * sizeof(float);
 }
 
-void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblem& p, AttentionMask mask) {
+template <class Element>
+void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProblemOf<Element>& p, AttentionMask mask) {
     const std::size_t group = p.heads / p.kvHeads;
     const std::size_t tile = mask == AttentionMask::none ? kUnmaskedQueryTile : kQueryTile;
     const std::size_t tiles = (p.tokens + tile - 1) / tile;
@@ -175,7 +199,7 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
                 for (std::size_t d = 0; d < p.headDim; ++d) s.queries[d * padded + row] = query[d];
             }
         }
-        AttentionBlock block{s.queries.data(), nullptr, p.keyStride, nullptr, p.valueStride, padded, p.headDim, p.valueDim,
+        AttentionBlockOf<Element> block{s.queries.data(), nullptr, p.keyStride, nullptr, p.valueStride, padded, p.headDim, p.valueDim,
                              s.first.data(), s.end.data(), p.softCap, s.weights.data(), s.rescale.data(),
                              s.maximum.data(), s.total.data(), s.out.data()};
         const std::size_t from = spanOf(p, t0, mask).first, to = spanOf(p, t1 - 1, mask).end;
@@ -188,7 +212,7 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
             }
             block.keys = p.keys + k0 * p.keyStride + kvHead * p.headDim;
             block.values = p.values + k0 * p.valueStride + kvHead * p.valueDim;
-            kernels.attendBlock(block);
+            attendBlock(kernels, block);
         }
         for (std::size_t t = t0; t < t1; ++t) {
             for (std::size_t g = 0; g < group; ++g) {
@@ -201,5 +225,10 @@ void attendByTiles(ThreadPool& pool, const Kernels& kernels, const AttentionProb
         }
     });
 }
+
+template void attendByRows(ThreadPool&, const Kernels&, const AttentionProblem&, AttentionRows&);
+template void attendByRows(ThreadPool&, const Kernels&, const HalfAttentionProblem&, AttentionRows&);
+template void attendByTiles(ThreadPool&, const Kernels&, const AttentionProblem&, AttentionMask);
+template void attendByTiles(ThreadPool&, const Kernels&, const HalfAttentionProblem&, AttentionMask);
 
 }  // namespace velmora::lm

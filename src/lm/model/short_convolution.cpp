@@ -17,7 +17,7 @@ void Transformer::shortConvolution(std::size_t l, std::size_t firstPosition, KvC
         const float* c = b + e;
         const float* x = c + e;
         const std::size_t position = firstPosition + t;
-        float* gated = cache.key(l, position);
+        float* gated = cache.state(l, position);
         for (std::size_t i = 0; i < e; ++i) gated[i] = b[i] * x[i];
 
         float* out = a.attention.data() + t * e;
@@ -26,7 +26,7 @@ void Transformer::shortConvolution(std::size_t l, std::size_t firstPosition, KvC
         for (std::size_t k = 0; k < taps; ++k) {
             const std::size_t back = taps - 1 - k;
             if (back > position) continue;
-            const float* row = cache.key(l, position - back);
+            const float* row = cache.state(l, position - back);
             for (std::size_t i = 0; i < e; ++i) out[i] += layer.convTaps[i * taps + k] * row[i];
         }
         for (std::size_t i = 0; i < e; ++i) out[i] *= c[i];

@@ -9,6 +9,7 @@
 
 #include "lm/attention.h"
 #include "lm/error.h"
+#include "lm/kv_cache.h"
 #include "lm/matrix_product.h"
 
 namespace velmora::lm {
@@ -51,14 +52,7 @@ WorkingSet estimateWorkingSet(const GgufFile& file, const ModelConfig& c, std::s
     WorkingSet need;
     need.weights = mappedWeightBytes(file);
     const double context = static_cast<double>(contextTokens), e = static_cast<double>(c.embedding);
-    for (std::size_t l = 0; l < c.layers; ++l) {
-        const LayerShape& s = c.shape(l);
-        if (!s.attends()) {
-            need.kvCache += context * e * kFloat;
-        } else if (s.kvSource == l) {
-            need.kvCache += context * static_cast<double>(s.kvHeads * (s.headDim + s.valueDim)) * kFloat;
-        }
-    }
+    need.kvCache = KvCache::bytes(c, contextTokens);
     // One token's row of every per-token buffer (see Activations), then a chunk of them.
     double row = 3 * e + std::max(static_cast<double>(c.heads * c.valueDim), e) +
                  static_cast<double>(c.heads * c.headDim + c.kvHeads * (c.headDim + c.valueDim) + 2 * c.feedForward);

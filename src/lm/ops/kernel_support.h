@@ -10,6 +10,7 @@ void matVecWithRowDot(RowDot rowDot, const WeightMatrix& w, const float* x, floa
 void dequantizeRow(const WeightMatrix& w, std::size_t r, float* out);
 void portableTileProduct(const DecodedRows& w, const QuantisedTokens& x, float* out, std::size_t outStride);
 void portableAttendBlock(const AttentionBlock& block);
+void portableAttendHalfBlock(const HalfAttentionBlock& block);
 float portableQuantizeToken(const float* x, std::size_t n, std::int16_t* q, float* sums);
 void portableInterleaveRows(const std::int8_t* rows, std::size_t columns, std::int16_t* out);
 void portableQuantizeBlocks(const float* x, std::size_t columns, ActivationBlock* out);

@@ -14,6 +14,7 @@
 #include "lm/ops.h"
 #include "ops/block_decoders.h"
 #include "ops/kernel_support.h"
+#include "tensor/widen_half.h"
 
 namespace velmora::lm {
 
@@ -21,29 +22,39 @@ namespace {
 
 using namespace detail;
 
+float widen(float x) { return x; }
+float widen(std::uint16_t bits) { return widenHalf(bits); }
+
 // Eight running sums let the compiler keep several multiply-adds in flight.
-float scalarDot(const float* a, const float* b, std::size_t n) {
+template <class Element>
+float scalarDot(const float* a, const Element* b, std::size_t n) {
     float sums[8] = {};
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        for (std::size_t j = 0; j < 8; ++j) sums[j] += a[i + j] * b[i + j];
+        for (std::size_t j = 0; j < 8; ++j) sums[j] += a[i + j] * widen(b[i + j]);
     }
     float sum = ((sums[0] + sums[1]) + (sums[2] + sums[3])) + ((sums[4] + sums[5]) + (sums[6] + sums[7]));
-    for (; i < n; ++i) sum += a[i] * b[i];
+    for (; i < n; ++i) sum += a[i] * widen(b[i]);
     return sum;
 }
 
-void scalarDots(const float* x, const float* rows, std::size_t rowStride, std::size_t count, std::size_t n,
+template <class Element>
+void scalarDots(const float* x, const Element* rows, std::size_t rowStride, std::size_t count, std::size_t n,
                 float* out) {
     for (std::size_t s = 0; s < count; ++s) out[s] = scalarDot(x, rows + s * rowStride, n);
 }
 
-void scalarWeightedSum(const float* weights, const float* rows, std::size_t rowStride, std::size_t count,
+template <class Element>
+void scalarWeightedSum(const float* weights, const Element* rows, std::size_t rowStride, std::size_t count,
                        std::size_t n, float* out) {
     std::fill(out, out + n, 0.0f);
     for (std::size_t s = 0; s < count; ++s) {
-        for (std::size_t i = 0; i < n; ++i) out[i] += weights[s] * rows[s * rowStride + i];
+        for (std::size_t i = 0; i < n; ++i) out[i] += weights[s] * widen(rows[s * rowStride + i]);
     }
+}
+
+void scalarToHalves(const float* x, std::size_t n, std::uint16_t* out) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = floatToHalf(x[i]);
 }
 
 const ActivationBlock* blocks(const std::byte* p) { return reinterpret_cast<const ActivationBlock*>(p); }
@@ -151,8 +162,11 @@ constexpr Kernels kReference{
     "portable",
     referenceMatVec,
     detail::dequantizeRow,
-    scalarDots,
-    scalarWeightedSum,
+    scalarDots<float>,
+    scalarWeightedSum<float>,
+    scalarDots<std::uint16_t>,
+    scalarWeightedSum<std::uint16_t>,
+    scalarToHalves,
     detail::portableTileProduct,
     detail::portableQuantizeToken,
     detail::portableInterleaveRows,
@@ -160,6 +174,7 @@ constexpr Kernels kReference{
     applyGatedActivation,
     softCapValues,
     detail::portableAttendBlock,
+    detail::portableAttendHalfBlock,
     detail::portableQuantizeBlocks,
     detail::portablePanelProduct,
     {

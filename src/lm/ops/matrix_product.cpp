@@ -1,6 +1,7 @@
 #include "lm/matrix_product.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <optional>
 #include <type_traits>
@@ -85,7 +86,20 @@ void dotRows(const Kernels& kernels, const WeightMatrix& w, const std::byte* act
     }
 }
 
+std::atomic<std::uint64_t> integerMultiplyAdds{0}, allMultiplyAdds{0};
+
+// One relaxed add per product, on the calling thread.
+void count(const WeightMatrix& w, std::size_t tokens) {
+    const std::uint64_t n = std::uint64_t{tokens} * w.rows * w.columns;
+    allMultiplyAdds.fetch_add(n, std::memory_order_relaxed);
+    if (activationFormat(w.type) != ActivationFormat::f32) integerMultiplyAdds.fetch_add(n, std::memory_order_relaxed);
+}
+
 }  // namespace
+
+MultiplyAdds multiplyAddsSoFar() {
+    return {integerMultiplyAdds.load(std::memory_order_relaxed), allMultiplyAdds.load(std::memory_order_relaxed)};
+}
 
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
                       const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch,
@@ -110,6 +124,7 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     bool anyTiles = false;
     std::size_t panels = 0;
     for (const auto& job : jobs) {
+        count(*job.weights, tokens);
         totalRows += job.weights->rows;
         const Path path = pathOf(job);
         anyTiles = anyTiles || path == Path::tiles;
@@ -214,6 +229,8 @@ bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix&
         quantiseInput(kernels, gate.type, x, columns, scratch.activations[in].data());
         input = scratch.activations[in].data();
     }
+    count(gate, 1);
+    count(up, 1);
     scratch.prepared.resize(format == ActivationFormat::f32 ? 0 : activationRowBytes(down, rows));
     scratch.preparedFormat.reset();
 

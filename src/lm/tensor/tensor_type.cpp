@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tensor/widen_half.h"
+
 namespace velmora::lm {
 
 std::optional<TensorTypeTraits> tensorTypeTraits(std::uint32_t type) {
@@ -32,21 +34,6 @@ std::string tensorTypeName(std::uint32_t type) {
     if (auto traits = tensorTypeTraits(type)) return traits->name;
     return "type " + std::to_string(type);
 }
-
-namespace {
-
-// halfToFloat without branches, so a loop over many values becomes vector code (with internal linkage,
-// so it is inlined into such loops): the half's exponent and mantissa in a float's place, scaled by 2^112
-// to move the exponent's bias (a subnormal half lands as a subnormal float, which the scaling normalises
-// exactly); infinities and NaNs get the all-ones exponent back.
-float widenHalf(std::uint16_t bits) {
-    const float scaled = std::bit_cast<float>(static_cast<std::uint32_t>(bits & 0x7fffu) << 13) * 0x1p112f;
-    const std::uint32_t special = (bits & 0x7c00u) == 0x7c00u ? 0x7f800000u : 0u;
-    const std::uint32_t sign = static_cast<std::uint32_t>(bits & 0x8000u) << 16;
-    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(scaled) | special | sign);
-}
-
-}  // namespace
 
 float halfToFloat(std::uint16_t bits) { return widenHalf(bits); }
 

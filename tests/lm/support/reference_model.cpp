@@ -4,10 +4,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "lm/tensor_type.h"
+
 namespace velmora::lm::test {
 
 ReferenceModel::ReferenceModel(const TinyModel& model, std::size_t contextTokens)
     : model_(model), s_(model.spec), contextTokens_(contextTokens), keys_(s_.layers), values_(s_.layers) {}
+
+ReferenceModel::Vec ReferenceModel::halfPrecision(Vec x) {
+    for (double& value : x) value = halfToFloat(floatToHalf(static_cast<float>(value)));
+    return x;
+}
 
 ReferenceModel::Vec ReferenceModel::weights(const std::string& name) const {
     const auto& v = model_.values.at(name);
@@ -121,8 +128,8 @@ std::vector<double> ReferenceModel::forward(int token) {
             }
             rope(&k[head * hd], position, sliding && a == "gemma3");
         }
-        keys_[l].push_back(k);
-        values_[l].push_back(v);
+        keys_[l].push_back(halfPrecision(k));
+        values_[l].push_back(halfPrecision(v));
 
         Vec attended(qn, 0.0);
         for (std::size_t head = 0; head < s_.heads; ++head) {

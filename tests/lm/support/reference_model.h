@@ -33,7 +33,10 @@ private:
     const TinyModel& model_;
     const TinyModelSpec& s_;
     std::size_t contextTokens_;
-    std::vector<std::vector<Vec>> keys_, values_;   // [layer][position]
+    // [layer][position]; keys and values at half precision, as the runtime's cache keeps them (a
+    // convolution's rows in keys_ stay as they are).
+    std::vector<std::vector<Vec>> keys_, values_;
+    static Vec halfPrecision(Vec x);
 };
 
 }  // namespace velmora::lm::test

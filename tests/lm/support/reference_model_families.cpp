@@ -72,8 +72,8 @@ ReferenceModel::Vec ReferenceModel::attend(std::size_t l, const Vec& h, std::siz
                 std::copy(value.begin(), value.end(), v.begin() + static_cast<long>(head * hd));
             }
         }
-        keys_[l].push_back(k);
-        values_[l].push_back(v);
+        keys_[l].push_back(halfPrecision(k));
+        values_[l].push_back(halfPrecision(v));
     }
     const double scale = gemma ? 1.0 : 1.0 / std::sqrt(static_cast<double>(hd));
     Vec attended(s_.heads * hd, 0.0);

@@ -9,12 +9,14 @@ constexpr std::size_t kAttentionKeys = 64, kAttentionRowStep = 16;
 
 // One block of keys against a tile of query rows, with a running softmax: each row's scores over
 // the keys it sees are folded into its maximum, its sum of weights and its weighted sum of values.
-// Rows lie side by side, so each step of the softmax covers several rows at once.
-struct AttentionBlock {
+// Rows lie side by side, so each step of the softmax covers several rows at once. Keys and values are
+// floats, or half-precision bits (std::uint16_t) as the key/value cache keeps them.
+template <class Element>
+struct AttentionBlockOf {
     const float* queries;   // headDim x rows: the rows' queries as columns, already scaled
-    const float* keys;      // key j: headDim values at keys + j * keyStride
+    const Element* keys;    // key j: headDim values at keys + j * keyStride
     std::size_t keyStride;
-    const float* values;    // key j: valueDim values at values + j * valueStride
+    const Element* values;  // key j: valueDim values at values + j * valueStride
     std::size_t valueStride;
     std::size_t rows;       // a multiple of kAttentionRowStep
     std::size_t headDim, valueDim;
@@ -27,5 +29,7 @@ struct AttentionBlock {
     float* total;           // per row: the sum of e^(score - maximum) so far
     float* out;             // rows x valueDim: the weighted sum of values so far
 };
+using AttentionBlock = AttentionBlockOf<float>;
+using HalfAttentionBlock = AttentionBlockOf<std::uint16_t>;
 
 }  // namespace velmora::lm

@@ -88,6 +88,13 @@ struct Kernels {
     // out = sum of weights[s] * (rows + s * rowStride) over `count` rows of n values (attention output).
     void (*weightedSum)(const float* weights, const float* rows, std::size_t rowStride, std::size_t count,
                         std::size_t n, float* out);
+    // dots and weightedSum over rows of half-precision bits (the key/value cache), widened as they are read.
+    void (*halfDots)(const float* x, const std::uint16_t* rows, std::size_t rowStride, std::size_t count, std::size_t n,
+                     float* out);
+    void (*halfWeightedSum)(const float* weights, const std::uint16_t* rows, std::size_t rowStride, std::size_t count,
+                            std::size_t n, float* out);
+    // out[i] = x[i] as half-precision bits, rounded to nearest even (floatToHalf), over n values.
+    void (*toHalves)(const float* x, std::size_t n, std::uint16_t* out);
     // Prompt chunks over integer weights: decoded rows times 16-bit tokens (see tile_product.h).
     TileProduct tileProduct;
     // One token for the tiles: q = x / d rounded (d = max|x| / kActivationLevels, returned), and the sum
@@ -103,6 +110,7 @@ struct Kernels {
     void (*softCap)(float* x, std::size_t n, float cap);
     // Prompt attention: one block of keys against a tile of queries (see attention_block.h).
     void (*attendBlock)(const AttentionBlock& block);
+    void (*attendHalfBlock)(const HalfAttentionBlock& block);
     // quantizeActivations for the 8-bit block format (columns a multiple of 32), the same bytes from
     // every table: a decoded token quantises its input before every product.
     void (*quantizeBlocks)(const float* x, std::size_t columns, ActivationBlock* out);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -52,6 +53,13 @@ constexpr std::size_t kTileMinTokens = 16;
 void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const MatrixProductJob> jobs,
                       const float* x, std::size_t xStride, std::size_t tokens, MatrixProductScratch& scratch,
                       bool prepared = false);
+
+// Multiply-adds of every product run so far in this process, for the benchmarks' rates: those of
+// integer weights by quantised activations, and all of them.
+struct MultiplyAdds {
+    std::uint64_t integer = 0, all = 0;
+};
+MultiplyAdds multiplyAddsSoFar();
 
 // One token's gated feed-forward input: gate and up (same type and shape) in one pass over the pool, each
 // task taking the same rows of both, applying act(gate) * up to them (GELU's tanh form or SiLU) into `gate`

@@ -1,6 +1,9 @@
 // The machine's multiply-add peaks: independent chains of vector multiply-adds on every thread, no
-// memory traffic. AVX2 FMA (256 bits), AVX-512 FMA and AVX-512 BF16 dot products, each where the
-// processor has it.
+// memory traffic. Floats: AVX2 FMA (256 bits), AVX-512 FMA and AVX-512 BF16 dot products. Integers, by
+// the sequences the quantised products use: AVX2 pairs of 16-bit values (vpmaddwd, vpaddd), AVX2 bytes
+// (vpmaddubsw, vpmaddwd, vpaddd) and AVX-512 VNNI bytes (vpdpbusd). Each where the processor has it.
+#include "compute_peaks.h"
+
 #include <immintrin.h>
 
 #include <chrono>
@@ -8,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace velmora::images::bench {
+namespace velmora::bench {
 namespace {
 
 constexpr std::uint64_t kIterations = 50'000'000;
@@ -71,9 +74,48 @@ __attribute__((target("avx512f,avx512bf16"))) float bf16Chain() {
     return sum;
 }
 
+// Integer chains feed each sum back into its own products, so no product is the same every iteration
+// (the compiler would take one that is out of the loop).
+__attribute__((target("avx2"))) float integerSink(const __m256i* acc) {
+    int sum = 0;
+    for (int c = 0; c < kChains; ++c) sum += _mm256_extract_epi32(acc[c], 0);
+    return float(sum);
+}
+
+// Each vpmaddwd does 16 multiply-adds: pairs of 16-bit values into 8 32-bit sums. With `bytes`, each
+// vpmaddubsw does 32 (unsigned by signed bytes into 16 16-bit sums of pairs), which vpmaddwd then widens
+// in pairs before they are added.
+template <bool bytes>
+__attribute__((target("avx2"))) float integerChain() {
+    __m256i acc[kChains];
+    const __m256i b = bytes ? _mm256_set1_epi8(3) : _mm256_set1_epi16(3), ones = _mm256_set1_epi16(1);
+    for (int c = 0; c < kChains; ++c) acc[c] = _mm256_set1_epi32(c + 1);
+    for (std::uint64_t i = 0; i < kIterations; ++i) {
+#pragma GCC unroll kChains
+        for (int c = 0; c < kChains; ++c) {
+            const __m256i products = bytes ? _mm256_madd_epi16(_mm256_maddubs_epi16(acc[c], b), ones) : _mm256_madd_epi16(acc[c], b);
+            acc[c] = _mm256_add_epi32(acc[c], products);
+        }
+    }
+    return integerSink(acc);
+}
+
+// Each vpdpbusd does 64 multiply-adds: unsigned by signed bytes, four into each of 16 32-bit sums.
+__attribute__((target("avx512f,avx512vnni"))) float vnniChain() {
+    __m512i acc[kChains];
+    const __m512i b = _mm512_set1_epi8(3);
+    for (int c = 0; c < kChains; ++c) acc[c] = _mm512_set1_epi32(c + 1);
+    for (std::uint64_t i = 0; i < kIterations; ++i) {
+#pragma GCC unroll kChains
+        for (int c = 0; c < kChains; ++c) acc[c] = _mm512_dpbusd_epi32(acc[c], acc[c], b);
+    }
+    int sum = 0;
+    for (int c = 0; c < kChains; ++c) sum += _mm512_cvtsi512_si32(acc[c]);
+    return float(sum);
+}
+
 }  // namespace
 
-// Multiply-adds per second, or 0 where the processor lacks the instructions.
 double fmaPeakPerSecond(unsigned threads) {
     __builtin_cpu_init();
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return 0;
@@ -89,5 +131,20 @@ double bfloat16PeakPerSecond(unsigned threads) {
     if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512bf16")) return 0;
     return measure(threads, kChains * 32, bf16Chain);
 }
+double pairProductPeakPerSecond(unsigned threads) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) return 0;
+    return measure(threads, kChains * 16, integerChain<false>);
+}
+double byteProductPeakPerSecond(unsigned threads) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) return 0;
+    return measure(threads, kChains * 32, integerChain<true>);
+}
+double vnniPeakPerSecond(unsigned threads) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx512f") || !__builtin_cpu_supports("avx512vnni")) return 0;
+    return measure(threads, kChains * 64, vnniChain);
+}
 
-}  // namespace velmora::images::bench
+}  // namespace velmora::bench
