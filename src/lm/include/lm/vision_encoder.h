@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -106,11 +107,12 @@ public:
 
     // Resizes the image within the budget, normalises it and runs the tower. LmError(message,
     // invalidArgument) for an empty or inconsistent image or a budget below a fixed-size tower's tokens
-    // (checkTokenBudget), (engine, resourceExhausted) without memory.
-    ImageEmbeddings encode(const RgbImage& image, int tokenBudget) const;
+    // (checkTokenBudget), (engine, resourceExhausted) without memory. `cancelled` (may be null) is
+    // watched between the tower's blocks and its products' rows: once set, LmError(conversation, cancelled).
+    ImageEmbeddings encode(const RgbImage& image, int tokenBudget, const std::atomic<bool>* cancelled = nullptr) const;
     // Runs the tower on an image already at a valid size (Gemma 4: both sides multiples of patchSize *
     // poolKernel; Gemma 3n: the imageSize square).
-    ImageEmbeddings encodeResized(const RgbImage& image) const;
+    ImageEmbeddings encodeResized(const RgbImage& image, const std::atomic<bool>* cancelled = nullptr) const;
 
 private:
     std::unique_ptr<VisionTower> tower_;
