@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
         std::printf("image %dx%d -> %dx%d, budget %d, threads %d\n", width, height, size.width, size.height, budget, threads);
         start = bench::Clock::now();
         (void)(square ? vision::fitIntoSquare(image, side) : vision::resizeBicubic(image, size.width, size.height));
-        std::printf("resize: %.1f ms\n", bench::seconds(start) * 1e3);
+        const double resize = bench::seconds(start);
+        std::printf("resize: %.1f ms\n", resize * 1e3);
         double best = 1e30, total = 0.0;
         for (int r = 0; r < runs; ++r) {
             start = bench::Clock::now();
@@ -78,10 +79,11 @@ int main(int argc, char** argv) {
         std::printf("encode: best %.3f s, mean %.3f s\n", best, total / runs);
 
         // Cancels at points spread over a whole encode; the time from each cancel to the encode's end.
+        // The first one lands in the resize.
         constexpr int kCancels = 10;
         std::vector<double> stops;
-        for (int i = 0; i < kCancels; ++i) {
-            const auto at = std::chrono::duration<double>(best * (i + 0.5) / kCancels);
+        for (int i = -1; i < kCancels; ++i) {
+            const auto at = std::chrono::duration<double>(i < 0 ? resize / 2 : best * (i + 0.5) / kCancels);
             std::atomic<bool> cancelled{false};
             bench::Clock::time_point cancelledAt{};
             std::thread canceller([&] {

@@ -194,6 +194,8 @@ TEST(VisionEncoder, ACancelledEncodeEndsAsACancellationAndAnUnsetFlagChangesNoth
     expectFailure([&] { encoder.encode(photo, 8, &cancelled); }, ErrorFamily::conversation, ErrorKind::cancelled);
     expectFailure([&] { encoder.encodeResized(randomImage(36, 24, 1), &cancelled); }, ErrorFamily::conversation,
                   ErrorKind::cancelled);
+    expectFailure([&] { resizeBicubic(photo, 24, 12, &cancelled); }, ErrorFamily::conversation, ErrorKind::cancelled);
+    EXPECT_EQ(resizeBicubic(photo, 24, 12, &calm).pixels, resizeBicubic(photo, 24, 12).pixels);
     // The flag set from another thread while the tower runs ends the encode between its blocks.
     TinyProjectorSpec deep;
     deep.layers = 40;

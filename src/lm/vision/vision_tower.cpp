@@ -62,9 +62,7 @@ ImageEmbeddings VisionEncoder::encode(const RgbImage& image, int tokenBudget, co
     }
     const PixelSize size = resizedSize(c, image.width, image.height, tokenBudget);
     if (size.width == image.width && size.height == image.height) return encodeResized(image, cancelled);
-    RgbImage resized = resizeBicubic(image, size.width, size.height);
-    throwIfCancelled(cancelled);
-    return encodeResized(resized, cancelled);
+    return encodeResized(resizeBicubic(image, size.width, size.height, cancelled), cancelled);
 }
 
 void checkTokenBudget(const ProjectorConfig& config, int tokenBudget, ErrorFamily family) {

@@ -64,10 +64,12 @@ PixelSize resizedSize(const ProjectorConfig& config, int width, int height, int 
 
 // Bicubic resampling as common imaging libraries do it: separable, the filter widened when shrinking,
 // weights in fixed point, results rounded and clamped to bytes.
-RgbImage resizeBicubic(const RgbImage& image, int width, int height);
+// `cancelled` (may be null) is watched between rows: once set, LmError(conversation, cancelled).
+RgbImage resizeBicubic(const RgbImage& image, int width, int height, const std::atomic<bool>* cancelled = nullptr);
 // The same with the bilinear (triangle) filter or the bicubic one.
 enum class ResampleFilter { bilinear, bicubic };
-RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter);
+RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter,
+                     const std::atomic<bool>* cancelled = nullptr);
 // Gemma 3n's preprocessing: the image resized bilinearly, its aspect ratio kept, to fit a side x side
 // square, centred on black. LmError(message, invalidArgument) for an empty or inconsistent image.
 RgbImage fitIntoSquare(const RgbImage& image, int side);
