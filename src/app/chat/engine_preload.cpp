@@ -29,12 +29,14 @@ struct PreloadInput {
 
 // On a worker: the prompt's stable part, then the load. False when nothing was loaded; a failure is logged.
 bool preloadEngine(const PreloadInput& input, inference::PrivateInferenceXPCTransport& transport, std::stop_token stop) {
+    // Without the service program the first turn says so; nothing to log here.
+    if (!transport.runtimeAvailable()) return false;
     try {
         const auto prefix = chat::stableLocalSystemPromptPrefix(
             {input.snapshot, input.settings, input.source, input.resident, input.memoryPolicy}, input.promptModel);
         return transport.preload(prefix, std::move(stop));
     } catch (const std::exception& error) {
-        qWarning("The private model was not loaded ahead of the first turn: %s", error.what());
+        qInfo("The private model was not loaded ahead of the first turn: %s", error.what());
         return false;
     }
 }
@@ -71,11 +73,13 @@ EnginePreload::~EnginePreload() {
 void EnginePreload::setIdleDelay(std::chrono::milliseconds delay) { idleTimer_.setInterval(delay); }
 
 std::optional<std::string> EnginePreload::readyModel() const {
-    const auto& s = chat_.viewState();
-    if (!s.hasOpenWorkspace() || !workspace_.privateWorkspaceLoadAllowed() || !s.personalization || !s.modelReady()) {
+    // Published values only: this runs on every change of the chat's state.
+    const auto status = model_.localModelStatus();
+    if (!model_.hasOpenWorkspace() || !workspace_.privateWorkspaceLoadAllowed() ||
+        !workspace_.privateState().personalization || status.value(QStringLiteral("kind")).toString() != u"ready") {
         return std::nullopt;
     }
-    return s.activeDescriptor().id;
+    return status.value(QStringLiteral("modelID")).toString().toStdString();
 }
 
 bool EnginePreload::idle() const {
