@@ -7,8 +7,8 @@
 // first-token time measured apart in this process (loading the model, the whole prompt, the part of the
 // prompt a kept cache does not hold); and, with --reference, the reference runtime's chat session on the
 // same turns and file. Not part of CI.
-// With --startup it first runs the application's start: the transport, the engine loaded while idle, the first
-// turn 10 s after the start and later turns (replies as long as the stored settings allow).
+// With --startup it runs the application's start instead: the transport, the engine loaded while idle, the first
+// turn 10 s after the start and later turns (replies of the shortest length the settings allow).
 // Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup]
 //   (the reference needs node and node-llama-cpp in $NODE_PATH, default /work/ref/node_modules)
 #include <sys/stat.h>
@@ -282,7 +282,10 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
                   const inference::LocalRuntimeSettings& settings) {
     auto defaults = std::make_shared<platform::UserDefaults>(scratch / "defaults.json");
     auto settingsStore = std::make_shared<inference::LocalRuntimeSettingsStore>(defaults);
-    settingsStore->save(settings, inference::LocalModelDescriptor::gemma4E2B().id);
+    // Random weights seldom end a reply; the figures are about its first text.
+    auto shortReplies = settings;
+    shortReplies.maxOutputTokens = 128;
+    settingsStore->save(shortReplies, inference::LocalModelDescriptor::gemma4E2B().id);
     inference::PrivateInferenceTransportOptions options;
     options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
     options.deviceSnapshot = [memory = promptModel.memoryGB] { return inference::DeviceCapabilitySnapshot{memory, 100.0}; };
@@ -373,7 +376,12 @@ int main(int argc, char** argv) {
     assistant::PersonalizationSnapshot person;
     person.headline = "Mara works nights as a nurse.";
     const app::chat::LocalRuntimePromptModel promptModel{descriptor, settings.contextWindowTokens, device.memoryGB};
-    if (withStartup) startupTurns(model, scratch, std::min<std::size_t>(turnCount, 3), person, promptModel, stored);
+    if (withStartup) {
+        startupTurns(model, scratch, turnCount, person, promptModel, stored);
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+        return 0;
+    }
     std::vector<records::ChatBubble> bubbles;
     std::vector<Turn> turns;
     std::printf("\nengine kept between turns (the service as it is)\n");
