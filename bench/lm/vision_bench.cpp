@@ -2,8 +2,13 @@
 // shapes with `lm-make-random-model <folder> gemma4-e2b-projector`, one of Gemma 3n's with
 // gemma3n-e2b-projector). The image is synthetic: gradients
 // with noise, so resizing and the tower see photo-like values.
+// After the runs it cancels encodes at points spread over a run (the resize included) and prints how long
+// each took to stop after its cancel.
 // Run: lm-vision-bench <projector.gguf> [threads=8] [width=1024] [height=768] [budget=280] [runs=3]
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -60,7 +65,8 @@ int main(int argc, char** argv) {
         std::printf("image %dx%d -> %dx%d, budget %d, threads %d\n", width, height, size.width, size.height, budget, threads);
         start = bench::Clock::now();
         (void)(square ? vision::fitIntoSquare(image, side) : vision::resizeBicubic(image, size.width, size.height));
-        std::printf("resize: %.1f ms\n", bench::seconds(start) * 1e3);
+        const double resize = bench::seconds(start);
+        std::printf("resize: %.1f ms\n", resize * 1e3);
         double best = 1e30, total = 0.0;
         for (int r = 0; r < runs; ++r) {
             start = bench::Clock::now();
@@ -71,6 +77,43 @@ int main(int argc, char** argv) {
             std::printf("run %d: %.3f s, %zu tokens of %zu values\n", r + 1, s, embeddings.tokens, embeddings.width);
         }
         std::printf("encode: best %.3f s, mean %.3f s\n", best, total / runs);
+
+        // Cancels at points spread over a whole encode; the time from each cancel to the encode's end.
+        // The first one lands in the resize.
+        constexpr int kCancels = 10;
+        std::vector<double> stops;
+        for (int i = -1; i < kCancels; ++i) {
+            const auto at = std::chrono::duration<double>(i < 0 ? resize / 2 : best * (i + 0.5) / kCancels);
+            std::atomic<bool> cancelled{false};
+            bench::Clock::time_point cancelledAt{};
+            std::thread canceller([&] {
+                std::this_thread::sleep_for(at);
+                cancelledAt = bench::Clock::now();
+                cancelled.store(true);
+            });
+            const auto began = bench::Clock::now();
+            bool stoppedEarly = false;
+            try {
+                (void)encoder.encode(image, budget, &cancelled);
+            } catch (const LmError& error) {
+                stoppedEarly = error.kind() == ErrorKind::cancelled;
+            }
+            const auto ended = bench::Clock::now();
+            canceller.join();
+            if (!stoppedEarly) {
+                std::printf("cancel at %.0f ms: the encode had finished (%.0f ms)\n", at.count() * 1e3,
+                            std::chrono::duration<double>(ended - began).count() * 1e3);
+                continue;
+            }
+            stops.push_back(std::chrono::duration<double>(ended - cancelledAt).count());
+            std::printf("cancel at %.0f ms: stopped %.1f ms after it\n", at.count() * 1e3, stops.back() * 1e3);
+        }
+        if (!stops.empty()) {
+            double sum = 0;
+            for (double v : stops) sum += v;
+            std::printf("cancel to stop: worst %.1f ms, mean %.1f ms over %zu cancels\n",
+                        *std::max_element(stops.begin(), stops.end()) * 1e3, sum / stops.size() * 1e3, stops.size());
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

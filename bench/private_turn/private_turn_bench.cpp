@@ -7,7 +7,9 @@
 // first-token time measured apart in this process (loading the model, the whole prompt, the part of the
 // prompt a kept cache does not hold); and, with --reference, the reference runtime's chat session on the
 // same turns and file. Not part of CI.
-// Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference]
+// With --startup it runs the application's start instead: the transport, the engine loaded while idle, the first
+// turn 10 s after the start and later turns (replies of the shortest length the settings allow).
+// Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup]
 //   (the reference needs node and node-llama-cpp in $NODE_PATH, default /work/ref/node_modules)
 #include <sys/stat.h>
 #include <unistd.h>
@@ -212,13 +214,131 @@ std::vector<Timing> referenceTurns(const fs::path& model, const std::vector<Turn
     return result;
 }
 
+// The turn the chat sends for `content` after `bubbles`: its prompt assembly over a new user's state.
+Turn assembleTurn(const std::string& content, const std::vector<records::ChatBubble>& bubbles,
+                  const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel) {
+    Turn turn;
+    turn.content = content;
+    records::ChatBubble user;
+    user.id = "u" + std::to_string(bubbles.size());
+    user.role = records::BubbleRole::user;
+    user.text = turn.content;
+    auto withUser = bubbles;
+    withUser.push_back(user);
+    const assistant::PersonalizationSettings personalization;
+    const std::optional<inference::LocalModelDescriptor> active = promptModel.descriptor;
+    const auto context = assistant::AssistantPromptBuilder::build(
+        {person, personalization, records::ConversationSource::privateTolva, records::AssistantResident::tolva,
+         records::AssistantMemoryPolicy::steady, turn.content, withUser, {}, active, false});
+    const auto input = app::chat::localRuntimePromptInput(context, bubbles, std::nullopt, promptModel, std::nullopt);
+    turn.systemPrompt = input.systemPrompt;
+    turn.extraContext = input.turnContext;
+    for (const auto& b : app::chat::fittedLocalRuntimeHistory(bubbles, input.systemPrompt, turn.content, promptModel)) {
+        turn.history.push_back({b.role == records::BubbleRole::user ? inference::PrivateInferenceHistoryEntry::Role::user
+                                                                     : inference::PrivateInferenceHistoryEntry::Role::assistant,
+                                b.text});
+    }
+    return turn;
+}
+
+void appendTurn(std::vector<records::ChatBubble>& bubbles, const Turn& turn, const std::string& replyText) {
+    records::ChatBubble user;
+    user.id = "u" + std::to_string(bubbles.size());
+    user.role = records::BubbleRole::user;
+    user.text = turn.content;
+    records::ChatBubble reply;
+    reply.id = "r" + std::to_string(bubbles.size());
+    reply.role = records::BubbleRole::assistant;
+    reply.text = app::chat::finishedLocalModelOutput(replyText).answer;
+    bubbles.push_back(user);
+    bubbles.push_back(reply);
+}
+
+// The model file as the application's store would name it: the active model, installed.
+class BenchModels final : public inference::PrivateInferenceModelSource {
+public:
+    explicit BenchModels(fs::path model) : model_(std::move(model)) {}
+    inference::LocalModelDescriptor activeDescriptor() const override { return inference::LocalModelDescriptor::gemma4E2B(); }
+    std::vector<inference::LocalModelDescriptor> installedDescriptors() const override { return {activeDescriptor()}; }
+    std::optional<fs::path> installedModelURL(const inference::LocalModelDescriptor&) const override { return model_; }
+    std::optional<fs::path> installedProjectorURL(const inference::LocalModelDescriptor&) const override { return std::nullopt; }
+
+private:
+    fs::path model_;
+};
+
+// The application from its start: the transport and a new service program, the engine loaded while the
+// application is idle (after the idle delay the controller waits, with the system prompt's stable part),
+// the first turn sent 10 s after the start, then later turns; first text as the chat sees it.
+void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t turnCount,
+                  const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel,
+                  const inference::LocalRuntimeSettings& settings) {
+    auto defaults = std::make_shared<platform::UserDefaults>(scratch / "defaults.json");
+    auto settingsStore = std::make_shared<inference::LocalRuntimeSettingsStore>(defaults);
+    // Random weights seldom end a reply; the figures are about its first text.
+    auto shortReplies = settings;
+    shortReplies.maxOutputTokens = 128;
+    settingsStore->save(shortReplies, inference::LocalModelDescriptor::gemma4E2B().id);
+    inference::PrivateInferenceTransportOptions options;
+    options.serviceExecutable = VELMORA_SERVICE_PROGRAM;
+    options.deviceSnapshot = [memory = promptModel.memoryGB] { return inference::DeviceCapabilitySnapshot{memory, 100.0}; };
+    inference::PrivateInferenceXPCTransport transport(std::make_shared<BenchModels>(model), settingsStore, options);
+
+    const auto start = Clock::now();
+    constexpr auto kIdleDelay = std::chrono::seconds(2);   // the controller's
+    constexpr auto kFirstTurnAt = std::chrono::seconds(10);
+    std::printf("\napplication start: the engine loaded while idle, the first turn %lld s after the start\n",
+                static_cast<long long>(kFirstTurnAt.count()));
+    std::thread preloading([&] {
+        std::this_thread::sleep_until(start + kIdleDelay);
+        const auto prefix = app::chat::stableLocalSystemPromptPrefix(
+            {person, assistant::PersonalizationSettings{}, records::ConversationSource::privateTolva,
+             records::AssistantResident::tolva, records::AssistantMemoryPolicy::steady},
+            promptModel);
+        const auto began = Clock::now();
+        const bool loaded = transport.preload(prefix);
+        std::printf("preload (load %s): %s in %.2f s, stable prompt part %zu chars\n", load().c_str(),
+                    loaded ? "loaded" : "NOT loaded", secondsSince(began), prefix.size());
+        std::fflush(stdout);
+    });
+    std::vector<records::ChatBubble> bubbles;
+    std::printf("turn  load (1/5/15)        first text   whole reply\n");
+    for (std::size_t i = 0; i < turnCount; ++i) {
+        if (i == 0) std::this_thread::sleep_until(start + kFirstTurnAt);
+        const Turn turn = assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel);
+        const std::string before = load();
+        std::mutex mutex;
+        std::optional<double> first;
+        const auto sent = Clock::now();
+        std::string reply;
+        try {
+            reply = transport.stream(turn.content, std::string("bench-thread"), turn.systemPrompt, turn.extraContext,
+                                     turn.history, [&](const std::string& text) {
+                                         std::lock_guard lock(mutex);
+                                         if (!first && !text.empty()) first = secondsSince(sent);
+                                     }).text;
+        } catch (const std::exception& error) {
+            std::printf("turn %zu failed: %s\n", i + 1, error.what());
+            break;
+        }
+        const double total = secondsSince(sent);
+        std::lock_guard lock(mutex);
+        std::printf("%4zu  %-19s  %9.2f s   %9.2f s\n", i + 1, before.c_str(), first.value_or(total), total);
+        std::fflush(stdout);
+        appendTurn(bubbles, turn, reply);
+    }
+    preloading.join();
+    transport.abandonConnection();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool withReference = std::erase(args, "--reference") > 0;
+    const bool withStartup = std::erase(args, "--startup") > 0;
     if (args.empty()) {
-        std::fprintf(stderr, "usage: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference]\n");
+        std::fprintf(stderr, "usage: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup]\n");
         return 2;
     }
     const fs::path model = fs::absolute(args[0]);
@@ -248,32 +368,19 @@ int main(int argc, char** argv) {
     // The thread, as the chat sends it: prompt assembly over a new user's state, the engine kept.
     assistant::PersonalizationSnapshot person;
     person.headline = "Mara works nights as a nurse.";
-    const assistant::PersonalizationSettings personalization;
     const app::chat::LocalRuntimePromptModel promptModel{descriptor, settings.contextWindowTokens, device.memoryGB};
+    if (withStartup) {
+        startupTurns(model, scratch, turnCount, person, promptModel, stored);
+        std::error_code ignored;
+        fs::remove_all(scratch, ignored);
+        return 0;
+    }
     std::vector<records::ChatBubble> bubbles;
     std::vector<Turn> turns;
     std::printf("\nengine kept between turns (the service as it is)\n");
     std::printf("turn  load (1/5/15)        first text   whole reply   system prompt chars  history items\n");
     for (std::size_t i = 0; i < turnCount; ++i) {
-        Turn turn;
-        turn.content = kMessages[i % std::size(kMessages)];
-        records::ChatBubble user;
-        user.id = "u" + std::to_string(i);
-        user.role = records::BubbleRole::user;
-        user.text = turn.content;
-        auto withUser = bubbles;
-        withUser.push_back(user);
-        const auto context = assistant::AssistantPromptBuilder::build(
-            {person, personalization, records::ConversationSource::privateTolva, records::AssistantResident::tolva,
-             records::AssistantMemoryPolicy::steady, turn.content, withUser, {}, descriptor, false});
-        const auto input = app::chat::localRuntimePromptInput(context, bubbles, std::nullopt, promptModel, std::nullopt);
-        turn.systemPrompt = input.systemPrompt;
-        turn.extraContext = input.turnContext;
-        for (const auto& b : app::chat::fittedLocalRuntimeHistory(bubbles, input.systemPrompt, turn.content, promptModel)) {
-            turn.history.push_back({b.role == records::BubbleRole::user ? inference::PrivateInferenceHistoryEntry::Role::user
-                                                                         : inference::PrivateInferenceHistoryEntry::Role::assistant,
-                                    b.text});
-        }
+        Turn turn = assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel);
         const std::string before = bench::loadAverage();
         const auto timing = line.send(requestFor(turn, settings, replyTokens));
         turn.firstText = timing.firstText;
@@ -282,12 +389,7 @@ int main(int argc, char** argv) {
         std::printf("%4zu  %-19s  %9.2f s   %9.2f s   %19zu  %13zu\n", i + 1, before.c_str(), turn.firstText, turn.total,
                     turn.systemPrompt.size(), turn.history.size());
         std::fflush(stdout);
-        records::ChatBubble reply;
-        reply.id = "r" + std::to_string(i);
-        reply.role = records::BubbleRole::assistant;
-        reply.text = app::chat::finishedLocalModelOutput(timing.reply).answer;
-        bubbles.push_back(user);
-        bubbles.push_back(reply);
+        appendTurn(bubbles, turn, timing.reply);
         turns.push_back(std::move(turn));
     }
 

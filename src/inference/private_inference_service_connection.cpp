@@ -72,6 +72,15 @@ void PrivateInferenceServiceConnection::analyzeImage(const std::string& requestD
           std::move(onError)});
 }
 
+void PrivateInferenceServiceConnection::preload(
+    const std::string& requestData, int modelFile,
+    std::function<void(std::optional<bool>, std::optional<PrivateInferenceError>)> reply, ErrorHandler onError) {
+    const int descriptors[] = {modelFile};
+    call({std::string(wire::kPreload), 0, requestData, {}}, descriptors,
+         {[reply = std::move(reply)](ServiceAnswer& answer) { reply(answer.value, std::move(answer.error)); },
+          std::move(onError)});
+}
+
 void PrivateInferenceServiceConnection::cancel(const std::string& requestID, std::function<void()> reply, ErrorHandler onError) {
     call({std::string(wire::kCancel), 0, {}, requestID}, {},
          {[reply = std::move(reply)](ServiceAnswer&) { reply(); }, std::move(onError)});

@@ -1,5 +1,6 @@
 #include "private_inference_transport_core.h"
 
+#include <condition_variable>
 #include <semaphore>
 
 #include "inference/channel/text_trimming.h"
@@ -141,6 +142,10 @@ std::optional<Core::Proxy> Core::serviceProxy(const std::string& requestID,
 
 std::shared_ptr<PrivateInferenceServiceConnection> Core::resolvedConnection(const std::string& requestID) {
     if (!activeRequest || activeRequest->id != requestID || activeRequest->lifecycle->currentResult()) return nullptr;
+    return openConnection();
+}
+
+std::shared_ptr<PrivateInferenceServiceConnection> Core::openConnection() {
     if (!connection) {
         UniqueFd socket;
         try {
@@ -155,6 +160,53 @@ std::shared_ptr<PrivateInferenceServiceConnection> Core::resolvedConnection(cons
             });
     }
     return connection;
+}
+
+bool Core::performPreload(const PrivateInferenceIPCRequest& request, int modelFile, std::stop_token stop) {
+    const std::string data = PrivateInferenceXPCTransport::encodedRequest(request);
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool done = false;
+        std::optional<bool> loaded;
+        std::optional<PrivateInferenceError> error;
+    };
+    auto wait = std::make_shared<Wait>();
+    const auto finish = [wait](std::optional<bool> loaded, std::optional<PrivateInferenceError> error) {
+        std::lock_guard lock(wait->mutex);
+        if (wait->done) return;
+        wait->done = true;
+        wait->loaded = loaded;
+        wait->error = std::move(error);
+        wait->changed.notify_all();
+    };
+    std::shared_ptr<PrivateInferenceServiceConnection> line;
+    {
+        // Under the lock that every request and abandon takes, so that a stop asked for before this
+        // point is seen here and one asked for later finds the connection this opens.
+        std::lock_guard lock(connectionLock);
+        if (stop.stop_requested() || activeRequest) return false;
+        line = openConnection();
+    }
+    if (!line) throw LocalGemmaDriverError::runtimeUnavailable(platform::linuxWording(driver_messages::kUnavailable));
+    line->preload(data, modelFile, finish, [finish] { finish(std::nullopt, std::nullopt); });
+    {
+        const std::stop_callback onStop(stop, [this, line, finish] {
+            std::shared_ptr<PrivateInferenceServiceConnection> taken;
+            {
+                std::lock_guard lock(connectionLock);
+                // A request that started meanwhile keeps the connection and what was loaded for it.
+                if (connection == line && !activeRequest) taken = std::move(connection);
+            }
+            if (taken) taken->invalidate();
+            finish(false, std::nullopt);
+        });
+        std::unique_lock lock(wait->mutex);
+        if (!wait->changed.wait_for(lock, options.deadline, [&] { return wait->done; })) return false;
+    }
+    std::lock_guard lock(wait->mutex);
+    if (wait->error) throw LocalGemmaDriverError::runtimeUnavailable(platform::linuxWording(driver_messages::kUnavailable));
+    return wait->loaded.value_or(false);
 }
 
 void Core::connectionEnded(const PrivateInferenceServiceConnection* ended) {

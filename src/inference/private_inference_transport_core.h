@@ -33,9 +33,11 @@ struct PrivateInferenceXPCTransport::Core : std::enable_shared_from_this<Core> {
                                             std::optional<int> imageFile,
                                             std::function<void(const std::string&)> onUpdate, std::stop_token stop,
                                             int projectorFile = -1);
+    bool performPreload(const PrivateInferenceIPCRequest& request, int modelFile, std::stop_token stop);
     void finishRequest(const std::string& id, const Lifecycle::Outcome& outcome);
     std::optional<Proxy> serviceProxy(const std::string& requestID, PrivateInferenceServiceConnection::ErrorHandler errorHandler);
     std::shared_ptr<PrivateInferenceServiceConnection> resolvedConnection(const std::string& requestID);   // under connectionLock
+    std::shared_ptr<PrivateInferenceServiceConnection> openConnection();   // under connectionLock; null when the service cannot start
     void connectionEnded(const PrivateInferenceServiceConnection* ended);
     void abandonConnection();
 

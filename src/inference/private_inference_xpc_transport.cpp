@@ -147,6 +147,25 @@ LocalVisionReply PrivateInferenceXPCTransport::analyzeImage(const fs::path& imag
     return {reply.text, reply.modelDisplayName, reply.backendLabel, reply.warning};
 }
 
+bool PrivateInferenceXPCTransport::preload(const std::string& systemPrompt, std::stop_token stop) {
+    const LocalModelDescriptor descriptor = core_->modelStore->activeDescriptor();
+    if (!canRun(descriptor.runtimeSupport)) return false;
+    const auto modelURL = core_->modelStore->installedModelURL(descriptor);
+    if (!modelURL) return false;
+
+    // The request a turn on this model would send, without the turn: the engine kept for it serves only
+    // a request of the same file and settings.
+    PrivateInferenceIPCRequest request;
+    request.requestID = newRequestID();
+    request.modelDisplayName = descriptor.displayName;
+    request.systemPrompt = systemPrompt;
+    applyGenerationSettings(request, descriptor, *core_->runtimeSettingsStore, core_->options.deviceSnapshot());
+    request.usesVision = false;
+
+    const UniqueFd model = openForReading(*modelURL);
+    return core_->performPreload(request, model.get(), std::move(stop));
+}
+
 void PrivateInferenceXPCTransport::abandonConnection() { core_->abandonConnection(); }
 
 bool PrivateInferenceXPCTransport::runtimeAvailable() const {

@@ -1,5 +1,11 @@
 #include "inference_service/gemma_runtime_bridge.h"
 
+#include <linux/ioprio.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <charconv>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -57,6 +63,15 @@ std::optional<std::string> textContent(const Json& item) {
 }
 
 bool isCancellation(const lm::LmError& e) { return e.kind() == lm::ErrorKind::cancelled; }
+
+// A load ahead of the first request yields the processor and the disk to everything else. Threads the
+// caller starts afterwards (the engine's workers) take the same; a thread cannot raise it again.
+void lowerThisThreadsPriority() {
+    constexpr int kBackgroundNice = 10;
+    const pid_t self = ::gettid();
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(self), kBackgroundNice);
+    ::syscall(SYS_ioprio_set, IOPRIO_WHO_PROCESS, self, IOPRIO_PRIO_VALUE(IOPRIO_CLASS_BE, 7));
+}
 
 }  // namespace
 
@@ -173,6 +188,7 @@ std::shared_ptr<lm::Conversation> GemmaRuntimeBridge::preparedConversation(const
         if (auto held = parameters_.retainedRuntime->take(*retainedKey_, parameters_.owner)) {
             engine = std::move(held->engine);
             cache = std::move(held->cache);
+            if (held->loadedInBackground) engine->restartThreads();
         }
     }
     if (!engine) {
@@ -263,6 +279,60 @@ GemmaBridgeResult GemmaRuntimeBridge::sendMessage(const std::string& text, const
         finished();
         throw;
     }
+}
+
+bool GemmaRuntimeBridge::preload() {
+    if (!retainedKey_) return false;
+    auto task = std::make_shared<Task>();
+    {
+        std::lock_guard lock(mutex_);
+        if (activeTask_) throw bridgeError(kGenerationAlreadyRunning);
+        activeTask_ = task;
+    }
+    bool kept = false;
+    std::exception_ptr failure;
+    // A thread of its own, so that the lowered priority ends with it.
+    std::thread([&] {
+        lowerThisThreadsPriority();
+        try {
+            kept = preloadOnThisThread(task->stop.get_token());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    {
+        std::lock_guard lock(mutex_);
+        if (activeTask_ == task) activeTask_.reset();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return kept;
+}
+
+bool GemmaRuntimeBridge::preloadOnThisThread(const std::stop_token& stop) {
+    RetainedRuntime& retained = *parameters_.retainedRuntime;
+    if (retained.memoryShort()) return false;
+    RetainedRuntime::Held held;
+    if (auto taken = retained.take(*retainedKey_, parameters_.owner)) held = std::move(*taken);
+    if (!held.engine) {
+        held.engine = atStep(Step::engineSettings, [&] { return lm::Engine::create(engineSettings()); });
+        atStep(Step::engine, [&] { held.engine->initialize(); });
+        held.loadedInBackground = true;
+    }
+    if (!held.cache) {
+        const auto capacity = static_cast<std::size_t>(held.engine->settings().maxNumTokens);
+        held.cache = std::make_unique<lm::InferenceSession>(held.engine->transformer(), capacity);
+    }
+    std::atomic<bool> cancelled{false};
+    const std::stop_callback onStop(stop, [&cancelled] { cancelled.store(true, std::memory_order_release); });
+    try {
+        if (!inference::trimmedWhitespaceAndNewlines(parameters_.systemPrompt).empty()) {
+            lm::Conversation::prefill(*held.engine, conversationSettings(), *held.cache, cancelled);
+        }
+    } catch (const lm::LmError&) {
+        // Stopped, or the prompt could not run ahead: the loaded engine serves the request all the same.
+    }
+    retained.keep(*retainedKey_, parameters_.owner, std::move(held));
+    return true;
 }
 
 void GemmaRuntimeBridge::cancelActiveGeneration() {

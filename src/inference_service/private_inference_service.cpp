@@ -65,12 +65,17 @@ void PrivateInferenceService::handleFrame(ReceivedFrame frame) {
         connection_.send(encodeServiceAnswer({call.replyID, {}, {}, true}));
     } else if (call.message == wire::kGenerate) {
         if (descriptors.size() != 1) return answerUnreadable(call, false);
+        yieldPreload();
         generate(std::move(*call.requestData), std::move(descriptors[0]), dataReply(call.replyID));
     } else if (call.message == wire::kAnalyzeImage) {
         if (descriptors.size() != 2 && descriptors.size() != 3) return answerUnreadable(call, false);
+        yieldPreload();
         UniqueFd projector = descriptors.size() == 3 ? std::move(descriptors[2]) : UniqueFd();
         analyzeImage(std::move(*call.requestData), std::move(descriptors[0]), std::move(descriptors[1]),
                      std::move(projector), dataReply(call.replyID));
+    } else if (call.message == wire::kPreload) {
+        if (descriptors.size() != 1) return answerUnreadable(call, false);
+        preload(std::move(*call.requestData), std::move(descriptors[0]), call.replyID);
     } else if (call.message == wire::kCancel) {
         cancel(std::move(*call.requestID), acknowledgement(call.replyID));
     } else if (call.message == wire::kReset) {
@@ -79,7 +84,11 @@ void PrivateInferenceService::handleFrame(ReceivedFrame frame) {
 }
 
 void PrivateInferenceService::answerUnreadable(const ServiceCall& header, bool oversized) {
-    if (header.message == wire::kGenerate || header.message == wire::kAnalyzeImage) {
+    if (header.message == wire::kPreload) {
+        const auto error = oversized ? serviceError(kRequestBudgetExceeded)
+                                     : boundaryError(std::make_exception_ptr(ChannelFrameError("unreadable call")));
+        connection_.send(encodeServiceAnswer({header.replyID, {}, error, {}}));
+    } else if (header.message == wire::kGenerate || header.message == wire::kAnalyzeImage) {
         const bool vision = header.message == wire::kAnalyzeImage;
         auto error = oversized ? serviceError(vision ? kVisionBudgetExceeded : kRequestBudgetExceeded)
                                : boundaryError(std::make_exception_ptr(ChannelFrameError("unreadable call")));
@@ -175,6 +184,51 @@ void PrivateInferenceService::analyzeImage(std::string requestData, UniqueFd mod
     });
 }
 
+void PrivateInferenceService::preload(std::string requestData, UniqueFd modelFile, std::uint64_t replyID) {
+    const auto answer = [weak = weak_from_this(), replyID](std::optional<bool> loaded, std::optional<PrivateInferenceError> error) {
+        if (auto self = weak.lock()) self->connection_.send(encodeServiceAnswer({replyID, {}, std::move(error), loaded}));
+    };
+    if (requestData.size() > kChannelPayloadLimitBytes) {
+        answer(std::nullopt, serviceError(kRequestBudgetExceeded));
+        return;
+    }
+    queue_.async([self = shared_from_this(), data = std::move(requestData),
+                  model = std::make_shared<UniqueFd>(std::move(modelFile)), answer] {
+        const auto finished = [&] {
+            {
+                std::lock_guard lock(self->cancelMutex_);
+                self->preloading_ = false;
+            }
+            // The engine is in the retained runtime already; nothing else of the preload stays.
+            self->clearActiveRequest();
+        };
+        try {
+            const auto request = decodeRequest(data);
+            validatePreload(request);
+            if (!self->environment_.retainedRuntime) {
+                answer(false, std::nullopt);
+                return;
+            }
+            auto bridge = self->prepareBridge(request, std::move(*model));
+            {
+                std::lock_guard lock(self->cancelMutex_);
+                self->preloading_ = !self->ended_;
+            }
+            const bool loaded = self->preloading_ && bridge->preload();
+            finished();
+            answer(loaded, std::nullopt);
+        } catch (...) {
+            finished();
+            answer(std::nullopt, boundaryError(std::current_exception()));
+        }
+    });
+}
+
+void PrivateInferenceService::yieldPreload() {
+    std::lock_guard lock(cancelMutex_);
+    if (preloading_ && cancellableBridge_) cancellableBridge_->cancelActiveGeneration();
+}
+
 void PrivateInferenceService::cancel(std::string requestID, Acknowledgement ack) {
     queue_.async([self = shared_from_this(), requestID = std::move(requestID), ack = std::move(ack)] {
         if (self->activeRequestID_ && *self->activeRequestID_ == requestID) {
@@ -196,6 +250,7 @@ void PrivateInferenceService::reset(Acknowledgement ack) {
 void PrivateInferenceService::connectionInvalidated() {
     {
         std::lock_guard lock(cancelMutex_);
+        ended_ = true;
         if (cancellableBridge_) cancellableBridge_->cancelActiveGeneration();
     }
     // A lock or the application's abandon ends the connection: nothing of its conversations stays.

@@ -108,6 +108,8 @@ void RetainedRuntime::keep(const RetainedRuntimeKey& key, std::uint64_t owner, H
     {
         std::lock_guard lock(mutex_);
         replaced.swap(kept_);
+        if (lastKept_.lock() != held.engine) ++enginesKept_;
+        lastKept_ = held.engine;
         kept_.emplace(Kept{key, owner, std::move(held), Clock::now()});
         // Started on first use, so that it runs under the sandbox the service installs after making this.
         if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
@@ -142,6 +144,11 @@ std::weak_ptr<const lm::Engine> RetainedRuntime::engine() const {
 std::size_t RetainedRuntime::cachedTokens() const {
     std::lock_guard lock(mutex_);
     return kept_ && kept_->held.cache ? kept_->held.cache->cachedLength() : 0;
+}
+
+std::size_t RetainedRuntime::enginesKept() const {
+    std::lock_guard lock(mutex_);
+    return enginesKept_;
 }
 
 void RetainedRuntime::watch() {

@@ -15,11 +15,15 @@ PrivateInferenceError bridgeError(const std::string& text) {
     return PrivateInferenceError(inference::bridgeErrorDomain(), inference::kBridgeErrorCode, text);
 }
 
-void validate(const inference::PrivateInferenceIPCRequest& r) {
+namespace {
+
+void checkRequest(const inference::PrivateInferenceIPCRequest& r, bool needsContent) {
     using inference::trimmedWhitespaceAndNewlines;
     if (!inference::isUUIDText(r.requestID)) throw serviceError("The request identifier is not a UUID.");
-    if (trimmedWhitespaceAndNewlines(r.content).empty()) throw serviceError("The request has no content.");
-    if (trimmedWhitespaceAndNewlines(r.systemPrompt).empty()) throw serviceError("The request has no system prompt.");
+    if (needsContent && trimmedWhitespaceAndNewlines(r.content).empty()) throw serviceError("The request has no content.");
+    if (needsContent && trimmedWhitespaceAndNewlines(r.systemPrompt).empty()) {
+        throw serviceError("The request has no system prompt.");
+    }
     if (r.contextWindowTokens < 256 || r.contextWindowTokens > 65536) throw serviceError("The context window is out of bounds.");
     if (r.maxOutputTokens < 1 || r.maxOutputTokens > 8192) throw serviceError("The output limit is out of bounds.");
     if (r.topK < 1 || r.topK > 256) throw serviceError("Top-k is out of bounds.");
@@ -27,6 +31,12 @@ void validate(const inference::PrivateInferenceIPCRequest& r) {
     if (!(r.topP >= 0 && r.topP <= 1)) throw serviceError("Top-p is out of bounds.");
     if (!(r.temperature >= 0 && r.temperature <= 2)) throw serviceError("The temperature is out of bounds.");
 }
+
+}  // namespace
+
+void validate(const inference::PrivateInferenceIPCRequest& r) { checkRequest(r, true); }
+
+void validatePreload(const inference::PrivateInferenceIPCRequest& r) { checkRequest(r, false); }
 
 namespace {
 

@@ -128,6 +128,25 @@ TEST_F(TransportPreflight, AnUnreachableServiceIsUnavailableAndACancelledCallerN
     t.abandonConnection();   // nothing in flight: no effect
 }
 
+TEST_F(TransportPreflight, APreloadNeedsARunnableInstalledModelAndAStartableService) {
+    auto t = transport();
+    models->active.runtimeSupport = LocalModelRuntimeSupport::externalDesktopRuntime("Needs a desktop runtime.", "Pick another.");
+    EXPECT_FALSE(t.preload("system"));
+    models->active.runtimeSupport = LocalModelRuntimeSupport::experimentalOnMac("r", "n");
+    const auto file = models->file;
+    models->file.reset();
+    EXPECT_FALSE(t.preload("system"));
+    models->file = file;
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(t.preload("system", stop.get_token()));
+    EXPECT_EQ(t.servicePid(), 0);   // nothing was started
+    // A service that cannot start fails as a turn would.
+    const auto failure = driverFailure([&] { t.preload("system"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, LocalGemmaDriverError::Kind::runtimeUnavailable);
+}
+
 TEST(PrivateInferenceTransport, HistoryKeepsTheLastEightMessagesWithoutSystemOnes) {
     const auto entries = [](std::initializer_list<Role> roles) {
         std::vector<PrivateInferenceHistoryEntry> history;

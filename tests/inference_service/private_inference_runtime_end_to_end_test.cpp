@@ -111,6 +111,30 @@ TEST_F(RuntimeEndToEnd, StreamsTheSameTextAsTheRuntimeAlone) {
     EXPECT_EQ(entries, 0u);
 }
 
+TEST_F(RuntimeEndToEnd, APreloadStartsTheServiceAndTheFirstTurnRepliesAsWithoutIt) {
+    LocalRuntimeSettings stored;
+    stored.backendPreference = LocalRuntimeBackendPreference::cpuOnly;
+    settingsStore->save(stored, models->descriptor_.id);
+    const auto settings = stored.normalized().clamped(models->descriptor_, DeviceCapabilitySnapshot{16.0, 100.0});
+
+    auto transport = makeTransport();
+    EXPECT_TRUE(transport->preload("You are Tolva."));
+    EXPECT_NE(transport->servicePid(), 0);
+    const auto reply = transport->send("Hello, how are you?", std::nullopt, "You are Tolva.", std::nullopt, {});
+    EXPECT_EQ(reply.text, runtimeAlone(settings, "Hello, how are you?"));
+
+    // A stop asked for before it starts sends nothing; a stop while it waits drops the connection, and the
+    // next turn opens a new one.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_FALSE(transport->preload("You are Tolva.", stopped.get_token()));
+    std::stop_source later;
+    std::thread stopper([&] { later.request_stop(); });
+    transport->preload("You are Tolva.", later.get_token());
+    stopper.join();
+    EXPECT_EQ(transport->send("Hello, how are you?", std::nullopt, "You are Tolva.", std::nullopt, {}).text, reply.text);
+}
+
 TEST_F(RuntimeEndToEnd, TheDefaultSettingsRunAndAGpuRequestFailsWithTheRuntimesError) {
     auto transport = makeTransport();
     // No stored settings: automatic, which runs on the CPU.

@@ -124,6 +124,13 @@ protected:
         return answer.data ? decodeReply(*answer.data).text : "";
     }
 
+    // The preload a turn's request makes: its settings without its message.
+    PrivateInferenceIPCRequest preloadFor(PrivateInferenceIPCRequest turn, const std::string& id) {
+        turn.requestID = id;
+        turn.content.clear();
+        return turn;
+    }
+
     // What a service that keeps nothing answers.
     std::string fresh(const PrivateInferenceIPCRequest& r) {
         auto client = connect(nullptr);
@@ -217,6 +224,75 @@ TEST_F(RetainedRuntimeService, AChangedFileAnotherConnectionAResetAndTheConnecti
     settle(*retained, true);
     client->reset();
     EXPECT_FALSE(retained->holds());
+}
+
+TEST_F(RetainedRuntimeService, APreloadLoadsTheEngineAndItsSystemPromptForTheFirstTurnOnce) {
+    auto retained = std::make_shared<RetainedRuntime>(RetainedRuntime::Options{1h, 1h, [] { return false; }});
+    auto client = connect(retained);
+    const UniqueFd descriptor(::open(model.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto first = request("hello");
+    auto ahead = preloadFor(first, "6F9619FF-8B86-4011-B42D-00C04FC96999");
+    const auto answer = client->preloadLater(encodeRequest(ahead), descriptor.get()).get();
+    ASSERT_TRUE(answer.loaded) << (answer.error ? answer.error->what() : "no answer");
+    EXPECT_TRUE(*answer.loaded);
+    ASSERT_TRUE(retained->holds());
+    const auto engine = retained->engine().lock();
+    EXPECT_GT(retained->cachedTokens(), 0u);   // the system prompt, run ahead
+
+    EXPECT_EQ(text(*client, first, model), fresh(first));
+    settle(*retained, true);
+    EXPECT_EQ(retained->engine().lock(), engine);   // the turn took the loaded engine
+    EXPECT_EQ(retained->enginesKept(), 1u);
+
+    // A request without a valid identifier is refused; what is kept stays.
+    ahead.requestID = "not-a-uuid";
+    const auto refused = client->preloadLater(encodeRequest(ahead), descriptor.get()).get();
+    EXPECT_FALSE(refused.loaded);
+    EXPECT_TRUE(refused.error);
+    EXPECT_EQ(retained->engine().lock(), engine);
+}
+
+TEST_F(RetainedRuntimeService, ATurnSentWhileThePreloadRunsWaitsForItAndTheModelLoadsOnce) {
+    auto retained = std::make_shared<RetainedRuntime>(RetainedRuntime::Options{1h, 1h, [] { return false; }});
+    auto client = connect(retained);
+    const UniqueFd descriptor(::open(model.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto turn = request("hello");
+    auto ahead = preloadFor(turn, "6F9619FF-8B86-4011-B42D-00C04FC96998");
+    ahead.systemPrompt = "You are Tolva. " + std::string(200, 'a');   // a prompt the turn's arrival cuts short
+    auto preloaded = client->preloadLater(encodeRequest(ahead), descriptor.get());
+    auto replied = client->generateLater(encodeRequest(turn), descriptor.get());
+    ASSERT_EQ(preloaded.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(replied.wait_for(10s), std::future_status::ready);
+    const auto reply = replied.get();
+    ASSERT_TRUE(reply.data) << (reply.error ? reply.error->what() : "no answer");
+    EXPECT_EQ(decodeReply(*reply.data).text, fresh(turn));
+    settle(*retained, true);
+    EXPECT_EQ(retained->enginesKept(), 1u);
+}
+
+TEST_F(RetainedRuntimeService, TheConnectionsEndDuringOrAfterThePreloadDropsWhatItLoaded) {
+    auto retained = std::make_shared<RetainedRuntime>(RetainedRuntime::Options{1h, 1h, [] { return false; }});
+    const UniqueFd descriptor(::open(model.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto ahead = preloadFor(request("unused"), "6F9619FF-8B86-4011-B42D-00C04FC96997");
+    for (const bool waitForIt : {false, true}) {
+        auto client = connect(retained);
+        auto preloaded = client->preloadLater(encodeRequest(ahead), descriptor.get());
+        if (waitForIt) {
+            ASSERT_EQ(preloaded.wait_for(10s), std::future_status::ready);
+        }
+        client->invalidate();   // the application's abandon, as on a lock
+        // A load the end did not stop in time is dropped after it.
+        std::this_thread::sleep_for(200ms);
+        settle(*retained, false);
+        EXPECT_FALSE(retained->holds()) << waitForIt;
+    }
+    // Short of memory: nothing is loaded.
+    auto pressed = std::make_shared<RetainedRuntime>(RetainedRuntime::Options{1h, 1h, [] { return true; }});
+    auto client = connect(pressed);
+    const auto answer = client->preloadLater(encodeRequest(ahead), descriptor.get()).get();
+    ASSERT_TRUE(answer.loaded);
+    EXPECT_FALSE(*answer.loaded);
+    EXPECT_FALSE(pressed->holds());
 }
 
 TEST_F(RetainedRuntimeService, ACancelledRequestLeavesNothingThatChangesTheNextReply) {

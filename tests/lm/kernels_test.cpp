@@ -418,5 +418,36 @@ TEST(ThreadPoolTest, RunsEveryTaskOnceForAnySizeAndFromSeveralCallers) {
     EXPECT_GE(ThreadPool(0).size(), 1u);
 }
 
+TEST(ThreadPoolTest, ACancelSkipsTheTasksNotBegunAndARestartKeepsThePoolWhole) {
+    for (std::size_t threads : {1u, 4u}) {
+        ThreadPool pool(threads);
+        std::atomic<bool> stop{false};
+        std::atomic<std::size_t> ran{0};
+        {
+            const ThreadPool::CancellationScope scope(&stop);
+            pool.parallelFor(100000, [&](std::size_t i) {
+                ran.fetch_add(1);
+                if (i == 10) stop.store(true);
+            });
+            // Once stopped, whole jobs are skipped.
+            const std::size_t before = ran.load();
+            pool.parallelFor(1000, [&](std::size_t) { ran.fetch_add(1); });
+            EXPECT_EQ(ran.load(), before);
+        }
+        // Each thread finishes at most the task it is in, plus the ones it began before the stop was seen.
+        EXPECT_LT(ran.load(), 1000u) << threads;
+        // Outside the scope the stop means nothing.
+        std::atomic<std::size_t> after{0};
+        pool.parallelFor(1000, [&](std::size_t) { after.fetch_add(1); });
+        EXPECT_EQ(after.load(), 1000u);
+
+        pool.restart();
+        EXPECT_EQ(pool.size(), threads);
+        std::vector<std::atomic<int>> hits(1000);
+        pool.parallelFor(hits.size(), [&](std::size_t i) { hits[i].fetch_add(1); });
+        for (const auto& hit : hits) ASSERT_EQ(hit.load(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::lm

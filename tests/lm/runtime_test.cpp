@@ -282,6 +282,45 @@ TEST_F(RuntimeTest, AHandedOverCacheServesTheNextConversationAlikeAndOnlyWhereTh
     EXPECT_EQ(foreign->lastSendStatistics().reusedTokens, 0);
 }
 
+TEST_F(RuntimeTest, AnOpeningRunAheadServesTheFirstSendAlikeAndTheEngineRunsOnFreshThreads) {
+    const auto e = engine(256);
+    const Message message = Message::fromText(Role::user, "hello");
+    const auto freshReply = Conversation::create(e, settings(0.0f))->send(message, {}, 8);
+
+    auto cache = std::make_unique<InferenceSession>(e->transformer(), 256);
+    const std::atomic<bool> never{false};
+    const std::size_t opening = Conversation::prefill(*e, settings(0.0f), *cache, never);
+    EXPECT_GT(opening, 0u);
+    EXPECT_EQ(cache->cachedLength(), opening);
+    // Run again it keeps what the cache holds.
+    EXPECT_EQ(Conversation::prefill(*e, settings(0.0f), *cache, never), opening);
+    EXPECT_EQ(cache->cachedLength(), opening);
+
+    // Threads started anew (as for an engine loaded at low priority) compute the same.
+    e->restartThreads();
+    auto ahead = Conversation::create(e, settings(0.0f), std::move(cache));
+    EXPECT_EQ(ahead->send(message, {}, 8).text(), freshReply.text());
+    // The opening is used again up to where the send's prompt parts from it (the opening's closing marker).
+    const auto openingTokens = encodeChat(e->tokenizer(), e->chatFormat(), {{ChatRole::system, "Be brief.", ""}}, false);
+    const auto prompt = encodeChat(e->tokenizer(), e->chatFormat(),
+                                   {{ChatRole::system, "Be brief.", ""}, {ChatRole::user, "hello", ""}}, true);
+    const auto shared = std::mismatch(openingTokens.begin(), openingTokens.end(), prompt.begin(), prompt.end()).first -
+                        openingTokens.begin();
+    EXPECT_EQ(openingTokens.size(), opening);
+    EXPECT_GT(shared, 0);
+    EXPECT_EQ(ahead->lastSendStatistics().reusedTokens, shared);
+
+    // Cancelled before it starts, it runs nothing; an opening that does not fit leaves the cache alone.
+    InferenceSession empty(e->transformer(), 256);
+    const std::atomic<bool> cancelled{true};
+    EXPECT_LM_ERROR(Conversation::prefill(*e, settings(0.0f), empty, cancelled), conversation, cancelled);
+    EXPECT_EQ(empty.cachedLength(), 0u);
+    auto huge = settings(0.0f);
+    huge.systemMessage = Message::fromText(Role::system, std::string(2000, 'a'));
+    EXPECT_EQ(Conversation::prefill(*e, huge, empty, never), 0u);
+    EXPECT_EQ(empty.cachedLength(), 0u);
+}
+
 TEST_F(RuntimeTest, ACacheCancelledInThePromptServesTheNextPromptAlike) {
     const auto e = engine(512);
     const std::string text(160, 'a');   // a prompt of many one-token steps

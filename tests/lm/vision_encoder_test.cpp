@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "lm/error.h"
 #include "lm/gguf_file.h"
@@ -181,6 +182,42 @@ TEST(VisionEncoder, EncodesAnyImageWithinTheBudgetAndRefusesBrokenOnes) {
     expectFailure([&] { one.encodeResized(randomImage(13, 12, 1)); }, ErrorFamily::message, ErrorKind::invalidArgument);
     // Wider than the learned positions reach (16 patches of 4 pixels).
     expectFailure([&] { one.encodeResized(randomImage(72, 12, 1)); }, ErrorFamily::message, ErrorKind::invalidArgument);
+}
+
+TEST(VisionEncoder, ACancelledEncodeEndsAsACancellationAndAnUnsetFlagChangesNothing) {
+    const Projector p;
+    const VisionEncoder encoder(p.file, 2);
+    const RgbImage photo = randomImage(50, 31, 11);
+    const ImageEmbeddings plain = encoder.encode(photo, 8);
+    const std::atomic<bool> calm{false}, cancelled{true};
+    EXPECT_EQ(encoder.encode(photo, 8, &calm).values, plain.values);
+    expectFailure([&] { encoder.encode(photo, 8, &cancelled); }, ErrorFamily::conversation, ErrorKind::cancelled);
+    expectFailure([&] { encoder.encodeResized(randomImage(36, 24, 1), &cancelled); }, ErrorFamily::conversation,
+                  ErrorKind::cancelled);
+    expectFailure([&] { resizeBicubic(photo, 24, 12, &cancelled); }, ErrorFamily::conversation, ErrorKind::cancelled);
+    EXPECT_EQ(resizeBicubic(photo, 24, 12, &calm).pixels, resizeBicubic(photo, 24, 12).pixels);
+    // The flag set from another thread while the tower runs ends the encode between its blocks.
+    TinyProjectorSpec deep;
+    deep.layers = 40;
+    const Projector deeper(deep);
+    const VisionEncoder slow(deeper.file, 2);
+    const RgbImage large = randomImage(48, 48, 3);
+    bool landedInside = false;
+    for (int delayMicros = 50; delayMicros < 200000 && !landedInside; delayMicros *= 2) {
+        std::atomic<bool> stop{false};
+        std::thread canceller([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayMicros));
+            stop.store(true);
+        });
+        try {
+            slow.encodeResized(large, &stop);
+        } catch (const LmError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::cancelled);
+            landedInside = true;
+        }
+        canceller.join();
+    }
+    EXPECT_TRUE(landedInside);
 }
 
 }  // namespace

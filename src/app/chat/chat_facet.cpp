@@ -2,6 +2,7 @@
 #include "assistant/text.h"
 #include "app/chat/runtime_prompt.h"
 #include "app/chat/chat_facet.h"
+#include "app/chat/engine_preload.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -120,6 +121,8 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
         forgetDecodedSessions();
     });
     connect(&workspace_, &WorkspaceFacet::signingOut, this, [this] { forgetDecodedSessions(); });
+    // After the connections above: it reads the state they refresh.
+    enginePreload_ = new EnginePreload(model_, services_, workspace_, *this);
 }
 
 ChatFacet::~ChatFacet() = default;

@@ -71,6 +71,26 @@ LocalRuntimePromptInput localRuntimePromptInput(const assistant::AssistantTurnCo
             std::nullopt};
 }
 
+std::string stableLocalSystemPromptPrefix(const StablePromptInput& input, const LocalRuntimePromptModel& model) {
+    const std::optional<inference::LocalModelDescriptor> active = model.descriptor;
+    const std::vector<records::ChatBubble> none;
+    const std::vector<vault::LocalDataVaultDocument> noDocuments;
+    const auto promptFor = [&](std::string_view content) {
+        const auto context = assistant::AssistantPromptBuilder::build({input.snapshot, input.settings, input.source,
+                                                                       input.resident, input.memoryPolicy, content, none,
+                                                                       noDocuments, active, false});
+        return localRuntimePromptInput(context, none, std::nullopt, model, std::nullopt).systemPrompt;
+    };
+    const std::string first = promptFor("Hello, how are you today?");
+    const std::string second = promptFor("Help me plan a quiet weekend away.");
+    const auto shared = static_cast<std::size_t>(std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
+                                                 first.begin());
+    if (shared == first.size()) return first;
+    if (shared == 0) return {};
+    const auto lineEnd = first.rfind('\n', shared - 1);
+    return lineEnd == std::string::npos ? std::string() : first.substr(0, lineEnd);
+}
+
 std::vector<records::ChatBubble> fittedLocalRuntimeHistory(const std::vector<records::ChatBubble>& history,
                                                            std::string_view systemPrompt, std::string_view content,
                                                            const LocalRuntimePromptModel& model) {

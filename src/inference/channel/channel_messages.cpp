@@ -30,7 +30,7 @@ std::uint64_t idMember(const Json& object, const char* key) {
 
 bool isServiceOperation(std::string_view name) {
     return name == wire::kRuntimeStatus || name == wire::kGenerate || name == wire::kAnalyzeImage ||
-           name == wire::kCancel || name == wire::kReset;
+           name == wire::kCancel || name == wire::kReset || name == wire::kPreload;
 }
 
 // Collects the top-level "message" and "replyID" and stops at the first other key or error.
@@ -85,7 +85,7 @@ ServiceCall decodeServiceCall(std::string_view frame) {
     call.message = stringMember(object, "message");
     if (!isServiceOperation(call.message)) throw ChannelFrameError("The frame names no operation of the service.");
     call.replyID = idMember(object, "replyID");
-    if (call.message == wire::kGenerate || call.message == wire::kAnalyzeImage) {
+    if (call.message == wire::kGenerate || call.message == wire::kAnalyzeImage || call.message == wire::kPreload) {
         call.requestData = stringMember(object, "requestData");
     } else if (call.message == wire::kCancel) {
         call.requestID = stringMember(object, "requestID");

@@ -44,6 +44,20 @@ SamplingParameters samplingParameters(const SamplerSettings& s) {
     return {s.topK, s.topP, s.temperature, s.seed};
 }
 
+// The system message and the history, which take text only.
+std::vector<ChatTurn> openingTurns(const ConversationSettings& settings) {
+    std::vector<ChatTurn> turns;
+    if (settings.systemMessage) {
+        requireTextOnly(*settings.systemMessage);
+        turns.push_back({ChatRole::system, settings.systemMessage->text(), ""});
+    }
+    for (const auto& message : settings.history) {
+        requireTextOnly(message);
+        turns.push_back({chatRoleOf(message.role), message.text(), ""});
+    }
+    return turns;
+}
+
 std::uint64_t nextImageIdentity() {
     static std::atomic<std::uint64_t> next{1};
     return next.fetch_add(1, std::memory_order_relaxed);
@@ -64,15 +78,7 @@ std::unique_ptr<Conversation> Conversation::create(std::shared_ptr<Engine> engin
                                                    std::unique_ptr<InferenceSession> cache) {
     if (!engine) throw LmError(ErrorFamily::conversation, ErrorKind::invalidArgument, "A conversation needs an engine.");
     engine->transformer();   // throws when the engine is not initialised
-    std::vector<ChatTurn> turns;
-    if (settings.systemMessage) {
-        requireTextOnly(*settings.systemMessage);
-        turns.push_back({ChatRole::system, settings.systemMessage->text(), ""});
-    }
-    for (const auto& message : settings.history) {
-        requireTextOnly(message);
-        turns.push_back({chatRoleOf(message.role), message.text(), ""});
-    }
+    std::vector<ChatTurn> turns = openingTurns(settings);
     const int budget = settings.visualTokenBudget.value_or(vision::kMaximumImageTokens);
     // A budget a fixed-size tower cannot keep is refused before any image is read.
     const auto* encoder = engine->visionEncoder();
@@ -106,6 +112,20 @@ Conversation::Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn>
 }
 
 Conversation::~Conversation() = default;
+
+std::size_t Conversation::prefill(const Engine& engine, const ConversationSettings& settings, InferenceSession& cache,
+                                  const std::atomic<bool>& cancelled) {
+    std::vector<ChatTurn> turns = openingTurns(settings);
+    if (turns.empty()) return 0;
+    // The turns' closing markers differ from what a send puts after them; the send keeps only the
+    // tokens before that.
+    const auto tokens = encodeChat(engine.tokenizer(), engine.chatFormat(), turns, false);
+    try {
+        return cache.prefill(tokens, cancelled);
+    } catch (const std::bad_alloc&) {
+        throw outOfMemory();
+    }
+}
 
 Message Conversation::send(const Message& message, const ExtraContext& extra, std::int64_t maxOutputTokens) {
     return run(message, extra, maxOutputTokens, {});
@@ -189,7 +209,7 @@ std::vector<Conversation::Image> Conversation::encodeImages(const Message& messa
         try {
             const auto picture = content.descriptor >= 0 ? vision::decodeImageFile(content.descriptor)
                                                          : vision::decodeImageFile(content.value);
-            images.push_back({encoder->encode(picture, visualTokenBudget_), nextImageIdentity()});
+            images.push_back({encoder->encode(picture, visualTokenBudget_, &cancelled_), nextImageIdentity()});
         } catch (const std::bad_alloc&) {
             throw outOfMemory();
         }

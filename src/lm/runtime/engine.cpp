@@ -135,6 +135,12 @@ const Engine::Loaded& Engine::loaded() const {
     return *loaded_;
 }
 
+void Engine::restartThreads() {
+    std::lock_guard lock(mutex_);
+    if (!loaded_) throw LmError(ErrorFamily::engine, ErrorKind::invalidArgument, "The engine has not been initialised.");
+    loaded_->transformer.restartThreads();
+}
+
 std::string Engine::architecture() const { return loaded().transformer.config().architecture; }
 const Transformer& Engine::transformer() const { return loaded().transformer; }
 const Tokenizer& Engine::tokenizer() const { return *loaded().tokenizer; }

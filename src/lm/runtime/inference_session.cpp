@@ -34,6 +34,25 @@ std::span<const float> InferenceSession::run(std::span<const TokenId> tokens, bo
     return result;
 }
 
+std::size_t InferenceSession::prefill(std::span<const TokenId> tokens, const std::atomic<bool>& cancelled) {
+    if (tokens.size() >= cache_.capacity()) return 0;
+    std::size_t shared = 0;
+    while (shared < cachedTokens_.size() && shared < tokens.size() && cachedTokens_[shared] == tokens[shared] &&
+           cachedSources_[shared] == 0) {
+        ++shared;
+    }
+    cache_.truncate(shared);
+    cachedTokens_.resize(shared);
+    cachedSources_.resize(shared);
+    for (std::size_t i = shared; i < tokens.size();) {
+        throwIfCancelled(cancelled);
+        const std::size_t end = std::min(i + prefillChunk_, tokens.size());
+        run(tokens.subspan(i, end - i), false);
+        i = end;
+    }
+    return tokens.size();
+}
+
 GenerationResult InferenceSession::generate(std::span<const TokenId> prompt, const Tokenizer& tokenizer,
                                             Sampler& sampler, std::int64_t maxOutputTokens,
                                             const std::atomic<bool>& cancelled,

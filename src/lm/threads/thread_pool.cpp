@@ -22,6 +22,8 @@ constexpr int kSpinsBeforeYield = 1 << 11;   // the caller waiting for a job's l
 constexpr auto kSpinTime = std::chrono::milliseconds(2);
 constexpr unsigned kSpinsPerClockRead = 64;
 
+thread_local const std::atomic<bool>* scopedStop = nullptr;
+
 bool hasWork(std::uint64_t word) { return (word & kIndexMask) < word >> kIndexBits; }
 std::uint64_t slotWord(std::size_t begin, std::size_t end) { return std::uint64_t{end} << kIndexBits | begin; }
 
@@ -43,16 +45,39 @@ std::size_t ThreadPool::defaultThreads() {
 ThreadPool::ThreadPool(std::size_t threads) {
     const std::size_t total = threads == 0 ? defaultThreads() : threads;
     slots_ = std::make_unique<Slot[]>(total);
-    workers_.reserve(total - 1);
-    for (std::size_t i = 1; i < total; ++i) workers_.emplace_back([this, i] { workerLoop(i); });
+    startWorkers(total);
 }
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool() { stopWorkers(); }
+
+void ThreadPool::startWorkers(std::size_t total) {
+    stopping_.store(false, std::memory_order_release);
+    // The number the workers start from: a job or the pool's end may come before a worker first looks.
+    const std::uint64_t seen = job_.load(std::memory_order_acquire);
+    workers_.reserve(total - 1);
+    for (std::size_t i = 1; i < total; ++i) workers_.emplace_back([this, i, seen] { workerLoop(i, seen); });
+}
+
+void ThreadPool::stopWorkers() {
     stopping_.store(true, std::memory_order_release);
     job_.fetch_add(1, std::memory_order_acq_rel);   // any change wakes the sleepers
     job_.notify_all();
     for (auto& worker : workers_) worker.join();
+    workers_.clear();
 }
+
+void ThreadPool::restart() {
+    std::lock_guard lock(callMutex_);
+    const std::size_t total = size();
+    stopWorkers();
+    startWorkers(total);
+}
+
+ThreadPool::CancellationScope::CancellationScope(const std::atomic<bool>* stop) : previous_(scopedStop) {
+    scopedStop = stop;
+}
+
+ThreadPool::CancellationScope::~CancellationScope() { scopedStop = previous_; }
 
 // Runs the tasks of the thread's own slot, then those left in the others', and reports them finished
 // at once: one write to the shared count per thread and job, not one per task.
@@ -66,16 +91,14 @@ void ThreadPool::claimAndRunAll(std::size_t self) {
         for (;;) {
             const std::uint64_t word = next.fetch_add(1, std::memory_order_acq_rel);
             if (!hasWork(word)) break;
-            function_(context_, word & kIndexMask);
+            if (stop_ == nullptr || !stop_->load(std::memory_order_relaxed)) function_(context_, word & kIndexMask);
             ++ran;
         }
     }
     if (ran > 0) finished_.fetch_add(ran, std::memory_order_acq_rel);
 }
 
-void ThreadPool::workerLoop(std::size_t self) {
-    // The number the pool started with: a job or the pool's end may come before this thread first looks.
-    std::uint64_t seen = 0;
+void ThreadPool::workerLoop(std::size_t self, std::uint64_t seen) {
     for (;;) {
         std::uint64_t job = job_.load(std::memory_order_acquire);
         const auto idleSince = std::chrono::steady_clock::now();
@@ -94,11 +117,14 @@ void ThreadPool::workerLoop(std::size_t self) {
 
 void ThreadPool::run(std::size_t count, TaskFunction function, void* context) {
     if (count == 0) return;
+    const std::atomic<bool>* stop = scopedStop;
+    const auto stopped = [stop] { return stop != nullptr && stop->load(std::memory_order_relaxed); };
     if (workers_.empty() || count == 1) {
-        for (std::size_t i = 0; i < count; ++i) function(context, i);
+        for (std::size_t i = 0; i < count && !stopped(); ++i) function(context, i);
         return;
     }
     std::lock_guard lock(callMutex_);
+    stop_ = stop;
     const std::size_t threads = size();
     for (std::size_t begin = 0; begin < count; begin += kMaxTasks) {
         const std::size_t batch = count - begin < kMaxTasks ? count - begin : kMaxTasks;

@@ -222,7 +222,7 @@ class MobileNetTower final : public VisionTower {
 public:
     MobileNetTower(const GgufFile& file, const ProjectorConfig& config, std::size_t threads);
     const ProjectorConfig& config() const override { return config_; }
-    ImageEmbeddings run(const RgbImage& image) const override;
+    ImageEmbeddings run(const RgbImage& image, const std::atomic<bool>* cancelled) const override;
     // The same for any budget: every image becomes the same square.
     std::size_t scratchBytes(int) const override { return scratchBytes_; }
 
@@ -442,7 +442,7 @@ FeatureMap MobileNetTower::runBlock(const Block& b, FeatureMap x, FeatureMapStep
     return y;
 }
 
-ImageEmbeddings MobileNetTower::run(const RgbImage& image) const {
+ImageEmbeddings MobileNetTower::run(const RgbImage& image, const std::atomic<bool>* cancelled) const {
     const ProjectorConfig& c = config_;
     const auto side = static_cast<int>(c.imageSize);
     if (image.width <= 0 || image.height <= 0 ||
@@ -464,10 +464,12 @@ ImageEmbeddings MobileNetTower::run(const RgbImage& image) const {
 
     std::vector<FeatureMap> kept;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
+        throwIfCancelled(cancelled);
         x = runBlock(blocks[i], std::move(x), steps);
         if (std::find(fused.begin(), fused.end(), i) != fused.end()) kept.push_back(i + 1 == blocks.size() ? std::move(x) : steps.copy(x));
     }
 
+    throwIfCancelled(cancelled);
     // The fusion adapter: the coarser maps repeated up to the first's size, side by side, through an
     // inverted-residual feed-forward, pooled to the token grid.
     std::vector<FeatureMap> grown;

@@ -81,7 +81,7 @@ class Gemma4Tower final : public VisionTower {
 public:
     Gemma4Tower(const GgufFile& file, const ProjectorConfig& projectorConfig, std::size_t threads);
     const ProjectorConfig& config() const override { return config_; }
-    ImageEmbeddings run(const RgbImage& image) const override;
+    ImageEmbeddings run(const RgbImage& image, const std::atomic<bool>* cancelled) const override;
     std::size_t scratchBytes(int tokenBudget) const override;
 
 private:
@@ -250,7 +250,7 @@ void Gemma4Tower::layer(const Layer& l, std::size_t gridWidth, std::size_t patch
     }
 }
 
-ImageEmbeddings Gemma4Tower::run(const RgbImage& image) const {
+ImageEmbeddings Gemma4Tower::run(const RgbImage& image, const std::atomic<bool>* cancelled) const {
     const ProjectorConfig& c = config_;
     const std::size_t p = c.patchSize, e = c.embedding, step = p * c.poolKernel;
     const auto width = static_cast<std::size_t>(image.width), height = static_cast<std::size_t>(image.height);
@@ -301,7 +301,11 @@ ImageEmbeddings Gemma4Tower::run(const RgbImage& image) const {
     }
     b.gate.resize(patches * c.feedForward);
     b.up.resize(patches * c.feedForward);
-    for (const Layer& l : layers) layer(l, gridWidth, patches, angles, b);
+    for (const Layer& l : layers) {
+        throwIfCancelled(cancelled);
+        layer(l, gridWidth, patches, angles, b);
+    }
+    throwIfCancelled(cancelled);
 
     // Each kernel x kernel square of patches becomes one token: their mean, scaled up by sqrt(width).
     ImageEmbeddings result;

@@ -4,6 +4,7 @@
 
 #include "lm/error.h"
 #include "lm/vision_encoder.h"
+#include "vision/vision_tower.h"
 
 namespace velmora::lm::vision {
 
@@ -74,10 +75,12 @@ std::uint8_t toByte(std::int32_t sum) {
 }
 
 // Resamples along x: `rows` rows of `in` pixels become rows of taps.first.size() pixels.
-std::vector<std::uint8_t> alongRows(const std::uint8_t* source, int in, int rows, const AxisTaps& taps) {
+std::vector<std::uint8_t> alongRows(const std::uint8_t* source, int in, int rows, const AxisTaps& taps,
+                                    const std::atomic<bool>* cancelled) {
     const auto out = taps.first.size();
     std::vector<std::uint8_t> result(out * static_cast<std::size_t>(rows) * 3);
     for (std::size_t y = 0; y < static_cast<std::size_t>(rows); ++y) {
+        throwIfCancelled(cancelled);
         const std::uint8_t* row = source + y * static_cast<std::size_t>(in) * 3;
         for (std::size_t o = 0; o < out; ++o) {
             const std::int32_t* w = taps.weights.data() + o * taps.span;
@@ -93,11 +96,13 @@ std::vector<std::uint8_t> alongRows(const std::uint8_t* source, int in, int rows
 }
 
 // Resamples along y: rows of `width` pixels become taps.first.size() rows.
-std::vector<std::uint8_t> alongColumns(const std::uint8_t* source, int width, const AxisTaps& taps) {
+std::vector<std::uint8_t> alongColumns(const std::uint8_t* source, int width, const AxisTaps& taps,
+                                       const std::atomic<bool>* cancelled) {
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     std::vector<std::uint8_t> result(rowBytes * taps.first.size());
     std::vector<std::int32_t> sum(rowBytes);
     for (std::size_t o = 0; o < taps.first.size(); ++o) {
+        throwIfCancelled(cancelled);
         std::fill(sum.begin(), sum.end(), 1 << (kFractionBits - 1));
         const std::int32_t* w = taps.weights.data() + o * taps.span;
         for (int i = 0; i < taps.count[o]; ++i) {
@@ -149,11 +154,12 @@ PixelSize resizedSize(const ProjectorConfig& config, int width, int height, int 
     return size;
 }
 
-RgbImage resizeBicubic(const RgbImage& image, int width, int height) {
-    return resizeImage(image, width, height, ResampleFilter::bicubic);
+RgbImage resizeBicubic(const RgbImage& image, int width, int height, const std::atomic<bool>* cancelled) {
+    return resizeImage(image, width, height, ResampleFilter::bicubic, cancelled);
 }
 
-RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter) {
+RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter,
+                     const std::atomic<bool>* cancelled) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 3) {
         invalidImage("The image's pixels do not match its size.");
@@ -163,11 +169,11 @@ RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilte
     std::vector<std::uint8_t> across;
     const std::uint8_t* source = image.pixels.data();
     if (width != image.width) {
-        across = alongRows(source, image.width, image.height, axisTaps(image.width, width, filter));
+        across = alongRows(source, image.width, image.height, axisTaps(image.width, width, filter), cancelled);
         source = across.data();
     }
     if (height != image.height) {
-        result.pixels = alongColumns(source, width, axisTaps(image.height, height, filter));
+        result.pixels = alongColumns(source, width, axisTaps(image.height, height, filter), cancelled);
     } else if (!across.empty()) {
         result.pixels = std::move(across);
     } else {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lm/error.h"
+#include "lm/thread_pool.h"
 
 namespace velmora::lm::vision {
 
@@ -20,6 +21,12 @@ bool consistent(const RgbImage& image) {
 
 }  // namespace
 
+void throwIfCancelled(const std::atomic<bool>* cancelled) {
+    if (cancelled != nullptr && cancelled->load(std::memory_order_acquire)) {
+        throw LmError(ErrorFamily::conversation, ErrorKind::cancelled, "The generation was cancelled.");
+    }
+}
+
 VisionEncoder::VisionEncoder(const GgufFile& file, std::size_t threads) {
     const ProjectorConfig config = readProjectorConfig(file);
     tower_ = config.kind == ProjectorKind::gemma3n ? makeMobileNetTower(file, config, threads)
@@ -32,28 +39,30 @@ const ProjectorConfig& VisionEncoder::config() const { return tower_->config(); 
 
 std::size_t VisionEncoder::scratchBytes(int tokenBudget) const { return tower_->scratchBytes(tokenBudget); }
 
-ImageEmbeddings VisionEncoder::encodeResized(const RgbImage& image) const {
+ImageEmbeddings VisionEncoder::encodeResized(const RgbImage& image, const std::atomic<bool>* cancelled) const {
     try {
-        return tower_->run(image);
+        // The products skip their remaining work once cancelled; the tower notices between its blocks.
+        const ThreadPool::CancellationScope scope(cancelled);
+        return tower_->run(image, cancelled);
     } catch (const std::bad_alloc&) {
         throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to read this image.");
     }
 }
 
-ImageEmbeddings VisionEncoder::encode(const RgbImage& image, int tokenBudget) const {
+ImageEmbeddings VisionEncoder::encode(const RgbImage& image, int tokenBudget, const std::atomic<bool>* cancelled) const {
     if (!consistent(image)) refuseImage("The image's pixels do not match its size.");
     const ProjectorConfig& c = config();
     if (c.kind == ProjectorKind::gemma3n) {
         checkTokenBudget(c, tokenBudget, ErrorFamily::message);
         try {
-            return encodeResized(fitIntoSquare(image, static_cast<int>(c.imageSize)));
+            return encodeResized(fitIntoSquare(image, static_cast<int>(c.imageSize)), cancelled);
         } catch (const std::bad_alloc&) {
             throw LmError(ErrorFamily::engine, ErrorKind::resourceExhausted, "There is not enough memory to read this image.");
         }
     }
     const PixelSize size = resizedSize(c, image.width, image.height, tokenBudget);
-    if (size.width == image.width && size.height == image.height) return encodeResized(image);
-    return encodeResized(resizeBicubic(image, size.width, size.height));
+    if (size.width == image.width && size.height == image.height) return encodeResized(image, cancelled);
+    return encodeResized(resizeBicubic(image, size.width, size.height, cancelled), cancelled);
 }
 
 void checkTokenBudget(const ProjectorConfig& config, int tokenBudget, ErrorFamily family) {

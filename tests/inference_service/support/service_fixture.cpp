@@ -94,6 +94,16 @@ DataAnswer Client::analyzeImage(const std::string& data, int modelFile, int imag
     return future.get();
 }
 
+std::future<PreloadAnswer> Client::preloadLater(const std::string& data, int modelFile) {
+    auto promise = std::make_shared<std::promise<PreloadAnswer>>();
+    auto future = promise->get_future();
+    connection->preload(
+        data, modelFile,
+        [promise](std::optional<bool> loaded, std::optional<PrivateInferenceError> e) { promise->set_value({loaded, e, false}); },
+        [promise] { promise->set_value({std::nullopt, std::nullopt, true}); });
+    return future;
+}
+
 void Client::cancel(const std::string& requestID) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();

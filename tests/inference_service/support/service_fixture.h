@@ -19,6 +19,12 @@ namespace velmora::inference_service::test {
 
 inference::PrivateInferenceIPCRequest sampleRequest(const std::string& content);
 
+struct PreloadAnswer {
+    std::optional<bool> loaded;
+    std::optional<inference::PrivateInferenceError> error;
+    bool undelivered = false;
+};
+
 struct DataAnswer {
     std::optional<std::string> data;
     std::optional<inference::PrivateInferenceError> error;
@@ -47,6 +53,7 @@ public:
     DataAnswer generate(const std::string& data, int modelFile);
     std::future<DataAnswer> generateLater(const std::string& data, int modelFile);
     DataAnswer analyzeImage(const std::string& data, int modelFile, int imageFile, int projectorFile = -1);
+    std::future<PreloadAnswer> preloadLater(const std::string& data, int modelFile);
     void cancel(const std::string& requestID);
     void reset();   // returns once the service's queue has reached it
     bool runtimeStatus();

@@ -35,6 +35,10 @@ public:
     // `projectorFile`: the model's vision projector, sent as a third descriptor when there is one (>= 0).
     void analyzeImage(const std::string& requestData, int modelFile, int imageFile, DataReply reply, ErrorHandler onError,
                       int projectorFile = -1);
+    // `reply` gets whether the engine waits loaded, or the service's error.
+    void preload(const std::string& requestData, int modelFile,
+                 std::function<void(std::optional<bool> loaded, std::optional<PrivateInferenceError>)> reply,
+                 ErrorHandler onError);
     void cancel(const std::string& requestID, std::function<void()> reply, ErrorHandler onError);
     void reset(std::function<void()> reply, ErrorHandler onError);
     // Ends the connection; pending calls get their error handlers.

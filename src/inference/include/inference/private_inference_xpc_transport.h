@@ -84,6 +84,13 @@ public:
                            std::function<void(const std::string&)> onUpdate, std::stop_token stop = {});
     LocalVisionReply analyzeImage(const std::filesystem::path& image, const std::string& prompt,
                                   const std::string& systemPrompt, std::stop_token stop = {});
+    // Starts the service when none runs and has it load the active model and run `systemPrompt` (the part
+    // every turn's system prompt starts with) at low priority, kept for this connection's next request
+    // as a finished turn's engine is. Blocks until the service has done so, failed, or the connection
+    // ended: true when the engine waits loaded. Does nothing while a request runs (it loads the model
+    // itself), and a request sent meanwhile shares the load. Stopping drops the connection unless a
+    // request has started on it since. Failures are thrown as by `send`.
+    bool preload(const std::string& systemPrompt, std::stop_token stop = {});
     // Stops the request in flight (its caller gets PrivateInferenceCancelled) and drops the connection.
     void abandonConnection();
 

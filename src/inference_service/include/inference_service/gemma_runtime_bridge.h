@@ -32,6 +32,7 @@ public:
     void cancelActiveGeneration() override;
     void dropConversationAndEngine() override;
     void handOverConversationAndEngine() override;
+    bool preload() override;
 
     // The request's earlier turns; anything that does not qualify is left out, silently.
     static std::vector<lm::Message> initialMessages(const std::optional<std::string>& historyJSON);
@@ -51,6 +52,7 @@ private:
         std::stop_source stop;
     };
     std::shared_ptr<lm::Conversation> preparedConversation(const std::stop_token& stop);
+    bool preloadOnThisThread(const std::stop_token& stop);
     GemmaBridgeResult result(std::string text) const;
 
     RuntimeBridgeParameters parameters_;

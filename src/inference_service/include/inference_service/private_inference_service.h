@@ -50,6 +50,12 @@ private:
     // application has none for it, and the runtime then reports that the model cannot read images.
     void analyzeImage(std::string requestData, inference::UniqueFd modelFile, inference::UniqueFd imageFile,
                       inference::UniqueFd projectorFile, DataReply reply);
+    // Loads the model and runs the system prompt ahead of the connection's first request; the answer's
+    // value says whether the engine waits loaded. A request arriving meanwhile waits for the load and
+    // takes the engine, the prompt's run ending early.
+    void preload(std::string requestData, inference::UniqueFd modelFile, std::uint64_t replyID);
+    // A request has arrived: a preload in progress stops running its prompt, so that the request starts sooner.
+    void yieldPreload();
     void cancel(std::string requestID, Acknowledgement ack);
     void reset(Acknowledgement ack);
     void connectionInvalidated();
@@ -80,6 +86,8 @@ private:
     // holds the queue until its generation stops).
     std::mutex cancelMutex_;
     std::shared_ptr<RuntimeBridge> cancellableBridge_;
+    bool preloading_ = false;   // cancellableBridge_ is a preload's
+    bool ended_ = false;        // the connection has ended: no preload starts
 };
 
 }  // namespace velmora::inference_service

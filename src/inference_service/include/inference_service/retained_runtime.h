@@ -57,6 +57,9 @@ public:
     struct Held {
         std::shared_ptr<lm::Engine> engine;
         std::unique_ptr<lm::InferenceSession> cache;   // declared after the engine it reads
+        // Loaded at low priority ahead of the first request: its worker threads start anew at the
+        // priority of the request that takes it.
+        bool loadedInBackground = false;
     };
 
     explicit RetainedRuntime(Options options);
@@ -72,9 +75,13 @@ public:
     void dropOwner(std::uint64_t owner);
     void drop();
     bool holds() const;
+    // The machine is short of memory now, as the watcher judges it.
+    bool memoryShort() const { return options_.underPressure(); }
     // What is kept, for tests and figures: the engine (expired when none) and the tokens its cache holds.
     std::weak_ptr<const lm::Engine> engine() const;
     std::size_t cachedTokens() const;
+    // Engines kept so far, each counted once however often it was handed out and kept again.
+    std::size_t enginesKept() const;
 
     // A process-wide owner number for each connection.
     static std::uint64_t newOwner();
@@ -92,6 +99,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<Kept> kept_;
+    std::weak_ptr<const lm::Engine> lastKept_;
+    std::size_t enginesKept_ = 0;
     bool stopping_ = false;
     std::thread watcher_;   // drops the kept runtime when idle or short of memory
 };

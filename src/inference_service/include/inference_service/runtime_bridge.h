@@ -41,6 +41,11 @@ public:
     // After a request that ended well: what the next request of the same connection can use again is
     // kept (the loaded model, the computed prompt); the rest is dropped.
     virtual void handOverConversationAndEngine() { dropConversationAndEngine(); }
+    // Ahead of the connection's first request, at low priority: loads the model and runs the system
+    // prompt into a cache, and leaves both where the next request of the same connection and settings
+    // takes them. Blocks until done; cancelActiveGeneration ends the prompt's run early, keeping what
+    // ran. False when nothing was kept (no place to keep it, memory short).
+    virtual bool preload() { return false; }
 };
 
 class RetainedRuntime;

@@ -42,6 +42,8 @@ private:
 
 // Refuses a request that fails any of the checks, with a service error; never changes it.
 void validate(const inference::PrivateInferenceIPCRequest& request);
+// The same checks for a preload, which carries no user message and may carry no system prompt.
+void validatePreload(const inference::PrivateInferenceIPCRequest& request);
 
 // Any failure as the runtime boundary error the application receives: code by kind of failure,
 // always the one fixed text.

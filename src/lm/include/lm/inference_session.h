@@ -51,6 +51,11 @@ public:
                               const std::function<void(std::string_view)>& onChunk,
                               std::span<const PromptEmbeddings> embedded = {});
 
+    // Runs the tokens into the cache without sampling, keeping the cached prefix they share; nothing for
+    // tokens that would fill the cache. Cancellation is checked between chunks:
+    // LmError(conversation, cancelled), the chunks that ran staying cached. Returns the tokens held of them.
+    std::size_t prefill(std::span<const TokenId> tokens, const std::atomic<bool>& cancelled);
+
     std::size_t capacity() const { return cache_.capacity(); }
     const Transformer& transformer() const { return transformer_; }
     // Tokens whose keys and values the cache holds, from the start.

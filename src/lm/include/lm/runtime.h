@@ -65,6 +65,10 @@ public:
     // The memory the model needs at most, the projector's weights included but not the scratch of a
     // picture (a conversation adds it for its visual token budget).
     const WorkingSet& workingSet() const;
+    // Starts the model's worker threads anew from the calling thread, so that they run at its priority:
+    // an engine loaded at low priority in the background serves a turn at the turn's. After
+    // initialize(), while no conversation on the engine runs.
+    void restartThreads();
 
 private:
     explicit Engine(EngineSettings settings);
@@ -145,6 +149,14 @@ public:
     void cancel();
 
     SendStatistics lastSendStatistics() const;
+
+    // Runs the opening turns of a conversation with these settings (its system message and history) into
+    // `cache`, ahead of the conversation, so that its first send reuses them as a later send reuses the
+    // turns before it; what the cache already holds of them stays. Returns the tokens of them the cache
+    // then holds. Openings longer than the cache leave it as it was. Checked for cancellation between
+    // chunks: LmError(conversation, cancelled), the cache keeping the chunks that ran.
+    static std::size_t prefill(const Engine& engine, const ConversationSettings& settings, InferenceSession& cache,
+                               const std::atomic<bool>& cancelled);
 
     // Takes the key/value cache out for the next conversation on this engine; the conversation is
     // retired and every later send fails as cancelled. None while a send runs (the caller does not

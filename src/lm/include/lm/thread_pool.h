@@ -32,10 +32,30 @@ public:
 
     static std::size_t defaultThreads();
 
+    // Stops the workers and starts new ones from the calling thread, so that they run at its scheduling
+    // priority (a thread may lower its own priority but never raise it again). Not while a job runs.
+    void restart();
+
+    // While one lives, the jobs its thread starts on any pool skip the tasks not yet begun once `stop`
+    // is set, so that a long run of products ends soon after a cancel; the caller checks `stop` after
+    // the jobs and discards what they made.
+    class CancellationScope final {
+    public:
+        explicit CancellationScope(const std::atomic<bool>* stop);
+        ~CancellationScope();
+        CancellationScope(const CancellationScope&) = delete;
+        CancellationScope& operator=(const CancellationScope&) = delete;
+
+    private:
+        const std::atomic<bool>* previous_;
+    };
+
 private:
+    void startWorkers(std::size_t total);
+    void stopWorkers();
     using TaskFunction = void (*)(void*, std::size_t);
     void run(std::size_t count, TaskFunction function, void* context);
-    void workerLoop(std::size_t self);
+    void workerLoop(std::size_t self, std::uint64_t seen);
     void claimAndRunAll(std::size_t self);
 
     // Each thread has a slot: the range of the job's tasks it starts with, claimed one by one, so a
@@ -51,6 +71,7 @@ private:
     std::atomic<bool> stopping_{false};
     TaskFunction function_ = nullptr;
     void* context_ = nullptr;
+    const std::atomic<bool>* stop_ = nullptr;   // the running job's, from its caller's scope
     std::mutex callMutex_;
     std::vector<std::thread> workers_;
 };

@@ -64,6 +64,8 @@ public:
     const ModelConfig& config() const { return config_; }
     const ModelWeights& weights() const { return weights_; }
     std::size_t threads() const { return pool_->size(); }
+    // ThreadPool::restart: the worker threads start anew at the calling thread's priority.
+    void restartThreads() { pool_->restart(); }
 
     // Copies the multiplied matrices out of `file`'s map (the one the transformer was made from) into
     // memory of large pages (ResidentWeights); call once, before the transformer runs.

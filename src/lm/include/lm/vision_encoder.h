@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -63,10 +64,12 @@ PixelSize resizedSize(const ProjectorConfig& config, int width, int height, int 
 
 // Bicubic resampling as common imaging libraries do it: separable, the filter widened when shrinking,
 // weights in fixed point, results rounded and clamped to bytes.
-RgbImage resizeBicubic(const RgbImage& image, int width, int height);
+// `cancelled` (may be null) is watched between rows: once set, LmError(conversation, cancelled).
+RgbImage resizeBicubic(const RgbImage& image, int width, int height, const std::atomic<bool>* cancelled = nullptr);
 // The same with the bilinear (triangle) filter or the bicubic one.
 enum class ResampleFilter { bilinear, bicubic };
-RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter);
+RgbImage resizeImage(const RgbImage& image, int width, int height, ResampleFilter filter,
+                     const std::atomic<bool>* cancelled = nullptr);
 // Gemma 3n's preprocessing: the image resized bilinearly, its aspect ratio kept, to fit a side x side
 // square, centred on black. LmError(message, invalidArgument) for an empty or inconsistent image.
 RgbImage fitIntoSquare(const RgbImage& image, int side);
@@ -106,11 +109,12 @@ public:
 
     // Resizes the image within the budget, normalises it and runs the tower. LmError(message,
     // invalidArgument) for an empty or inconsistent image or a budget below a fixed-size tower's tokens
-    // (checkTokenBudget), (engine, resourceExhausted) without memory.
-    ImageEmbeddings encode(const RgbImage& image, int tokenBudget) const;
+    // (checkTokenBudget), (engine, resourceExhausted) without memory. `cancelled` (may be null) is
+    // watched between the tower's blocks and its products' rows: once set, LmError(conversation, cancelled).
+    ImageEmbeddings encode(const RgbImage& image, int tokenBudget, const std::atomic<bool>* cancelled = nullptr) const;
     // Runs the tower on an image already at a valid size (Gemma 4: both sides multiples of patchSize *
     // poolKernel; Gemma 3n: the imageSize square).
-    ImageEmbeddings encodeResized(const RgbImage& image) const;
+    ImageEmbeddings encodeResized(const RgbImage& image, const std::atomic<bool>* cancelled = nullptr) const;
 
 private:
     std::unique_ptr<VisionTower> tower_;

@@ -29,6 +29,7 @@ namespace velmora::app {
 
 class AppModel;
 class AppServices;
+class EnginePreload;
 class WorkspaceFacet;
 
 // The conversation: sending on the private and server lanes, local sessions and lanes,
@@ -108,6 +109,8 @@ public:
     // A turn is being prepared or its reply written (or a saved thread is being opened): a new
     // one does not start.
     bool turnInProgress() const { return busy(); }
+    // Loads the private model while the application is idle, ahead of the first turn.
+    EnginePreload& enginePreload() const { return *enginePreload_; }
 
     // Sending (every action is also a Q_INVOKABLE that starts it and returns at once).
     QCoro::Task<> sendCurrentDraft();
@@ -279,6 +282,7 @@ private:
     quint64 publishGeneration_ = 0;
     // A saved thread is being built for the view; a turn started now would land in the wrong one.
     bool openingThread_ = false;
+    EnginePreload* enginePreload_ = nullptr;   // a child of this facet
 };
 
 }  // namespace velmora::app

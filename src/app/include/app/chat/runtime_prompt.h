@@ -47,6 +47,18 @@ LocalRuntimePromptInput localRuntimePromptInput(const assistant::AssistantTurnCo
                                                 const LocalRuntimePromptModel& model,
                                                 const std::optional<std::string>& localRecap);
 
+// What every private turn's system prompt starts with in this state, whatever the user writes: the part
+// two first turns with different messages share, up to the last line they share whole. Run ahead of the
+// first turn, it is what that turn's prompt reuses.
+struct StablePromptInput {
+    const assistant::PersonalizationSnapshot& snapshot;
+    const assistant::PersonalizationSettings& settings;
+    records::ConversationSource source;
+    records::AssistantResident resident;
+    records::AssistantMemoryPolicy memoryPolicy;
+};
+std::string stableLocalSystemPromptPrefix(const StablePromptInput& input, const LocalRuntimePromptModel& model);
+
 // The earlier messages sent beside the fitted prompt (at most the transport's last eight that
 // are not system messages), newest first kept: the system prompt, these messages and the user's
 // message together stay within the window's characters. The first message that does not fit

@@ -24,7 +24,7 @@ public:
 struct ServiceCall {
     std::string message;                       // one of the wire names of the service's interface
     std::uint64_t replyID = 0;
-    std::optional<std::string> requestData;    // generate and analyze image
+    std::optional<std::string> requestData;    // generate, analyze image and preload
     std::optional<std::string> requestID;      // cancel
 };
 
@@ -32,7 +32,7 @@ struct ServiceAnswer {
     std::uint64_t replyTo = 0;
     std::optional<std::string> data;                    // reply data of generate and analyze image
     std::optional<PrivateInferenceError> error;         // or their error
-    std::optional<bool> value;                          // runtime status
+    std::optional<bool> value;                          // runtime status, preload
 };
 
 struct ProgressUpdate {

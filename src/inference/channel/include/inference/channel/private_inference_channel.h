@@ -22,6 +22,9 @@ inline constexpr std::string_view kGenerate = "generateWithRequestData:modelFile
 inline constexpr std::string_view kAnalyzeImage = "analyzeImageWithRequestData:modelFile:imageFile:withReply:";
 inline constexpr std::string_view kCancel = "cancelWithRequestID:withReply:";
 inline constexpr std::string_view kReset = "resetWithReply:";
+// Loads the model a request record names ahead of the first request and runs its system prompt; the
+// answer's value says whether the engine waits loaded.
+inline constexpr std::string_view kPreload = "preloadWithRequestData:modelFile:withReply:";
 // The application's progress interface.
 inline constexpr std::string_view kInferenceDidUpdate = "inferenceDidUpdateWithRequestID:partialText:";
 }  // namespace wire
