@@ -55,6 +55,7 @@ bool processorHasBfloat16() {
 
 // An operand converted to BF16 for one product (its block goes back to the pool afterwards).
 Array<std::uint16_t> bfloat16Copy(const float* x, std::size_t n) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<std::uint16_t> copy(n);
     const auto convert = detail::vectorKernels().toBfloat16;
     detail::parallelRanges(n, std::size_t(1) << 16, [&](std::size_t begin, std::size_t end) {
@@ -194,6 +195,7 @@ Ready readyFor(const Layer& layer, const std::vector<memory::dim>& key, const Ma
 
 void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, float* y, bool accumulate,
                    Activation activation) {
+    const LayerTimer timer(LayerKind::linear);
     const auto ready = readyFor(l, {memory::dim(tokens), accumulate, memory::dim(activation)}, [&](Type type) {
         return linearDesc(l, memory::dim(tokens), type, accumulate, activation);
     });
@@ -215,6 +217,7 @@ void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, f
 
 void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::size_t w, float* y, const float* shift,
                  bool accumulate) {
+    const LayerTimer timer(LayerKind::convolution);
     const auto ready = readyFor(c, {memory::dim(h), memory::dim(w), accumulate}, [&](Type type) {
         return convDesc(c, memory::dim(h), memory::dim(w), type, accumulate);
     });
@@ -241,6 +244,7 @@ void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::siz
 }
 
 void plainProduct(const float* a, const float* b, float* c, std::size_t m, std::size_t n, std::size_t k, bool accumulate) {
+    const LayerTimer timer(LayerKind::linear);
     const auto M = memory::dim(m), N = memory::dim(n), K = memory::dim(k);
     const memory::desc src({M, K}, Type::f32, Tag::ab), weights({K, N}, Type::f32, Tag::ba), dst({M, N}, Type::f32, Tag::ab);
     const dnnl::matmul::primitive_desc pd({src, weights, dst}, attributes(accumulate, Activation::none), engine());

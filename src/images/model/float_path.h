@@ -32,6 +32,22 @@ void countMultiplyAdds(std::uint64_t count);
 void attention(const float* q, std::size_t qStride, const float* k, const float* v, std::size_t kvStride, std::size_t tq,
                std::size_t tk, std::size_t heads, std::size_t headDim, bool causal, float* out);
 
+// Adds the time from its making to its end to `kind` while layer timing is on. A timer made while
+// another runs on the same thread takes its time out of the outer one's, so nothing counts twice.
+class LayerTimer final {
+public:
+    explicit LayerTimer(LayerKind kind);
+    ~LayerTimer();
+    LayerTimer(const LayerTimer&) = delete;
+    LayerTimer& operator=(const LayerTimer&) = delete;
+
+private:
+    LayerKind kind_;
+    bool on_;
+    std::int64_t started_ = 0, inner_ = 0;  // nanoseconds
+    LayerTimer* outer_ = nullptr;
+};
+
 // Runs body(begin, end) over [0, count) in chunks of at least `grain` on the team.
 template <class Body>
 void parallelRanges(std::size_t count, std::size_t grain, const Body& body) {

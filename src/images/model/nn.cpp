@@ -175,6 +175,7 @@ void Norm<T>::load(const SafetensorsFile& file, const std::string& name, std::si
 
 template <class T>
 Array<T> Norm<T>::groupNorm(const Array<T>& x, std::size_t pixels, bool applySilu) const {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     const std::size_t perGroup = channels / groups;
     Array<T> y(x.size());
     if constexpr (std::is_same_v<T, float>) {
@@ -242,6 +243,7 @@ Array<T> Norm<T>::groupNorm(const Array<T>& x, std::size_t pixels, bool applySil
 
 template <class T>
 Array<T> Norm<T>::layerNorm(const Array<T>& x, std::size_t tokens) const {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     Array<T> y(x.size());
     const auto rows = [&](std::size_t begin, std::size_t end) {
         std::vector<T> scale(channels), shift(channels);
@@ -305,6 +307,7 @@ Array<T> attention(const T* q, std::size_t qStride, const T* k, const T* v, std:
 
 template <class T>
 void silu(Array<T>& x) {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     if constexpr (std::is_same_v<T, float>) {
         vectorKernels().silu(x.data(), x.size());
     } else {
@@ -321,6 +324,7 @@ T quickGelu(T x) {
 }
 template <class T>
 Array<T> geglu(const Array<T>& x, std::size_t n, std::size_t c) {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     Array<T> y(n * 4 * c);
     const auto rows = [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
@@ -341,6 +345,7 @@ Array<T> geglu(const Array<T>& x, std::size_t n, std::size_t c) {
 }
 template <class T>
 Array<T> transpose(const T* x, std::size_t rows, std::size_t cols) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<T> y(rows * cols);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) y[c * rows + r] = x[r * cols + c];
@@ -348,6 +353,7 @@ Array<T> transpose(const T* x, std::size_t rows, std::size_t cols) {
 }
 template <class T>
 Array<T> upsample2x(const Array<T>& x, std::size_t channels, std::size_t h, std::size_t w) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<T> y(channels * 4 * h * w);
     const auto rows = [&](std::size_t begin, std::size_t end) {
         for (std::size_t oy = begin; oy < end; ++oy)
@@ -363,6 +369,7 @@ Array<T> upsample2x(const Array<T>& x, std::size_t channels, std::size_t h, std:
 }
 template <class T>
 Array<T> concatChannels(const Array<T>& x, std::size_t a, const Array<T>& y, std::size_t b, std::size_t pixels) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<T> z(pixels * (a + b));
     const auto rows = [&](std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p) {
@@ -379,6 +386,7 @@ Array<T> concatChannels(const Array<T>& x, std::size_t a, const Array<T>& y, std
 }
 template <class T>
 void add(Array<T>& x, const Array<T>& y) {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     if constexpr (std::is_same_v<T, float>) {
         parallelRanges(x.size(), std::size_t(1) << 15, [&](std::size_t begin, std::size_t end) {
             vectorKernels().add(x.data() + begin, y.data() + begin, end - begin);

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,14 @@ bool usesBfloat16();
 
 // Multiply-adds done by the float products so far, for the benchmark's rate.
 std::uint64_t multiplyAddCount();
+
+// Where a pass's time goes, for the benchmark: seconds the float path spent in each kind of layer
+// while timing is on. Every layer waits for its result anyway, so the clock needs no extra waits.
+enum class LayerKind { convolution, attention, linear, normsAndElementwise, layoutChanges };
+inline constexpr std::size_t kLayerKinds = 5;
+void setLayerTiming(bool on);
+std::array<double, kLayerKinds> layerSeconds();
+const char* layerKindName(LayerKind kind);
 
 // Large activations come from a pool that keeps freed blocks for the next pass, so a step does not
 // map, fault in and zero-fill fresh pages for every layer. Elements are left uninitialised.
