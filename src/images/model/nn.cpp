@@ -179,42 +179,48 @@ Array<T> Norm<T>::groupNorm(const Array<T>& x, std::size_t pixels, bool applySil
     const std::size_t perGroup = channels / groups;
     Array<T> y(x.size());
     if constexpr (std::is_same_v<T, float>) {
-        // Two passes over chunks of rows: the group means, then the spread around them, each summed
-        // per channel in float within a chunk and in double across chunks.
+        // One pass over memory: each chunk of rows (small enough to stay in cache) gets its own
+        // per-channel mean and spread around it, in float; the chunks are combined per group in double.
         const std::size_t grain = rowGrain(channels), chunks = (pixels + grain - 1) / grain;
-        std::vector<float> sums(chunks * channels, 0.0f), squares(chunks * channels, 0.0f), centre(channels, 0.0f);
-        std::vector<double> mean(groups), inverse(groups);
-        const auto moments = [&] {
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            std::fill(squares.begin(), squares.end(), 0.0f);
-            parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
-                const std::size_t chunk = begin / grain;
-                vectorKernels().channelMoments(x.data() + begin * channels, end - begin, channels, centre.data(),
-                                               sums.data() + chunk * channels, squares.data() + chunk * channels);
-            });
-        };
-        const auto groupTotal = [&](const std::vector<float>& values, std::size_t g) {
-            double total = 0;
-            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-                for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) total += values[chunk * channels + c];
-            return total;
-        };
-        const double count = double(pixels * perGroup);
-        moments();
-        for (std::size_t g = 0; g < groups; ++g) {
-            mean[g] = groupTotal(sums, g) / count;
-            std::fill(centre.begin() + std::ptrdiff_t(g * perGroup), centre.begin() + std::ptrdiff_t((g + 1) * perGroup),
-                      float(mean[g]));
-        }
-        moments();
+        std::vector<float> centres(chunks * channels), sums(chunks * channels), squares(chunks * channels);
+        parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
+            const std::size_t at = begin / grain * channels, rows = end - begin;
+            float* centre = centres.data() + at;
+            float* sum = sums.data() + at;
+            float* square = squares.data() + at;
+            std::fill_n(centre, channels, 0.0f);
+            std::fill_n(sum, channels, 0.0f);
+            std::fill_n(square, channels, 0.0f);
+            vectorKernels().channelMoments(x.data() + begin * channels, rows, channels, centre, sum, square);
+            for (std::size_t c = 0; c < channels; ++c) centre[c] = sum[c] / float(rows);
+            std::fill_n(sum, channels, 0.0f);
+            std::fill_n(square, channels, 0.0f);
+            vectorKernels().channelMoments(x.data() + begin * channels, rows, channels, centre, sum, square);
+        });
         std::vector<float> scale(channels), shift(channels);
+        const double count = double(pixels * perGroup);
         for (std::size_t g = 0; g < groups; ++g) {
-            const double offset = groupTotal(sums, g) / count;  // what the float mean missed
-            const double variance = std::max(0.0, groupTotal(squares, g) / count - offset * offset);
-            const double inv = 1.0 / std::sqrt(variance + eps), m = double(centre[g * perGroup]) + offset;
-            for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) {
+            const std::size_t first = g * perGroup, last = first + perGroup;
+            double total = 0;
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+                const double rows = double(std::min(grain, pixels - chunk * grain));
+                for (std::size_t c = first; c < last; ++c)
+                    total += rows * double(centres[chunk * channels + c]) + double(sums[chunk * channels + c]);
+            }
+            const double mean = total / count;
+            double spread = 0;  // the squares around the group's mean: each chunk's own plus its mean's offset
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+                const double rows = double(std::min(grain, pixels - chunk * grain));
+                for (std::size_t c = first; c < last; ++c) {
+                    const double s = sums[chunk * channels + c];
+                    const double offset = double(centres[chunk * channels + c]) + s / rows - mean;
+                    spread += double(squares[chunk * channels + c]) - s * s / rows + rows * offset * offset;
+                }
+            }
+            const double inv = 1.0 / std::sqrt(std::max(0.0, spread / count) + eps);
+            for (std::size_t c = first; c < last; ++c) {
                 scale[c] = float(inv * double(weight[c]));
-                shift[c] = float(double(bias[c]) - m * inv * double(weight[c]));
+                shift[c] = float(double(bias[c]) - mean * inv * double(weight[c]));
             }
         }
         parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
@@ -245,31 +251,22 @@ template <class T>
 Array<T> Norm<T>::layerNorm(const Array<T>& x, std::size_t tokens) const {
     const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     Array<T> y(x.size());
-    const auto rows = [&](std::size_t begin, std::size_t end) {
-        std::vector<T> scale(channels), shift(channels);
-        for (std::size_t t = begin; t < end; ++t) {
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(tokens, std::max<std::size_t>(1, rowGrain(channels) / 4), [&](std::size_t begin, std::size_t end) {
+            vectorKernels().layerNormRows(x.data() + begin * channels, y.data() + begin * channels, end - begin, channels,
+                                          weight.data(), bias.data(), float(eps));
+        });
+    } else {
+        for (std::size_t t = 0; t < tokens; ++t) {
             const T* row = x.data() + t * channels;
             double sum = 0, squares = 0;
             for (std::size_t c = 0; c < channels; ++c) sum += row[c];
             const double mean = sum / double(channels);
             for (std::size_t c = 0; c < channels; ++c) squares += (row[c] - mean) * (row[c] - mean);
             const double inverse = 1.0 / std::sqrt(squares / double(channels) + eps);
-            if constexpr (std::is_same_v<T, float>) {
-                for (std::size_t c = 0; c < channels; ++c) {
-                    scale[c] = float(inverse * weight[c]);
-                    shift[c] = float(bias[c] - mean * inverse * weight[c]);
-                }
-                vectorKernels().scaleShift(row, y.data() + t * channels, 1, channels, scale.data(), shift.data(), false);
-            } else {
-                for (std::size_t c = 0; c < channels; ++c)
-                    y[t * channels + c] = T((row[c] - mean) * inverse * double(weight[c]) + double(bias[c]));
-            }
+            for (std::size_t c = 0; c < channels; ++c)
+                y[t * channels + c] = T((row[c] - mean) * inverse * double(weight[c]) + double(bias[c]));
         }
-    };
-    if constexpr (std::is_same_v<T, float>) {
-        parallelRanges(tokens, std::max<std::size_t>(1, rowGrain(channels) / 4), rows);
-    } else {
-        rows(0, tokens);
     }
     return y;
 }
