@@ -1,10 +1,12 @@
 // sd-bench [--threads N] [--steps N] [--size PIXELS] [--model DIR] [--fp32] [--compare] [--layers]
+//          [--save-picture FILE] [--against FILE]
 // Writes a random-weight model with Stable Diffusion 1.5's real shapes (half-precision weights, as
 // published) unless --model names one, then runs the pipeline once with guidance and prints figures:
 // seconds per step and for the decoder, their multiply-add rates against the processor's peaks,
 // user and system time, and peak memory. --fp32 forces FP32 products; --compare runs the picture in
 // both precisions from the same seed and prints how far apart they are (PSNR); --layers prints where a
-// step's and the decoder's time go by kind of layer.
+// step's and the decoder's time go by kind of layer. --save-picture keeps the picture's RGB bytes and
+// --against prints the PSNR of this run's picture against such a file (another build's, say).
 #include <sys/resource.h>
 
 #include <array>
@@ -14,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <omp.h>
 
@@ -122,6 +126,7 @@ int main(int argc, char** argv) {
     std::size_t size = 512;
     std::filesystem::path model;
     bool compare = false, layers = false;
+    std::filesystem::path savePicture, against;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         const bool valued = i + 1 < argc;
@@ -132,6 +137,8 @@ int main(int argc, char** argv) {
         else if (flag == "--fp32") nn::setPrecision(nn::Precision::float32);
         else if (flag == "--compare") compare = true;
         else if (flag == "--layers") layers = true;
+        else if (flag == "--save-picture" && valued) savePicture = argv[++i];
+        else if (flag == "--against" && valued) against = argv[++i];
     }
     omp_set_num_threads(int(threads));
     nn::setLayerTiming(layers);
@@ -203,6 +210,15 @@ int main(int argc, char** argv) {
     std::printf("weights on disk %.2f GiB; peak resident memory %.2f GiB = %.2fx the weights on disk\n", weightsGiB,
                 peakResidentGiB(), peakResidentGiB() / weightsGiB);
 
+    if (!savePicture.empty()) {
+        std::ofstream file(savePicture, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(run.image.rgb.data()), std::streamsize(run.image.rgb.size()));
+    }
+    if (!against.empty()) {
+        std::ifstream file(against, std::ios::binary);
+        const std::vector<std::uint8_t> earlier((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::printf("PSNR %.1f dB against the picture in %s\n", psnr(run.image.rgb, earlier), against.c_str());
+    }
     if (compare) {
         const bool wasBf16 = nn::usesBfloat16();
         nn::setPrecision(wasBf16 ? nn::Precision::float32 : nn::Precision::fastest);
