@@ -18,9 +18,10 @@ void prepare(Linear<float>& layer, const float* weights);
 void prepare(Conv2d<float>& layer, const float* weights);
 // A buffer of `count` floats for weights on their way in, kept per thread until releasePooledBlocks.
 float* loadBuffer(std::size_t count);
-// y [tokens, out] = act(x W^T + b), or y += x W^T + b when accumulate.
+// y [tokens, out] = act(x W^T + b), or y += x W^T + b when accumulate; then times `multiplier`
+// [tokens, out] element by element when given.
 void linearForward(const Linear<float>& layer, const float* x, std::size_t tokens, float* y, bool accumulate,
-                   Activation activation = Activation::none);
+                   Activation activation = Activation::none, const float* multiplier = nullptr);
 // y [oh*ow, out] = conv(x [h*w, in]) + b (+ shift), or y += ... when accumulate.
 void convForward(const Conv2d<float>& layer, const float* x, std::size_t h, std::size_t w, float* y, const float* shift,
                  bool accumulate);

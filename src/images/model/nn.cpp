@@ -83,6 +83,39 @@ Linear<T> Linear<T>::loadJoined(const SafetensorsFile& file, const std::vector<s
 }
 
 template <class T>
+std::vector<Linear<T>> Linear<T>::loadParts(const SafetensorsFile& file, const std::string& name, std::size_t in_,
+                                            std::size_t out_, std::size_t parts) {
+    const std::size_t part = in_ * out_;
+    const std::int64_t shape[] = {std::int64_t(out_ * parts), std::int64_t(in_)};
+    std::vector<T> values;
+    float* weights = nullptr;
+    bool read = true;
+    if constexpr (std::is_same_v<T, float>) {
+        file.checked(name + ".weight", shape);  // a damaged file allocates nothing
+        weights = detail::loadBuffer(part * parts);
+        read = file.readFloats(name + ".weight", shape, weights);
+    } else {
+        const auto all = file.floats(name + ".weight", shape);
+        values.assign(all.begin(), all.end());
+    }
+    const auto bias = tensor<T>(file, name + ".bias", {std::int64_t(out_ * parts)});
+    std::vector<Linear> layers(parts);
+    for (std::size_t i = 0; i < parts; ++i) {
+        Linear& layer = layers[i];
+        layer.in = in_;
+        layer.out = out_;
+        if (bias.size() == out_ * parts) layer.bias.assign(bias.begin() + std::ptrdiff_t(i * out_), bias.begin() + std::ptrdiff_t((i + 1) * out_));
+        if constexpr (std::is_same_v<T, float>) {
+            if (read) detail::prepare(layer, weights + i * part);
+        } else {
+            if (values.size() == part * parts)
+                layer.weight.assign(values.begin() + std::ptrdiff_t(i * part), values.begin() + std::ptrdiff_t((i + 1) * part));
+        }
+    }
+    return layers;
+}
+
+template <class T>
 Array<T> Linear<T>::operator()(const Array<T>& x, std::size_t tokens) const {
     Array<T> y(tokens * out);
     if constexpr (std::is_same_v<T, float>) {
@@ -320,25 +353,19 @@ T quickGelu(T x) {
     return T(x / (1 + std::exp(-1.702 * x)));
 }
 template <class T>
-Array<T> geglu(const Array<T>& x, std::size_t n, std::size_t c) {
-    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
-    Array<T> y(n * 4 * c);
-    const auto rows = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const T* row = x.data() + i * 8 * c;
-            if constexpr (std::is_same_v<T, float>) {
-                vectorKernels().gatedGelu(row, row + 4 * c, y.data() + i * 4 * c, 4 * c);
-            } else {
-                for (std::size_t j = 0; j < 4 * c; ++j) y[i * 4 * c + j] = row[j] * gelu(row[4 * c + j]);
-            }
-        }
-    };
+Array<T> geglu(const Linear<T>& value, const Linear<T>& gate, const Array<T>& x, std::size_t tokens) {
     if constexpr (std::is_same_v<T, float>) {
-        parallelRanges(n, rowGrain(4 * c), rows);
+        // GELU and the product are the products' own post-ops: no pass over the gates of its own.
+        Array<T> gates(tokens * gate.out), y(tokens * value.out);
+        detail::linearForward(gate, x.data(), tokens, gates.data(), false, detail::Activation::gelu);
+        detail::linearForward(value, x.data(), tokens, y.data(), false, detail::Activation::none, gates.data());
+        return y;
     } else {
-        rows(0, n);
+        const auto gates = gate(x, tokens);
+        auto y = value(x, tokens);
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] *= gelu(gates[i]);
+        return y;
     }
-    return y;
 }
 template <class T>
 Array<T> transpose(const T* x, std::size_t rows, std::size_t cols) {
@@ -434,7 +461,7 @@ void ClipLayer<T>::forward(Array<T>& x, std::size_t n, std::size_t heads, bool c
     template void silu<T>(Array<T>&);                                                                              \
     template T gelu<T>(T);                                                                                         \
     template T quickGelu<T>(T);                                                                                    \
-    template Array<T> geglu<T>(const Array<T>&, std::size_t, std::size_t);                                         \
+    template Array<T> geglu<T>(const Linear<T>&, const Linear<T>&, const Array<T>&, std::size_t);                  \
     template Array<T> transpose<T>(const T*, std::size_t, std::size_t);                                            \
     template Array<T> upsample2x<T>(const Array<T>&, std::size_t, std::size_t, std::size_t);                       \
     template Array<T> concatChannels<T>(const Array<T>&, std::size_t, const Array<T>&, std::size_t, std::size_t);  \

@@ -18,8 +18,6 @@ struct VectorKernels {
     void (*layerNormRows)(const float* x, float* y, std::size_t rows, std::size_t channels, const float* weight,
                           const float* bias, float eps);
     void (*silu)(float* x, std::size_t n);
-    // y[i] = a[i] * GELU(b[i])
-    void (*gatedGelu)(const float* a, const float* b, float* y, std::size_t n);
     void (*add)(float* x, const float* y, std::size_t n);
     // Round to nearest even, as the BF16 products read their operands.
     void (*toBfloat16)(const float* x, std::uint16_t* y, std::size_t n);
