@@ -1,18 +1,25 @@
-// sd-bench [--threads N] [--steps N] [--size PIXELS] [--model DIR] [--fp32] [--compare]
+// sd-bench [--threads N] [--steps N] [--size PIXELS] [--model DIR] [--fp32] [--compare] [--layers]
+//          [--save-picture FILE] [--against FILE]
 // Writes a random-weight model with Stable Diffusion 1.5's real shapes (half-precision weights, as
 // published) unless --model names one, then runs the pipeline once with guidance and prints figures:
 // seconds per step and for the decoder, their multiply-add rates against the processor's peaks,
 // user and system time, and peak memory. --fp32 forces FP32 products; --compare runs the picture in
-// both precisions from the same seed and prints how far apart they are (PSNR).
+// both precisions from the same seed and prints how far apart they are (PSNR); --layers prints where a
+// step's and the decoder's time go by kind of layer. --save-picture keeps the picture's RGB bytes and
+// --against prints the PSNR of this run's picture against such a file (another build's, say).
 #include <sys/resource.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <omp.h>
 
@@ -47,6 +54,8 @@ struct Run {
     DiffusionImage image;
     DiffusionTimings timings;
     std::uint64_t stepsFrom = 0, stepsTo = 0, total = 0;  // multiply-add counts
+    std::array<double, nn::kLayerKinds> layersFrom{}, layersTo{}, layersEnd{};  // seconds by kind, at the same points
+    std::chrono::steady_clock::time_point firstStep, lastStep;  // the ends of the first and the last step
 };
 
 Run generate(const std::filesystem::path& model, const DiffusionParameters& parameters) {
@@ -55,10 +64,17 @@ Run generate(const std::filesystem::path& model, const DiffusionParameters& para
     run.image = DiffusionPipeline(model).generate(
         parameters,
         [&](int step, int) {
-            if (step == 0) run.stepsFrom = nn::multiplyAddCount();
+            if (step == 0) {
+                run.stepsFrom = nn::multiplyAddCount();
+                run.layersFrom = nn::layerSeconds();
+                run.firstStep = std::chrono::steady_clock::now();
+            }
+            run.lastStep = std::chrono::steady_clock::now();
             run.stepsTo = nn::multiplyAddCount();
+            run.layersTo = nn::layerSeconds();
         },
         {}, &run.timings);
+    run.layersEnd = nn::layerSeconds();
     run.total = nn::multiplyAddCount() - before;
     run.stepsFrom -= before;
     run.stepsTo -= before;
@@ -79,6 +95,19 @@ void printRate(const char* what, double rate, double fp32Peak, double bf16Peak) 
     std::printf("\n");
 }
 
+// Seconds by kind of layer between two readings (divided by `count`), and the share of `whole` each is.
+void printLayers(const char* what, const std::array<double, nn::kLayerKinds>& from,
+                 const std::array<double, nn::kLayerKinds>& to, double count, double whole) {
+    std::printf("%s, by kind of layer:\n", what);
+    double timed = 0;
+    for (std::size_t i = 0; i < nn::kLayerKinds; ++i) {
+        const double spent = (to[i] - from[i]) / count;
+        timed += spent;
+        std::printf("    %-26s %7.3f s  %5.1f%%\n", nn::layerKindName(nn::LayerKind(i)), spent, 100 * spent / whole);
+    }
+    std::printf("    %-26s %7.3f s  %5.1f%%\n", "the rest", whole - timed, 100 * (whole - timed) / whole);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +115,8 @@ int main(int argc, char** argv) {
     int steps = 2;
     std::size_t size = 512;
     std::filesystem::path model;
-    bool compare = false;
+    bool compare = false, layers = false;
+    std::filesystem::path savePicture, against;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         const bool valued = i + 1 < argc;
@@ -96,8 +126,12 @@ int main(int argc, char** argv) {
         else if (flag == "--model" && valued) model = argv[++i];
         else if (flag == "--fp32") nn::setPrecision(nn::Precision::float32);
         else if (flag == "--compare") compare = true;
+        else if (flag == "--layers") layers = true;
+        else if (flag == "--save-picture" && valued) savePicture = argv[++i];
+        else if (flag == "--against" && valued) against = argv[++i];
     }
     omp_set_num_threads(int(threads));
+    nn::setLayerTiming(layers);
     std::printf("threads %u, CPU cores %u; load average %s\n", threads, std::thread::hardware_concurrency(),
                 velmora::bench::loadAverage().c_str());
 
@@ -148,8 +182,17 @@ int main(int argc, char** argv) {
         const double perStepAdds = double(run.stepsTo - run.stepsFrom) / (steps - 1);
         std::printf("UNet: %.1f G multiply-adds per step\n", perStepAdds / 1e9);
         printRate("UNet rate", perStepAdds / perStep, fp32Peak, bf16);
+        // The steps after the first, as for the rate: the first also makes the primitives.
+        if (layers) {
+            const double later = std::chrono::duration<double>(run.lastStep - run.firstStep).count() / (steps - 1);
+            std::printf("a step after the first: %.2f s\n", later);
+            printLayers("  that step", run.layersFrom, run.layersTo, steps - 1, later);
+        }
     }
-    if (t.decoder > 0 && t.safetyChecker == 0) printRate("decoder rate", double(run.total - run.stepsTo) / t.decoder, fp32Peak, bf16);
+    if (t.decoder > 0 && t.safetyChecker == 0) {
+        printRate("decoder rate", double(run.total - run.stepsTo) / t.decoder, fp32Peak, bf16);
+        if (layers) printLayers("  the decoder", run.layersTo, run.layersEnd, 1, t.decoder);
+    }
     const double user = seconds(endUsage.ru_utime) - seconds(startUsage.ru_utime);
     const double system = seconds(endUsage.ru_stime) - seconds(startUsage.ru_stime);
     std::printf("CPU time of the run: user %.1f s, system %.1f s (system %.1f%% of CPU time)\n", user, system,
@@ -157,6 +200,15 @@ int main(int argc, char** argv) {
     std::printf("weights on disk %.2f GiB; peak resident memory %.2f GiB = %.2fx the weights on disk\n", weightsGiB,
                 peakResidentGiB(), peakResidentGiB() / weightsGiB);
 
+    if (!savePicture.empty()) {
+        std::ofstream file(savePicture, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(run.image.rgb.data()), std::streamsize(run.image.rgb.size()));
+    }
+    if (!against.empty()) {
+        std::ifstream file(against, std::ios::binary);
+        const std::vector<std::uint8_t> earlier((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::printf("PSNR %.1f dB against the picture in %s\n", psnr(run.image.rgb, earlier), against.c_str());
+    }
     if (compare) {
         const bool wasBf16 = nn::usesBfloat16();
         nn::setPrecision(wasBf16 ? nn::Precision::float32 : nn::Precision::fastest);

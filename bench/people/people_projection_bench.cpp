@@ -69,7 +69,7 @@ PeopleProjectionInputs inputs() {
         evidence.content = bench::sentence(i, 10);
         world.evidence.push_back(std::move(evidence));
     }
-    in.worldModel = std::move(world);
+    in.worldModel = std::make_shared<const worldmodel::PersonalWorldModel>(std::move(world));
     for (int i = 0; i < 16; ++i) in.mentionCandidates.push_back({personName(i + 4000), 3, {}, at(i)});
     for (int i = 0; i < 200; ++i) {
         in.messagesReferences.push_back({200000 + i, personName(i + 4500), {}, 40, at(i), std::nullopt});

@@ -297,7 +297,7 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
             promptModel);
         const auto began = Clock::now();
         const bool loaded = transport.preload(prefix);
-        std::printf("preload (load %s): %s in %.2f s, stable prompt part %zu chars\n", load().c_str(),
+        std::printf("preload (load %s): %s in %.2f s, stable prompt part %zu chars\n", bench::loadAverage().c_str(),
                     loaded ? "loaded" : "NOT loaded", secondsSince(began), prefix.size());
         std::fflush(stdout);
     });
@@ -306,7 +306,7 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
     for (std::size_t i = 0; i < turnCount; ++i) {
         if (i == 0) std::this_thread::sleep_until(start + kFirstTurnAt);
         const Turn turn = assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel);
-        const std::string before = load();
+        const std::string before = bench::loadAverage();
         std::mutex mutex;
         std::optional<double> first;
         const auto sent = Clock::now();

@@ -55,6 +55,7 @@ bool processorHasBfloat16() {
 
 // An operand converted to BF16 for one product (its block goes back to the pool afterwards).
 Array<std::uint16_t> bfloat16Copy(const float* x, std::size_t n) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<std::uint16_t> copy(n);
     const auto convert = detail::vectorKernels().toBfloat16;
     detail::parallelRanges(n, std::size_t(1) << 16, [&](std::size_t begin, std::size_t end) {
@@ -93,24 +94,26 @@ std::shared_ptr<PreparedWeights> fromPlain(const float* weights, const memory::d
     return p;
 }
 
-dnnl::primitive_attr attributes(bool accumulate, detail::Activation activation) {
+// `multiplier`: the result is multiplied element by element by an operand of the same shape.
+dnnl::primitive_attr attributes(bool accumulate, detail::Activation activation, const memory::desc* multiplier = nullptr) {
     dnnl::post_ops ops;
     if (accumulate) ops.append_sum(1.0f);
     if (activation == detail::Activation::gelu) ops.append_eltwise(1.0f, dnnl::algorithm::eltwise_gelu_erf, 0.0f, 0.0f);
     if (activation == detail::Activation::quickGelu) ops.append_eltwise(1.0f, dnnl::algorithm::eltwise_swish, 1.702f, 0.0f);
+    if (multiplier) ops.append_binary(dnnl::algorithm::binary_mul, *multiplier);
     dnnl::primitive_attr attr;
     attr.set_post_ops(ops);
     return attr;
 }
 
 dnnl::matmul::primitive_desc linearDesc(const Linear<float>& l, memory::dim tokens, Type type, bool accumulate,
-                                        detail::Activation activation) {
+                                        detail::Activation activation, bool multiplied = false) {
     const auto in = memory::dim(l.in), out = memory::dim(l.out);
     const memory::desc src({tokens, in}, type, Tag::ab), weights({in, out}, type, Tag::any),
         dst({tokens, out}, Type::f32, Tag::ab);
     const auto desc = l.bias.empty() ? dnnl::matmul::desc(src, weights, dst)
                                      : dnnl::matmul::desc(src, weights, memory::desc({1, out}, Type::f32, Tag::ab), dst);
-    return {desc, attributes(accumulate, activation), engine()};
+    return {desc, attributes(accumulate, activation, multiplied ? &dst : nullptr), engine()};
 }
 
 dnnl::convolution_forward::primitive_desc convDesc(const Conv2d<float>& c, memory::dim h, memory::dim w, Type type,
@@ -193,9 +196,11 @@ Ready readyFor(const Layer& layer, const std::vector<memory::dim>& key, const Ma
 }  // namespace
 
 void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, float* y, bool accumulate,
-                   Activation activation) {
-    const auto ready = readyFor(l, {memory::dim(tokens), accumulate, memory::dim(activation)}, [&](Type type) {
-        return linearDesc(l, memory::dim(tokens), type, accumulate, activation);
+                   Activation activation, const float* multiplier) {
+    const LayerTimer timer(LayerKind::linear);
+    const bool multiplied = multiplier != nullptr;
+    const auto ready = readyFor(l, {memory::dim(tokens), accumulate, memory::dim(activation), multiplied}, [&](Type type) {
+        return linearDesc(l, memory::dim(tokens), type, accumulate, activation, multiplied);
     });
     const PreparedWeights& p = *ready.prepared;
     const Type type = weightType(p);
@@ -208,6 +213,11 @@ void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, f
     std::unordered_map<int, memory> args{{DNNL_ARG_SRC, src}, {DNNL_ARG_WEIGHTS, ready.weights}, {DNNL_ARG_DST, dst}};
     if (!l.bias.empty())
         args.emplace(DNNL_ARG_BIAS, memory({{1, out}, Type::f32, Tag::ab}, engine(), const_cast<float*>(l.bias.data())));
+    if (multiplied) {
+        const int index = int(accumulate) + int(activation != Activation::none);  // the post-ops before it
+        args.emplace(DNNL_ARG_ATTR_MULTIPLE_POST_OP(index) | DNNL_ARG_SRC_1,
+                     memory({{t, out}, Type::f32, Tag::ab}, engine(), const_cast<float*>(multiplier)));
+    }
     ready.primitive.execute(stream(), args);
     stream().wait();
     countMultiplyAdds(std::uint64_t(tokens) * l.in * l.out);
@@ -215,6 +225,7 @@ void linearForward(const Linear<float>& l, const float* x, std::size_t tokens, f
 
 void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::size_t w, float* y, const float* shift,
                  bool accumulate) {
+    const LayerTimer timer(LayerKind::convolution);
     const auto ready = readyFor(c, {memory::dim(h), memory::dim(w), accumulate}, [&](Type type) {
         return convDesc(c, memory::dim(h), memory::dim(w), type, accumulate);
     });
@@ -241,6 +252,7 @@ void convForward(const Conv2d<float>& c, const float* x, std::size_t h, std::siz
 }
 
 void plainProduct(const float* a, const float* b, float* c, std::size_t m, std::size_t n, std::size_t k, bool accumulate) {
+    const LayerTimer timer(LayerKind::linear);
     const auto M = memory::dim(m), N = memory::dim(n), K = memory::dim(k);
     const memory::desc src({M, K}, Type::f32, Tag::ab), weights({K, N}, Type::f32, Tag::ba), dst({M, N}, Type::f32, Tag::ab);
     const dnnl::matmul::primitive_desc pd({src, weights, dst}, attributes(accumulate, Activation::none), engine());

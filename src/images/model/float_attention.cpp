@@ -25,6 +25,7 @@ struct TileScratch {
 void attention(const float* q, std::size_t qStride, const float* k, const float* v, std::size_t kvStride, std::size_t tq, std::size_t tk,
                std::size_t heads, std::size_t headDim, bool causal, float* out) {
     static_assert(kQueryRows % lm::kAttentionRowStep == 0);
+    const LayerTimer timer(LayerKind::attention);
     const auto& kernels = lm::kernels();
     const std::size_t tiles = (tq + kQueryRows - 1) / kQueryRows, width = heads * headDim;
     const float scale = float(1.0 / std::sqrt(double(headDim)));

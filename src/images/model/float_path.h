@@ -18,9 +18,10 @@ void prepare(Linear<float>& layer, const float* weights);
 void prepare(Conv2d<float>& layer, const float* weights);
 // A buffer of `count` floats for weights on their way in, kept per thread until releasePooledBlocks.
 float* loadBuffer(std::size_t count);
-// y [tokens, out] = act(x W^T + b), or y += x W^T + b when accumulate.
+// y [tokens, out] = act(x W^T + b), or y += x W^T + b when accumulate; then times `multiplier`
+// [tokens, out] element by element when given.
 void linearForward(const Linear<float>& layer, const float* x, std::size_t tokens, float* y, bool accumulate,
-                   Activation activation = Activation::none);
+                   Activation activation = Activation::none, const float* multiplier = nullptr);
 // y [oh*ow, out] = conv(x [h*w, in]) + b (+ shift), or y += ... when accumulate.
 void convForward(const Conv2d<float>& layer, const float* x, std::size_t h, std::size_t w, float* y, const float* shift,
                  bool accumulate);
@@ -31,6 +32,22 @@ void countMultiplyAdds(std::uint64_t count);
 // out [tq, heads*headDim]; rows of q are qStride values apart, rows of k and v kvStride.
 void attention(const float* q, std::size_t qStride, const float* k, const float* v, std::size_t kvStride, std::size_t tq,
                std::size_t tk, std::size_t heads, std::size_t headDim, bool causal, float* out);
+
+// Adds the time from its making to its end to `kind` while layer timing is on. A timer made while
+// another runs on the same thread takes its time out of the outer one's, so nothing counts twice.
+class LayerTimer final {
+public:
+    explicit LayerTimer(LayerKind kind);
+    ~LayerTimer();
+    LayerTimer(const LayerTimer&) = delete;
+    LayerTimer& operator=(const LayerTimer&) = delete;
+
+private:
+    LayerKind kind_;
+    bool on_;
+    std::int64_t started_ = 0, inner_ = 0;  // nanoseconds
+    LayerTimer* outer_ = nullptr;
+};
 
 // Runs body(begin, end) over [0, count) in chunks of at least `grain` on the team.
 template <class Body>

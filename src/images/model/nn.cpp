@@ -83,6 +83,39 @@ Linear<T> Linear<T>::loadJoined(const SafetensorsFile& file, const std::vector<s
 }
 
 template <class T>
+std::vector<Linear<T>> Linear<T>::loadParts(const SafetensorsFile& file, const std::string& name, std::size_t in_,
+                                            std::size_t out_, std::size_t parts) {
+    const std::size_t part = in_ * out_;
+    const std::int64_t shape[] = {std::int64_t(out_ * parts), std::int64_t(in_)};
+    std::vector<T> values;
+    float* weights = nullptr;
+    bool read = true;
+    if constexpr (std::is_same_v<T, float>) {
+        file.checked(name + ".weight", shape);  // a damaged file allocates nothing
+        weights = detail::loadBuffer(part * parts);
+        read = file.readFloats(name + ".weight", shape, weights);
+    } else {
+        const auto all = file.floats(name + ".weight", shape);
+        values.assign(all.begin(), all.end());
+    }
+    const auto bias = tensor<T>(file, name + ".bias", {std::int64_t(out_ * parts)});
+    std::vector<Linear> layers(parts);
+    for (std::size_t i = 0; i < parts; ++i) {
+        Linear& layer = layers[i];
+        layer.in = in_;
+        layer.out = out_;
+        if (bias.size() == out_ * parts) layer.bias.assign(bias.begin() + std::ptrdiff_t(i * out_), bias.begin() + std::ptrdiff_t((i + 1) * out_));
+        if constexpr (std::is_same_v<T, float>) {
+            if (read) detail::prepare(layer, weights + i * part);
+        } else {
+            if (values.size() == part * parts)
+                layer.weight.assign(values.begin() + std::ptrdiff_t(i * part), values.begin() + std::ptrdiff_t((i + 1) * part));
+        }
+    }
+    return layers;
+}
+
+template <class T>
 Array<T> Linear<T>::operator()(const Array<T>& x, std::size_t tokens) const {
     Array<T> y(tokens * out);
     if constexpr (std::is_same_v<T, float>) {
@@ -175,45 +208,52 @@ void Norm<T>::load(const SafetensorsFile& file, const std::string& name, std::si
 
 template <class T>
 Array<T> Norm<T>::groupNorm(const Array<T>& x, std::size_t pixels, bool applySilu) const {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     const std::size_t perGroup = channels / groups;
     Array<T> y(x.size());
     if constexpr (std::is_same_v<T, float>) {
-        // Two passes over chunks of rows: the group means, then the spread around them, each summed
-        // per channel in float within a chunk and in double across chunks.
+        // One pass over memory: each chunk of rows (small enough to stay in cache) gets its own
+        // per-channel mean and spread around it, in float; the chunks are combined per group in double.
         const std::size_t grain = rowGrain(channels), chunks = (pixels + grain - 1) / grain;
-        std::vector<float> sums(chunks * channels, 0.0f), squares(chunks * channels, 0.0f), centre(channels, 0.0f);
-        std::vector<double> mean(groups), inverse(groups);
-        const auto moments = [&] {
-            std::fill(sums.begin(), sums.end(), 0.0f);
-            std::fill(squares.begin(), squares.end(), 0.0f);
-            parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
-                const std::size_t chunk = begin / grain;
-                vectorKernels().channelMoments(x.data() + begin * channels, end - begin, channels, centre.data(),
-                                               sums.data() + chunk * channels, squares.data() + chunk * channels);
-            });
-        };
-        const auto groupTotal = [&](const std::vector<float>& values, std::size_t g) {
-            double total = 0;
-            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
-                for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) total += values[chunk * channels + c];
-            return total;
-        };
-        const double count = double(pixels * perGroup);
-        moments();
-        for (std::size_t g = 0; g < groups; ++g) {
-            mean[g] = groupTotal(sums, g) / count;
-            std::fill(centre.begin() + std::ptrdiff_t(g * perGroup), centre.begin() + std::ptrdiff_t((g + 1) * perGroup),
-                      float(mean[g]));
-        }
-        moments();
+        std::vector<float> centres(chunks * channels), sums(chunks * channels), squares(chunks * channels);
+        parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
+            const std::size_t at = begin / grain * channels, rows = end - begin;
+            float* centre = centres.data() + at;
+            float* sum = sums.data() + at;
+            float* square = squares.data() + at;
+            std::fill_n(centre, channels, 0.0f);
+            std::fill_n(sum, channels, 0.0f);
+            std::fill_n(square, channels, 0.0f);
+            vectorKernels().channelMoments(x.data() + begin * channels, rows, channels, centre, sum, square);
+            for (std::size_t c = 0; c < channels; ++c) centre[c] = sum[c] / float(rows);
+            std::fill_n(sum, channels, 0.0f);
+            std::fill_n(square, channels, 0.0f);
+            vectorKernels().channelMoments(x.data() + begin * channels, rows, channels, centre, sum, square);
+        });
         std::vector<float> scale(channels), shift(channels);
+        const double count = double(pixels * perGroup);
         for (std::size_t g = 0; g < groups; ++g) {
-            const double offset = groupTotal(sums, g) / count;  // what the float mean missed
-            const double variance = std::max(0.0, groupTotal(squares, g) / count - offset * offset);
-            const double inv = 1.0 / std::sqrt(variance + eps), m = double(centre[g * perGroup]) + offset;
-            for (std::size_t c = g * perGroup; c < (g + 1) * perGroup; ++c) {
+            const std::size_t first = g * perGroup, last = first + perGroup;
+            double total = 0;
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+                const double rows = double(std::min(grain, pixels - chunk * grain));
+                for (std::size_t c = first; c < last; ++c)
+                    total += rows * double(centres[chunk * channels + c]) + double(sums[chunk * channels + c]);
+            }
+            const double mean = total / count;
+            double spread = 0;  // the squares around the group's mean: each chunk's own plus its mean's offset
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+                const double rows = double(std::min(grain, pixels - chunk * grain));
+                for (std::size_t c = first; c < last; ++c) {
+                    const double s = sums[chunk * channels + c];
+                    const double offset = double(centres[chunk * channels + c]) + s / rows - mean;
+                    spread += double(squares[chunk * channels + c]) - s * s / rows + rows * offset * offset;
+                }
+            }
+            const double inv = 1.0 / std::sqrt(std::max(0.0, spread / count) + eps);
+            for (std::size_t c = first; c < last; ++c) {
                 scale[c] = float(inv * double(weight[c]));
-                shift[c] = float(double(bias[c]) - m * inv * double(weight[c]));
+                shift[c] = float(double(bias[c]) - mean * inv * double(weight[c]));
             }
         }
         parallelRanges(pixels, grain, [&](std::size_t begin, std::size_t end) {
@@ -242,32 +282,24 @@ Array<T> Norm<T>::groupNorm(const Array<T>& x, std::size_t pixels, bool applySil
 
 template <class T>
 Array<T> Norm<T>::layerNorm(const Array<T>& x, std::size_t tokens) const {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     Array<T> y(x.size());
-    const auto rows = [&](std::size_t begin, std::size_t end) {
-        std::vector<T> scale(channels), shift(channels);
-        for (std::size_t t = begin; t < end; ++t) {
+    if constexpr (std::is_same_v<T, float>) {
+        parallelRanges(tokens, std::max<std::size_t>(1, rowGrain(channels) / 4), [&](std::size_t begin, std::size_t end) {
+            vectorKernels().layerNormRows(x.data() + begin * channels, y.data() + begin * channels, end - begin, channels,
+                                          weight.data(), bias.data(), float(eps));
+        });
+    } else {
+        for (std::size_t t = 0; t < tokens; ++t) {
             const T* row = x.data() + t * channels;
             double sum = 0, squares = 0;
             for (std::size_t c = 0; c < channels; ++c) sum += row[c];
             const double mean = sum / double(channels);
             for (std::size_t c = 0; c < channels; ++c) squares += (row[c] - mean) * (row[c] - mean);
             const double inverse = 1.0 / std::sqrt(squares / double(channels) + eps);
-            if constexpr (std::is_same_v<T, float>) {
-                for (std::size_t c = 0; c < channels; ++c) {
-                    scale[c] = float(inverse * weight[c]);
-                    shift[c] = float(bias[c] - mean * inverse * weight[c]);
-                }
-                vectorKernels().scaleShift(row, y.data() + t * channels, 1, channels, scale.data(), shift.data(), false);
-            } else {
-                for (std::size_t c = 0; c < channels; ++c)
-                    y[t * channels + c] = T((row[c] - mean) * inverse * double(weight[c]) + double(bias[c]));
-            }
+            for (std::size_t c = 0; c < channels; ++c)
+                y[t * channels + c] = T((row[c] - mean) * inverse * double(weight[c]) + double(bias[c]));
         }
-    };
-    if constexpr (std::is_same_v<T, float>) {
-        parallelRanges(tokens, std::max<std::size_t>(1, rowGrain(channels) / 4), rows);
-    } else {
-        rows(0, tokens);
     }
     return y;
 }
@@ -305,6 +337,7 @@ Array<T> attention(const T* q, std::size_t qStride, const T* k, const T* v, std:
 
 template <class T>
 void silu(Array<T>& x) {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     if constexpr (std::is_same_v<T, float>) {
         vectorKernels().silu(x.data(), x.size());
     } else {
@@ -320,27 +353,23 @@ T quickGelu(T x) {
     return T(x / (1 + std::exp(-1.702 * x)));
 }
 template <class T>
-Array<T> geglu(const Array<T>& x, std::size_t n, std::size_t c) {
-    Array<T> y(n * 4 * c);
-    const auto rows = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) {
-            const T* row = x.data() + i * 8 * c;
-            if constexpr (std::is_same_v<T, float>) {
-                vectorKernels().gatedGelu(row, row + 4 * c, y.data() + i * 4 * c, 4 * c);
-            } else {
-                for (std::size_t j = 0; j < 4 * c; ++j) y[i * 4 * c + j] = row[j] * gelu(row[4 * c + j]);
-            }
-        }
-    };
+Array<T> geglu(const Linear<T>& value, const Linear<T>& gate, const Array<T>& x, std::size_t tokens) {
     if constexpr (std::is_same_v<T, float>) {
-        parallelRanges(n, rowGrain(4 * c), rows);
+        // GELU and the product are the products' own post-ops: no pass over the gates of its own.
+        Array<T> gates(tokens * gate.out), y(tokens * value.out);
+        detail::linearForward(gate, x.data(), tokens, gates.data(), false, detail::Activation::gelu);
+        detail::linearForward(value, x.data(), tokens, y.data(), false, detail::Activation::none, gates.data());
+        return y;
     } else {
-        rows(0, n);
+        const auto gates = gate(x, tokens);
+        auto y = value(x, tokens);
+        for (std::size_t i = 0; i < y.size(); ++i) y[i] *= gelu(gates[i]);
+        return y;
     }
-    return y;
 }
 template <class T>
 Array<T> transpose(const T* x, std::size_t rows, std::size_t cols) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<T> y(rows * cols);
     for (std::size_t r = 0; r < rows; ++r)
         for (std::size_t c = 0; c < cols; ++c) y[c * rows + r] = x[r * cols + c];
@@ -348,6 +377,7 @@ Array<T> transpose(const T* x, std::size_t rows, std::size_t cols) {
 }
 template <class T>
 Array<T> upsample2x(const Array<T>& x, std::size_t channels, std::size_t h, std::size_t w) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<T> y(channels * 4 * h * w);
     const auto rows = [&](std::size_t begin, std::size_t end) {
         for (std::size_t oy = begin; oy < end; ++oy)
@@ -363,6 +393,7 @@ Array<T> upsample2x(const Array<T>& x, std::size_t channels, std::size_t h, std:
 }
 template <class T>
 Array<T> concatChannels(const Array<T>& x, std::size_t a, const Array<T>& y, std::size_t b, std::size_t pixels) {
+    const detail::LayerTimer timer(LayerKind::layoutChanges);
     Array<T> z(pixels * (a + b));
     const auto rows = [&](std::size_t begin, std::size_t end) {
         for (std::size_t p = begin; p < end; ++p) {
@@ -379,6 +410,7 @@ Array<T> concatChannels(const Array<T>& x, std::size_t a, const Array<T>& y, std
 }
 template <class T>
 void add(Array<T>& x, const Array<T>& y) {
+    const detail::LayerTimer timer(LayerKind::normsAndElementwise);
     if constexpr (std::is_same_v<T, float>) {
         parallelRanges(x.size(), std::size_t(1) << 15, [&](std::size_t begin, std::size_t end) {
             vectorKernels().add(x.data() + begin, y.data() + begin, end - begin);
@@ -429,7 +461,7 @@ void ClipLayer<T>::forward(Array<T>& x, std::size_t n, std::size_t heads, bool c
     template void silu<T>(Array<T>&);                                                                              \
     template T gelu<T>(T);                                                                                         \
     template T quickGelu<T>(T);                                                                                    \
-    template Array<T> geglu<T>(const Array<T>&, std::size_t, std::size_t);                                         \
+    template Array<T> geglu<T>(const Linear<T>&, const Linear<T>&, const Array<T>&, std::size_t);                  \
     template Array<T> transpose<T>(const T*, std::size_t, std::size_t);                                            \
     template Array<T> upsample2x<T>(const Array<T>&, std::size_t, std::size_t, std::size_t);                       \
     template Array<T> concatChannels<T>(const Array<T>&, std::size_t, const Array<T>&, std::size_t, std::size_t);  \

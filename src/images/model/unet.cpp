@@ -99,7 +99,9 @@ void UNet<T>::loadTransformer(Transformer& t, const SafetensorsFile& file, const
     t.q2.load(file, b + "attn2.to_q", channels, channels, false);
     t.kv2 = nn::Linear<T>::loadJoined(file, {b + "attn2.to_k", b + "attn2.to_v"}, cross, channels, false);
     t.out2.load(file, b + "attn2.to_out.0", channels, channels);
-    t.geglu.load(file, b + "ff.net.0.proj", channels, channels * 8);
+    auto geglu = nn::Linear<T>::loadParts(file, b + "ff.net.0.proj", channels, channels * 4, 2);
+    t.gegluValue = std::move(geglu[0]);
+    t.gegluGate = std::move(geglu[1]);
     t.ffOut.load(file, b + "ff.net.2", channels * 4, channels);
 }
 
@@ -192,7 +194,7 @@ nn::Array<T> UNet<T>::transformer(const Transformer& t, nn::Array<T> x, std::siz
         const auto kv = t.kv2(context, tokens);
         t.out2.accumulate(nn::attention(q.data(), c, kv.data(), kv.data() + c, 2 * c, n, tokens, t.heads, headDim), n, s);
     }
-    t.ffOut.accumulate(nn::geglu(t.geglu(t.norm3.layerNorm(s, n), n), n, c), n, s);
+    t.ffOut.accumulate(nn::geglu(t.gegluValue, t.gegluGate, t.norm3.layerNorm(s, n), n), n, s);
     if (config_.linearProjection) {
         t.projOut.accumulate(s, n, x);
         return x;

@@ -12,6 +12,12 @@ const VectorKernels& portableVectorKernels() { return portable::kTable; }
 
 #if defined(__x86_64__)
 const VectorKernels& avx512VectorTable();  // x86/vector_kernels_avx512.cpp
+const VectorKernels& avx2VectorTable();    // x86/vector_kernels_avx2.cpp
+
+const VectorKernels* avx2VectorKernels() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &avx2VectorTable() : nullptr;
+}
 
 const VectorKernels* avx512VectorKernels() {
     __builtin_cpu_init();
@@ -21,12 +27,14 @@ const VectorKernels* avx512VectorKernels() {
 }
 #else
 const VectorKernels* avx512VectorKernels() { return nullptr; }
+const VectorKernels* avx2VectorKernels() { return nullptr; }
 #endif
 
 const VectorKernels& vectorKernels() {
     static const VectorKernels* chosen = [] {
-        const VectorKernels* wide = avx512VectorKernels();
-        return wide ? wide : &portableVectorKernels();
+        if (const VectorKernels* wide = avx512VectorKernels()) return wide;
+        if (const VectorKernels* wide = avx2VectorKernels()) return wide;
+        return &portableVectorKernels();
     }();
     return *chosen;
 }

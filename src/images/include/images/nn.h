@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,6 +26,14 @@ bool usesBfloat16();
 
 // Multiply-adds done by the float products so far, for the benchmark's rate.
 std::uint64_t multiplyAddCount();
+
+// Where a pass's time goes, for the benchmark: seconds the float path spent in each kind of layer
+// while timing is on. Every layer waits for its result anyway, so the clock needs no extra waits.
+enum class LayerKind { convolution, attention, linear, normsAndElementwise, layoutChanges };
+inline constexpr std::size_t kLayerKinds = 5;
+void setLayerTiming(bool on);
+std::array<double, kLayerKinds> layerSeconds();
+const char* layerKindName(LayerKind kind);
 
 // Large activations come from a pool that keeps freed blocks for the next pass, so a step does not
 // map, fault in and zero-fill fresh pages for every layer. Elements are left uninitialised.
@@ -75,6 +84,9 @@ struct Linear {
     // Projections of the same input, each `in` to `out`, side by side as one layer: [out1 | out2 | ...].
     static Linear loadJoined(const SafetensorsFile& file, const std::vector<std::string>& names, std::size_t in,
                              std::size_t out, bool hasBias);
+    // One layer of the file, `in` to parts * `out`, as `parts` layers of `out` outputs each, in order.
+    static std::vector<Linear> loadParts(const SafetensorsFile& file, const std::string& name, std::size_t in,
+                                         std::size_t out, std::size_t parts);
 };
 
 template <class T>
@@ -123,8 +135,9 @@ Array<T> attention(const T* q, std::size_t qStride, const T* k, const T* v, std:
 template <class T> void silu(Array<T>& x);
 template <class T> T gelu(T x);        // exact, with erf
 template <class T> T quickGelu(T x);   // x * sigmoid(1.702 x)
-// [n, 8c] -> [n, 4c]: the first half of each row times GELU of the second.
-template <class T> Array<T> geglu(const Array<T>& x, std::size_t n, std::size_t c);
+// value(x) times GELU of gate(x), element by element: x [tokens, in] -> [tokens, out].
+template <class T>
+Array<T> geglu(const Linear<T>& value, const Linear<T>& gate, const Array<T>& x, std::size_t tokens);
 // Nearest-neighbour doubling of [h*w, channels].
 template <class T> Array<T> upsample2x(const Array<T>& x, std::size_t channels, std::size_t h, std::size_t w);
 // [pixels, a] and [pixels, b] side by side: [pixels, a + b].

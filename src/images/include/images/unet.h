@@ -42,7 +42,7 @@ private:
     struct Transformer {
         nn::Norm<T> norm, norm1, norm2, norm3;
         nn::Conv2d<T> projInConv, projOutConv;
-        nn::Linear<T> projIn, projOut, qkv1, out1, q2, kv2, out2, geglu, ffOut;
+        nn::Linear<T> projIn, projOut, qkv1, out1, q2, kv2, out2, gegluValue, gegluGate, ffOut;
         std::size_t channels = 0, heads = 1;
     };
     struct Block {
