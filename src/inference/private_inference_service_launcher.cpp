@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,18 +109,17 @@ void PrivateInferenceServiceLauncher::startService() {
     std::vector<char*> envp;
     for (auto& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) fail(errno, "fork");
-    if (child == 0) {
-        // Only async-signal-safe calls between fork and exec.
-        if (theirs.get() == kLifelineFd) {
-            ::fcntl(kLifelineFd, F_SETFD, 0);
-        } else if (::dup2(theirs.get(), kLifelineFd) < 0) {
-            ::_exit(127);
-        }
-        ::execve(program.c_str(), argv, envp.data());
-        ::_exit(127);
-    }
+    // Spawned, not forked: a fork copies the page tables of this large process and leaves every
+    // page copy-on-write, which stalled the window's thread for a frame or more per start.
+    posix_spawn_file_actions_t actions;
+    if (const int error = ::posix_spawn_file_actions_init(&actions); error != 0) fail(error, "posix_spawn");
+    // dup2 onto itself clears close-on-exec, as the service needs.
+    int error = ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), kLifelineFd);
+    pid_t child = 0;
+    if (error == 0) error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    // A program that cannot be run fails as one that died at start.
+    if (error != 0) fail(ECHILD, "the private inference service did not start: " + program);
     theirs.reset();
     pid_ = child;
     lifeline_ = std::move(ours);
