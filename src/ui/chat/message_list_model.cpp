@@ -11,11 +11,15 @@ MessageListModel::Row MessageListModel::makeRow(const QVariant& message) {
     Row row;
     row.message = message.toMap();
     row.id = row.message.value("id").toString();
-    row.presentation = rules::presentation(row.message);
-    row.thinking = rules::trimmedOptional(row.message.value("modelThinking"));
-    row.reasoningSummary = rules::trimmedOptional(row.message.value("reasoningSummary"));
-    row.hasDetails = rules::hasAssistantDetails(row.message);
     return row;
+}
+
+const MessageListModel::Derived& MessageListModel::Row::details() const {
+    if (!derived) {
+        derived = Derived{rules::presentation(message), rules::trimmedOptional(message.value("modelThinking")),
+                          rules::trimmedOptional(message.value("reasoningSummary")), rules::hasAssistantDetails(message)};
+    }
+    return *derived;
 }
 
 void MessageListModel::setMessages(const QVariantList& messages) {
@@ -91,12 +95,12 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case MessageIdRole: return row.id;
         case MessageRole: return row.message;
-        case PresentationRole: return row.presentation;
+        case PresentationRole: return row.details().presentation;
         case TextRole: return row.message.value("text");
-        case ThinkingRole: return row.thinking;
-        case ReasoningSummaryRole: return row.reasoningSummary;
+        case ThinkingRole: return row.details().thinking;
+        case ReasoningSummaryRole: return row.details().reasoningSummary;
         case ImagesRole: return row.message.value("localImages").toList();
-        case HasDetailsRole: return row.hasDetails;
+        case HasDetailsRole: return row.details().hasDetails;
         default: return {};
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QVariantList>
@@ -53,13 +54,19 @@ signals:
     void lastMessageTextChanged();
 
 private:
-    struct Row {
-        QString id;
-        QVariantMap message;
+    // What the delegates read besides the message, worked out when a delegate first asks: a
+    // thread opened afresh has many rows and only a screenful is shown.
+    struct Derived {
         QString presentation;
         QString thinking;
         QString reasoningSummary;
         bool hasDetails = false;
+    };
+    struct Row {
+        QString id;
+        QVariantMap message;
+        mutable std::optional<Derived> derived;
+        const Derived& details() const;
     };
     static Row makeRow(const QVariant& message);
     Q_INVOKABLE void readSource();
