@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../frame_timing.h"
+#include "../timing.h"
 #include "ui/engine.h"
 #include "view_workspace.h"
 
@@ -29,11 +30,11 @@ QVariantMap bubble(int id, const QString& role, const QString& text) {
     return {{"id", QString::number(id)}, {"role", role}, {"text", text}};
 }
 
-QVariantList conversation(int count) {
+QVariantList conversation(int count, int firstID = 0) {
     QVariantList messages;
     for (int i = 0; i < count; ++i) {
-        messages.push_back(i % 2 == 0 ? bubble(i, "user", QStringLiteral("Message %1: how did today go?").arg(i))
-                                      : bubble(i, "assistant",
+        messages.push_back(i % 2 == 0 ? bubble(firstID + i, "user", QStringLiteral("Message %1: how did today go?").arg(i))
+                                      : bubble(firstID + i, "assistant",
                                                QStringLiteral("Reply %1 with **some** structure.\n\n- one point\n- "
                                                               "another point\n\nAnd a closing line.")
                                                    .arg(i)));
@@ -97,6 +98,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no timeline\n");
         return 1;
     }
+
+    // Another conversation of the same length, then back again: the frame that shows it.
+    std::vector<double> reopen;
+    const QVariantList other = conversation(1000, 50000);
+    for (int r = 0; r < 10; ++r) {
+        reopen.push_back(frameAfter(window, [&] { controller.setMessages(r % 2 == 0 ? other : messages); }));
+        for (int i = 0; i < 5; ++i) frameAfter(window, [] {});
+    }
+    std::sort(reopen.begin(), reopen.end());
     std::map<QString, Watched> watched;
     for (const auto& [id, item] : bubblesOf(timeline)) {
         Watched& w = watched[id];
@@ -139,8 +149,11 @@ int main(int argc, char** argv) {
     for (const auto& [id, w] : watched) relaidOut += w.relayouts > 0 ? 1 : 0;
     std::sort(frames.begin(), frames.end());
     const double mean = std::accumulate(frames.begin(), frames.end(), 0.0) / double(frames.size());
-    std::printf("cpu threads: %d, scene graph: offscreen (software)\n", QThread::idealThreadCount());
+    std::printf("cpu threads: %d, scene graph: offscreen (software), load %s\n", QThread::idealThreadCount(),
+                velmora::bench::loadAverage().c_str());
     std::printf("open 1000 messages to first frame: %.1f ms\n", openMs);
+    std::printf("another 1000-message conversation to first frame: median %.1f ms, max %.1f ms (10 times)\n",
+                reopen[reopen.size() / 2], reopen.back());
     std::printf("stream 2000 tokens: mean frame %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n", mean,
                 frames[frames.size() / 2], frames[frames.size() * 95 / 100], frames.back());
     std::printf("earlier bubbles made before streaming: %zu; while streaming: laid out at another height %d, "

@@ -2,6 +2,8 @@
 // inference service is a stub): each main state is found by object name and saved as a
 // screenshot under <build>/screenshots; presses change the controller's state; keyboard sending;
 // and the screen inside the signed-in shell.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QTest>
@@ -245,6 +247,54 @@ TEST_F(ChatViewStates, JumpingToTheEndKeepsTheBubblesAlreadyMade) {
     harness.settle(10);
     EXPECT_EQ(remade("reply"), 0);
     EXPECT_TRUE(timeline->property("atYEnd").toBool());
+}
+
+TEST_F(ChatViewStates, AnotherThreadOpensAtItsEndInItsFirstFrame) {
+    const auto thread = [](const QString& prefix) {
+        QVariantList messages;
+        for (int i = 0; i < 200; ++i)
+            messages.push_back(bubble(prefix + QString::number(i), i % 2 ? "assistant" : "user",
+                                      QStringLiteral("Message %1, a line or two of ordinary words.").arg(i)));
+        return messages;
+    };
+    model().setMessages(thread("a"));
+    QQuickItem* chat = showChat();
+    ASSERT_NE(chat, nullptr);
+    harness.settle(10);
+    auto* timeline = qobject_cast<QQuickItem*>(findNamed(chat, "chatTimeline"));
+    ASSERT_NE(timeline, nullptr);
+
+    model().setMessages(thread("b"));
+    harness.settle(1);
+    // Placed at the end in its first frame, and not holding on to the bubble of its first message.
+    EXPECT_TRUE(timeline->property("atYEnd").toBool());
+    const auto made = bubblesOf(timeline);
+    EXPECT_TRUE(made.count("b199"));
+    EXPECT_FALSE(made.count("b0"));
+    EXPECT_FALSE(made.count("a199"));
+}
+
+TEST_F(ChatViewStates, ARightClickCopiesTheMessageAsStored) {
+    model().setMessages(QVariantList{bubble("u1", "user", "Call **Mara** back"),
+                                     bubble("a1", "assistant", "Tonight, after *dinner*.")});
+    QQuickItem* chat = showChat();
+    ASSERT_NE(chat, nullptr);
+    harness.settle(10);
+    for (const char* name : {"userTextBubble", "assistantReply"}) {
+        auto* text = item(chat, name);
+        ASSERT_NE(text, nullptr) << name;
+        QGuiApplication::clipboard()->setText("something else");
+        const QPointF centre = text->mapToScene({text->width() / 2, text->height() / 2});
+        QTest::mouseClick(chat->window(), Qt::RightButton, Qt::NoModifier, centre.toPoint());
+        harness.settle(2);
+        auto* copy = qobject_cast<QQuickItem*>(findNamed(text, "copyMessage"));
+        ASSERT_NE(copy, nullptr) << name;
+        EXPECT_TRUE(copy->isVisible()) << name;
+        click(copy);
+        harness.settle(2);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(),
+                  QString(name) == "userTextBubble" ? "Call **Mara** back" : "Tonight, after *dinner*.");
+    }
 }
 
 TEST_F(ChatViewStates, DisabledCardLeadsToModels) {

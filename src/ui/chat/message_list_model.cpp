@@ -56,6 +56,7 @@ void MessageListModel::setMessages(const QVariantList& messages) {
         endResetModel();
     }
     messages_ = messages;
+    if (!(kept == oldCount || kept == newCount)) emit replaced();
     emit messagesChanged();
     if (count() != oldCount) emit countChanged();
     if (lastMessageText() != lastBefore) emit lastMessageTextChanged();

@@ -70,12 +70,17 @@ Item {
             rightMargin: 24
             boundsBehavior: Flickable.StopAtBounds
             cacheBuffer: 800
+            // No current item: the view would keep the first message's bubble made wherever it is.
+            currentIndex: -1
             activeFocusOnTab: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
             visible: !chat.screen.showsPeopleIntro
             model: MessageListModel {
                 id: messages
                 source: chat.appModel
+                // A thread opened afresh is placed at its end before the first frame, so the
+                // bubbles at its top are never made.
+                onReplaced: timeline.showEnd()
                 onCountChanged: timeline.scrollToBottom()
                 onLastMessageTextChanged: timeline.scrollToBottom()
             }
@@ -100,6 +105,11 @@ Item {
             property bool keepsEnd: true
             onHeightChanged: if (keepsEnd) scrollToBottom()
             onMovementEnded: keepsEnd = atYEnd
+            function showEnd() {
+                keepsEnd = true
+                if (count > 0)
+                    jumpToEnd()
+            }
             function scrollToBottom() {
                 keepsEnd = true
                 if (count > 0)

@@ -1,18 +1,26 @@
 import QtQuick
 import QtQuick.Controls
 
-// The context menu of a message text: its one item copies the message as stored.
+// The context menu of a message text: its one item copies the message as stored. The menu is
+// made on the first right click: a timeline opens with dozens of messages and few are copied.
 MouseArea {
     id: area
     signal copy()
     acceptedButtons: Qt.RightButton
-    onClicked: mouse => menu.popup()
-    Menu {
-        id: menu
-        MenuItem {
-            objectName: "copyMessage"
-            text: qsTr("Copy")
-            onTriggered: area.copy()
+    onClicked: mouse => {
+        if (!menuLoader.active)
+            menuLoader.active = true
+        menuLoader.item.popup()
+    }
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: Menu {
+            MenuItem {
+                objectName: "copyMessage"
+                text: qsTr("Copy")
+                onTriggered: area.copy()
+            }
         }
     }
 }

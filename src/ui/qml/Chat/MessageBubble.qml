@@ -134,14 +134,18 @@ Item {
                         Layout.fillWidth: true
                     }
                 }
-                AssistantDetails {
-                    visible: bubble.showsAssistantDetails && bubble.hasAssistantDetails
-                    message: bubble.message
-                    modelThinking: bubble.modelThinking
-                    expanded: bubble.isShowingAssistantDetails
-                    onToggled: bubble.isShowingAssistantDetails = !bubble.isShowingAssistantDetails
-                    onTapSourceLink: link => bubble.tapSourceLink(link)
+                // Made only where shown: most replies of a long thread never show their details.
+                Loader {
+                    active: bubble.showsAssistantDetails && bubble.hasAssistantDetails
+                    visible: active
                     Layout.fillWidth: true
+                    sourceComponent: AssistantDetails {
+                        message: bubble.message
+                        modelThinking: bubble.modelThinking
+                        expanded: bubble.isShowingAssistantDetails
+                        onToggled: bubble.isShowingAssistantDetails = !bubble.isShowingAssistantDetails
+                        onTapSourceLink: link => bubble.tapSourceLink(link)
+                    }
                 }
             }
         }

@@ -52,6 +52,8 @@ signals:
     void sourceChanged();
     void countChanged();
     void lastMessageTextChanged();
+    // Another conversation replaced the shown one (the views have already dropped its rows).
+    void replaced();
 
 private:
     // What the delegates read besides the message, worked out when a delegate first asks: a
