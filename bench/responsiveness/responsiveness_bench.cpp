@@ -2,8 +2,9 @@
 // profile (a 1,000-message thread among 20 saved threads, 100,000 vault documents, 2,000 saved
 // people, 20 wallets). For each user action it prints the time to the first frame after it
 // (median and 95th percentile of the repeats) and the longest main-thread stall while the work
-// it started runs (the longest frame until it settles). Ends with start-up to the first frame
-// of the real program. Usage: responsiveness_bench [repeats=20] [velmora-local program]
+// it started runs (the longest frame until it settles). Pages are opened with the sidebar's
+// buttons, and the window idles a second before each measured action, as between a user's
+// actions. Ends with start-up to the first frame of the real program. Usage: responsiveness_bench [repeats=20] [velmora-local program]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -168,6 +169,29 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, co
 
 QQuickItem* named(QQuickItem* root, const char* name) { return root->findChild<QQuickItem*>(QLatin1String(name)); }
 
+// A user reads what an action showed before the next one: the window idles (no frame is asked for)
+// for a second between the measured actions.
+void pauseAsAUser() { QTest::qWait(1000); }
+
+// The item of that name in the visual tree (a repeater's items are not the QObject children of its parent).
+QQuickItem* itemNamed(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = itemNamed(child, name)) return found;
+    return nullptr;
+}
+
+// Presses the sidebar's button of a page, as a user does.
+void pressPage(QQuickWindow& window, QQuickItem* root, const char* tab) {
+    QQuickItem* button = itemNamed(root, QStringLiteral("local.navigation.") + QLatin1String(tab));
+    if (!button) {
+        std::fprintf(stderr, "no sidebar button for %s\n", tab);
+        std::exit(1);
+    }
+    const QPointF centre = button->mapToScene({button->width() / 2, button->height() / 2});
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -256,18 +280,20 @@ int main(int argc, char** argv) {
     const bool chatOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_CHAT_ONLY");
     if (!chatOnly) {
         // Each sidebar page from the chat, then back to the chat.
-        const std::pair<Tab, const char*> pages[] = {{Tab::models, "Tolva -> Models"},
-                                                     {Tab::wallet, "Tolva -> Wallet"},
-                                                     {Tab::connections, "Tolva -> People"},
-                                                     {Tab::profile, "Tolva -> Your story"}};
+        const std::pair<const char*, const char*> pages[] = {{"models", "Tolva -> Models"},
+                                                             {"wallet", "Tolva -> Wallet"},
+                                                             {"connections", "Tolva -> People"},
+                                                             {"profile", "Tolva -> Your story"}};
         Figures back;
         for (const auto& [tab, name] : pages) {
             Figures f;
             for (int r = 0; r < repeats; ++r) {
-                const double first = frameAfter(window, [&, tab = tab] { model.setSelectedTab(tab); });
+                pauseAsAUser();
+                const double first = frameAfter(window, [&, tab = tab] { pressPage(window, root, tab); });
                 f.firstFrame.push_back(first);
                 f.stall.push_back(longestFrameUntil(window, settled, 300, first));
-                const double home = frameAfter(window, [&] { model.setSelectedTab(Tab::chat); });
+                pauseAsAUser();
+                const double home = frameAfter(window, [&] { pressPage(window, root, "chat"); });
                 back.firstFrame.push_back(home);
                 back.stall.push_back(longestFrameUntil(window, settled, 200, home));
             }
@@ -282,6 +308,7 @@ int main(int argc, char** argv) {
             QQuickItem* page = named(root, "profilePage");
             Figures f;
             for (int r = 0; page && r < repeats; ++r) {
+                pauseAsAUser();
                 const double first = frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", true); });
                 f.firstFrame.push_back(first);
                 f.stall.push_back(
@@ -297,6 +324,7 @@ int main(int argc, char** argv) {
             for (int r = 0; page && r < repeats; ++r) {
                 frameAfter(window, [&] { page->setProperty("showsLocalChatGPTFinder", true); });
                 longestFrameUntil(window, [&] { return !model.isScanningLocalChatGPTFiles(); }, 100);
+                pauseAsAUser();
                 const double first = frameAfter(window, [&] { model.vault()->importLocalChatGPTData(exportFile); });
                 imports.firstFrame.push_back(model.isImportingLocalChatGPTData() ? first : -1);
                 imports.stall.push_back(longestFrameUntil(
@@ -312,6 +340,7 @@ int main(int argc, char** argv) {
             std::vector<double> stalls;
             for (int r = 0; r < repeats; ++r) {
                 auto copy = vault;
+                pauseAsAUser();
                 const double first = frameAfter(window, [&] { model.workspace()->publishVault(std::move(copy)); });
                 stalls.push_back(longestFrameUntil(window, settled, 300, first));
             }
@@ -324,6 +353,7 @@ int main(int argc, char** argv) {
             longestFrameUntil(window, settled, 300);
             std::vector<double> stalls;
             for (int r = 0; r < repeats; ++r) {
+                pauseAsAUser();
                 const double first = frameAfter(window, [&] { model.people()->refreshProjection(); });
                 stalls.push_back(longestFrameUntil(window, settled, 300, first));
             }
@@ -338,6 +368,7 @@ int main(int argc, char** argv) {
         Figures f;
         for (int r = 0; r < repeats; ++r) {
             const QString id = r % 2 ? QStringLiteral("thread-1") : QStringLiteral("thread-0");
+            pauseAsAUser();
             const double first = frameAfter(window, [&] { model.chat()->selectLocalSession(id); });
             f.firstFrame.push_back(first);
             f.stall.push_back(longestFrameUntil(window, settled, 300, first));
@@ -362,6 +393,7 @@ int main(int argc, char** argv) {
                 }
                 return false;
             };
+            pauseAsAUser();
             QElapsedTimer clock;
             clock.start();
             double longest = frameAfter(window, [&] { QTest::keyClick(&window, Qt::Key_Return); });

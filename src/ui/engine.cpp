@@ -4,6 +4,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "ui/focus_in_view.h"
+#include "ui/idle_collection.h"
 #include "ui/symbol_table.h"
 
 Q_IMPORT_QML_PLUGIN(Velmora_AppPlugin)
@@ -16,6 +17,7 @@ void prepareEngine(QQmlEngine& engine) {
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("pet"), new PetFrameImageProvider);
     keepFocusInView(engine);
+    collectWhenTheUserPauses(engine);
 }
 
 }  // namespace velmora::ui
