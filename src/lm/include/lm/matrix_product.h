@@ -17,6 +17,9 @@ struct MatrixProductJob {
     const WeightMatrix* weights;
     float* out;
     std::size_t outStride;
+    // Above 0: each task caps the values it made, tanh(v / softCap) * softCap, as Kernels::softCap over
+    // the whole row would (the final logits of some families), sparing the pool a pass of its own.
+    float softCap = 0.0f;
 };
 
 // Buffers reused by every product of a forward pass: the activations in the weights' formats, and
