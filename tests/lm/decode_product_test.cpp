@@ -134,9 +134,10 @@ TEST(DecodeProductTest, SingleTokenProductsMatchThePlainPathForAnyRowsAndThreads
 }
 
 // A decoded token's gated feed-forward in one pass (gate and up rows, act(gate) * up and the down
-// projection's quantised input made by the same tasks) against the products, the activation and the
-// quantisation done one after another: the same bytes, for every down format, widths that leave a partial
-// last group, and 1 and 8 threads. Shapes it cannot take are refused untouched.
+// projection's quantised input made by the same tasks; up made alongside or given, as a per-layer token
+// input is) against the products, the activation and the quantisation done one after another: the same
+// bytes, for every down format, widths that leave a partial last group, and 1 and 8 threads. Shapes it
+// cannot take are refused untouched.
 TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTurn) {
     constexpr std::size_t kColumns = 256;
     struct Case {
@@ -163,10 +164,18 @@ TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTu
                     multiplyMatrices(pool, *table, jobs, x.data(), kColumns, 1, plain);
                     table->gatedActivation(expectedGate.data(), expectedUp.data(), c.rows, gelu);
 
+                    // The up values made by the same tasks, or given (they are then only read).
+                    const bool givenUp = gelu;
                     std::vector<float> gateOut(c.rows + 1, -7.0f), upOut(c.rows + 1, -7.0f);
+                    if (givenUp) std::copy(expectedUp.begin(), expectedUp.end(), upOut.begin());
+                    const std::vector<float> upBefore = upOut;
                     MatrixProductScratch fused;
-                    ASSERT_TRUE(multiplyGated(pool, *table, gate, up, x.data(), gelu, gateOut.data(), upOut.data(), c.down, fused));
+                    ASSERT_TRUE(multiplyGated(pool, *table, gate, givenUp ? nullptr : &up, x.data(), gelu, gateOut.data(),
+                                              upOut.data(), c.down, fused));
                     EXPECT_EQ(gateOut[c.rows], -7.0f) << "wrote past the rows";
+                    if (givenUp) {
+                        EXPECT_EQ(upOut, upBefore) << "changed the given up values";
+                    }
                     gateOut.pop_back();
                     EXPECT_EQ(gateOut, expectedGate) << table->name << " rows " << c.rows;
                     if (activationFormat(c.down) == ActivationFormat::f32) {
@@ -205,8 +214,8 @@ TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTu
     std::vector<float> g(64), u(64);
     ThreadPool pool(2);
     MatrixProductScratch scratch;
-    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, shorter, x.data(), true, g.data(), u.data(), TensorType::q4_0, scratch));
-    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, gate, x.data(), true, g.data(), u.data(), TensorType::q6_K, scratch));
+    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, &shorter, x.data(), true, g.data(), u.data(), TensorType::q4_0, scratch));
+    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, &gate, x.data(), true, g.data(), u.data(), TensorType::q6_K, scratch));
     EXPECT_FALSE(scratch.preparedFormat.has_value());
 }
 

@@ -217,7 +217,7 @@ void Transformer::feedForward(std::size_t l, Activations& a) const {
     // A decoded token activates and quantises its share of the values in the same tasks that compute them,
     // unless the layer first needs all of them (the sparse layers' top-k).
     if (a.batch == 1 && l >= config_.sparseLayers &&
-        multiplyGated(*pool_, kernels(), gate, up, a.normed.data(), gelu, a.gate.data(), a.up.data(), layer.down.type, a.scratch)) {
+        multiplyGated(*pool_, kernels(), gate, &up, a.normed.data(), gelu, a.gate.data(), a.up.data(), layer.down.type, a.scratch)) {
         multiply({{&layer.down, a.projected.data(), config_.embedding}}, a.gate.data(), n, a, true);
         return;
     }

@@ -239,10 +239,10 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
     });
 }
 
-bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix& up,
+bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix* up,
                    const float* x, bool gelu, float* gateOut, float* upOut, TensorType down, MatrixProductScratch& scratch) {
     const std::size_t rows = gate.rows, columns = gate.columns;
-    if (up.type != gate.type || up.rows != rows || up.columns != columns) return false;
+    if (up != nullptr && (up->type != gate.type || up->rows != rows || up->columns != columns)) return false;
     const ActivationFormat format = activationFormat(down);
     // Each task quantises whole units of the down projection's input format: tasks start on their edges,
     // which are also whole vectors of the activation's kernel, so its values match one pass over all rows.
@@ -259,7 +259,7 @@ bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix&
         input = scratch.activations[in].data();
     }
     count(gate, 1);
-    count(up, 1);
+    if (up != nullptr) count(*up, 1);
     scratch.prepared.resize(format == ActivationFormat::f32 ? 0 : activationRowBytes(down, rows));
     scratch.preparedFormat.reset();
 
@@ -267,7 +267,7 @@ bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix&
     pool.parallelFor((rows + step - 1) / step, [&](std::size_t i) {
         const std::size_t first = i * step, end = std::min(rows, first + step);
         dotRows(kernels, gate, input, 0, 1, first, end, gateOut, 0);
-        dotRows(kernels, up, input, 0, 1, first, end, upOut, 0);
+        if (up != nullptr) dotRows(kernels, *up, input, 0, 1, first, end, upOut, 0);
         kernels.gatedActivation(gateOut + first, upOut + first, end - first, gelu);
         if (format != ActivationFormat::f32) {
             quantiseInput(kernels, down, gateOut + first, end - first, scratch.prepared.data() + activationRowBytes(down, first));
