@@ -1,7 +1,8 @@
 // Runtime figures for one GGUF model: load time, prefill speed of a 512-token prompt and of a
 // 3,000-token one (with its time to first token), decode speed over 128 tokens, peak resident memory,
 // the machine's memory bandwidth and how much of it decode uses, and how fast the decode's weights can be
-// read where they lie; the processor's integer dot-product peak and the prefill products' rate against it.
+// read where they lie (both measured after each decode round), the thread pool's hand-offs a decoded token;
+// the processor's integer dot-product peak and the prefill products' rate against it.
 // Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens (4096)]
 #include <algorithm>
 #include <chrono>
@@ -245,24 +246,32 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     }
     runPrompt(transformer, std::span(prompt).first(kPrompt), cache, activations, promptLogits);
 
+    // Each round's decode is set against the memory's read speed and against one streaming read of exactly
+    // the bytes a token reads, both measured right after it with the same threads.
     const auto perTokenRanges = weightsPerToken(transformer.weights());
     const double perToken = totalBytes(perTokenRanges);
     double peak = 0.0;
     Timing decode;
-    double decodeBandwidth = 0.0;
+    double decodeBandwidth = 0.0, decodeWeightRead = 0.0;
+    std::uint64_t handOffs = 0;
     std::printf("decode rounds   ");
     for (int round = 0; round < kRounds; ++round) {
         cache.truncate(kPrompt);
         std::int32_t next = greedy(promptLogits);
+        const std::uint64_t handOffsBefore = transformer.handOffs();
         const Timing t = timed([&] {
             for (std::size_t i = 0; i < kDecode; ++i) next = greedy(transformer.forward(next, cache, activations));
         });
+        handOffs = transformer.handOffs() - handOffsBefore;
         if (round == 0) peak = peakResidentBytes();   // before the bandwidth test's buffer
         const double bandwidth = memoryBandwidth(threads);
-        std::printf(" %.2f tokens/s at %.1f GB/s;", kDecode / t.seconds, bandwidth / 1e9);
+        const double weightRead = weightReadBandwidth(perTokenRanges, threads);
+        std::printf(" %.2f tokens/s at %.1f GB/s, weights read at %.1f GB/s;", kDecode / t.seconds, bandwidth / 1e9,
+                    weightRead / 1e9);
         if (round == 0 || t.seconds < decode.seconds) {
             decode = t;
             decodeBandwidth = bandwidth;
+            decodeWeightRead = weightRead;
         }
     }
     std::printf("\n");
@@ -307,10 +316,12 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
                 decodeBandwidth / 1e9, transformer.threads());
     std::printf("decode traffic   %.1f MB of weights per token -> %.2f GB/s = %.1f%% of bandwidth\n", perToken / 1e6,
                 perToken * decodeRate / 1e9, 100.0 * use);
-    const double weightRead = weightReadBandwidth(perTokenRanges, threads);
-    std::printf("weights read     %.2f GB/s (those bytes in place, one streaming read, %zu threads); decode reaches %.1f%% of it "
-                "(%.2f tokens/s at most)\n",
-                weightRead / 1e9, transformer.threads(), 100.0 * perToken * decodeRate / weightRead, weightRead / perToken);
+    std::printf("weights read     %.2f GB/s (those bytes in place, one streaming read, %zu threads, right after that round); "
+                "decode reaches %.1f%% of it (%.2f tokens/s at most)\n",
+                decodeWeightRead / 1e9, transformer.threads(), 100.0 * perToken * decodeRate / decodeWeightRead,
+                decodeWeightRead / perToken);
+    std::printf("hand-offs        %.1f a decoded token (jobs the pool's threads take while the caller waits)\n",
+                static_cast<double>(handOffs) / kDecode);
     std::printf("load average     %s at the end\n", velmora::bench::loadAverage().c_str());
     return 0;
 }

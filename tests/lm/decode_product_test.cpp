@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -133,9 +134,10 @@ TEST(DecodeProductTest, SingleTokenProductsMatchThePlainPathForAnyRowsAndThreads
 }
 
 // A decoded token's gated feed-forward in one pass (gate and up rows, act(gate) * up and the down
-// projection's quantised input made by the same tasks) against the products, the activation and the
-// quantisation done one after another: the same bytes, for every down format, widths that leave a partial
-// last group, and 1 and 8 threads. Shapes it cannot take are refused untouched.
+// projection's quantised input made by the same tasks; up made alongside or given, as a per-layer token
+// input is) against the products, the activation and the quantisation done one after another: the same
+// bytes, for every down format, widths that leave a partial last group, and 1 and 8 threads. Shapes it
+// cannot take are refused untouched.
 TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTurn) {
     constexpr std::size_t kColumns = 256;
     struct Case {
@@ -162,10 +164,18 @@ TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTu
                     multiplyMatrices(pool, *table, jobs, x.data(), kColumns, 1, plain);
                     table->gatedActivation(expectedGate.data(), expectedUp.data(), c.rows, gelu);
 
+                    // The up values made by the same tasks, or given (they are then only read).
+                    const bool givenUp = gelu;
                     std::vector<float> gateOut(c.rows + 1, -7.0f), upOut(c.rows + 1, -7.0f);
+                    if (givenUp) std::copy(expectedUp.begin(), expectedUp.end(), upOut.begin());
+                    const std::vector<float> upBefore = upOut;
                     MatrixProductScratch fused;
-                    ASSERT_TRUE(multiplyGated(pool, *table, gate, up, x.data(), gelu, gateOut.data(), upOut.data(), c.down, fused));
+                    ASSERT_TRUE(multiplyGated(pool, *table, gate, givenUp ? nullptr : &up, x.data(), gelu, gateOut.data(),
+                                              upOut.data(), c.down, fused));
                     EXPECT_EQ(gateOut[c.rows], -7.0f) << "wrote past the rows";
+                    if (givenUp) {
+                        EXPECT_EQ(upOut, upBefore) << "changed the given up values";
+                    }
                     gateOut.pop_back();
                     EXPECT_EQ(gateOut, expectedGate) << table->name << " rows " << c.rows;
                     if (activationFormat(c.down) == ActivationFormat::f32) {
@@ -204,9 +214,50 @@ TEST(DecodeProductTest, GatedProductGivesTheSameValuesAndDownInputAsTheStepsInTu
     std::vector<float> g(64), u(64);
     ThreadPool pool(2);
     MatrixProductScratch scratch;
-    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, shorter, x.data(), true, g.data(), u.data(), TensorType::q4_0, scratch));
-    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, gate, x.data(), true, g.data(), u.data(), TensorType::q6_K, scratch));
+    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, &shorter, x.data(), true, g.data(), u.data(), TensorType::q4_0, scratch));
+    EXPECT_FALSE(multiplyGated(pool, referenceKernels(), gate, &gate, x.data(), true, g.data(), u.data(), TensorType::q6_K, scratch));
     EXPECT_FALSE(scratch.preparedFormat.has_value());
+}
+
+// Logits capped by the tasks that make them equal the product capped afterwards in one pass over each
+// token's row, bit for bit: row counts that leave a partial last vector and tasks that start inside
+// one, one token and batches on the row dots and on the tile and panel paths, 1, 3 and 8 threads.
+TEST(DecodeProductTest, CappedProductsMatchOneCapOverEachRowAfterwards) {
+    constexpr std::size_t kColumns = 256;
+    constexpr float kCap = 5.0f;
+    struct Case {
+        TensorType type;
+        std::size_t rows, tokens;
+    };
+    const Case cases[] = {{TensorType::q4_0, 1001, 1}, {TensorType::q4_0, 37, 1},  {TensorType::q6_K, 260, 1},
+                          {TensorType::q4_0, 203, 3},  {TensorType::q4_0, 203, 20}, {TensorType::bf16, 203, 20},
+                          {TensorType::bf16, 13, 1}};
+    std::mt19937 random(53);
+    for (const std::size_t threads : {1u, 3u, 8u}) {
+        ThreadPool pool(threads);
+        for (const Kernels* table : test::everyKernelTable()) {
+            for (const Case& c : cases) {
+                const auto data = randomWeightRows(c.type, kColumns, c.rows, random);
+                const WeightMatrix w{c.type, data.data(), kColumns, c.rows, data.size() / c.rows};
+                std::vector<float> x;
+                for (std::size_t t = 0; t < c.tokens; ++t) {
+                    const auto row = randomInput(kColumns, random);
+                    x.insert(x.end(), row.begin(), row.end());
+                }
+                std::vector<float> expected(c.rows * c.tokens), capped(c.rows * c.tokens);
+                MatrixProductScratch plain, fused;
+                const MatrixProductJob job{&w, expected.data(), c.rows};
+                multiplyMatrices(pool, *table, std::span(&job, 1), x.data(), kColumns, c.tokens, plain);
+                for (std::size_t t = 0; t < c.tokens; ++t) table->softCap(expected.data() + t * c.rows, c.rows, kCap);
+                const MatrixProductJob cappedJob{&w, capped.data(), c.rows, kCap};
+                multiplyMatrices(pool, *table, std::span(&cappedJob, 1), x.data(), kColumns, c.tokens, fused);
+                EXPECT_EQ(capped, expected) << table->name << " " << tensorTypeName(static_cast<std::uint32_t>(c.type)) << ", "
+                                            << c.rows << " rows, " << c.tokens << " tokens, " << threads << " threads";
+                EXPECT_TRUE(std::any_of(capped.begin(), capped.end(), [](float v) { return std::fabs(v) > 0.5f * kCap; }))
+                    << "the values should reach the cap's bend";
+            }
+        }
+    }
 }
 
 TEST(DecodeProductTest, SoftCapsOfEveryTableMatchTheFormula) {

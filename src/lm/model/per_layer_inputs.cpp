@@ -46,13 +46,19 @@ void Transformer::perLayerInputs(std::span<const std::int32_t> tokens, std::size
 void Transformer::perLayerBranch(std::size_t l, const float* input, Activations& a) const {
     const LayerWeights& layer = weights_.layers[l];
     const std::size_t width = config_.perLayerEmbedding, e = config_.embedding, all = width * config_.layers;
-    multiply({{&layer.perLayerGate, a.perLayerGate.data(), width}}, input, e, a);
-    eachToken(a.batch, [&](std::size_t t) {
-        float* gate = a.perLayerGate.data() + t * width;
-        const float* own = a.perLayerInputs.data() + t * all + l * width;
-        kernels().gatedActivation(gate, own, width, true);
-    });
-    multiply({{&layer.perLayerProjection, a.projected.data(), e}}, a.perLayerGate, width, a);
+    // A decoded token activates its token input and quantises it for the projection in the gate's tasks.
+    float* own = a.perLayerInputs.data() + l * width;
+    if (a.batch == 1 && multiplyGated(*pool_, kernels(), layer.perLayerGate, nullptr, input, true, a.perLayerGate.data(), own,
+                                      layer.perLayerProjection.type, a.scratch)) {
+        multiply({{&layer.perLayerProjection, a.projected.data(), e}}, a.perLayerGate.data(), width, a, true);
+    } else {
+        multiply({{&layer.perLayerGate, a.perLayerGate.data(), width}}, input, e, a);
+        eachToken(a.batch, [&](std::size_t t) {
+            float* gate = a.perLayerGate.data() + t * width;
+            kernels().gatedActivation(gate, own + t * all, width, true);
+        });
+        multiply({{&layer.perLayerProjection, a.projected.data(), e}}, a.perLayerGate, width, a);
+    }
     eachToken(a.batch, [&](std::size_t t) {
         rmsNorm(std::span(a.projected.data() + t * e, e), layer.perLayerPostNorm, config_.normEpsilon);
     });

@@ -94,17 +94,10 @@ std::span<const float> Transformer::forwardBatch(std::span<const std::int32_t> t
     eachToken(rows, [&](std::size_t r) {
         rmsNorm(std::span(a.x.data() + (from + r) * e, e), weights_.outputNorm, config_.normEpsilon);
     });
-    const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary};
+    // The tasks that make the logits cap them (a tangent for each of up to 262,144 logits would take
+    // milliseconds on one thread).
+    const MatrixProductJob output{&weights_.output, a.logits.data(), vocabulary, std::max(config_.finalSoftCap, 0.0f)};
     multiplyMatrices(*pool_, k, std::span(&output, 1), a.x.data() + from * e, e, rows, a.scratch);
-    if (config_.finalSoftCap > 0.0f) {
-        // A tangent for each of up to 262,144 logits takes milliseconds on one thread.
-        constexpr std::size_t kSoftCapChunk = std::size_t{1} << 14;
-        const std::span<float> logits(a.logits);
-        pool_->parallelFor((logits.size() + kSoftCapChunk - 1) / kSoftCapChunk, [&](std::size_t i) {
-            const std::size_t begin = i * kSoftCapChunk;
-            k.softCap(logits.data() + begin, std::min(kSoftCapChunk, logits.size() - begin), config_.finalSoftCap);
-        });
-    }
     return a.logits;
 }
 
@@ -224,7 +217,7 @@ void Transformer::feedForward(std::size_t l, Activations& a) const {
     // A decoded token activates and quantises its share of the values in the same tasks that compute them,
     // unless the layer first needs all of them (the sparse layers' top-k).
     if (a.batch == 1 && l >= config_.sparseLayers &&
-        multiplyGated(*pool_, kernels(), gate, up, a.normed.data(), gelu, a.gate.data(), a.up.data(), layer.down.type, a.scratch)) {
+        multiplyGated(*pool_, kernels(), gate, &up, a.normed.data(), gelu, a.gate.data(), a.up.data(), layer.down.type, a.scratch)) {
         multiply({{&layer.down, a.projected.data(), config_.embedding}}, a.gate.data(), n, a, true);
         return;
     }

@@ -86,6 +86,26 @@ void dotRows(const Kernels& kernels, const WeightMatrix& w, const std::byte* act
     }
 }
 
+// Caps values [first, end) of a row of `width`, each exactly as one softCap call over the whole row caps
+// it: the kernel's vector lanes do not depend on each other, but the last width % 8 values take its
+// scalar path, so the others go through it eight at a time.
+void capRows(const Kernels& kernels, float* row, std::size_t first, std::size_t end, std::size_t width, float cap) {
+    constexpr std::size_t kLanes = 8;
+    const std::size_t vectorEnd = std::min(end, width / kLanes * kLanes);
+    std::size_t i = first;
+    const std::size_t whole = vectorEnd > i ? (vectorEnd - i) / kLanes * kLanes : 0;
+    if (whole > 0) kernels.softCap(row + i, whole, cap);
+    i += whole;
+    if (i < vectorEnd) {
+        float lanes[kLanes] = {};
+        std::copy(row + i, row + vectorEnd, lanes);
+        kernels.softCap(lanes, kLanes, cap);
+        std::copy_n(lanes, vectorEnd - i, row + i);
+        i = vectorEnd;
+    }
+    if (i < end) kernels.softCap(row + i, end - i, cap);
+}
+
 std::atomic<std::uint64_t> integerMultiplyAdds{0}, allMultiplyAdds{0};
 
 // One relaxed add per product, on the calling thread.
@@ -178,8 +198,7 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
             r = end;
         }
     }
-    pool.parallelFor(scratch.tasks.size(), [&](std::size_t i) {
-        const auto& task = scratch.tasks[i];
+    const auto product = [&](const MatrixProductScratch::Task& task) {
         const MatrixProductJob& job = jobs[task.job];
         const WeightMatrix& w = *job.weights;
         if (task.path == Path::panels) {
@@ -207,13 +226,23 @@ void multiplyMatrices(ThreadPool& pool, const Kernels& kernels, std::span<const 
                                                              : scratch.activations[f].data();
         const std::size_t stride = inPlace ? xStride * sizeof(float) : strideOf[f];
         dotRows(kernels, w, activations, stride, tokens, task.firstRow, task.endRow, job.out, job.outStride);
+    };
+    pool.parallelFor(scratch.tasks.size(), [&](std::size_t i) {
+        const auto& task = scratch.tasks[i];
+        product(task);
+        const MatrixProductJob& job = jobs[task.job];
+        if (job.softCap <= 0.0f) return;
+        const bool someTokens = task.path == Path::panels;
+        for (std::size_t t = someTokens ? task.firstToken : 0; t < (someTokens ? task.endToken : tokens); ++t) {
+            capRows(kernels, job.out + t * job.outStride, task.firstRow, task.endRow, job.weights->rows, job.softCap);
+        }
     });
 }
 
-bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix& up,
+bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix* up,
                    const float* x, bool gelu, float* gateOut, float* upOut, TensorType down, MatrixProductScratch& scratch) {
     const std::size_t rows = gate.rows, columns = gate.columns;
-    if (up.type != gate.type || up.rows != rows || up.columns != columns) return false;
+    if (up != nullptr && (up->type != gate.type || up->rows != rows || up->columns != columns)) return false;
     const ActivationFormat format = activationFormat(down);
     // Each task quantises whole units of the down projection's input format: tasks start on their edges,
     // which are also whole vectors of the activation's kernel, so its values match one pass over all rows.
@@ -230,7 +259,7 @@ bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix&
         input = scratch.activations[in].data();
     }
     count(gate, 1);
-    count(up, 1);
+    if (up != nullptr) count(*up, 1);
     scratch.prepared.resize(format == ActivationFormat::f32 ? 0 : activationRowBytes(down, rows));
     scratch.preparedFormat.reset();
 
@@ -238,7 +267,7 @@ bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix&
     pool.parallelFor((rows + step - 1) / step, [&](std::size_t i) {
         const std::size_t first = i * step, end = std::min(rows, first + step);
         dotRows(kernels, gate, input, 0, 1, first, end, gateOut, 0);
-        dotRows(kernels, up, input, 0, 1, first, end, upOut, 0);
+        if (up != nullptr) dotRows(kernels, *up, input, 0, 1, first, end, upOut, 0);
         kernels.gatedActivation(gateOut + first, upOut + first, end - first, gelu);
         if (format != ActivationFormat::f32) {
             quantiseInput(kernels, down, gateOut + first, end - first, scratch.prepared.data() + activationRowBytes(down, first));

@@ -137,6 +137,8 @@ void ThreadPool::run(std::size_t count, TaskFunction function, void* context) {
         for (std::size_t t = 0; t < threads; ++t) {
             slots_[t].next.store(slotWord(batch * t / threads, batch * (t + 1) / threads), std::memory_order_release);
         }
+        // On the line of the function just written, before the workers read it.
+        handOffs_.fetch_add(1, std::memory_order_relaxed);
         job_.fetch_add(1, std::memory_order_acq_rel);
         job_.notify_all();
         claimAndRunAll(0);

@@ -17,6 +17,9 @@ struct MatrixProductJob {
     const WeightMatrix* weights;
     float* out;
     std::size_t outStride;
+    // Above 0: each task caps the values it made, tanh(v / softCap) * softCap, as Kernels::softCap over
+    // the whole row would (the final logits of some families), sparing the pool a pass of its own.
+    float softCap = 0.0f;
 };
 
 // Buffers reused by every product of a forward pass: the activations in the weights' formats, and
@@ -63,9 +66,10 @@ MultiplyAdds multiplyAddsSoFar();
 
 // One token's gated feed-forward input: gate and up (same type and shape) in one pass over the pool, each
 // task taking the same rows of both, applying act(gate) * up to them (GELU's tanh form or SiLU) into `gate`
-// and quantising its share for `down`'s weights into scratch.prepared. Returns false, having done nothing,
-// where that does not apply (then multiply gate and up as usual).
-bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix& up,
+// and quantising its share for `down`'s weights into scratch.prepared. With `up` null, upOut already holds
+// the up values (a per-layer token input) and is only read. Returns false, having done nothing, where that
+// does not apply (then multiply gate and up as usual).
+bool multiplyGated(ThreadPool& pool, const Kernels& kernels, const WeightMatrix& gate, const WeightMatrix* up,
                    const float* x, bool gelu, float* gateOut, float* upOut, TensorType down, MatrixProductScratch& scratch);
 
 }  // namespace velmora::lm

@@ -32,6 +32,10 @@ public:
 
     static std::size_t defaultThreads();
 
+    // Jobs handed to the worker threads so far, each a round trip the caller waits for (a job of one
+    // task, or any job of a pool of one thread, runs on the caller alone and is not counted).
+    std::uint64_t handOffs() const { return handOffs_.load(std::memory_order_relaxed); }
+
     // Stops the workers and starts new ones from the calling thread, so that they run at its scheduling
     // priority (a thread may lower its own priority but never raise it again). Not while a job runs.
     void restart();
@@ -69,6 +73,7 @@ private:
     alignas(64) std::atomic<std::uint64_t> job_{0};
     alignas(64) std::atomic<std::size_t> finished_{0};
     std::atomic<bool> stopping_{false};
+    std::atomic<std::uint64_t> handOffs_{0};
     TaskFunction function_ = nullptr;
     void* context_ = nullptr;
     const std::atomic<bool>* stop_ = nullptr;   // the running job's, from its caller's scope

@@ -64,6 +64,8 @@ public:
     const ModelConfig& config() const { return config_; }
     const ModelWeights& weights() const { return weights_; }
     std::size_t threads() const { return pool_->size(); }
+    // ThreadPool::handOffs of the transformer's pool: how many round trips to the threads a token costs.
+    std::uint64_t handOffs() const { return pool_->handOffs(); }
     // ThreadPool::restart: the worker threads start anew at the calling thread's priority.
     void restartThreads() { pool_->restart(); }
 
