@@ -38,6 +38,7 @@
 #include "app/chat/runtime_prompt.h"
 #include "assistant/prompt_builder.h"
 #include "inference/channel/serial_queue.h"
+#include "inference/channel/text_trimming.h"
 #include "inference/private_inference_service_launcher.h"
 #include "inference/private_inference_service_connection.h"
 #include "inference/private_inference_xpc_transport.h"
@@ -272,6 +273,11 @@ private:
     fs::path model_;
 };
 
+// The service's sampling for a request of these settings.
+lm::SamplingParameters samplingOf(const inference::LocalRuntimeSettings& settings) {
+    return {static_cast<int>(settings.topK), static_cast<float>(settings.topP), static_cast<float>(settings.temperature), 0};
+}
+
 // What the controller preloads for a new user's private thread.
 std::string stablePrefix(const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel) {
     return app::chat::stableLocalSystemPromptPrefix({person, assistant::PersonalizationSettings{},
@@ -287,9 +293,24 @@ std::vector<lm::TokenId> keptAfter(const lm::Engine& engine, std::vector<lm::Tok
     return prompt;
 }
 
+// Decode steps the service takes (its sampling, seed 0) after the first token before its text is more than
+// blank, each one before the first text; 8 for none within 8 tokens.
+std::size_t stepsBeforeText(const lm::Engine& engine, std::size_t window, const std::vector<lm::TokenId>& prompt,
+                            const lm::SamplingParameters& sampling) {
+    lm::InferenceSession session(engine.transformer(), window);
+    lm::Sampler sampler(sampling);
+    const std::atomic<bool> never{false};
+    const auto ids = session.generate(prompt, engine.tokenizer(), sampler, 8, never, {}).outputIds;
+    for (std::size_t n = 1; n <= ids.size(); ++n) {
+        if (!inference::trimmedWhitespaceAndNewlines(engine.tokenizer().decode(std::span(ids).first(n))).empty()) return n - 1;
+    }
+    return 8;
+}
+
 // Each start-up turn's tokens against what the kept cache held when it arrived, and what running only the
 // rest costs in this process; the remainder of the first-text time went elsewhere.
-void startupParts(const fs::path& model, std::int64_t window, const std::string& preloaded, const std::vector<Turn>& turns) {
+void startupParts(const fs::path& model, std::int64_t window, const lm::SamplingParameters& sampling,
+                  const std::string& preloaded, const std::vector<Turn>& turns) {
     if (turns.empty()) return;
     lm::EngineSettings engineSettings;
     engineSettings.modelPath = model.string();
@@ -303,14 +324,15 @@ void startupParts(const fs::path& model, std::int64_t window, const std::string&
     const auto capacity = static_cast<std::size_t>(window);
     if (!kept.empty()) prefillSeconds(*engine, capacity, {}, kept);   // pages the weights in
     std::printf("\nparts of each turn's first text (this process, %s)\n", bench::loadAverage().c_str());
-    std::printf("turn  prompt tokens  held by the kept cache  prefilled  those + 1 token here   first text   rest\n");
+    std::printf("turn  prompt tokens  held by the kept cache  prefilled  those + 1 token here  steps to text   first text   rest\n");
     for (std::size_t i = 0; i < turns.size(); ++i) {
         const auto prompt = promptTokens(*engine, turns[i]);
         const auto held = static_cast<std::size_t>(
             std::mismatch(kept.begin(), kept.end(), prompt.begin(), prompt.end()).first - kept.begin());
         const std::vector<lm::TokenId> before(prompt.begin(), prompt.begin() + static_cast<std::ptrdiff_t>(held));
         const double here = prefillSeconds(*engine, capacity, before, prompt);
-        std::printf("%4zu  %13zu  %22zu  %9zu  %18.2f s", i + 1, prompt.size(), held, prompt.size() - held, here);
+        std::printf("%4zu  %13zu  %22zu  %9zu  %18.2f s  %13zu", i + 1, prompt.size(), held, prompt.size() - held, here,
+                    stepsBeforeText(*engine, capacity, prompt, sampling));
         if (turns[i].firstText > 0) std::printf("  %9.2f s  %5.2f s", turns[i].firstText, turns[i].firstText - here);
         std::printf("\n");
         std::fflush(stdout);
@@ -382,7 +404,7 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
     }
     preloading.join();
     transport.abandonConnection();
-    startupParts(model, promptModel.contextWindowTokens, prefix, turns);
+    startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), prefix, turns);
 }
 
 }  // namespace
@@ -434,7 +456,7 @@ int main(int argc, char** argv) {
             turns.back().reply = reply + reply + reply;
             appendTurn(bubbles, turns.back(), turns.back().reply);
         }
-        startupParts(model, promptModel.contextWindowTokens, stablePrefix(person, promptModel), turns);
+        startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), stablePrefix(person, promptModel), turns);
         return 0;
     }
     if (withStartup) {
