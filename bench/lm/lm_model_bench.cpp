@@ -3,7 +3,9 @@
 // the machine's memory bandwidth and how much of it decode uses, and how fast the decode's weights can be
 // read where they lie (both measured after each decode round), the thread pool's hand-offs a decoded token;
 // the processor's integer dot-product peak and the prefill products' rate against it.
-// Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens (4096)]
+// With --job it runs one whole job instead and exits: load, a 2,900-token prompt, 128 greedy tokens (the
+// comparison script times the whole process).
+// Run: lm-bench <model.gguf> [threads (0: all cores)] [context tokens (4096)] [--job]
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -326,17 +328,43 @@ int run(const std::string& path, std::size_t threads, std::size_t context) {
     return 0;
 }
 
+// One job as a user's process runs it, nothing else: load, the prompt, the greedy reply.
+int job(const std::string& path, std::size_t threads, std::size_t context) {
+    constexpr std::size_t kPrompt = 2900, kDecode = 128;
+    const auto start = Clock::now();
+    const GgufFile file = GgufFile::open(path);
+    Transformer transformer(file, static_cast<std::int64_t>(context), threads);
+    transformer.keepWeightsResident(file);
+    const double loadSeconds = seconds(start);
+    const ModelConfig& c = transformer.config();
+    KvCache cache(c, context);
+    Activations activations(c, context, transformer.threads());
+    std::vector<std::int32_t> prompt(kPrompt);
+    for (std::size_t i = 0; i < prompt.size(); ++i) prompt[i] = static_cast<std::int32_t>((i * 7919 + 13) % c.vocabulary);
+    std::vector<float> logits;
+    const Timing prefill = timed([&] { runPrompt(transformer, prompt, cache, activations, logits); });
+    std::int32_t next = greedy(logits);
+    const Timing decode = timed([&] {
+        for (std::size_t i = 1; i < kDecode; ++i) next = greedy(transformer.forward(next, cache, activations));
+    });
+    std::printf("job load %.3f s, prompt %zu tokens %.3f s, decode %zu tokens %.3f s (%.2f tokens/s)\n", loadSeconds, kPrompt,
+                prefill.seconds, kDecode, decode.seconds, static_cast<double>(kDecode - 1) / decode.seconds);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s <model.gguf> [threads (0: all cores)] [context tokens]\n", argv[0]);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool wholeJob = std::erase(args, "--job") > 0;
+    if (args.empty() || args[0][0] == '-') {
+        std::fprintf(stderr, "usage: %s <model.gguf> [threads (0: all cores)] [context tokens] [--job]\n", argv[0]);
         return 2;
     }
-    const std::size_t threads = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 0;
-    const std::size_t context = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 4096;
+    const std::size_t threads = args.size() > 1 ? std::strtoul(args[1].c_str(), nullptr, 10) : 0;
+    const std::size_t context = args.size() > 2 ? std::strtoul(args[2].c_str(), nullptr, 10) : 4096;
     try {
-        return run(argv[1], threads, context);
+        return wholeJob ? job(args[0], threads, context) : run(args[0], threads, context);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "lm-bench: %s\n", error.what());
         return 1;

@@ -8,8 +8,13 @@
 // prompt a kept cache does not hold); and, with --reference, the reference runtime's chat session on the
 // same turns and file. Not part of CI.
 // With --startup it runs the application's start instead: the transport, the engine loaded while idle, the first
-// turn 10 s after the start and later turns (replies of the shortest length the settings allow).
-// Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup]
+// turn 10 s after the start and later turns (replies of the shortest length the settings allow); then, in this
+// process, each turn's prompt tokens, how many of them the kept cache held (the idle preload's for the first
+// turn, the last turn's prompt and reply for later ones), and what running only the rest takes here, so that
+// the remainder of the first-text time (the channel, the service, a cache that missed) shows.
+// With --prompts it runs no service: the start-up thread's prompts with a stand-in reply of about 128 tokens
+// each, and those parts alone (quick, and steady on a busy machine).
+// Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup | --prompts]
 //   (the reference needs node and node-llama-cpp in $NODE_PATH, default /work/ref/node_modules)
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +38,7 @@
 #include "app/chat/runtime_prompt.h"
 #include "assistant/prompt_builder.h"
 #include "inference/channel/serial_queue.h"
+#include "inference/channel/text_trimming.h"
 #include "inference/private_inference_service_launcher.h"
 #include "inference/private_inference_service_connection.h"
 #include "inference/private_inference_xpc_transport.h"
@@ -267,6 +273,73 @@ private:
     fs::path model_;
 };
 
+// The service's sampling for a request of these settings.
+lm::SamplingParameters samplingOf(const inference::LocalRuntimeSettings& settings) {
+    return {static_cast<int>(settings.topK), static_cast<float>(settings.topP), static_cast<float>(settings.temperature), 0};
+}
+
+// What the controller preloads for a new user's private thread.
+std::string stablePrefix(const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel) {
+    return app::chat::stableLocalSystemPromptPrefix({person, assistant::PersonalizationSettings{},
+                                                     records::ConversationSource::privateTolva,
+                                                     records::AssistantResident::tolva, records::AssistantMemoryPolicy::steady},
+                                                    promptModel);
+}
+
+// What the service's kept cache holds after a turn: its prompt, then the reply as sampled (re-encoded here).
+std::vector<lm::TokenId> keptAfter(const lm::Engine& engine, std::vector<lm::TokenId> prompt, const std::string& reply) {
+    const auto replyTokens = engine.tokenizer().encode(reply, false);
+    prompt.insert(prompt.end(), replyTokens.begin(), replyTokens.end());
+    return prompt;
+}
+
+// Decode steps the service takes (its sampling, seed 0) after the first token before its text is more than
+// blank, each one before the first text; 8 for none within 8 tokens.
+std::size_t stepsBeforeText(const lm::Engine& engine, std::size_t window, const std::vector<lm::TokenId>& prompt,
+                            const lm::SamplingParameters& sampling) {
+    lm::InferenceSession session(engine.transformer(), window);
+    lm::Sampler sampler(sampling);
+    const std::atomic<bool> never{false};
+    const auto ids = session.generate(prompt, engine.tokenizer(), sampler, 8, never, {}).outputIds;
+    for (std::size_t n = 1; n <= ids.size(); ++n) {
+        if (!inference::trimmedWhitespaceAndNewlines(engine.tokenizer().decode(std::span(ids).first(n))).empty()) return n - 1;
+    }
+    return 8;
+}
+
+// Each start-up turn's tokens against what the kept cache held when it arrived, and what running only the
+// rest costs in this process; the remainder of the first-text time went elsewhere.
+void startupParts(const fs::path& model, std::int64_t window, const lm::SamplingParameters& sampling,
+                  const std::string& preloaded, const std::vector<Turn>& turns) {
+    if (turns.empty()) return;
+    lm::EngineSettings engineSettings;
+    engineSettings.modelPath = model.string();
+    engineSettings.maxNumTokens = window;
+    auto engine = lm::Engine::create(engineSettings);
+    engine->initialize();
+    std::vector<lm::TokenId> kept;
+    if (!preloaded.empty()) {
+        kept = lm::encodeChat(engine->tokenizer(), engine->chatFormat(), {{lm::ChatRole::system, preloaded, ""}}, false);
+    }
+    const auto capacity = static_cast<std::size_t>(window);
+    if (!kept.empty()) prefillSeconds(*engine, capacity, {}, kept);   // pages the weights in
+    std::printf("\nparts of each turn's first text (this process, %s)\n", bench::loadAverage().c_str());
+    std::printf("turn  prompt tokens  held by the kept cache  prefilled  those + 1 token here  steps to text   first text   rest\n");
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const auto prompt = promptTokens(*engine, turns[i]);
+        const auto held = static_cast<std::size_t>(
+            std::mismatch(kept.begin(), kept.end(), prompt.begin(), prompt.end()).first - kept.begin());
+        const std::vector<lm::TokenId> before(prompt.begin(), prompt.begin() + static_cast<std::ptrdiff_t>(held));
+        const double here = prefillSeconds(*engine, capacity, before, prompt);
+        std::printf("%4zu  %13zu  %22zu  %9zu  %18.2f s  %13zu", i + 1, prompt.size(), held, prompt.size() - held, here,
+                    stepsBeforeText(*engine, capacity, prompt, sampling));
+        if (turns[i].firstText > 0) std::printf("  %9.2f s  %5.2f s", turns[i].firstText, turns[i].firstText - here);
+        std::printf("\n");
+        std::fflush(stdout);
+        kept = keptAfter(*engine, prompt, turns[i].reply);
+    }
+}
+
 // The application from its start: the transport and a new service program, the engine loaded while the
 // application is idle (after the idle delay the controller waits, with the system prompt's stable part),
 // the first turn sent 10 s after the start, then later turns; first text as the chat sees it.
@@ -289,12 +362,10 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
     constexpr auto kFirstTurnAt = std::chrono::seconds(10);
     std::printf("\napplication start: the engine loaded while idle, the first turn %lld s after the start\n",
                 static_cast<long long>(kFirstTurnAt.count()));
+    std::string prefix;
     std::thread preloading([&] {
         std::this_thread::sleep_until(start + kIdleDelay);
-        const auto prefix = app::chat::stableLocalSystemPromptPrefix(
-            {person, assistant::PersonalizationSettings{}, records::ConversationSource::privateTolva,
-             records::AssistantResident::tolva, records::AssistantMemoryPolicy::steady},
-            promptModel);
+        prefix = stablePrefix(person, promptModel);
         const auto began = Clock::now();
         const bool loaded = transport.preload(prefix);
         std::printf("preload (load %s): %s in %.2f s, stable prompt part %zu chars\n", bench::loadAverage().c_str(),
@@ -302,10 +373,11 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
         std::fflush(stdout);
     });
     std::vector<records::ChatBubble> bubbles;
+    std::vector<Turn> turns;
     std::printf("turn  load (1/5/15)        first text   whole reply\n");
     for (std::size_t i = 0; i < turnCount; ++i) {
         if (i == 0) std::this_thread::sleep_until(start + kFirstTurnAt);
-        const Turn turn = assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel);
+        Turn turn = assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel);
         const std::string before = bench::loadAverage();
         std::mutex mutex;
         std::optional<double> first;
@@ -326,9 +398,13 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
         std::printf("%4zu  %-19s  %9.2f s   %9.2f s\n", i + 1, before.c_str(), first.value_or(total), total);
         std::fflush(stdout);
         appendTurn(bubbles, turn, reply);
+        turn.firstText = first.value_or(total);
+        turn.reply = std::move(reply);
+        turns.push_back(std::move(turn));
     }
     preloading.join();
     transport.abandonConnection();
+    startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), prefix, turns);
 }
 
 }  // namespace
@@ -337,6 +413,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool withReference = std::erase(args, "--reference") > 0;
     const bool withStartup = std::erase(args, "--startup") > 0;
+    const bool promptsOnly = std::erase(args, "--prompts") > 0;
     if (args.empty()) {
         std::fprintf(stderr, "usage: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup]\n");
         return 2;
@@ -369,6 +446,19 @@ int main(int argc, char** argv) {
     assistant::PersonalizationSnapshot person;
     person.headline = "Mara works nights as a nurse.";
     const app::chat::LocalRuntimePromptModel promptModel{descriptor, settings.contextWindowTokens, device.memoryGB};
+    if (promptsOnly) {
+        const std::string reply = "That sounds hard, and it makes sense that you feel it. Tell me a little more about "
+                                  "what happened, and we can look at it together, one step at a time, without any rush. ";
+        std::vector<records::ChatBubble> bubbles;
+        std::vector<Turn> turns;
+        for (std::size_t i = 0; i < turnCount; ++i) {
+            turns.push_back(assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel));
+            turns.back().reply = reply + reply + reply;
+            appendTurn(bubbles, turns.back(), turns.back().reply);
+        }
+        startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), stablePrefix(person, promptModel), turns);
+        return 0;
+    }
     if (withStartup) {
         startupTurns(model, scratch, turnCount, person, promptModel, stored);
         std::error_code ignored;

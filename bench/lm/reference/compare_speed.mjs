@@ -1,6 +1,8 @@
 // Side-by-side speed of this runtime (lm-bench) and the reference GGUF runtime (node-llama-cpp, pinned in
 // package.json beside this file) on one file, one set of prompts and one thread count: load, prefill of
-// 512 and 3,000 tokens (time to first token), decode of 128 tokens and the whole job. Not part of CI.
+// 512 and 3,000 tokens (time to first token), decode of 128 tokens, and the whole job (load, a 2,900-token
+// prompt and 128 greedy tokens) both as the sum of those parts and as a whole process of each, from its
+// start to its exit. Not part of CI.
 // The machine may be shared, so the two runtimes take turns round by round and the load average is
 // printed with every round. The reference refuses a file without a norm epsilon or a vocabulary (the
 // random models of lm-make-random-model), so such a file is first copied beside itself with both
@@ -15,6 +17,25 @@ import { pipeline } from "node:stream/promises";
 
 const require = createRequire(path.join(process.env.NODE_PATH ?? "/work/ref/node_modules", "x.js"));
 const { getLlama } = await import(require.resolve("node-llama-cpp"));
+
+// The reference's whole job in a process of its own: compare_speed.mjs --reference-job <model> <threads>.
+if (process.argv[2] === "--reference-job") {
+    const [, , , model, threadCount] = process.argv;
+    const llama = await getLlama({ gpu: false, logLevel: "error", maxThreads: Number(threadCount) });
+    const loaded = await llama.loadModel({ modelPath: model, useMmap: true });
+    const context = await loaded.createContext({ contextSize: 4096, batchSize: 512,
+        threads: { ideal: Number(threadCount), min: Number(threadCount) }, flashAttention: false });
+    const embeddings = loaded.fileInfo.tensorInfo?.find((tensor) => tensor.name === "token_embd.weight");
+    const vocabulary = Number(embeddings?.dimensions?.[1] ?? 32000);
+    const prompt = Array.from({ length: 2900 }, (_, i) => (i * 7919 + 13) % vocabulary);
+    let produced = 0;
+    for await (const token of context.getSequence().evaluate(prompt, { temperature: 0 })) {
+        void token;
+        if (++produced >= 128) break;
+    }
+    console.log(`reference job produced ${produced} tokens`);
+    process.exit(0);
+}
 
 const [lmBench, givenModel, threadArg, roundArg] = process.argv.slice(2);
 if (!lmBench || !givenModel) {
@@ -45,8 +66,12 @@ function readHeader(file) {
     const keys = new Map();
     for (let i = 0; i < count; ++i) {
         const key = str(), type = u32();
+        // Every key is noted, whatever its type: one missed here would be added again, and the reference
+        // refuses a file that holds a key twice.
         if (type === 4) keys.set(key, buffer.readUInt32LE(at));
+        else if (type === 6) keys.set(key, buffer.readFloatLE(at));
         else if (type === 8) { const start = at; keys.set(key, str()); at = start; }
+        else keys.set(key, null);
         skip(type);
     }
     const kvEnd = at;
@@ -171,6 +196,14 @@ function ours() {
         prefill3000Seconds: ttft ? Number(ttft[1]) : NaN, decode: figure("decode") };
 }
 
+// Seconds from a process's start to its exit.
+function wholeProcess(command, args) {
+    const start = now();
+    execFileSync(command, args, { maxBuffer: 1 << 20, stdio: ["ignore", "ignore", "inherit"] });
+    return now() - start;
+}
+const scriptPath = new URL(import.meta.url).pathname;
+
 console.log(`cpu ${os.cpus()[0].model}, ${os.cpus().length} cores; ${threads} threads; model ${path.basename(modelPath)}`);
 const rows = [];
 for (let round = 0; round < rounds; ++round) {
@@ -189,4 +222,9 @@ for (let round = 0; round < rounds; ++round) {
     line("decode", "decode", "tok/s", 2);
     const job = (r) => r.load + 2800 / r.prefill3000 + decodeTokens / r.decode;
     console.log(`  ${"job (load, 2800, 128)".padEnd(24)} ours ${job(mine).toFixed(2).padStart(8)} s       reference ${job(theirs).toFixed(2).padStart(8)} s       ours ${(job(theirs) / job(mine)).toFixed(2)}x faster`);
+    const beforeJobs = load();
+    const ourJob = wholeProcess(lmBench, [modelPath, String(threads), String(contextSize), "--job"]);
+    const middleJobs = load();
+    const theirJob = wholeProcess(process.execPath, [scriptPath, "--reference-job", modelPath, String(threads)]);
+    console.log(`  ${"job, whole processes".padEnd(24)} ours ${ourJob.toFixed(2).padStart(8)} s       reference ${theirJob.toFixed(2).padStart(8)} s       ours ${(theirJob / ourJob).toFixed(2)}x faster   (2900-token prompt, 128 greedy tokens; load average before ours ${beforeJobs}, before reference ${middleJobs})`);
 }

@@ -81,8 +81,10 @@ std::string stableLocalSystemPromptPrefix(const StablePromptInput& input, const 
                                                                        noDocuments, active, false});
         return localRuntimePromptInput(context, none, std::nullopt, model, std::nullopt).systemPrompt;
     };
-    const std::string first = promptFor("Hello, how are you today?");
-    const std::string second = promptFor("Help me plan a quiet weekend away.");
+    // The two messages must differ in every way the turn's lines follow (intent, mode, depth): where both
+    // read alike, what the prefix holds of those lines differs from another message's turn.
+    const std::string first = promptFor("Hello, how are you?");
+    const std::string second = promptFor("Help me plan a quiet weekend away, step by step, with places to book.");
     const auto shared = static_cast<std::size_t>(std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
                                                  first.begin());
     if (shared == first.size()) return first;

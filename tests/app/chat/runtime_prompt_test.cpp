@@ -78,6 +78,36 @@ TEST(RuntimePrompt, HistorySentBesideThePromptFitsWhatTheWindowLeaves) {
     }
 }
 
+// The part run ahead of the first turn is what that turn's prompt starts with, whatever is written: a
+// prefix that ran into the lines of one kind of message would leave the cache to be cut back and run again.
+TEST(RuntimePrompt, StablePrefixStartsEveryFirstTurnsPrompt) {
+    assistant::PersonalizationSnapshot person;
+    person.headline = "Works nights as a nurse.";
+    const assistant::PersonalizationSettings settings;
+    const StablePromptInput stable{person, settings, records::ConversationSource::privateTolva,
+                                   records::AssistantResident::tolva, records::AssistantMemoryPolicy::steady};
+    const char* messages[] = {
+        "i can't sleep after night shifts, talk to me",              // attuned
+        "help me plan a weekend with my sister in lisbon",            // planning
+        "what should i say to my partner after our fight",            // relationship
+        "write me a short poem about the night bus",                  // creative
+        "hi",
+    };
+    for (const double memoryGB : {24.0, 8.0}) {   // the full prompt and the compact one
+        const LocalRuntimePromptModel model{inference::LocalModelDescriptor::gemma4E2B(), 4096, memoryGB};
+        const std::string prefix = stableLocalSystemPromptPrefix(stable, model);
+        EXPECT_FALSE(prefix.empty()) << memoryGB;
+        for (const char* message : messages) {
+            const std::optional<inference::LocalModelDescriptor> active = model.descriptor;
+            const auto context = assistant::AssistantPromptBuilder::build(
+                {person, settings, records::ConversationSource::privateTolva, records::AssistantResident::tolva,
+                 records::AssistantMemoryPolicy::steady, message, {}, {}, active, false});
+            const auto prompt = localRuntimePromptInput(context, {}, std::nullopt, model, std::nullopt).systemPrompt;
+            EXPECT_TRUE(prompt.starts_with(prefix)) << memoryGB << " / " << message;
+        }
+    }
+}
+
 TEST(RuntimePrompt, RecentHistoryIsQuotedAndBounded) {
     EXPECT_EQ(recentLocalRuntimeContext({bubble(BubbleRole::user, "hi")}, 100), "");
     EXPECT_EQ(recentLocalRuntimeContext({}, 600), "");
