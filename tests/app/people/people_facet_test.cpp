@@ -279,6 +279,8 @@ TEST_F(PeopleTest, AFailedWriteShowsWhatTheFilesHoldAndDropsTheChangesQueuedAfte
     open();
     ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
     settle();
+    // The workspace's own read of the files has ended before the file is taken away.
+    ASSERT_TRUE(waitUntil([&] { return !c.facet().isReadingVault(); }));
     const auto before = people().peopleValue();
     const auto ann = before.front().id;
 
