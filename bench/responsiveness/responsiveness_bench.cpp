@@ -359,6 +359,26 @@ int main(int argc, char** argv) {
             }
             reportStall("the people projection", stalls);
         }
+
+        // People saves while the People page is shown: a role (the people file alone), then a
+        // removal (the people file and the 100,000-document vault).
+        {
+            const auto saved = [&] { return !peopleFacet.isSaving() && settled(); };
+            const auto measure = [&](const char* what, const std::function<void(int)>& action) {
+                Figures f;
+                for (int r = 0; r < repeats; ++r) {
+                    const double first = frameAfter(window, [&] { action(r); });
+                    f.firstFrame.push_back(first);
+                    f.stall.push_back(longestFrameUntil(window, saved, 300, first));
+                }
+                report(what, f);
+            };
+            measure("a role chosen (the people saved)", [&](int r) {
+                model.people()->updateRole(QStringLiteral("person-%1").arg(r), r % 2 ? "family" : "coworker");
+            });
+            measure("a person removed (people and vault saved)",
+                    [&](int r) { model.people()->removePerson(QStringLiteral("person-%1").arg(1000 + r)); });
+        }
     }
 
     // The chat: reopening saved threads, then Return in the composer.

@@ -52,6 +52,8 @@ protected:
                      std::vector<std::string> photos = {}) {
         EXPECT_TRUE(people().saveRelationshipPerson(name, {}, conversation, photos, role))
             << home.model().errorMessage().toStdString();
+        // Set up as stored: the world model takes the person in once the write has ended.
+        QCoro::waitFor(people().settlePeopleSaves());
         return people().relationshipPerson(conversation)->id;
     }
     QQuickItem* show(int width = kDossierNarrowWidth, int height = kDossierNarrowHeight) {

@@ -636,6 +636,8 @@ TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
     EXPECT_EQ(people().peopleValue().size(), 1u);
     press("forgetPerson." + id);
     press("forgetConfirmation.confirm");
+    // Gone once the people file and the vault are written.
+    waitFor([&] { return !people().isSaving(); });
     EXPECT_TRUE(people().peopleValue().empty());
 }
 

@@ -59,7 +59,6 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
     : QObject(&model), model_(model), services_(services), workspace_(workspace),
       people_(std::make_shared<chat::NoPeopleContext>()) {
     sessionWriter_.setMaxThreadCount(1);
-    worldModelWriter_.setMaxThreadCount(1);
     // First of all connections: the views re-read on this signal and must find the cache empty.
     connect(this, &ChatFacet::chatStateChanged, this, [this] {
         viewState_.reset();

@@ -452,47 +452,20 @@ void ChatFacet::clearActiveLocalThreadMemory() {
     startAbandon();
 }
 
-// The saved turn is merged into the world model on a worker of its own, after the session's
-// own write: reading, merging and encrypting the model grow with the user's evidence. The merge
-// starts from the published model; a model published meanwhile (a correction, a consolidation)
-// is merged again, so what the user changed is kept.
+// The saved turn is merged into the world model after the session's own write.
 QCoro::Task<> ChatFacet::refreshWorldModelAfterSave(std::string ownerKey) {
     QPointer<ChatFacet> self(this);
     const auto generation = sessionGeneration_;
-    for (;;) {
-        const auto& priv = workspace_.privateState();
-        auto& hooks = workspace_.hooks();
-        const auto revision = workspace_.worldModelRevision();
-        auto published = priv.personalWorldModel.shared();
-        auto vault = priv.localDataVault.shared();
-        auto people = hooks.worldModelPeople ? hooks.worldModelPeople()
-                                             : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{};
-        auto sessions = priv.localSessions;
-        auto store = services_.personalWorldModelStore;
-        auto refresh = [store, ownerKey, published = std::move(published), vault = std::move(vault),
-                        people = std::move(people), sessions = std::move(sessions)] {
-            const auto now = records::currentDate();
-            const auto merge = [&](const worldmodel::PersonalWorldModel& base) {
-                return worldmodel::PersonalWorldModelAdapter::merging(base, vault.get(), people, sessions, now);
-            };
-            // Without a published model the stored one is the base, as at start-up.
-            if (!published) return worldmodel::refreshPersonalWorldModel(*store, ownerKey, merge, now);
-            auto merged = merge(*published);
-            if (!(merged == *published)) store->save(merged);
-            return merged;
-        };
-        std::optional<worldmodel::PersonalWorldModel> refreshed;
-        try {
-            refreshed = co_await runOnWorker(std::move(refresh), &worldModelWriter_);
-        } catch (const std::exception& error) {
-            if (self && generation == sessionGeneration_) reportStoreFailure(error);
-            co_return;
-        }
-        if (!self || generation != sessionGeneration_) co_return;
-        if (workspace_.worldModelRevision() != revision) continue;
-        workspace_.publishWorldModel(std::move(refreshed));
-        break;
+    const auto stillCurrent = [self, generation] { return self && generation == self->sessionGeneration_; };
+    // Made before it is awaited: a temporary inside the awaited expression is destroyed twice.
+    auto refresh = workspace_.refreshWorldModelFromPublished(std::move(ownerKey), stillCurrent);
+    try {
+        if (!co_await refresh) co_return;
+    } catch (const std::exception& error) {
+        if (stillCurrent()) reportStoreFailure(error);
+        co_return;
     }
+    if (!stillCurrent()) co_return;
     // Debounced: a burst of saves asks for one run, 1.5 s after the last.
     workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::substantialPrivateConversation);
 }

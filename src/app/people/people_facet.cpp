@@ -17,6 +17,9 @@
 #include "app/workspace/world_model_consolidation.h"
 #include "platform/linux_wording.h"
 
+#include <QCoroTimer>
+#include <QPointer>
+
 namespace velmora::app {
 
 using relationships::RelationshipPeopleChange;
@@ -27,6 +30,7 @@ using relationships::RelationshipRole;
 
 PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat)
     : QObject(&model), model_(model), services_(services), workspace_(workspace), chat_(chat) {
+    peopleWriter_.setMaxThreadCount(1);
     photoReferences = std::make_shared<relationships::RelationshipPhotoReferenceService>(
         relationships::RelationshipPhotoReferenceService::defaultPicturesFolder());
     auto& hooks = workspace_.hooks();
@@ -72,18 +76,25 @@ void PeopleFacet::loadPeople(const std::string& owner) {
 void PeopleFacet::applyLoadedPeople(const std::string& owner, std::vector<RelationshipPerson> people) {
     setDrafts({});
     loadedOwner_ = owner;
+    ++saveGeneration_;
+    pendingSaves_.clear();
+    storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>(people);
     publishPeople(std::move(people));
 }
 
 void PeopleFacet::dropPeople() {
     loadedOwner_.reset();
     ++privateGeneration_;
+    ++saveGeneration_;
+    pendingSaves_.clear();
+    storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>();
     setDrafts({});
     publishPeople({});
 }
 
 void PeopleFacet::publishPeople(std::vector<RelationshipPerson> people) {
     people_ = std::move(people);
+    ++peopleRevision_;
     QVariantList list;
     for (const auto& person : people_) list.append(toVariant(person.toJSON()));
     model_.setRelationshipPeople(list);
@@ -101,56 +112,124 @@ std::optional<std::string> PeopleFacet::writableOwner() {
     return keys.front();
 }
 
-std::optional<vault::LocalDataVault> PeopleFacet::baseVault(const std::string& owner) const {
-    const auto& published = workspace_.privateState().localDataVault;
-    if (published && published->ownerKey == owner) return std::optional<vault::LocalDataVault>(published);  // the people write needs its own copy
-    try {
-        return services_.localDataVaultStore->load(owner);
-    } catch (const std::exception&) {
-        throw relationships::UnreadableVaultError();
-    }
+const std::vector<RelationshipPerson>& PeopleFacet::latestPeople() const {
+    return pendingSaves_.empty() ? people_ : pendingSaves_.back().people;
 }
 
-bool PeopleFacet::storeAndPublish(const std::string& owner, const RelationshipPeopleChange& change,
-                                  const std::function<void()>& afterPublish, bool vaultFirst) {
-    try {
-        operations().store(owner, people_, change, true);
-    } catch (const std::exception& error) {
-        model_.setErrorMessage(toQString(std::string(error.what())));
-        return false;
-    }
-    // Saves publish the people, then the vault; a removal the vault first.
-    if (vaultFirst && change.vault) workspace_.publishVault(*change.vault);
-    publishPeople(change.people);
-    if (!vaultFirst && change.vault) workspace_.publishVault(*change.vault);
-    if (afterPublish) afterPublish();
-    // The files and the published state agree here; a failed refresh is only reported.
-    try {
-        refreshPersonalWorldModel(owner);
-    } catch (const std::exception& error) {
-        model_.setErrorMessage(toQString(std::string(error.what())));
-        refreshStorageReport();
-        return false;
-    }
-    refreshStorageReport();
-    // A vault source added or replaced: new evidence the local model may consolidate.
-    if (change.vault) workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
+void PeopleFacet::storeAndPublish(PendingSave save) {
+    // Saves show the people at once and the vault when written; a removal or a clearing
+    // shows both when written, the vault first.
+    if (save.kind == PendingSave::Kind::store) publishPeople(save.people);
+    pendingSaves_.push_back(std::move(save));
     model_.setErrorMessage(QString());
-    return true;
+    if (!writingSaves_) QCoro::connect(writePendingSaves(), this, [] {});
 }
 
-void PeopleFacet::refreshPersonalWorldModel(const std::string& owner) {
-    const auto& priv = workspace_.privateState();
-    const auto people = worldModelPeople();
-    const auto now = records::currentDate();
-    auto refreshed = worldmodel::refreshPersonalWorldModel(
-        *services_.personalWorldModelStore, owner,
-        [&](const worldmodel::PersonalWorldModel& base) {
-            return worldmodel::PersonalWorldModelAdapter::merging(
-                base, priv.localDataVault ? &*priv.localDataVault : nullptr, people, priv.localSessions, now);
-        },
-        now);
-    workspace_.publishWorldModel(std::move(refreshed));
+// Runs on the people writer. The vault a change builds on is the published one, else what
+// is stored (an unreadable stored vault is never replaced, except by clearing).
+std::optional<vault::LocalDataVault> PeopleFacet::writeSave(const PendingSave& save, const SaveStores& stores,
+                                                            const vault::LocalDataVault* published,
+                                                            const std::vector<RelationshipPerson>& stored) {
+    const RelationshipPeopleOperations ops{*stores.people, *stores.vault};
+    const auto baseVault = [&]() -> std::optional<vault::LocalDataVault> {
+        if (published && published->ownerKey == save.owner) return *published;
+        try {
+            return stores.vault->load(save.owner);
+        } catch (const std::exception&) {
+            if (save.kind == PendingSave::Kind::clearing) return std::nullopt;
+            throw relationships::UnreadableVaultError();
+        }
+    };
+    if (save.kind == PendingSave::Kind::clearing) {
+        const auto previous = baseVault();
+        auto cleared = RelationshipPeopleOperations::clearingReplay(previous, save.owner, records::currentDate());
+        // The vault is written first; a failed deletion puts both files back as they were.
+        ops.clear(save.owner, stored, previous, cleared);
+        return cleared;
+    }
+    if (save.kind == PendingSave::Kind::note) {
+        auto noted = save.vault(baseVault());
+        ops.storeVault(*noted, true);
+        return noted;
+    }
+    RelationshipPeopleChange change{save.people, std::nullopt};
+    if (save.vault) change.vault = save.vault(baseVault());
+    ops.store(save.owner, stored, change, true);
+    return std::move(change.vault);
+}
+
+QCoro::Task<> PeopleFacet::writePendingSaves() {
+    QPointer<PeopleFacet> self(this);
+    writingSaves_ = true;
+    bool refreshDue = false;
+    bool vaultChanged = false;
+    while (!pendingSaves_.empty()) {
+        const auto generation = saveGeneration_;
+        // Shared with the worker: the list is not copied again for it.
+        auto save = std::make_shared<const PendingSave>(pendingSaves_.front());
+        auto published = workspace_.privateState().localDataVault.shared();
+        auto stored = storedPeople_;
+        std::optional<vault::LocalDataVault> written;
+        std::optional<QString> failure;
+        const SaveStores stores{services_.relationshipPeopleStore, services_.localDataVaultStore};
+        // Named, then moved in: a lambda made inside the awaited expression is destroyed twice.
+        auto write = [save, stores, published = std::move(published), stored] {
+            return writeSave(*save, stores, published.get(), *stored);
+        };
+        try {
+            written = co_await runOnWorker(std::move(write), &peopleWriter_);
+        } catch (const std::exception& error) {
+            failure = save->failureSentence.value_or(toQString(std::string(error.what())));
+        }
+        if (!self) co_return;
+        if (generation != saveGeneration_) continue;
+        pendingSaves_.pop_front();
+        if (failure) {
+            // The changes queued after it built on it: the files still hold the list before.
+            pendingSaves_.clear();
+            publishPeople(*storedPeople_);
+            model_.setErrorMessage(*failure);
+            break;
+        }
+        storedPeople_ = std::shared_ptr<const std::vector<RelationshipPerson>>(save, &save->people);
+        vaultChanged = vaultChanged || written.has_value();
+        refreshDue = refreshDue || save->refreshesWorldModel;
+        if (written) workspace_.publishVault(std::move(written));
+        const bool shownAtOnce = save->kind == PendingSave::Kind::store || save->kind == PendingSave::Kind::note;
+        // A save asked for meanwhile was shown at once and builds on this one: it stays shown.
+        if (!shownAtOnce) publishPeople(pendingSaves_.empty() ? save->people : pendingSaves_.back().people);
+        refreshStorageReport();
+        // One refresh after a burst of saves, from what they published.
+        if (pendingSaves_.empty() && refreshDue) {
+            co_await refreshWorldModelAfterSaves(save->owner, vaultChanged);
+            if (!self) co_return;
+            refreshDue = vaultChanged = false;
+        }
+    }
+    writingSaves_ = false;
+}
+
+// The files and the published state agree here; a failed refresh is only reported.
+QCoro::Task<> PeopleFacet::refreshWorldModelAfterSaves(std::string owner, bool vaultChanged) {
+    QPointer<PeopleFacet> self(this);
+    const auto generation = saveGeneration_;
+    const auto stillCurrent = [self, generation] { return self && generation == self->saveGeneration_; };
+    // Made before it is awaited: a temporary inside the awaited expression is destroyed twice.
+    auto refresh = workspace_.refreshWorldModelFromPublished(std::move(owner), stillCurrent);
+    try {
+        if (!co_await refresh) co_return;
+    } catch (const std::exception& error) {
+        if (stillCurrent()) model_.setErrorMessage(toQString(std::string(error.what())));
+        co_return;
+    }
+    // A vault source added or replaced: new evidence the local model may consolidate.
+    if (vaultChanged) workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
+}
+
+QCoro::Task<> PeopleFacet::settlePeopleSaves() {
+    QPointer<PeopleFacet> self(this);
+    // Polled, as the session saves are: a write can end inside the event loop pass that asks.
+    while (self && self->isSaving()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 std::vector<worldmodel::PersonalWorldModelAdapter::Person> PeopleFacet::worldModelPeople() const {
@@ -167,10 +246,11 @@ bool PeopleFacet::saveRelationshipPerson(const std::string& personName, const st
                                          std::optional<RelationshipRole> relationshipRole) {
     try {
         const auto owner = writableOwner();
-        const auto change = RelationshipPeopleOperations::savingPerson(
-            people_, owner.value_or(""), personName, aliases, messagesConversationID, photoAssetIdentifiers,
+        auto change = RelationshipPeopleOperations::savingPerson(
+            latestPeople(), owner.value_or(""), personName, aliases, messagesConversationID, photoAssetIdentifiers,
             relationshipRole, records::currentDate());
-        return storeAndPublish(*owner, change);
+        storeAndPublish({.owner = *owner, .people = std::move(change.people)});
+        return true;
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
@@ -189,8 +269,9 @@ const vault::LocalDataVaultSourceBackup* PeopleFacet::relationshipReplaySource()
 }
 
 bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, RelationshipRole role) {
-    const auto it = std::find_if(people_.begin(), people_.end(), [&](const auto& p) { return p.id == personID; });
-    if (it == people_.end()) {
+    const auto& people = latestPeople();
+    const auto it = std::find_if(people.begin(), people.end(), [&](const auto& p) { return p.id == personID; });
+    if (it == people.end()) {
         model_.setErrorMessage(QStringLiteral("Tolva could not find that saved person."));
         return false;
     }
@@ -206,21 +287,17 @@ bool PeopleFacet::updatePersonKeepsakes(const std::string& personID,
     try {
         owner = writableOwner();
         if (!owner) return false;
-        changed = RelationshipPeopleOperations::changingPerson(people_, personID, change, records::currentDate());
+        changed = RelationshipPeopleOperations::changingPerson(latestPeople(), personID, change, records::currentDate());
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
     if (!changed) return false;
-    try {
-        services_.relationshipPeopleStore->save(changed->people, *owner);
-    } catch (const std::exception&) {
-        model_.setErrorMessage(toQString(platform::linuxWording("Could not save that change on this Mac. Please try again.")));
-        return false;
-    }
-    publishPeople(std::move(changed->people));
-    refreshStorageReport();
-    model_.setErrorMessage(QString());
+    storeAndPublish({.owner = *owner,
+                     .people = std::move(changed->people),
+                     .failureSentence =
+                         toQString(platform::linuxWording("Could not save that change on this Mac. Please try again.")),
+                     .refreshesWorldModel = false});
     return true;
 }
 
@@ -247,27 +324,27 @@ QCoro::Task<std::vector<records::ThreadParticipantPreview>> PeopleFacet::velmora
 }
 
 void PeopleFacet::removeRelationshipPerson(const std::string& personID) {
-    std::optional<RelationshipPeopleChange> change;
     std::optional<std::string> owner;
     try {
         owner = writableOwner();
-        if (!owner) return;
-        if (std::none_of(people_.begin(), people_.end(), [&](const auto& p) { return p.id == personID; })) return;
-        change = RelationshipPeopleOperations::removingPerson(people_, baseVault(*owner), *owner, personID,
-                                                             records::currentDate());
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return;
     }
+    const auto now = records::currentDate();
+    auto before = std::make_shared<const std::vector<RelationshipPerson>>(latestPeople());
+    auto change = owner ? RelationshipPeopleOperations::removingPerson(*before, std::nullopt, *owner, personID, now)
+                        : std::nullopt;
     if (!change) return;
-    storeAndPublish(
-        *owner, *change,
-        [&] {
-            auto drafts = drafts_;
-            drafts.erase(personID);
-            setDrafts(std::move(drafts));
-        },
-        /*vaultFirst=*/true);
+    auto drafts = drafts_;
+    drafts.erase(personID);
+    setDrafts(std::move(drafts));
+    storeAndPublish({.kind = PendingSave::Kind::removal,
+                     .owner = *owner,
+                     .people = std::move(change->people),
+                     .vault = [before, owner = *owner, personID, now](const std::optional<vault::LocalDataVault>& vault) {
+                         return std::move(RelationshipPeopleOperations::removingPerson(*before, vault, owner, personID, now)->vault);
+                     }});
 }
 
 void PeopleFacet::clearRelationshipReplay() {
@@ -276,36 +353,14 @@ void PeopleFacet::clearRelationshipReplay() {
     const std::optional<std::string> owner = keys.front();
     // Clearing is also the way out of files that cannot be read: an unreadable people file
     // is deleted, an unreadable vault is left as it is.
-    std::optional<vault::LocalDataVault> previousVault;
     try {
         if (loadedOwner_ != owner) loadPeople(*owner);
     } catch (const std::exception&) {
     }
-    try {
-        previousVault = baseVault(*owner);
-    } catch (const std::exception&) {
-    }
-    const auto cleared = RelationshipPeopleOperations::clearingReplay(previousVault, *owner, records::currentDate());
-    try {
-        // The vault is written first; a failed deletion puts both files back as they were.
-        operations().clear(*owner, people_, previousVault, cleared);
-    } catch (const std::exception& error) {
-        model_.setErrorMessage(toQString(std::string(error.what())));
-        return;
-    }
-    if (cleared) workspace_.publishVault(*cleared);
-    publishPeople({});
     setDrafts({});
     model_.setActiveRelationshipVisionPersonID(QString());
     model_.setRelationshipVisionMessage(QString());
-    refreshStorageReport();
-    try {
-        refreshPersonalWorldModel(*owner);
-    } catch (const std::exception& error) {
-        model_.setErrorMessage(toQString(std::string(error.what())));
-        return;
-    }
-    model_.setErrorMessage(QString());
+    storeAndPublish({.kind = PendingSave::Kind::clearing, .owner = *owner});
 }
 
 void PeopleFacet::refreshStorageReport() {
@@ -321,11 +376,23 @@ bool PeopleFacet::saveRelationshipReplay(const relationships::RelationshipReplay
                                          std::optional<RelationshipRole> relationshipRole) {
     try {
         const auto owner = writableOwner();
-        const auto vault = owner ? baseVault(*owner) : std::nullopt;
-        const auto change = RelationshipPeopleOperations::savingReplay(
-            people_, vault, owner.value_or(""), draft, selectedInsightIDs, personName, aliases, photoAssetIdentifiers,
-            relationshipRole, records::currentDate());
-        return storeAndPublish(*owner, change);
+        const auto now = records::currentDate();
+        // The people part needs no vault; the vault part is built on the writer, from the
+        // list with this person in it, so both name the same person.
+        auto change = RelationshipPeopleOperations::savingReplay(latestPeople(), std::nullopt, owner.value_or(""), draft,
+                                                                 selectedInsightIDs, personName, aliases,
+                                                                 photoAssetIdentifiers, relationshipRole, now);
+        auto after = std::make_shared<const std::vector<RelationshipPerson>>(change.people);
+        storeAndPublish({.owner = *owner,
+                         .people = std::move(change.people),
+                         .vault = [after, owner = *owner, draft, selectedInsightIDs, name = personName, aliases,
+                                   photoAssetIdentifiers, relationshipRole, now](const auto& vault) {
+                             return RelationshipPeopleOperations::savingReplay(*after, vault, owner, draft,
+                                                                               selectedInsightIDs, name, aliases,
+                                                                               photoAssetIdentifiers, relationshipRole, now)
+                                 .vault;
+                         }});
+        return true;
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
@@ -336,10 +403,15 @@ std::optional<int> PeopleFacet::saveRelationshipPeopleMap(
     const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates) {
     try {
         const auto owner = writableOwner();
-        const auto vault = owner ? baseVault(*owner) : std::nullopt;
-        const auto change = RelationshipPeopleOperations::savingPeopleMap(people_, vault, owner.value_or(""),
-                                                                          candidates, records::currentDate());
-        if (!storeAndPublish(*owner, change)) return std::nullopt;
+        const auto now = records::currentDate();
+        auto change =
+            RelationshipPeopleOperations::savingPeopleMap(latestPeople(), std::nullopt, owner.value_or(""), candidates, now);
+        auto after = std::make_shared<const std::vector<RelationshipPerson>>(change.people);
+        storeAndPublish({.owner = *owner,
+                         .people = std::move(change.people),
+                         .vault = [after, owner = *owner, candidates, now](const auto& vault) {
+                             return RelationshipPeopleOperations::savingPeopleMap(*after, vault, owner, candidates, now).vault;
+                         }});
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return std::nullopt;
@@ -382,10 +454,18 @@ QString PeopleFacet::relationshipReplaySummary() const {
     return toQString(relationships::relationshipReplaySummary(people_, workspace_.privateState().localDataVault.get()));
 }
 
-std::vector<relationships::RelationshipMentionCandidate> PeopleFacet::relationshipMentionCandidates() const {
+const std::vector<relationships::RelationshipMentionCandidate>& PeopleFacet::relationshipMentionCandidates() const {
     const auto& priv = workspace_.privateState();
-    return relationships::relationshipMentionCandidates(priv.localSessions, priv.messages, people_,
-                                                        records::currentDate());
+    const auto same = [](const std::weak_ptr<const void>& held, const std::shared_ptr<const void>& current) {
+        return !held.owner_before(current) && !current.owner_before(held);
+    };
+    if (!mentions_ || !same(mentions_->sessions, priv.localSessions.shared()) ||
+        !same(mentions_->messages, priv.messages.shared()) || mentions_->peopleRevision != peopleRevision_) {
+        mentions_ = MentionCache{priv.localSessions.shared(), priv.messages.shared(), peopleRevision_,
+                                 relationships::relationshipMentionCandidates(priv.localSessions, priv.messages, people_,
+                                                                              records::currentDate())};
+    }
+    return mentions_->candidates;
 }
 
 }  // namespace velmora::app

@@ -122,7 +122,6 @@ QCoro::Task<> PeopleFacet::analyzeRelationshipPhoto(std::string personID, std::s
 bool PeopleFacet::saveRelationshipVisionDraft(const std::string& personID) {
     const QString nothing = QStringLiteral("There is no reviewed photo draft to save.");
     std::optional<std::string> owner;
-    vault::LocalDataVault saved;
     try {
         owner = writableOwner();
         const auto draft = drafts_.find(personID);
@@ -130,24 +129,29 @@ bool PeopleFacet::saveRelationshipVisionDraft(const std::string& personID) {
             model_.setErrorMessage(nothing);
             return false;
         }
-        saved = relationships::RelationshipPeopleOperations::savingVisionNote(people_, baseVault(*owner), *owner,
-                                                                               draft->second, records::currentDate());
-        operations().storeVault(saved, true);
-    } catch (const relationships::RelationshipPeopleRefusal& refusal) {
-        model_.setErrorMessage(toQString(std::string(refusal.what())));
-        return false;
+        // Refusals are known without the vault; the note is added to it on the writer.
+        const auto now = records::currentDate();
+        relationships::RelationshipPeopleOperations::savingVisionNote(latestPeople(), std::nullopt, *owner,
+                                                                      draft->second, now);
+        auto people = std::make_shared<const std::vector<RelationshipPerson>>(latestPeople());
+        storeAndPublish({.kind = PendingSave::Kind::note,
+                         .owner = *owner,
+                         .people = *people,
+                         .vault = [people, owner = *owner, note = draft->second, now](const auto& vault) {
+                             return std::optional(relationships::RelationshipPeopleOperations::savingVisionNote(
+                                 *people, vault, owner, note, now));
+                         },
+                         .refreshesWorldModel = false});
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
-    workspace_.publishVault(std::move(saved));
     auto drafts = drafts_;
     drafts.erase(personID);
     setDrafts(std::move(drafts));
-    model_.setRelationshipVisionMessage(toQString("Saved the reviewed photo context for " + findPerson(people_, personID)->name +
+    model_.setRelationshipVisionMessage(toQString("Saved the reviewed photo context for " +
+                                                  findPerson(latestPeople(), personID)->name +
                                                   ". The image itself was not copied into Tolva."));
-    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
-    model_.setErrorMessage(QString());
     return true;
 }
 

@@ -29,6 +29,7 @@ bool hasConversation(const std::vector<records::ChatBubble>& messages) {
 WorkspaceFacet::WorkspaceFacet(AppModel& model, AppServices& services)
     : QObject(&model), model_(model), services_(services),
       worldModelConsolidation_(new WorldModelConsolidation(model, services, *this)) {
+    worldModelWriter_.setMaxThreadCount(1);
     connect(&model_, &AppModel::localDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
     connect(&model_, &AppModel::isSyncingLocalDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
     refreshVaultTexts();

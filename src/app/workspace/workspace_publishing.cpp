@@ -2,7 +2,11 @@
 #include "app/worker.h"
 #include "app/workspace/personalization_variant.h"
 #include "app/workspace/workspace_facet.h"
+#include <QPointer>
+
+#include "app/app_services.h"
 #include "worldmodel/personal_world_model.h"
+#include "worldmodel/personal_world_model_adapter.h"
 
 namespace velmora::app {
 
@@ -88,6 +92,38 @@ void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldMo
     const auto& shared = state_.personalWorldModel.shared();
     model_.setPersonalWorldModel(shared ? QVariant::fromValue(shared) : QVariant());
     releaseOnWorker(previous.release());
+}
+
+// Reading, merging and encrypting the model grow with the user's evidence: all of it runs on
+// the writer, from the published snapshots, which are shared rather than copied.
+QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string ownerKey, std::function<bool()> stillCurrent) {
+    QPointer<WorkspaceFacet> self(this);
+    for (;;) {
+        const auto revision = worldModelRevision_;
+        auto published = state_.personalWorldModel.shared();
+        auto vault = state_.localDataVault.shared();
+        auto people = hooks_.worldModelPeople ? hooks_.worldModelPeople()
+                                              : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{};
+        auto sessions = state_.localSessions;
+        auto store = services_.personalWorldModelStore;
+        auto refresh = [store, ownerKey, published = std::move(published), vault = std::move(vault),
+                        people = std::move(people), sessions = std::move(sessions)] {
+            const auto now = records::currentDate();
+            const auto merge = [&](const worldmodel::PersonalWorldModel& base) {
+                return worldmodel::PersonalWorldModelAdapter::merging(base, vault.get(), people, sessions, now);
+            };
+            // Without a published model the stored one is the base, as at start-up.
+            if (!published) return worldmodel::refreshPersonalWorldModel(*store, ownerKey, merge, now);
+            auto merged = merge(*published);
+            if (!(merged == *published)) store->save(merged);
+            return merged;
+        };
+        auto refreshed = co_await runOnWorker(std::move(refresh), &worldModelWriter_);
+        if (!self || !stillCurrent()) co_return false;
+        if (worldModelRevision_ != revision) continue;
+        publishWorldModel(std::move(refreshed));
+        co_return true;
+    }
 }
 
 }  // namespace velmora::app

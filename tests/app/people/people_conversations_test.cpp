@@ -55,6 +55,22 @@ TEST_F(PeopleTest, MentionCandidatesLeaveOutSavedPeopleAndStopAtSixteen) {
     EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto& m) { return m.id() == "jordan"; }));
     EXPECT_EQ(people().relationshipMentionCandidatesVariant().size(), 16);
     EXPECT_EQ(people().relationshipReplaySummary().toStdString(), "1 saved person \u2022 0 approved insights");
+
+    // Worked out once per change: each of the inputs changing shows in the next read.
+    settle();
+    people().removeRelationshipPerson(people().relationshipPerson(1)->id);
+    settle();
+    const auto names = [](const auto& candidates) {
+        std::vector<std::string> out;
+        for (const auto& m : candidates) out.push_back(m.id());
+        return out;
+    };
+    EXPECT_EQ(names(people().relationshipMentionCandidates()), names(all));
+    messages = {bubble(BubbleRole::user, "Quinn called")};
+    c.facet().publishMessages(messages);
+    const auto fresh = people().relationshipMentionCandidates();
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(fresh.front().id(), "quinn");
 }
 
 TEST_F(PeopleTest, LinkablePeopleComeFromGroupThreadsOncePerUser) {

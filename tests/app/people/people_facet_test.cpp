@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/chat/people_context.h"
+#include "platform/linux_wording.h"
 #include "worldmodel/personal_world_model_adapter.h"
 
 namespace velmora::app::test {
@@ -29,6 +30,7 @@ TEST_F(PeopleTest, SavingLookingUpAndConfirmingRoles) {
     EXPECT_EQ(jo.photoAssetIdentifiers, std::vector<std::string>{"img-1"});
     EXPECT_EQ(jo.relationshipRole, RelationshipRole::unconfirmed);
     EXPECT_FALSE(jo.relationshipRoleConfirmedAt);
+    settle();
     EXPECT_EQ(ids(peopleStore().load(owner())), ids(people().peopleValue()));
     EXPECT_EQ(c.model().relationshipPeople().size(), 1);
     EXPECT_FALSE(people().relationshipPerson(2));
@@ -74,6 +76,7 @@ TEST_F(PeopleTest, InPlaceEditsKeepTheLimits) {
     ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
     const auto ann = people().relationshipPerson(1)->id;
     const auto ben = people().relationshipPerson(2)->id;
+    settle();
     const auto stored = peopleStore().load(owner());
 
     c.model().setErrorMessage("earlier");
@@ -90,6 +93,7 @@ TEST_F(PeopleTest, InPlaceEditsKeepTheLimits) {
     EXPECT_EQ(error(), "This scrapbook holds 24 keepsakes. Remove one before saving another.");
     EXPECT_EQ(ids(peopleStore().load(owner())), ids(stored));
     EXPECT_TRUE(people().updatePersonKeepsakes(ann, fill(24)));
+    settle();
     EXPECT_EQ(ids(peopleStore().load(owner())).size(), 2u);
 
     EXPECT_TRUE(people().linkVelmoraProfile(toQString(ann), "user-9"));
@@ -123,6 +127,7 @@ TEST_F(PeopleTest, ReplayInsightsRemovalAndClearing) {
     ben.name = "Ben";
     ben.selectedInsightIDs = {"depth"};
     ASSERT_EQ(people().saveRelationshipPeopleMap({ben}), 1) << error();
+    settle();
 
     ASSERT_TRUE(publishedVault());
     EXPECT_EQ(vaultStore().load(owner()), publishedVault());
@@ -135,6 +140,7 @@ TEST_F(PeopleTest, ReplayInsightsRemovalAndClearing) {
     people().removeRelationshipPerson("nobody");
     EXPECT_TRUE(c.model().errorMessage().isNull());
     people().removeRelationshipPerson(ann);
+    settle();
     EXPECT_EQ(names(), std::vector<std::string>{"Ben"});
     EXPECT_EQ(people().relationshipReplaySource()->documentCount, 1);
     EXPECT_EQ(people().relationshipReplaySource()->summary, "1 saved person \u2022 1 approved relationship insight.");
@@ -142,6 +148,7 @@ TEST_F(PeopleTest, ReplayInsightsRemovalAndClearing) {
     EXPECT_EQ(peopleStore().load(owner()).size(), 1u);
 
     people().clearRelationshipReplay();
+    settle();
     EXPECT_TRUE(people().peopleValue().empty());
     EXPECT_FALSE(people().relationshipReplaySource());
     EXPECT_FALSE(fs::exists(peopleStore().encryptedPeopleURL(owner())));
@@ -151,10 +158,15 @@ TEST_F(PeopleTest, ReplayInsightsRemovalAndClearing) {
 
 TEST_F(PeopleTest, RemovalPublishesTheVaultFirstAndEveryChangeRecountsStorage) {
     open();
+    // Counted as they start: a recount can end before the writes have settled.
+    int started = 0;
+    QObject::connect(&c.model(), &AppModel::isRefreshingLocalStorageReportChanged, [&] {
+        if (c.model().isRefreshingLocalStorageReport()) ++started;
+    });
     const auto recounts = [&] {
-        const bool started = c.model().isRefreshingLocalStorageReport();
+        settle();
         waitUntil([&] { return !c.model().isRefreshingLocalStorageReport(); });
-        return started;
+        return std::exchange(started, 0) > 0;
     };
     recounts();
     ASSERT_TRUE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
@@ -169,6 +181,7 @@ TEST_F(PeopleTest, RemovalPublishesTheVaultFirstAndEveryChangeRecountsStorage) {
     QObject::connect(&c.model(), &AppModel::localDataVaultChanged, [&] { order.push_back("vault"); });
     QObject::connect(&c.model(), &AppModel::relationshipPeopleChanged, [&] { order.push_back("people"); });
     people().removeRelationshipPerson(ann);
+    settle();
     ASSERT_FALSE(order.empty());
     EXPECT_EQ(order.front(), "vault");
     EXPECT_NE(std::find(order.begin(), order.end(), "people"), order.end());
@@ -181,6 +194,7 @@ TEST_F(PeopleTest, AFailedVaultWriteLeavesPeopleFileAndPublishedStateAsTheyWere)
     open();
     ASSERT_TRUE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
                                                 std::nullopt, std::nullopt));
+    settle();
     const auto peopleBefore = people().peopleValue();
     const auto vaultBefore = publishedVault();
     const auto publishedBefore = c.model().relationshipPeople();
@@ -190,8 +204,11 @@ TEST_F(PeopleTest, AFailedVaultWriteLeavesPeopleFileAndPublishedStateAsTheyWere)
     const auto vaultFile = vaultStore().encryptedVaultURL(owner());
     fs::remove(vaultFile);
     fs::create_directories(vaultFile / "blocker");
-    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::play}), {"play"}, "Ben", {},
-                                                 std::nullopt, std::nullopt));
+    // Shown at once, taken back when the write fails.
+    EXPECT_TRUE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::play}), {"play"}, "Ben", {},
+                                                std::nullopt, std::nullopt));
+    EXPECT_EQ(names().size(), 2u);
+    settle();
     EXPECT_FALSE(error().empty());
     EXPECT_EQ(ids(peopleStore().load(owner())), ids(peopleBefore));
     EXPECT_EQ(people().peopleValue(), peopleBefore);
@@ -200,6 +217,7 @@ TEST_F(PeopleTest, AFailedVaultWriteLeavesPeopleFileAndPublishedStateAsTheyWere)
 
     // Removal and people maps roll back the same way.
     people().removeRelationshipPerson(peopleBefore[0].id);
+    settle();
     EXPECT_FALSE(error().empty());
     EXPECT_EQ(ids(peopleStore().load(owner())), ids(peopleBefore));
     EXPECT_EQ(people().peopleValue(), peopleBefore);
@@ -208,6 +226,83 @@ TEST_F(PeopleTest, AFailedVaultWriteLeavesPeopleFileAndPublishedStateAsTheyWere)
     ASSERT_TRUE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::play}), {"play"}, "Ben", {},
                                                 std::nullopt, std::nullopt))
         << error();
+    settle();
+    EXPECT_TRUE(error().empty());
+    EXPECT_EQ(names().size(), 2u);
+}
+
+// The file keeps its own order (the newest change first); the published list the order of the change.
+std::vector<std::string> sorted(std::vector<std::string> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+TEST_F(PeopleTest, QuickSavesLandInTheOrderAskedAndTheLastWins) {
+    open();
+    // Nothing waits for a write before the next change is asked for.
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt)) << error();
+    ASSERT_TRUE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::care}), {"care"}, "Ben", {},
+                                                std::nullopt, std::nullopt))
+        << error();
+    const auto ann = people().relationshipPerson(1)->id;
+    const auto ben = people().relationshipPerson(2)->id;
+    ASSERT_TRUE(people().updateRelationshipPersonRole(ann, RelationshipRole::family));
+    ASSERT_TRUE(people().updateRelationshipPersonRole(ann, RelationshipRole::friend_));
+    ASSERT_TRUE(people().updatePersonKeepsakes(ben, [](auto& p) { p.keepsakes.push_back({"k1", "text", "note", {}}); }));
+    EXPECT_EQ(people().relationshipPerson(1)->relationshipRole, RelationshipRole::friend_) << "shown at once";
+    settle();
+    EXPECT_TRUE(error().empty()) << error();
+    const auto stored = peopleStore().load(owner());
+    EXPECT_EQ(sorted(ids(stored)), sorted(ids(people().peopleValue())));
+    ASSERT_EQ(stored.size(), 2u);
+    for (const auto& person : stored) {
+        if (person.id == ann) EXPECT_EQ(person.relationshipRole, RelationshipRole::friend_);
+        if (person.id == ben) EXPECT_EQ(person.keepsakes.size(), 1u);
+    }
+    ASSERT_TRUE(people().relationshipReplaySource());
+    EXPECT_EQ(vaultStore().load(owner()), publishedVault());
+
+    // A removal shown when written, then a save asked for meanwhile, which builds on it.
+    people().removeRelationshipPerson(ben);
+    ASSERT_TRUE(people().saveRelationshipPerson("Cy", {}, 3, {}, std::nullopt)) << error();
+    settle();
+    EXPECT_TRUE(error().empty()) << error();
+    auto shown = names();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Cy"}));
+    EXPECT_EQ(sorted(ids(peopleStore().load(owner()))), sorted(ids(people().peopleValue())));
+    EXPECT_EQ(vaultStore().load(owner()), publishedVault());
+    EXPECT_FALSE(people().relationshipReplaySource()) << "Ben's insight left with him";
+}
+
+TEST_F(PeopleTest, AFailedWriteShowsWhatTheFilesHoldAndDropsTheChangesQueuedAfterIt) {
+    open();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    settle();
+    // The workspace's own read of the files has ended before the file is taken away.
+    ASSERT_TRUE(waitUntil([&] { return !c.facet().isReadingVault(); }));
+    const auto before = people().peopleValue();
+    const auto ann = before.front().id;
+
+    // The people file's place is taken by a folder: the next write fails.
+    const auto peopleFile = peopleStore().encryptedPeopleURL(owner());
+    const auto kept = platform::readFile(peopleFile);
+    fs::remove(peopleFile);
+    fs::create_directories(peopleFile / "blocker");
+    ASSERT_TRUE(people().updatePersonKeepsakes(ann, [](auto& p) { p.keepsakes.push_back({"k1", "text", "note", {}}); }));
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
+    EXPECT_EQ(names().size(), 2u) << "shown at once";
+    settle();
+    EXPECT_EQ(error(), platform::linuxWording("Could not save that change on this Mac. Please try again."));
+    EXPECT_EQ(people().peopleValue(), before);
+    EXPECT_EQ(c.model().relationshipPeople().size(), 1);
+
+    fs::remove_all(peopleFile);
+    platform::writeFileAtomically(peopleFile, kept);
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
+    settle();
+    EXPECT_TRUE(error().empty()) << error();
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(people().peopleValue()));
     EXPECT_EQ(names().size(), 2u);
 }
 
@@ -229,19 +324,25 @@ TEST_F(PeopleTest, UnreadableFilesAreNeverOverwritten) {
 
     // Clearing is the way out: it deletes the damaged file.
     people().clearRelationshipReplay();
+    settle();
     EXPECT_FALSE(fs::exists(peopleFile));
 
     // An unreadable vault is not replaced by a save that changes it; the people file stays.
     const auto vaultFile = vaultStore().encryptedVaultURL(owner());
     platform::writeFileAtomically(vaultFile, "damaged vault");
     c.facet().publishVault(std::nullopt);
-    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
-                                                 std::nullopt, std::nullopt));
+    EXPECT_TRUE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
+                                                std::nullopt, std::nullopt));
+    settle();
     EXPECT_EQ(error(), relationships::UnreadableVaultError().what());
+    EXPECT_TRUE(people().peopleValue().empty());
     EXPECT_EQ(platform::readFile(vaultFile), "damaged vault");
     EXPECT_FALSE(fs::exists(peopleFile));
     // Saving a person alone does not touch the vault.
     EXPECT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt)) << error();
+    settle();
+    EXPECT_TRUE(error().empty());
+    EXPECT_TRUE(fs::exists(peopleFile));
 }
 
 TEST_F(PeopleTest, AGuestWorkspaceReadsItsPeopleBeforeWritingThem) {
@@ -251,12 +352,14 @@ TEST_F(PeopleTest, AGuestWorkspaceReadsItsPeopleBeforeWritingThem) {
     // The guest workspace loads no people; the first write reads them first.
     EXPECT_TRUE(people().peopleValue().empty());
     ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt)) << error();
+    settle();
     EXPECT_EQ(peopleStore().load(guest).size(), 2u);
 }
 
 TEST_F(PeopleTest, LockingDropsPeopleAndTheirContext) {
     open();
     ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    settle();
     c.facet().lockPrivateWorkspace();
     EXPECT_TRUE(people().peopleValue().empty());
     EXPECT_TRUE(c.model().relationshipPeople().isEmpty());

@@ -78,6 +78,7 @@ TEST_F(PeopleTest, SelectionIsKeptAcrossRefreshesAndFallsBackToTheFirstPerson) {
     EXPECT_EQ(people().selectedPersonID().toStdString(), ana);  // still there, at another place
 
     people().removeRelationshipPerson(ana);
+    settle();
     ASSERT_TRUE(waitUntil([&] { return !people().isPreparingProjection(); }));
     EXPECT_EQ(people().selectedPersonVariant()["name"], "Cy");
     // An id nobody has: the first person stands in until the next projection.

@@ -15,6 +15,8 @@ protected:
     void open(bool signedIn = true) { c.open(signedIn, false); }
 
     PeopleFacet& people() const { return *c.model().people(); }
+    // Writes end on a worker; the files and the vault are read after them.
+    void settle() const { runTask(people().settlePeopleSaves()); }
     std::string owner() const { return c.facet().sessionOwnerKeys().front(); }
     const relationships::RelationshipPeopleStore& peopleStore() const { return *c.services().relationshipPeopleStore; }
     const vault::LocalDataVaultStore& vaultStore() const { return *c.services().localDataVaultStore; }

@@ -129,6 +129,7 @@ TEST_F(Consolidation, SavingPeopleToTheVaultAsksForARun) {
         candidates.push_back(candidate);
     }
     ASSERT_EQ(c.model().people()->saveRelationshipPeopleMap(candidates), 3) << c.model().errorMessage().toStdString();
+    runTask(c.model().people()->settlePeopleSaves());
     EXPECT_TRUE(consolidation().hasPendingRun());
 }
 

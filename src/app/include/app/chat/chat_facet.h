@@ -269,9 +269,6 @@ private:
     mutable std::optional<assistant::RetrievalStrategySummary> retrievalSummary_;
     // Session saves: one worker, so they reach the disk in the order they were asked for.
     QThreadPool sessionWriter_;
-    // Saved turns merged into the world model, one at a time and apart from the session writes,
-    // which the views sometimes wait for.
-    QThreadPool worldModelWriter_;
     // Sessions asked to be saved and not yet applied to the published list, with their save's number.
     std::map<std::string, std::pair<quint64, std::shared_ptr<const storage::LocalConversationSession>>> unsavedSessions_;
     quint64 sessionSaveCount_ = 0;

@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 #include <QStringList>
 #include <QVariant>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,9 @@ class WorkspaceFacet;
 //
 // The people file and the vault are written together: a failed second write puts the
 // first back, and neither an unreadable people file nor an unreadable vault is replaced.
+// Writes run on one worker in the order they were asked for. A change of the people alone
+// is shown at once; a change of the vault is shown when its write ends. A failed write shows
+// its sentence and puts back what the files hold, dropping the changes queued after it.
 class PeopleFacet final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant relationshipReplaySource READ relationshipReplaySourceVariant NOTIFY peopleStateChanged)
@@ -111,7 +116,12 @@ public:
     QCoro::Task<bool> preparePeopleConversation(QString name, QString prompt);
     bool hasRelationshipReplay() const;
     QString relationshipReplaySummary() const;
-    std::vector<relationships::RelationshipMentionCandidate> relationshipMentionCandidates() const;
+    // Worked out once per change of the saved threads, the open thread or the people.
+    const std::vector<relationships::RelationshipMentionCandidate>& relationshipMentionCandidates() const;
+    // A write asked for has not yet ended and been published.
+    bool isSaving() const { return writingSaves_ || !pendingSaves_.empty(); }
+    // Resumes once every asked-for write has ended and been published.
+    QCoro::Task<> settlePeopleSaves();
 
     // The same operations for the views.
     Q_INVOKABLE bool savePerson(const QString& personName, const QStringList& aliases, qint64 messagesConversationID,
@@ -223,9 +233,6 @@ private:
     // The owner whose list is loaded, loading it first when another owner's (or none) is
     // held; nullopt without an owner. Throws when the owner's people file cannot be read.
     std::optional<std::string> writableOwner();
-    // The vault the change builds on: the published one, else what is stored (an unreadable
-    // stored vault throws, so it is never replaced).
-    std::optional<vault::LocalDataVault> baseVault(const std::string& owner) const;
     void loadPeople(const std::string& owner);
     void applyLoadedPeople(const std::string& owner, std::vector<relationships::RelationshipPerson> people);
     void dropPeople();
@@ -233,13 +240,35 @@ private:
     // Why a photo of this person cannot be read now; nullopt when it can.
     std::optional<QString> photoReadingRefusal(const std::string& personID, const std::string& photoAssetIdentifier) const;
     void setDrafts(std::map<std::string, relationships::RelationshipVisionDraft> drafts);
-    // Stores the change (people file, then vault, rolled back together) and publishes it.
-    bool storeAndPublish(const std::string& owner, const relationships::RelationshipPeopleChange& change,
-                         const std::function<void()>& afterPublish = {}, bool vaultFirst = false);
+    // A change waiting for its write. `people` is the list to write; `vault` builds the vault
+    // to write from the one found on the worker (people and vault, rolled back together).
+    struct PendingSave {
+        // A note changes the vault alone.
+        enum class Kind { store, removal, clearing, note };
+        Kind kind = Kind::store;
+        std::string owner;
+        std::vector<relationships::RelationshipPerson> people;
+        std::function<std::optional<vault::LocalDataVault>(const std::optional<vault::LocalDataVault>&)> vault;
+        // Shown instead of the store's own sentence when the write fails.
+        std::optional<QString> failureSentence;
+        bool refreshesWorldModel = true;
+    };
+    // The list new changes build on: the last one asked for, written or not.
+    const std::vector<relationships::RelationshipPerson>& latestPeople() const;
+    // Queues the write; a change that is shown at once is published here.
+    void storeAndPublish(PendingSave save);
+    QCoro::Task<> writePendingSaves();
+    struct SaveStores {
+        std::shared_ptr<relationships::RelationshipPeopleStore> people;
+        std::shared_ptr<vault::LocalDataVaultStore> vault;
+    };
+    // Runs on the people writer; returns the vault written, if any.
+    static std::optional<vault::LocalDataVault> writeSave(const PendingSave& save, const SaveStores& stores,
+                                                          const vault::LocalDataVault* published,
+                                                          const std::vector<relationships::RelationshipPerson>& stored);
+    QCoro::Task<> refreshWorldModelAfterSaves(std::string owner, bool vaultChanged);
     // The Models page's storage figures after people files changed.
     void refreshStorageReport();
-    // Rebuilds the world model's source-bound part; throws the store's error.
-    void refreshPersonalWorldModel(const std::string& owner);
     relationships::RelationshipPeopleOperations operations() const;
 
     // The people screen.
@@ -283,6 +312,23 @@ private:
     WorkspaceFacet& workspace_;
     ChatFacet& chat_;
     std::vector<relationships::RelationshipPerson> people_;
+    // What the people file holds, as far as this process knows.
+    std::shared_ptr<const std::vector<relationships::RelationshipPerson>> storedPeople_ =
+        std::make_shared<const std::vector<relationships::RelationshipPerson>>();
+    // The front one is being written.
+    std::deque<PendingSave> pendingSaves_;
+    bool writingSaves_ = false;
+    // Bumped when the people are loaded or dropped: a write begun before leaves them alone.
+    quint64 saveGeneration_ = 0;
+    QThreadPool peopleWriter_;
+    quint64 peopleRevision_ = 0;
+    struct MentionCache {
+        std::weak_ptr<const void> sessions;
+        std::weak_ptr<const void> messages;
+        quint64 peopleRevision = 0;
+        std::vector<relationships::RelationshipMentionCandidate> candidates;
+    };
+    mutable std::optional<MentionCache> mentions_;
     std::optional<std::string> loadedOwner_;
     std::map<std::string, relationships::RelationshipVisionDraft> drafts_;
     // Bumped whenever the private state is dropped: a photo reading that outlived it is dropped.

@@ -1,6 +1,8 @@
 #pragma once
 #include <QCoroTask>
 #include <QObject>
+#include <QThreadPool>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +56,11 @@ public:
     void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);
     // Bumped by every publication of the world model: work begun on an older one knows it.
     quint64 worldModelRevision() const { return worldModelRevision_; }
+    // Merges the published vault, people and saved threads into the world model on a worker
+    // and publishes it; a model published meanwhile (a correction, a consolidation) is merged
+    // again, so what the user changed is kept. Answers false, publishing nothing, once
+    // `stillCurrent` turns false; throws the store's error.
+    QCoro::Task<bool> refreshWorldModelFromPublished(std::string ownerKey, std::function<bool()> stillCurrent);
     // The published world model as one shared snapshot (null without one).
     const std::shared_ptr<const worldmodel::PersonalWorldModel>& sharedWorldModel() const {
         return state_.personalWorldModel.shared();
@@ -143,6 +150,8 @@ private:
     quint64 vaultReadGeneration_ = 0;
     bool readingVault_ = false;
     quint64 worldModelRevision_ = 0;
+    // One writer for every refresh, so the stored model is written in the order it is published.
+    QThreadPool worldModelWriter_;
 };
 
 }  // namespace velmora::app
