@@ -256,8 +256,12 @@ TEST_F(PeopleTest, QuickSavesLandInTheOrderAskedAndTheLastWins) {
     EXPECT_EQ(sorted(ids(stored)), sorted(ids(people().peopleValue())));
     ASSERT_EQ(stored.size(), 2u);
     for (const auto& person : stored) {
-        if (person.id == ann) EXPECT_EQ(person.relationshipRole, RelationshipRole::friend_);
-        if (person.id == ben) EXPECT_EQ(person.keepsakes.size(), 1u);
+        if (person.id == ann) {
+            EXPECT_EQ(person.relationshipRole, RelationshipRole::friend_);
+        }
+        if (person.id == ben) {
+            EXPECT_EQ(person.keepsakes.size(), 1u);
+        }
     }
     ASSERT_TRUE(people().relationshipReplaySource());
     EXPECT_EQ(vaultStore().load(owner()), publishedVault());

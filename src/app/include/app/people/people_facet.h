@@ -247,10 +247,10 @@ private:
         enum class Kind { store, removal, clearing, note };
         Kind kind = Kind::store;
         std::string owner;
-        std::vector<relationships::RelationshipPerson> people;
-        std::function<std::optional<vault::LocalDataVault>(const std::optional<vault::LocalDataVault>&)> vault;
+        std::vector<relationships::RelationshipPerson> people{};
+        std::function<std::optional<vault::LocalDataVault>(const std::optional<vault::LocalDataVault>&)> vault{};
         // Shown instead of the store's own sentence when the write fails.
-        std::optional<QString> failureSentence;
+        std::optional<QString> failureSentence{};
         bool refreshesWorldModel = true;
     };
     // The list new changes build on: the last one asked for, written or not.
