@@ -168,8 +168,13 @@ void MarkdownText::setLineSpacing(qreal spacing) {
     emit changed();
 }
 
+void MarkdownText::componentComplete() {
+    creating_ = false;
+    refresh();
+}
+
 void MarkdownText::refresh() {
-    if (!document_ || !document_->textDocument()) return;
+    if (creating_ || !document_ || !document_->textDocument()) return;
     markdown::render(*document_->textDocument(), text_, inlineOnly_, linkColor_, lineSpacing_);
 }
 

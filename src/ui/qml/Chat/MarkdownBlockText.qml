@@ -17,7 +17,7 @@ TextEdit {
     selectionColor: Theme.withOpacity(Theme.accent, 0.3)
     selectedTextColor: Theme.ink
     Accessible.role: Accessible.StaticText
-    Accessible.name: length > 0 ? getText(0, length) : ""
+    Accessible.name: text
 
     MarkdownText {
         id: renderer

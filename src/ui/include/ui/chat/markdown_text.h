@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QQuickTextDocument>
 #include <QString>
 #include <QTextDocument>
@@ -24,8 +25,10 @@ bool openLink(const QString& url);
 }  // namespace markdown
 
 // Puts rendered Markdown into a TextEdit's document: MarkdownText { document: edit.textDocument }.
-class MarkdownText : public QObject {
+// Made from QML it renders once its properties are all set, not once for each of them.
+class MarkdownText : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument* document READ document WRITE setDocument NOTIFY changed)
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY changed)
@@ -49,6 +52,9 @@ public:
 
     Q_INVOKABLE static bool openLink(const QString& url) { return markdown::openLink(url); }
 
+    void classBegin() override { creating_ = true; }
+    void componentComplete() override;
+
 signals:
     void changed();
 
@@ -60,6 +66,7 @@ private:
     bool inlineOnly_ = false;
     QColor linkColor_{0xE9, 0x57, 0x82};
     qreal lineSpacing_ = 0;
+    bool creating_ = false;
 };
 
 }  // namespace velmora::ui::chat
