@@ -119,8 +119,13 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
             return merged;
         };
         auto refreshed = co_await runOnWorker(std::move(refresh), &worldModelWriter_);
-        if (!self || !stillCurrent()) co_return false;
-        if (worldModelRevision_ != revision) continue;
+        const bool current = self && stillCurrent();
+        if (!current || worldModelRevision_ != revision) {
+            // A model that is not published is as large as one that is: freed off the main thread too.
+            releaseOnWorker(std::make_shared<worldmodel::PersonalWorldModel>(std::move(refreshed)));
+            if (!current) co_return false;
+            continue;
+        }
         publishWorldModel(std::move(refreshed));
         co_return true;
     }
