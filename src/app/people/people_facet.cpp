@@ -113,14 +113,14 @@ std::optional<std::string> PeopleFacet::writableOwner() {
 }
 
 const std::vector<RelationshipPerson>& PeopleFacet::latestPeople() const {
-    return pendingSaves_.empty() ? people_ : pendingSaves_.back().people;
+    return pendingSaves_.empty() ? people_ : pendingSaves_.back()->people;
 }
 
 void PeopleFacet::storeAndPublish(PendingSave save) {
     // Saves show the people at once and the vault when written; a removal or a clearing
     // shows both when written, the vault first.
     if (save.kind == PendingSave::Kind::store) publishPeople(save.people);
-    pendingSaves_.push_back(std::move(save));
+    pendingSaves_.push_back(std::make_shared<const PendingSave>(std::move(save)));
     model_.setErrorMessage(QString());
     if (!writingSaves_) QCoro::connect(writePendingSaves(), this, [] {});
 }
@@ -165,8 +165,7 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
     bool vaultChanged = false;
     while (!pendingSaves_.empty()) {
         const auto generation = saveGeneration_;
-        // Shared with the worker: the list is not copied again for it.
-        auto save = std::make_shared<const PendingSave>(pendingSaves_.front());
+        auto save = pendingSaves_.front();
         auto published = workspace_.privateState().localDataVault.shared();
         auto stored = storedPeople_;
         std::optional<vault::LocalDataVault> written;
@@ -197,7 +196,7 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
         if (written) workspace_.publishVault(std::move(written));
         const bool shownAtOnce = save->kind == PendingSave::Kind::store || save->kind == PendingSave::Kind::note;
         // A save asked for meanwhile was shown at once and builds on this one: it stays shown.
-        if (!shownAtOnce) publishPeople(pendingSaves_.empty() ? save->people : pendingSaves_.back().people);
+        if (!shownAtOnce) publishPeople(pendingSaves_.empty() ? save->people : pendingSaves_.back()->people);
         refreshStorageReport();
         // One refresh after a burst of saves, from what they published.
         if (pendingSaves_.empty() && refreshDue) {

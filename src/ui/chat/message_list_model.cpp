@@ -32,7 +32,8 @@ void MessageListModel::setMessages(const QVariantList& messages) {
     while (kept < oldCount && kept < newCount && rows_[kept].id == messages[kept].toMap().value("id").toString())
         ++kept;
 
-    if (kept == oldCount || kept == newCount) {
+    const bool another = !(kept == oldCount || kept == newCount);
+    if (!another) {
         for (int i = 0; i < kept; ++i) {
             if (rows_[i].message == messages[i].toMap()) continue;
             rows_[i] = makeRow(messages[i]);
@@ -56,7 +57,7 @@ void MessageListModel::setMessages(const QVariantList& messages) {
         endResetModel();
     }
     messages_ = messages;
-    if (!(kept == oldCount || kept == newCount)) emit replaced();
+    if (another) emit replaced();
     emit messagesChanged();
     if (count() != oldCount) emit countChanged();
     if (lastMessageText() != lastBefore) emit lastMessageTextChanged();

@@ -80,7 +80,7 @@ Item {
                 source: chat.appModel
                 // A thread opened afresh is placed at its end before the first frame, so the
                 // bubbles at its top are never made.
-                onReplaced: timeline.showEnd()
+                onReplaced: timeline.scrollToBottom(true)
                 onCountChanged: timeline.scrollToBottom()
                 onLastMessageTextChanged: timeline.scrollToBottom()
             }
@@ -105,14 +105,14 @@ Item {
             property bool keepsEnd: true
             onHeightChanged: if (keepsEnd) scrollToBottom()
             onMovementEnded: keepsEnd = atYEnd
-            function showEnd() {
+            // At once when asked (a thread opened afresh), else once the change is laid out.
+            function scrollToBottom(now) {
                 keepsEnd = true
-                if (count > 0)
+                if (count === 0)
+                    return
+                if (now)
                     jumpToEnd()
-            }
-            function scrollToBottom() {
-                keepsEnd = true
-                if (count > 0)
+                else
                     Qt.callLater(jumpToEnd)
             }
             readonly property bool motionRunning: scrollMotion.running

@@ -8,8 +8,7 @@ MouseArea {
     signal copy()
     acceptedButtons: Qt.RightButton
     onClicked: mouse => {
-        if (!menuLoader.active)
-            menuLoader.active = true
+        menuLoader.active = true
         menuLoader.item.popup()
     }
     Loader {

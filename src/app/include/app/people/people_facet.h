@@ -315,8 +315,8 @@ private:
     // What the people file holds, as far as this process knows.
     std::shared_ptr<const std::vector<relationships::RelationshipPerson>> storedPeople_ =
         std::make_shared<const std::vector<relationships::RelationshipPerson>>();
-    // The front one is being written.
-    std::deque<PendingSave> pendingSaves_;
+    // The front one is being written; shared with its write, so its list is not copied for it.
+    std::deque<std::shared_ptr<const PendingSave>> pendingSaves_;
     bool writingSaves_ = false;
     // Bumped when the people are loaded or dropped: a write begun before leaves them alone.
     quint64 saveGeneration_ = 0;
