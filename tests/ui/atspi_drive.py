@@ -192,9 +192,9 @@ class Keyboard:
     def close(self):
         self.x11.XCloseDisplay(self.display)
 
-    def click(self, node):
+    def click(self, node, button=1):
         """Moves the pointer to the middle of the node, gives its window the keyboard (no window
-        manager does here) and clicks."""
+        manager does here) and clicks (button 3: the right one)."""
         x, y, width, height = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         self.xtst.XTestFakeMotionEvent(self.display, -1, x + width // 2, y + height // 2, 0)
         self.x11.XSync(self.display, 0)
@@ -205,8 +205,8 @@ class Keyboard:
                                ctypes.byref(child), *[ctypes.byref(value) for value in scratch], ctypes.byref(mask))
         if child.value:
             self.x11.XSetInputFocus(self.display, child.value, 2, 0)  # RevertToParent, CurrentTime
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 1, 0)
-        self.xtst.XTestFakeButtonEvent(self.display, 1, 0, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, button, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, button, 0, 0)
         self.x11.XSync(self.display, 0)
 
     def key(self, keysym, shifted=False):
@@ -221,6 +221,14 @@ class Keyboard:
         self.xtst.XTestFakeKeyEvent(self.display, code, 0, 0)
         if shifted:
             self.xtst.XTestFakeKeyEvent(self.display, shift, 0, 0)
+        self.x11.XSync(self.display, 0)
+
+    def control(self, letter):
+        """Control and a letter, as a shortcut is pressed."""
+        control = self.x11.XKeysymToKeycode(self.display, self.x11.XStringToKeysym(b"Control_L"))
+        self.xtst.XTestFakeKeyEvent(self.display, control, 1, 0)
+        self.key(ord(letter))
+        self.xtst.XTestFakeKeyEvent(self.display, control, 0, 0)
         self.x11.XSync(self.display, 0)
 
     def type(self, text):
@@ -500,6 +508,21 @@ def send_and_read_reply(app, keyboard, message):
     print(f"     reply: {reply[-1].name[:80]!r}", flush=True)
 
 
+def copy_message(app, keyboard, message):
+    """The message's context menu copies it: pasted into the composer, it reads the same."""
+    bubble = find_showing(app, name=message, description="Your message")
+    step("the sent message is on screen", bubble is not None, names(app))
+    keyboard.click(bubble, button=3)
+    keyboard.click(menu_entry(app, "Copy", 10))
+    composer = typed_into(app, keyboard, "Ask privately on this computer\u2026", "the composer", 30)
+    keyboard.control("v")
+    step("the copied message pastes into the composer",
+         wait_for(lambda: composer.queryText().getText(0, -1) == message, 10), repr(composer.queryText().getText(0, -1)))
+    keyboard.control("a")
+    keyboard.key(0xFF08)  # BackSpace: the composer is left empty
+    step("the composer is empty again", wait_for(lambda: composer.queryText().getText(0, -1) == "", 10))
+
+
 def menu_entry(app, label, seconds):
     """A menu title or item by its label; Qt Quick's menus keep the mnemonic's "&" in the name."""
     def entry():
@@ -530,6 +553,7 @@ def drive_chat(app, app_process, keyboard):
     check_reply(app, "Check private chat", "Stop", busy=("Checking private chat\u2026",
                                                          "Starting your on-device model\u2026", "Tolva is writing\u2026"))
     send_and_read_reply(app, keyboard, "Hello little Tolva")
+    copy_message(app, keyboard, "Hello little Tolva")
 
     # The runtime pill is named after the preset in force and opens the preset chips, which tell
     # the chosen one by their checked state.
