@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -52,7 +53,14 @@ using Tab = AppModel::SignedInTab;
 struct Figures {
     std::vector<double> firstFrame;
     std::vector<double> stall;
+    std::vector<double> startedAt;  // CLOCK_MONOTONIC seconds, to find a slow repeat in a profile
 };
+
+double monotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 double percentile(std::vector<double> v, int p) {
     if (v.empty()) return -1;
@@ -64,6 +72,13 @@ void report(const char* what, const Figures& f) {
     std::printf("%-44s first frame median %7.1f ms  p95 %7.1f ms | longest stall median %7.1f ms  p95 %7.1f ms\n",
                 what, percentile(f.firstFrame, 50), percentile(f.firstFrame, 95), percentile(f.stall, 50),
                 percentile(f.stall, 95));
+    // VELMORA_BENCH_EACH=1 prints every repeat, with when it started.
+    if (qEnvironmentVariableIsSet("VELMORA_BENCH_EACH")) {
+        for (std::size_t i = 0; i < f.firstFrame.size(); ++i) {
+            std::printf("    %2zu  first frame %7.1f ms  longest stall %7.1f ms  started %.3f\n", i + 1, f.firstFrame[i],
+                        i < f.stall.size() ? f.stall[i] : -1.0, i < f.startedAt.size() ? f.startedAt[i] : 0.0);
+        }
+    }
     std::fflush(stdout);
 }
 
@@ -289,6 +304,7 @@ int main(int argc, char** argv) {
             Figures f;
             for (int r = 0; r < repeats; ++r) {
                 pauseAsAUser();
+                f.startedAt.push_back(monotonicSeconds());
                 const double first = frameAfter(window, [&, tab = tab] { pressPage(window, root, tab); });
                 f.firstFrame.push_back(first);
                 f.stall.push_back(longestFrameUntil(window, settled, 300, first));
@@ -389,6 +405,7 @@ int main(int argc, char** argv) {
         for (int r = 0; r < repeats; ++r) {
             const QString id = r % 2 ? QStringLiteral("thread-1") : QStringLiteral("thread-0");
             pauseAsAUser();
+            f.startedAt.push_back(monotonicSeconds());
             const double first = frameAfter(window, [&] { model.chat()->selectLocalSession(id); });
             f.firstFrame.push_back(first);
             f.stall.push_back(longestFrameUntil(window, settled, 300, first));
@@ -414,6 +431,7 @@ int main(int argc, char** argv) {
                 return false;
             };
             pauseAsAUser();
+            f.startedAt.push_back(monotonicSeconds());
             QElapsedTimer clock;
             clock.start();
             double longest = frameAfter(window, [&] { QTest::keyClick(&window, Qt::Key_Return); });

@@ -174,4 +174,13 @@ bool AssistantIdentitySettingsStore::save(const AssistantIdentitySettings& setti
     }
 }
 
+bool AssistantIdentitySettingsStore::saveSoon(const AssistantIdentitySettings& settings) {
+    try {
+        defaults_.setDataSoon(kKey, toJson(settings).dump());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace velmora::assistant

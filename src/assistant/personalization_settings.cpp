@@ -56,4 +56,13 @@ bool PersonalizationSettingsStore::save(const PersonalizationSettings& settings)
     }
 }
 
+bool PersonalizationSettingsStore::saveSoon(const PersonalizationSettings& settings) {
+    try {
+        defaults_.setDataSoon(key(), toJson(settings).dump());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace velmora::assistant

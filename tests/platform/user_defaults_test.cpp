@@ -74,5 +74,50 @@ TEST(UserDefaults, AWriteIntoAnImpossiblePlaceThrowsAndChangesNothing) {
     EXPECT_FALSE(defaults.value("lost"));
 }
 
+TEST(UserDefaults, ASoonChangeIsReadAtOnceAndWrittenBesideTheOthers) {
+    test::TempFolder dir;
+    const auto file = dir / "defaults.json";
+    UserDefaults other(file);
+    other.set("theirs", 1);
+    {
+        UserDefaults defaults(file);
+        defaults.setSoon("soon", "a");
+        defaults.setDataSoon("data", R"({"x":1})");
+        EXPECT_EQ(defaults.string("soon"), "a");
+        // A synchronous change meanwhile neither drops nor outruns the queued ones.
+        defaults.set("now", 2);
+        EXPECT_EQ(defaults.string("soon"), "a");
+        EXPECT_EQ(UserDefaults(file).string("soon"), "a");
+        defaults.setSoon("soon", "b");
+        ASSERT_TRUE(defaults.flush());
+        const UserDefaults reread(file);
+        EXPECT_EQ(reread.string("soon"), "b");
+        EXPECT_EQ(reread.data("data"), R"({"x":1})");
+        EXPECT_EQ(reread.value("theirs"), 1);
+        EXPECT_EQ(reread.value("now"), 2);
+        // The last one queued is what the destructor leaves on disk.
+        defaults.setSoon("soon", "c");
+    }
+    EXPECT_EQ(UserDefaults(file).string("soon"), "c");
+}
+
+TEST(UserDefaults, ASoonChangeThatCannotBeWrittenStaysQueuedForTheNextTry) {
+    test::TempFolder dir;
+    writeFileAtomically(dir / "blocker", "a file where a folder should be");
+    {
+        UserDefaults defaults(dir / "blocker/defaults.json");
+        defaults.setSoon("kept", 1);
+        EXPECT_FALSE(defaults.flush());
+        EXPECT_EQ(defaults.value("kept"), 1);
+        // Once the place can be written, the next change takes the earlier one with it.
+        fs::remove(dir / "blocker");
+        defaults.setSoon("next", 2);
+        EXPECT_TRUE(defaults.flush());
+    }
+    const UserDefaults reread(dir / "blocker/defaults.json");
+    EXPECT_EQ(reread.value("kept"), 1);
+    EXPECT_EQ(reread.value("next"), 2);
+}
+
 }  // namespace
 }  // namespace velmora::platform

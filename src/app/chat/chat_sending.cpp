@@ -266,7 +266,7 @@ void ChatFacet::syncAssistantMode(records::AssistantMode mode) {
     if (identity.mode == mode) return;
     identity.mode = mode;
     model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
-    services_.assistantIdentitySettingsStore->save(identity);
+    services_.assistantIdentitySettingsStore->saveSoon(identity);
 }
 
 QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::PersonalizationSnapshot snapshot,
@@ -491,10 +491,7 @@ void ChatFacet::recordBenchmarkFailure(const std::string& message) {
     record.modelID = id;
     record.recordFailure(message, s.localRuntimeSettings.summary(),
                          inference::referenceDate(std::chrono::system_clock::now()));
-    try {
-        services_.localModelBenchmarkStore->saveAll(all);
-    } catch (const std::exception&) {
-    }
+    services_.localModelBenchmarkStore->saveAllSoon(all);
     QVariantMap published;
     for (const auto& [key, value] : all) published.insert(toQString(key), toVariant(value.toJSON()));
     model_.setModelBenchmarks(published);

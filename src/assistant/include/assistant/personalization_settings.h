@@ -37,6 +37,9 @@ public:
     PersonalizationSettings load() const;
     // False when the preferences could not be written; the stored value is then unchanged.
     bool save(const PersonalizationSettings& settings);
+    // Read back at once and written by the preferences' writer: for a change made on the interface
+    // thread. False when the settings cannot be coded.
+    bool saveSoon(const PersonalizationSettings& settings);
 
 private:
     platform::UserDefaults& defaults_;

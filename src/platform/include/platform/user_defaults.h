@@ -1,9 +1,13 @@
 #pragma once
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -15,9 +19,17 @@ namespace velmora::platform {
 // A change first re-reads the file, so two instances on one file do not undo each
 // other's keys. A file that is not a JSON object is moved aside (never deleted) and
 // reading starts from empty preferences; damagedFileMovedTo() tells where it went.
+//
+// The "Soon" changes are for a user's action on the interface thread: they are read back at
+// once and written by the preferences' own writer thread, since a synced write can wait on the
+// disk for a tenth of a second. A write that fails is tried again with the next change; the
+// destructor writes what is still queued.
 class UserDefaults final {
 public:
     explicit UserDefaults(std::filesystem::path file);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // preferencesFolder()/defaults.json
     static std::filesystem::path standardFile();
@@ -33,6 +45,11 @@ public:
     std::optional<std::string> data(std::string_view key) const;
     void setData(std::string_view key, std::string_view bytes);
 
+    void setSoon(std::string_view key, nlohmann::ordered_json value);
+    void setDataSoon(std::string_view key, std::string_view bytes);
+    // Waits until every queued change has been tried; false when the last try failed.
+    bool flush();
+
     std::optional<bool> boolean(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
 
@@ -40,13 +57,35 @@ public:
     std::optional<std::filesystem::path> damagedFileMovedTo() const;
 
 private:
-    void reload();
+    // A queued change: a value, or none for a removal.
+    struct Queued {
+        std::uint64_t sequence = 0;
+        std::string key;
+        std::optional<nlohmann::ordered_json> value;
+    };
+
+    nlohmann::ordered_json readStored();
     void write(const nlohmann::ordered_json& document);
+    void applyQueued(nlohmann::ordered_json& document, std::uint64_t after) const;
+    void change(std::string_view key, std::optional<nlohmann::ordered_json> value);
+    bool writeQueuedOnce(std::unique_lock<std::mutex>& lock);
+    void writeQueued(std::stop_token stop);
 
     std::filesystem::path file_;
+    // Held across a re-read and a write of the file, so that two writes never undo each other;
+    // taken before mutex_.
+    std::mutex fileMutex_;
     mutable std::mutex mutex_;
     nlohmann::ordered_json document_ = nlohmann::ordered_json::object();
+    std::vector<Queued> queued_;
+    std::uint64_t lastSequence_ = 0;
+    bool writing_ = false;
+    bool lastWriteFailed_ = false;
+    std::condition_variable_any wake_;
+    std::condition_variable settled_;
+    mutable std::mutex damagedMutex_;
     std::optional<std::filesystem::path> damagedMovedTo_;
+    std::jthread writer_;  // last: stopped and joined before the rest goes
 };
 
 }  // namespace velmora::platform
