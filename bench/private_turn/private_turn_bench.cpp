@@ -8,10 +8,11 @@
 // prompt a kept cache does not hold); and, with --reference, the reference runtime's chat session on the
 // same turns and file. Not part of CI.
 // With --startup it runs the application's start instead: the transport, the engine loaded while idle, the first
-// turn 10 s after the start and later turns (replies of the shortest length the settings allow); then, in this
-// process, each turn's prompt tokens, how many of them the kept cache held (the idle preload's for the first
-// turn, the last turn's prompt and reply for later ones), and what running only the rest takes here, so that
-// the remainder of the first-text time (the channel, the service, a cache that missed) shows.
+// turn 10 s after the start and later turns (replies of the shortest length the settings allow), the next turn's
+// prompt start run ahead after each reply as the controller does; then, in this process, each turn's prompt
+// tokens, how many of them the kept cache held (with only the last turn's prompt and reply kept, and with the
+// start run ahead after it), and what running only the rest takes here, so that the remainder of the
+// first-text time (the channel, the service, a cache that missed) shows.
 // With --prompts it runs no service: the start-up thread's prompts with a stand-in reply of about 128 tokens
 // each, and those parts alone (quick, and steady on a busy machine).
 // Run: private-turn-bench <model.gguf> [turns (10)] [reply tokens (32)] [--reference] [--startup | --prompts]
@@ -64,6 +65,7 @@ struct Turn {
     std::optional<std::string> extraContext;
     History history;
     std::string reply;
+    std::string preloaded;   // the start the controller ran ahead of this turn, in the idle time before it
     double firstText = 0;
     double total = 0;
 };
@@ -220,6 +222,17 @@ std::vector<Timing> referenceTurns(const fs::path& model, const std::vector<Turn
     return result;
 }
 
+Turn assembleTurn(const std::string& content, const std::vector<records::ChatBubble>& bubbles,
+                  const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel);
+
+// What the controller runs ahead of the next turn after `bubbles`: the start every next turn's system prompt has.
+std::string nextTurnPrefix(const std::vector<records::ChatBubble>& bubbles, const assistant::PersonalizationSnapshot& person,
+                           const app::chat::LocalRuntimePromptModel& promptModel) {
+    return app::chat::sharedLocalSystemPromptPrefix([&](std::string_view content) {
+        return assembleTurn(std::string(content), bubbles, person, promptModel).systemPrompt;
+    });
+}
+
 // The turn the chat sends for `content` after `bubbles`: its prompt assembly over a new user's state.
 Turn assembleTurn(const std::string& content, const std::vector<records::ChatBubble>& bubbles,
                   const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel) {
@@ -278,14 +291,6 @@ lm::SamplingParameters samplingOf(const inference::LocalRuntimeSettings& setting
     return {static_cast<int>(settings.topK), static_cast<float>(settings.topP), static_cast<float>(settings.temperature), 0};
 }
 
-// What the controller preloads for a new user's private thread.
-std::string stablePrefix(const assistant::PersonalizationSnapshot& person, const app::chat::LocalRuntimePromptModel& promptModel) {
-    return app::chat::stableLocalSystemPromptPrefix({person, assistant::PersonalizationSettings{},
-                                                     records::ConversationSource::privateTolva,
-                                                     records::AssistantResident::tolva, records::AssistantMemoryPolicy::steady},
-                                                    promptModel);
-}
-
 // What the service's kept cache holds after a turn: its prompt, then the reply as sampled (re-encoded here).
 std::vector<lm::TokenId> keptAfter(const lm::Engine& engine, std::vector<lm::TokenId> prompt, const std::string& reply) {
     const auto replyTokens = engine.tokenizer().encode(reply, false);
@@ -308,35 +313,46 @@ std::size_t stepsBeforeText(const lm::Engine& engine, std::size_t window, const 
 }
 
 // Each start-up turn's tokens against what the kept cache held when it arrived, and what running only the
-// rest costs in this process; the remainder of the first-text time went elsewhere.
+// rest costs in this process; the remainder of the first-text time went elsewhere. Two caches: the last turn's
+// prompt and reply as the service kept them (without the controller running ahead after a reply), and the
+// next turn's start the controller ran after the reply (the first turn: the start run after the workspace
+// opened, in both).
 void startupParts(const fs::path& model, std::int64_t window, const lm::SamplingParameters& sampling,
-                  const std::string& preloaded, const std::vector<Turn>& turns) {
+                  const std::vector<Turn>& turns) {
     if (turns.empty()) return;
     lm::EngineSettings engineSettings;
     engineSettings.modelPath = model.string();
     engineSettings.maxNumTokens = window;
     auto engine = lm::Engine::create(engineSettings);
     engine->initialize();
-    std::vector<lm::TokenId> kept;
-    if (!preloaded.empty()) {
-        kept = lm::encodeChat(engine->tokenizer(), engine->chatFormat(), {{lm::ChatRole::system, preloaded, ""}}, false);
-    }
+    const auto opening = [&](const std::string& prefix) {
+        return prefix.empty() ? std::vector<lm::TokenId>{}
+                              : lm::encodeChat(engine->tokenizer(), engine->chatFormat(), {{lm::ChatRole::system, prefix, ""}}, false);
+    };
     const auto capacity = static_cast<std::size_t>(window);
-    if (!kept.empty()) prefillSeconds(*engine, capacity, {}, kept);   // pages the weights in
+    prefillSeconds(*engine, capacity, {}, promptTokens(*engine, turns[0]));   // pages the weights in
     std::printf("\nparts of each turn's first text (this process, %s)\n", bench::loadAverage().c_str());
-    std::printf("turn  prompt tokens  held by the kept cache  prefilled  those + 1 token here  steps to text   first text   rest\n");
+    std::printf("                       kept: last turn's prompt+reply     kept: next-turn start run ahead\n");
+    std::printf("turn  prompt tokens      held  prefilled  rest + 1 token      held  prefilled  rest + 1 token"
+                "  steps to text   first text   rest\n");
+    std::vector<lm::TokenId> lastTurn = opening(turns[0].preloaded);
     for (std::size_t i = 0; i < turns.size(); ++i) {
         const auto prompt = promptTokens(*engine, turns[i]);
-        const auto held = static_cast<std::size_t>(
-            std::mismatch(kept.begin(), kept.end(), prompt.begin(), prompt.end()).first - kept.begin());
-        const std::vector<lm::TokenId> before(prompt.begin(), prompt.begin() + static_cast<std::ptrdiff_t>(held));
-        const double here = prefillSeconds(*engine, capacity, before, prompt);
-        std::printf("%4zu  %13zu  %22zu  %9zu  %18.2f s  %13zu", i + 1, prompt.size(), held, prompt.size() - held, here,
+        const auto part = [&](const std::vector<lm::TokenId>& kept) {
+            const auto held = static_cast<std::size_t>(
+                std::mismatch(kept.begin(), kept.end(), prompt.begin(), prompt.end()).first - kept.begin());
+            const std::vector<lm::TokenId> before(prompt.begin(), prompt.begin() + static_cast<std::ptrdiff_t>(held));
+            return std::pair(held, prefillSeconds(*engine, capacity, before, prompt));
+        };
+        const auto [heldBefore, restBefore] = part(lastTurn);
+        const auto [heldAfter, restAfter] = part(opening(turns[i].preloaded));
+        std::printf("%4zu  %13zu  %8zu  %9zu  %12.2f s  %8zu  %9zu  %12.2f s  %13zu", i + 1, prompt.size(), heldBefore,
+                    prompt.size() - heldBefore, restBefore, heldAfter, prompt.size() - heldAfter, restAfter,
                     stepsBeforeText(*engine, capacity, prompt, sampling));
-        if (turns[i].firstText > 0) std::printf("  %9.2f s  %5.2f s", turns[i].firstText, turns[i].firstText - here);
+        if (turns[i].firstText > 0) std::printf("  %9.2f s  %5.2f s", turns[i].firstText, turns[i].firstText - restAfter);
         std::printf("\n");
         std::fflush(stdout);
-        kept = keptAfter(*engine, prompt, turns[i].reply);
+        lastTurn = keptAfter(*engine, prompt, turns[i].reply);
     }
 }
 
@@ -365,7 +381,7 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
     std::string prefix;
     std::thread preloading([&] {
         std::this_thread::sleep_until(start + kIdleDelay);
-        prefix = stablePrefix(person, promptModel);
+        prefix = nextTurnPrefix({}, person, promptModel);
         const auto began = Clock::now();
         const bool loaded = transport.preload(prefix);
         std::printf("preload (load %s): %s in %.2f s, stable prompt part %zu chars\n", bench::loadAverage().c_str(),
@@ -374,7 +390,7 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
     });
     std::vector<records::ChatBubble> bubbles;
     std::vector<Turn> turns;
-    std::printf("turn  load (1/5/15)        first text   whole reply\n");
+    std::printf("turn  load (1/5/15)        first text   whole reply   next turn's start run ahead\n");
     for (std::size_t i = 0; i < turnCount; ++i) {
         if (i == 0) std::this_thread::sleep_until(start + kFirstTurnAt);
         Turn turn = assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel);
@@ -395,16 +411,26 @@ void startupTurns(const fs::path& model, const fs::path& scratch, std::size_t tu
         }
         const double total = secondsSince(sent);
         std::lock_guard lock(mutex);
-        std::printf("%4zu  %-19s  %9.2f s   %9.2f s\n", i + 1, before.c_str(), first.value_or(total), total);
-        std::fflush(stdout);
+        std::printf("%4zu  %-19s  %9.2f s   %9.2f s", i + 1, before.c_str(), first.value_or(total), total);
         appendTurn(bubbles, turn, reply);
         turn.firstText = first.value_or(total);
         turn.reply = std::move(reply);
+        // The controller, in the idle time after the reply: the next turn's start (its time is the user's).
+        const auto began = Clock::now();
+        std::string next = nextTurnPrefix(bubbles, person, promptModel);
+        const bool loaded = transport.preload(next);
+        std::printf("   %s, %zu chars in %.2f s\n", loaded ? "run" : "NOT run", next.size(), secondsSince(began));
+        std::fflush(stdout);
         turns.push_back(std::move(turn));
+        // Read by the next turn as what ran ahead of it.
+        turns.back().preloaded = std::move(next);
     }
     preloading.join();
+    // Each turn with the start run ahead of it.
+    for (std::size_t i = turns.size(); i-- > 1;) turns[i].preloaded = turns[i - 1].preloaded;
+    if (!turns.empty()) turns[0].preloaded = prefix;
     transport.abandonConnection();
-    startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), prefix, turns);
+    startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), turns);
 }
 
 }  // namespace
@@ -453,10 +479,11 @@ int main(int argc, char** argv) {
         std::vector<Turn> turns;
         for (std::size_t i = 0; i < turnCount; ++i) {
             turns.push_back(assembleTurn(kMessages[i % std::size(kMessages)], bubbles, person, promptModel));
+            turns.back().preloaded = nextTurnPrefix(bubbles, person, promptModel);
             turns.back().reply = reply + reply + reply;
             appendTurn(bubbles, turns.back(), turns.back().reply);
         }
-        startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), stablePrefix(person, promptModel), turns);
+        startupParts(model, promptModel.contextWindowTokens, samplingOf(settings), turns);
         return 0;
     }
     if (withStartup) {

@@ -270,6 +270,33 @@ TEST_F(RetainedRuntimeService, ATurnSentWhileThePreloadRunsWaitsForItAndTheModel
     EXPECT_EQ(retained->enginesKept(), 1u);
 }
 
+// After a reply the next turn's start runs ahead into the cache that holds the last prompt and reply: the
+// same engine serves it, and the next turn, whose prompt starts with it, replies as a fresh service.
+TEST_F(RetainedRuntimeService, APreloadAfterATurnRunsIntoItsCacheAndTheNextTurnRepliesAlike) {
+    auto retained = std::make_shared<RetainedRuntime>(RetainedRuntime::Options{1h, 1h, [] { return false; }});
+    auto client = connect(retained);
+    const UniqueFd descriptor(::open(model.c_str(), O_RDONLY | O_CLOEXEC));
+    const auto first = request("hello", "You are Tolva.\n\nGuidance: greet");
+    const std::string firstReply = text(*client, first, model);
+    settle(*retained, true);
+    const auto engine = retained->engine().lock();
+    const std::string recent = "You are Tolva.\n\nRecent conversation:\nUser: hello\nTolva: " + firstReply;
+    const auto ahead = preloadFor(request("unused", recent), "6F9619FF-8B86-4011-B42D-00C04FC96996");
+    const auto answer = client->preloadLater(encodeRequest(ahead), descriptor.get()).get();
+    ASSERT_TRUE(answer.loaded) << (answer.error ? answer.error->what() : "no answer");
+    EXPECT_TRUE(*answer.loaded);
+    EXPECT_EQ(retained->engine().lock(), engine);
+    const std::size_t opening = retained->cachedTokens();
+    EXPECT_GT(opening, 0u);
+
+    const auto second = request("the world", recent + "\n\nGuidance: answer");
+    EXPECT_EQ(text(*client, second, model), fresh(second));
+    settle(*retained, true);
+    EXPECT_EQ(retained->engine().lock(), engine);
+    EXPECT_GT(retained->cachedTokens(), opening);
+    EXPECT_EQ(retained->enginesKept(), 1u);
+}
+
 TEST_F(RetainedRuntimeService, TheConnectionsEndDuringOrAfterThePreloadDropsWhatItLoaded) {
     auto retained = std::make_shared<RetainedRuntime>(RetainedRuntime::Options{1h, 1h, [] { return false; }});
     const UniqueFd descriptor(::open(model.c_str(), O_RDONLY | O_CLOEXEC));

@@ -18,6 +18,7 @@
 #include "app/chat/chat_room_status.h"
 #include "app/chat/chat_text.h"
 #include "app/chat/context_cache.h"
+#include "app/chat/local_turn_assembly.h"
 #include "app/chat/model_output_cleanup.h"
 #include "app/chat/runtime_prompt.h"
 #include "app/chat/turn_context.h"
@@ -52,11 +53,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 
-struct PreparedTurn {
-    assistant::AssistantTurnContext context;
-    chat::LocalRuntimePromptInput input;
-    std::vector<inference::PrivateInferenceHistoryEntry> history;
-};
 
 }  // namespace
 
@@ -302,55 +298,21 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     if (clearsDraftOnStart) model_.setDraft(QString());
     const auto sessionID = ensureActiveLocalSessionID();
     const auto lens = consumeActiveLocalReplyLensForNextLocalReply();
-    const auto historyCut = activeLocalPromptHistoryCut(lens);
-
-    const auto s = state();
-    const std::optional<inference::LocalModelDescriptor> activeModel =
-        s.modelReady() ? std::optional(s.activeDescriptor()) : std::nullopt;
-    const chat::LocalRuntimePromptModel promptModel{s.activeDescriptor(), s.localRuntimeSettings.contextWindowTokens,
-                                                   s.deviceCapability.memoryGB};
     // Read before the save below, which folds this message into the thread's recap.
-    const auto recap = activeLocalSessionRecap(lens);
-    const auto sessions = workspace_.privateState().localSessions;
-    auto people = people_;
-    const auto settings = s.personalizationSettings;
-    const auto identity = s.identity;
-    const auto source = s.selectedConversationSource;
+    auto assembly = localTurnAssembly(lens, snapshot);
+    assembly.thread = thread;
+    assembly.baseEnd = baseEnd;
     // Built here: they read the published library, which only the main thread may touch.
-    const auto imageDocuments = recentImageDocuments ? recentImageDocuments(content)
-                                                     : std::vector<vault::LocalDataVaultDocument>{};
+    auto imageDocuments = recentImageDocuments ? recentImageDocuments(content)
+                                               : std::vector<vault::LocalDataVaultDocument>{};
     // A kill from here on loses nothing stored and at most this message.
     saveActiveLocalSessionIfNeeded();
-    const auto cache = co_await contextCache();
+    assembly.cache = co_await contextCache();
     if (!self) co_return;
-    auto prepare = [=] {
-        const std::vector<ChatBubble> base(thread.begin(), thread.begin() + std::ptrdiff_t(baseEnd));
-        const auto promptHistory = historyCut.applied(base);
-        auto withUser = base;
-        withUser.push_back(user);
-        const auto contextHistory = historyCut.applied(withUser);
-        chat::TurnContextSources sources;
-        sources.imageDocuments = [&imageDocuments](std::string_view) { return imageDocuments; };
-        sources.source = source;
-        sources.memoryPolicy = identity.memoryPolicy;
-        sources.vault = cache->vault ? &*cache->vault : nullptr;
-        sources.vaultIndex = cache->vaultIndex.get();
-        sources.worldModel = cache->worldIndex.get();
-        sources.people = people.get();
-        sources.peopleIndex = cache->peopleIndex.get();
-        sources.localSessions = &*sessions;
-        sources.now = records::currentDate();
-        const auto documents = chat::relevantVaultDocuments(content, contextHistory, activeModel, sources);
-        PreparedTurn turn;
-        turn.context = assistant::AssistantPromptBuilder::build({snapshot, settings, source, identity.resident,
-                                                                 identity.memoryPolicy, content, contextHistory,
-                                                                 documents, activeModel, false});
-        turn.input = chat::localRuntimePromptInput(turn.context, promptHistory, lens, promptModel, recap);
-        turn.history = chat::historyEntries(
-            chat::fittedLocalRuntimeHistory(promptHistory, turn.input.systemPrompt, content, promptModel));
-        return turn;
+    auto prepare = [assembly = std::move(assembly), user, imageDocuments = std::move(imageDocuments)] {
+        return assembly.assemble(user, imageDocuments);
     };
-    PreparedTurn prepared = co_await runOnWorker(std::move(prepare));
+    LocalTurnAssembly::Turn prepared = co_await runOnWorker(std::move(prepare));
     if (!self) co_return;
     preparingTurn_ = false;
     syncAssistantMode(prepared.context.appliedMode);

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QThreadPool>
+#include <algorithm>
 
 #include "app/app_model.h"
 #include "app/app_services.h"
@@ -17,51 +18,33 @@ namespace {
 
 // Start-up work (the stored workspace, the indexes of the first turn) settles first.
 constexpr std::chrono::milliseconds kDefaultIdleDelay{2000};
-
-struct PreloadInput {
-    assistant::PersonalizationSnapshot snapshot;
-    assistant::PersonalizationSettings settings;
-    records::ConversationSource source = records::ConversationSource::privateTolva;
-    records::AssistantResident resident{};
-    records::AssistantMemoryPolicy memoryPolicy{};
-    chat::LocalRuntimePromptModel promptModel;
-};
-
-// On a worker: the prompt's stable part, then the load. False when nothing was loaded; a failure is logged.
-bool preloadEngine(const PreloadInput& input, inference::PrivateInferenceXPCTransport& transport, std::stop_token stop) {
-    // Without the service program the first turn says so; nothing to log here.
-    if (!transport.runtimeAvailable()) return false;
-    try {
-        const auto prefix = chat::stableLocalSystemPromptPrefix(
-            {input.snapshot, input.settings, input.source, input.resident, input.memoryPolicy}, input.promptModel);
-        return transport.preload(prefix, std::move(stop));
-    } catch (const std::exception& error) {
-        qInfo("The private model was not loaded ahead of the first turn: %s", error.what());
-        return false;
-    }
-}
-
-QCoro::Task<> runPreload(QPointer<EnginePreload> self, std::function<bool()> work,
-                         std::function<void(EnginePreload&, bool)> apply) {
-    const bool loaded = co_await runOnWorker(std::move(work));
-    if (self) apply(*self, loaded);
-}
+// After a turn or a change: long enough for the signals of one change to arrive together.
+constexpr std::chrono::milliseconds kSettleDelay{250};
 
 }  // namespace
 
 EnginePreload::EnginePreload(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat)
-    : QObject(&chat), model_(model), services_(services), workspace_(workspace), chat_(chat) {
+    : QObject(&chat), model_(model), services_(services), workspace_(workspace), chat_(chat), idleDelay_(kDefaultIdleDelay) {
     idleTimer_.setSingleShot(true);
-    idleTimer_.setInterval(kDefaultIdleDelay);
     connect(&idleTimer_, &QTimer::timeout, this, [this] {
         const auto ready = readyModel();
-        if (ready && idle() && doneModel_ != ready && !runningModel_) begin(*ready);
+        if (ready && idle() && stale_ && !runningModel_) begin(*ready);
     });
     // chatStateChanged follows the phase, the personalization (dropped on a lock), the model's status
     // and the turns; the other jobs that use the model are watched apart.
     connect(&chat_, &ChatFacet::chatStateChanged, this, &EnginePreload::reconsider);
     for (auto signal : {&AppModel::isGeneratingLocalImageChanged, &AppModel::isConsolidatingPersonalWorldModelChanged}) {
         connect(&model_, signal, this, &EnginePreload::reconsider);
+    }
+    // What the next turn's prompt reads (the draft, which changes with each key, is not).
+    for (auto signal : {&AppModel::messagesChanged, &AppModel::isSendingMessageChanged,
+                        &AppModel::activeLocalSessionIDChanged, &AppModel::localSessionsChanged,
+                        &AppModel::personalizationChanged, &AppModel::personalizationSettingsChanged,
+                        &AppModel::assistantIdentitySettingsChanged, &AppModel::localRuntimeSettingsChanged,
+                        &AppModel::localDataVaultChanged, &AppModel::personalWorldModelChanged,
+                        &AppModel::activeLocalReplyLensChanged, &AppModel::selectedConversationSourceChanged,
+                        &AppModel::selectedVelmoraReplyPathChanged, &AppModel::deviceCapabilitySnapshotChanged}) {
+        connect(&model_, signal, this, &EnginePreload::changed);
     }
     connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, &EnginePreload::reconsider);
 }
@@ -70,7 +53,15 @@ EnginePreload::~EnginePreload() {
     if (runningStop_) runningStop_->request_stop();
 }
 
-void EnginePreload::setIdleDelay(std::chrono::milliseconds delay) { idleTimer_.setInterval(delay); }
+void EnginePreload::setIdleDelay(std::chrono::milliseconds delay) {
+    idleDelay_ = delay;
+    if (idleTimer_.isActive()) idleTimer_.start(warmModel_ ? std::min(delay, kSettleDelay) : delay);
+}
+
+std::optional<std::string> EnginePreload::preloadedPrefix() const {
+    if (!done_) return std::nullopt;
+    return done_->second;
+}
 
 std::optional<std::string> EnginePreload::readyModel() const {
     // Published values only: this runs on every change of the chat's state.
@@ -87,13 +78,20 @@ bool EnginePreload::idle() const {
            !model_.isGeneratingLocalImage() && !model_.isConsolidatingPersonalWorldModel();
 }
 
+void EnginePreload::changed() {
+    stale_ = true;
+    reconsider();
+}
+
 void EnginePreload::reconsider() {
     const auto ready = readyModel();
     if (!ready) {
         // A lock, sign-out or a model no longer there: what was loaded goes with the connection.
         idleTimer_.stop();
         stopRunning();
-        doneModel_.reset();
+        done_.reset();
+        warmModel_.reset();
+        stale_ = true;
         if (!runningModel_) setState(State::idle);
         return;
     }
@@ -101,11 +99,15 @@ void EnginePreload::reconsider() {
         if (runningModel_ != ready) stopRunning();
         return;
     }
-    if (doneModel_ == ready) return;
+    if (done_ && done_->first != *ready) done_.reset();
+    if (warmModel_ != ready) warmModel_.reset();
     if (model_.isSendingMessage()) {
-        // The turn loads the model itself.
+        // The turn loads the model itself, and its prompt and reply take the cache's place.
         idleTimer_.stop();
-        doneModel_ = ready;
+        warmModel_ = ready;
+        done_.reset();
+        stale_ = true;
+        setState(State::idle);
         return;
     }
     if (!idle()) {
@@ -113,38 +115,82 @@ void EnginePreload::reconsider() {
         setState(State::idle);
         return;
     }
-    if (!idleTimer_.isActive()) {
-        idleTimer_.start();
-        setState(State::waiting);
-    }
+    if (!stale_ || idleTimer_.isActive()) return;
+    idleTimer_.start(warmModel_ ? std::min(idleDelay_, kSettleDelay) : idleDelay_);
+    setState(State::waiting);
 }
 
 void EnginePreload::begin(const std::string& modelID) {
-    const auto s = chat_.state();
-    if (!s.personalization) return;
-    PreloadInput input{*s.personalization,
-                       s.personalizationSettings,
-                       s.selectedConversationSource,
-                       s.identity.resident,
-                       s.identity.memoryPolicy,
-                       {s.activeDescriptor(), s.localRuntimeSettings.contextWindowTokens, s.deviceCapability.memoryGB}};
+    stale_ = false;
     auto stop = std::make_shared<std::stop_source>();
     runningStop_ = stop;
     runningModel_ = modelID;
-    ++started_;
     setState(State::running);
+    QCoro::connect(run(modelID, std::move(stop)), this, [] {});
+}
+
+QCoro::Task<> EnginePreload::run(std::string modelID, std::shared_ptr<std::stop_source> stop) {
+    QPointer<EnginePreload> self(this);
     auto transport = services_.localGemmaService->runtimeDriver();
-    auto work = [input = std::move(input), transport, stop] { return preloadEngine(input, *transport, stop->get_token()); };
-    auto apply = [stop, modelID](EnginePreload& self, bool loaded) {
-        if (self.runningStop_ != stop) return;
-        self.runningStop_.reset();
-        self.runningModel_.reset();
-        // A stopped load is not done: the workspace or the model it was for has gone.
-        if (!stop->stop_requested()) self.doneModel_ = modelID;
-        self.setState(loaded && !stop->stop_requested() ? State::loaded : State::notLoaded);
-        self.reconsider();
+    auto prefixWork = co_await chat_.nextLocalTurnPromptPrefix();
+    if (!self) co_return;
+    if (!prefixWork || stop->stop_requested()) {
+        finish(stop, State::notLoaded);
+        co_return;
+    }
+    // The prompt start is put together on a worker, as a turn's prompt is.
+    auto assemble = [prefixWork = std::move(prefixWork), transport]() -> std::optional<std::string> {
+        // Without the service program the turn says so; nothing to log here.
+        if (!transport->runtimeAvailable()) return std::nullopt;
+        try {
+            return prefixWork();
+        } catch (const std::exception& error) {
+            qInfo("The next private turn's prompt was not put together ahead: %s", error.what());
+            return std::nullopt;
+        }
     };
-    QCoro::connect(runPreload(QPointer<EnginePreload>(this), std::move(work), std::move(apply)), this, [] {});
+    auto prefix = co_await runOnWorker(std::move(assemble));
+    if (!self) co_return;
+    if (!prefix || stop->stop_requested()) {
+        finish(stop, State::notLoaded);
+        co_return;
+    }
+    if (!idle()) {
+        // A turn or another job began meanwhile; its end asks again.
+        stale_ = true;
+        finish(stop, State::idle);
+        co_return;
+    }
+    if (done_ && *done_ == std::pair(modelID, *prefix)) {
+        finish(stop, warmModel_ == modelID ? State::loaded : State::notLoaded);
+        co_return;
+    }
+    ++started_;
+    auto load = [transport, text = *prefix, token = stop->get_token()] {
+        try {
+            return transport->preload(text, token);
+        } catch (const std::exception& error) {
+            qInfo("The private model was not loaded ahead of the next turn: %s", error.what());
+            return false;
+        }
+    };
+    const bool loaded = co_await runOnWorker(std::move(load));
+    if (!self || runningStop_ != stop) co_return;
+    // A stopped load is not done: the workspace or the model it was for has gone. A failed one is not
+    // tried again for the same prompt.
+    if (!stop->stop_requested()) {
+        done_.emplace(modelID, std::move(*prefix));
+        if (loaded) warmModel_ = modelID;
+    }
+    finish(stop, loaded && !stop->stop_requested() ? State::loaded : State::notLoaded);
+}
+
+void EnginePreload::finish(const std::shared_ptr<std::stop_source>& stop, State state) {
+    if (runningStop_ != stop) return;
+    runningStop_.reset();
+    runningModel_.reset();
+    setState(state);
+    reconsider();
 }
 
 void EnginePreload::stopRunning() {

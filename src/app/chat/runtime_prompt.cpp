@@ -81,12 +81,20 @@ std::string stableLocalSystemPromptPrefix(const StablePromptInput& input, const 
                                                                        noDocuments, active, false});
         return localRuntimePromptInput(context, none, std::nullopt, model, std::nullopt).systemPrompt;
     };
-    // The two messages must differ in every way the turn's lines follow (intent, mode, depth): where both
-    // read alike, what the prefix holds of those lines differs from another message's turn.
-    const std::string first = promptFor("Hello, how are you?");
-    const std::string second = promptFor("Help me plan a quiet weekend away, step by step, with places to book.");
-    const auto shared = static_cast<std::size_t>(std::mismatch(first.begin(), first.end(), second.begin(), second.end()).first -
-                                                 first.begin());
+    return sharedLocalSystemPromptPrefix(promptFor);
+}
+
+std::string sharedLocalSystemPromptPrefix(const std::function<std::string(std::string_view content)>& promptFor) {
+    const std::string first = promptFor(kSharedPromptProbeMessages[0]);
+    std::size_t shared = first.size();
+    for (std::size_t i = 1; i < kSharedPromptProbeMessages.size(); ++i) {
+        const std::string other = promptFor(kSharedPromptProbeMessages[i]);
+        shared = std::min(shared, static_cast<std::size_t>(
+                                      std::mismatch(first.begin(), first.end(), other.begin(), other.end()).first - first.begin()));
+    }
+    // The guidance follows the message even where all of these read alike.
+    const auto guidance = first.find("\n\n" + std::string(kReplyGuidanceHeading));
+    if (guidance != std::string::npos && guidance < shared) return first.substr(0, guidance);
     if (shared == first.size()) return first;
     if (shared == 0) return {};
     const auto lineEnd = first.rfind('\n', shared - 1);
@@ -141,7 +149,7 @@ std::string mergedLocalRuntimePrompt(std::string_view base, const std::optional<
         budget += count(recent) + 2;
     }
     if (turnContext && !isBlank(*turnContext)) {
-        parts.push_back("Current reply guidance:\n" + truncated(trimmed(*turnContext), nonNegative(remaining)));
+        parts.push_back(std::string(kReplyGuidanceHeading) + truncated(trimmed(*turnContext), nonNegative(remaining)));
         budget += remaining + 80;
     }
     return truncated(assistant::text::joined(parts, "\n\n"), nonNegative(budget));

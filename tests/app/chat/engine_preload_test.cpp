@@ -64,43 +64,55 @@ TEST_F(EnginePreloadTest, ItLoadsOnceIdleThenTheFirstTurnRunsAndALockStopsItUnti
     ASSERT_TRUE(waitUntil([&] { return preload().state() == State::loaded; }));
     EXPECT_EQ(preload().startedCount(), 1);
 
-    // The first turn meets the loaded engine; no second load starts after it.
+    const auto first = preload().preloadedPrefix();
+    ASSERT_TRUE(first);
+
+    // The first turn meets the loaded engine; after it the next turn's start, now with the thread's
+    // recent conversation, runs once.
     c.model().setDraft("Hello there, how are you?");
     runTask(c.chat().sendCurrentDraft());
     EXPECT_FALSE(c.chat().localRecoveryStateValue());
     ASSERT_GE(c.chat().messagesValue().size(), 2u);
     EXPECT_FALSE(c.chat().messagesValue().back().text.empty());
-    idleFor(100ms);
-    EXPECT_EQ(preload().startedCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return preload().startedCount() == 2 && preload().state() == State::loaded; }));
+    const auto next = preload().preloadedPrefix();
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *first);
+    EXPECT_NE(next->find("Hello there, how are you?"), std::string::npos);
+    // A change that leaves the start as it was runs nothing again.
+    Q_EMIT c.model().localRuntimeSettingsChanged();
+    Q_EMIT c.model().messagesChanged();
+    idleFor(300ms);
+    EXPECT_EQ(preload().startedCount(), 2);
 
     // A lock drops it with the connection; unlocking loads it again.
     c.facet().lockPrivateWorkspace();
     EXPECT_EQ(preload().state(), State::idle);
     idleFor(100ms);
-    EXPECT_EQ(preload().startedCount(), 1);
+    EXPECT_EQ(preload().startedCount(), 2);
     c.facet().reloadAfterUnlock();
-    ASSERT_TRUE(waitUntil([&] { return preload().startedCount() == 2 && preload().state() == State::loaded; }));
+    ASSERT_TRUE(waitUntil([&] { return preload().startedCount() == 3 && preload().state() == State::loaded; }));
 }
 
 TEST_F(EnginePreloadTest, ALockWhileItRunsStopsItAndATurnStartedFirstLoadsTheModelItself) {
     writeModel();
     c.open(false);
     preload().setIdleDelay(10ms);
-    ASSERT_TRUE(waitUntil([&] { return preload().state() == State::running; }));
+    ASSERT_TRUE(waitUntil([&] { return preload().startedCount() == 1; }));
     c.facet().lockPrivateWorkspace();
     ASSERT_TRUE(waitUntil([&] { return preload().state() == State::idle; }));
     EXPECT_EQ(preload().startedCount(), 1);
 
-    // Reopened with a turn sent before the idle time has passed: the turn loads the model.
+    // Reopened with a turn sent before the idle time has passed: the turn loads the model, and the start
+    // of the turn after it runs soon after, without the idle time of a start-up.
     preload().setIdleDelay(10min);
     c.facet().reloadAfterUnlock();
     ASSERT_TRUE(waitUntil([&] { return c.chat().canSendMessages(); }));
     c.model().setDraft("Hello again");
     runTask(c.chat().sendCurrentDraft());
     EXPECT_FALSE(c.chat().localRecoveryStateValue());
-    preload().setIdleDelay(10ms);
-    idleFor(200ms);
-    EXPECT_EQ(preload().startedCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return preload().startedCount() == 2 && preload().state() == State::loaded; }));
+    EXPECT_NE(preload().preloadedPrefix()->find("Hello again"), std::string::npos);
 }
 
 }  // namespace

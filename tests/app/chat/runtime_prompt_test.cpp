@@ -108,6 +108,66 @@ TEST(RuntimePrompt, StablePrefixStartsEveryFirstTurnsPrompt) {
     }
 }
 
+// After a reply the start run ahead reaches past the stable part into the thread's recent conversation,
+// and every next turn's prompt still starts with it: a Markdown reply, one the recent section cuts short and
+// a lens included.
+TEST(RuntimePrompt, SharedPrefixOverAThreadStartsEveryNextTurnsPrompt) {
+    assistant::PersonalizationSnapshot person;
+    person.headline = "Works nights as a nurse.";
+    const assistant::PersonalizationSettings settings;
+    const auto turn = [](std::string user, std::string reply) {
+        return std::vector<ChatBubble>{bubble(BubbleRole::user, std::move(user)), bubble(BubbleRole::assistant, std::move(reply))};
+    };
+    std::string longReply;
+    for (int i = 0; i < 60; ++i) longReply += "Sleep after a night shift comes easier with a dark, cool room. ";
+    const LocalPlaygroundReplyLens lens{"gentle", "Gentle", "Answer softly.", "", false};
+    const struct {
+        const char* name;
+        std::vector<ChatBubble> history;
+        std::optional<LocalPlaygroundReplyLens> lens;
+    } threads[] = {
+        {"short", turn("hi", "Hi! How was the shift?"), std::nullopt},
+        {"markdown", turn("plan my week", "## Monday\n- **Sleep** until 2 pm\n- `walk`\n\n1. call mum\n> rest"), std::nullopt},
+        {"long reply", turn("why can't i sleep", longReply), std::nullopt},
+        {"two turns and a lens", [&] {
+             auto h = turn("hi", "Hi!");
+             for (auto& b : turn("i feel low", "I'm here. *What* happened?")) h.push_back(b);
+             return h;
+         }(), lens},
+    };
+    const char* messages[] = {
+        "i can't sleep after night shifts, talk to me",
+        "help me plan a weekend with my sister in lisbon",
+        "what should i say to my partner after our fight",
+        "write me a short poem about the night bus",
+        "hi",
+        "# Heading?\n- a list *with* markdown",
+    };
+    for (const double memoryGB : {24.0, 8.0}) {   // the full prompt and the compact one
+        const LocalRuntimePromptModel model{inference::LocalModelDescriptor::gemma4E2B(), 4096, memoryGB};
+        const std::optional<inference::LocalModelDescriptor> active = model.descriptor;
+        for (const auto& thread : threads) {
+            const auto promptFor = [&](std::string_view message) {
+                auto withUser = thread.history;
+                withUser.push_back(bubble(BubbleRole::user, std::string(message)));
+                const auto context = assistant::AssistantPromptBuilder::build(
+                    {person, settings, records::ConversationSource::privateTolva, records::AssistantResident::tolva,
+                     records::AssistantMemoryPolicy::steady, message, withUser, {}, active, false});
+                return localRuntimePromptInput(context, thread.history, thread.lens, model, std::nullopt).systemPrompt;
+            };
+            const std::string prefix = sharedLocalSystemPromptPrefix(promptFor);
+            EXPECT_FALSE(prefix.empty()) << memoryGB << " / " << thread.name;
+            if (memoryGB > 8.5) {
+                EXPECT_NE(prefix.find("Recent conversation"), std::string::npos) << thread.name;
+                EXPECT_EQ(prefix.find(kReplyGuidanceHeading), std::string::npos) << thread.name;
+            }
+            for (const char* message : messages) {
+                EXPECT_TRUE(promptFor(message).starts_with(prefix)) << memoryGB << " / " << thread.name << " / " << message;
+            }
+        }
+    }
+}
+
 TEST(RuntimePrompt, RecentHistoryIsQuotedAndBounded) {
     EXPECT_EQ(recentLocalRuntimeContext({bubble(BubbleRole::user, "hi")}, 100), "");
     EXPECT_EQ(recentLocalRuntimeContext({}, 600), "");

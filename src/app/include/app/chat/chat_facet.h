@@ -111,6 +111,9 @@ public:
     bool turnInProgress() const { return busy(); }
     // Loads the private model while the application is idle, ahead of the first turn.
     EnginePreload& enginePreload() const { return *enginePreload_; }
+    // The start every next private turn's system prompt has, whatever the user writes next: read now, put
+    // together on a worker by the returned work. Empty work while no personalization is loaded.
+    QCoro::Task<std::function<std::string()>> nextLocalTurnPromptPrefix();
 
     // Sending (every action is also a Q_INVOKABLE that starts it and returns at once).
     QCoro::Task<> sendCurrentDraft();
@@ -211,6 +214,10 @@ private:
         std::vector<records::ChatBubble> applied(const std::vector<records::ChatBubble>& bubbles) const;
     };
     LocalPromptHistoryCut activeLocalPromptHistoryCut(const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
+    struct LocalTurnAssembly;
+    // The whole thread as the turn's base; the caller sets the cache.
+    LocalTurnAssembly localTurnAssembly(const std::optional<chat::LocalPlaygroundReplyLens>& lens,
+                                        const assistant::PersonalizationSnapshot& snapshot) const;
     std::optional<std::string> activeLocalSessionRecap(const std::optional<chat::LocalPlaygroundReplyLens>& lens) const;
     void updateMessage(const std::string& id, const std::string& text, const std::optional<std::string>& thinking,
                        bool preserveExistingThinking);

@@ -1,5 +1,7 @@
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +60,18 @@ struct StablePromptInput {
     records::AssistantMemoryPolicy memoryPolicy;
 };
 std::string stableLocalSystemPromptPrefix(const StablePromptInput& input, const LocalRuntimePromptModel& model);
+
+// The part of the system prompts `promptFor` assembles that does not depend on the user's message: what the
+// prompts for unlike messages share, up to the last line they share whole, and never into the reply guidance.
+std::string sharedLocalSystemPromptPrefix(const std::function<std::string(std::string_view content)>& promptFor);
+// The messages: they differ in every way the turn's lines follow (intent, mode, depth), also after a thread
+// that leans one way, for where all read alike, what the prefix holds of those lines differs from another
+// message's turn.
+inline constexpr std::array<std::string_view, 3> kSharedPromptProbeMessages{
+    "Hello, how are you?", "Help me plan a quiet weekend away, step by step, with what to book first.",
+    "My partner and I argued last night and I keep replaying it. Why does it hurt this much?"};
+// Opens the lines that follow the user's message.
+inline constexpr std::string_view kReplyGuidanceHeading = "Current reply guidance:\n";
 
 // The earlier messages sent beside the fitted prompt (at most the transport's last eight that
 // are not system messages), newest first kept: the system prompt, these messages and the user's
