@@ -20,6 +20,8 @@ using Json = nlohmann::json;
 using Step = RuntimeSetupError::Step;
 
 constexpr int kVisualTokenBudget = 280;
+// A preload runs in the user's idle time, so it trades a little speed for yielding to a turn sooner.
+constexpr std::size_t kPreloadChunk = 64;
 
 // Runs one set-up step, tagging a runtime failure with the step it happened in.
 template <class Work>
@@ -326,7 +328,8 @@ bool GemmaRuntimeBridge::preloadOnThisThread(const std::stop_token& stop) {
     const std::stop_callback onStop(stop, [&cancelled] { cancelled.store(true, std::memory_order_release); });
     try {
         if (!inference::trimmedWhitespaceAndNewlines(parameters_.systemPrompt).empty()) {
-            lm::Conversation::prefill(*held.engine, conversationSettings(), *held.cache, cancelled);
+            // Short chunks: a turn sent meanwhile waits for one of them at most.
+            lm::Conversation::prefill(*held.engine, conversationSettings(), *held.cache, cancelled, kPreloadChunk);
         }
     } catch (const lm::LmError&) {
         // Stopped, or the prompt could not run ahead: the loaded engine serves the request all the same.

@@ -310,6 +310,11 @@ TEST_F(RuntimeTest, AnOpeningRunAheadServesTheFirstSendAlikeAndTheEngineRunsOnFr
     EXPECT_GT(shared, 0);
     EXPECT_EQ(ahead->lastSendStatistics().reusedTokens, shared);
 
+    // Run in chunks of two tokens (as an idle preload runs, to yield sooner) it serves the send alike.
+    auto chunked = std::make_unique<InferenceSession>(e->transformer(), 256);
+    EXPECT_EQ(Conversation::prefill(*e, settings(0.0f), *chunked, never, 2), opening);
+    EXPECT_EQ(Conversation::create(e, settings(0.0f), std::move(chunked))->send(message, {}, 8).text(), freshReply.text());
+
     // Cancelled before it starts, it runs nothing; an opening that does not fit leaves the cache alone.
     InferenceSession empty(e->transformer(), 256);
     const std::atomic<bool> cancelled{true};

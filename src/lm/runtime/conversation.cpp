@@ -114,14 +114,14 @@ Conversation::Conversation(std::shared_ptr<Engine> engine, std::vector<ChatTurn>
 Conversation::~Conversation() = default;
 
 std::size_t Conversation::prefill(const Engine& engine, const ConversationSettings& settings, InferenceSession& cache,
-                                  const std::atomic<bool>& cancelled) {
+                                  const std::atomic<bool>& cancelled, std::size_t chunk) {
     std::vector<ChatTurn> turns = openingTurns(settings);
     if (turns.empty()) return 0;
     // The turns' closing markers differ from what a send puts after them; the send keeps only the
     // tokens before that.
     const auto tokens = encodeChat(engine.tokenizer(), engine.chatFormat(), turns, false);
     try {
-        return cache.prefill(tokens, cancelled);
+        return cache.prefill(tokens, cancelled, chunk);
     } catch (const std::bad_alloc&) {
         throw outOfMemory();
     }

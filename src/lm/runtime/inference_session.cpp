@@ -34,7 +34,7 @@ std::span<const float> InferenceSession::run(std::span<const TokenId> tokens, bo
     return result;
 }
 
-std::size_t InferenceSession::prefill(std::span<const TokenId> tokens, const std::atomic<bool>& cancelled) {
+std::size_t InferenceSession::prefill(std::span<const TokenId> tokens, const std::atomic<bool>& cancelled, std::size_t chunk) {
     if (tokens.size() >= cache_.capacity()) return 0;
     std::size_t shared = 0;
     while (shared < cachedTokens_.size() && shared < tokens.size() && cachedTokens_[shared] == tokens[shared] &&
@@ -46,7 +46,7 @@ std::size_t InferenceSession::prefill(std::span<const TokenId> tokens, const std
     cachedSources_.resize(shared);
     for (std::size_t i = shared; i < tokens.size();) {
         throwIfCancelled(cancelled);
-        const std::size_t end = std::min(i + prefillChunk_, tokens.size());
+        const std::size_t end = std::min(i + (chunk > 0 ? chunk : prefillChunk_), tokens.size());
         run(tokens.subspan(i, end - i), false);
         i = end;
     }

@@ -54,7 +54,8 @@ public:
     // Runs the tokens into the cache without sampling, keeping the cached prefix they share; nothing for
     // tokens that would fill the cache. Cancellation is checked between chunks:
     // LmError(conversation, cancelled), the chunks that ran staying cached. Returns the tokens held of them.
-    std::size_t prefill(std::span<const TokenId> tokens, const std::atomic<bool>& cancelled);
+    // `chunk` tokens run at a time (0: the session's own).
+    std::size_t prefill(std::span<const TokenId> tokens, const std::atomic<bool>& cancelled, std::size_t chunk = 0);
 
     std::size_t capacity() const { return cache_.capacity(); }
     const Transformer& transformer() const { return transformer_; }

@@ -154,9 +154,10 @@ public:
     // `cache`, ahead of the conversation, so that its first send reuses them as a later send reuses the
     // turns before it; what the cache already holds of them stays. Returns the tokens of them the cache
     // then holds. Openings longer than the cache leave it as it was. Checked for cancellation between
-    // chunks: LmError(conversation, cancelled), the cache keeping the chunks that ran.
+    // chunks: LmError(conversation, cancelled), the cache keeping the chunks that ran. `chunk` tokens run at
+    // a time (0: the cache's own); a smaller one yields sooner to a cancel.
     static std::size_t prefill(const Engine& engine, const ConversationSettings& settings, InferenceSession& cache,
-                               const std::atomic<bool>& cancelled);
+                               const std::atomic<bool>& cancelled, std::size_t chunk = 0);
 
     // Takes the key/value cache out for the next conversation on this engine; the conversation is
     // retired and every later send fails as cancelled. None while a send runs (the caller does not
