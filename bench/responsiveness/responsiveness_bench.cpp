@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
         // People saves while the People page is shown: a role (the people file alone), then a
         // removal (the people file and the 100,000-document vault).
         {
-            const auto saved = [&] { return !peopleFacet.isSaving() && settled(); };
+            const auto saved = [&] { return !peopleFacet.isSaving() && !peopleFacet.isPublishing() && settled(); };
             const auto measure = [&](const char* what, const std::function<void(int)>& action) {
                 Figures f;
                 for (int r = 0; r < repeats; ++r) {
