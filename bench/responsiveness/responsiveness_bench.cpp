@@ -5,6 +5,7 @@
 // it started runs (the longest frame until it settles). Pages are opened with the sidebar's
 // buttons, and the window idles a second before each measured action, as between a user's
 // actions. Ends with start-up to the first frame of the real program. Usage: responsiveness_bench [repeats=20] [velmora-local program]
+// VELMORA_BENCH_CHAT_ONLY or VELMORA_BENCH_PEOPLE_ONLY set: that part alone, to profile it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -278,7 +279,9 @@ int main(int argc, char** argv) {
 
     // Set to profile the chat alone: the other sections are skipped.
     const bool chatOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_CHAT_ONLY");
-    if (!chatOnly) {
+    // Set to profile the People page alone: its projection and its saves.
+    const bool peopleOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_PEOPLE_ONLY");
+    if (!chatOnly && !peopleOnly) {
         // Each sidebar page from the chat, then back to the chat.
         const std::pair<const char*, const char*> pages[] = {{"models", "Tolva -> Models"},
                                                              {"wallet", "Tolva -> Wallet"},
@@ -346,7 +349,8 @@ int main(int argc, char** argv) {
             }
             reportStall("publishing the 100,000-document vault", stalls);
         }
-
+    }
+    if (!chatOnly) {
         // The People page's projection, asked again while it is shown.
         {
             frameAfter(window, [&] { model.setSelectedTab(Tab::connections); });
@@ -380,6 +384,7 @@ int main(int argc, char** argv) {
                     [&](int r) { model.people()->removePerson(QStringLiteral("person-%1").arg(1000 + r)); });
         }
     }
+    if (peopleOnly) return 0;
 
     // The chat: reopening saved threads, then Return in the composer.
     frameAfter(window, [&] { model.setSelectedTab(Tab::chat); });
