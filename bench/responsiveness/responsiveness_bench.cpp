@@ -5,6 +5,7 @@
 // it started runs (the longest frame until it settles). Pages are opened with the sidebar's
 // buttons, and the window idles a second before each measured action, as between a user's
 // actions. Ends with start-up to the first frame of the real program. Usage: responsiveness_bench [repeats=20] [velmora-local program]
+// VELMORA_BENCH_CHAT_ONLY or VELMORA_BENCH_PEOPLE_ONLY set: that part alone, to profile it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -293,7 +294,9 @@ int main(int argc, char** argv) {
 
     // Set to profile the chat alone: the other sections are skipped.
     const bool chatOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_CHAT_ONLY");
-    if (!chatOnly) {
+    // Set to profile the People page alone: its projection and its saves.
+    const bool peopleOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_PEOPLE_ONLY");
+    if (!chatOnly && !peopleOnly) {
         // Each sidebar page from the chat, then back to the chat.
         const std::pair<const char*, const char*> pages[] = {{"models", "Tolva -> Models"},
                                                              {"wallet", "Tolva -> Wallet"},
@@ -362,7 +365,8 @@ int main(int argc, char** argv) {
             }
             reportStall("publishing the 100,000-document vault", stalls);
         }
-
+    }
+    if (!chatOnly) {
         // The People page's projection, asked again while it is shown.
         {
             frameAfter(window, [&] { model.setSelectedTab(Tab::connections); });
@@ -379,7 +383,7 @@ int main(int argc, char** argv) {
         // People saves while the People page is shown: a role (the people file alone), then a
         // removal (the people file and the 100,000-document vault).
         {
-            const auto saved = [&] { return !peopleFacet.isSaving() && settled(); };
+            const auto saved = [&] { return !peopleFacet.isSaving() && !peopleFacet.isPublishing() && settled(); };
             const auto measure = [&](const char* what, const std::function<void(int)>& action) {
                 Figures f;
                 for (int r = 0; r < repeats; ++r) {
@@ -396,6 +400,7 @@ int main(int argc, char** argv) {
                     [&](int r) { model.people()->removePerson(QStringLiteral("person-%1").arg(1000 + r)); });
         }
     }
+    if (peopleOnly) return 0;
 
     // The chat: reopening saved threads, then Return in the composer.
     frameAfter(window, [&] { model.setSelectedTab(Tab::chat); });

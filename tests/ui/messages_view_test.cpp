@@ -751,6 +751,9 @@ TEST_F(VisionMessagesView, LookLocallyDraftsWhatThePhotoShowsAndTheDraftIsDismis
     platform::writeFileAtomically(home.folder / "Pictures" / "park.jpg", *relationships::image::encodeJPEG(picture, 90));
     const auto photo = people().photoReferences->localIdentifier(home.folder / "Pictures" / "park.jpg");
     ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {photo}, std::nullopt));
+    // The first change reads the stored people first.
+    waitFor([&] { return !people().isSaving(); });
+    ASSERT_EQ(people().peopleValue().size(), 1u);
     const QString id = QString::fromStdString(people().peopleValue()[0].id);
     facet().chooseDatabase(QString());
     ASSERT_NE(show(), nullptr);

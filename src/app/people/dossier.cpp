@@ -267,6 +267,8 @@ std::optional<std::string> PeopleFacet::ensureSavedPerson(const RelationshipMatr
 }
 
 QString PeopleFacet::saveKeepsake(const QString& personID, const QString& keepsakeID, const QString& draft) {
+    // The person may be saved first: the whole change waits for the people being read.
+    if (afterPeopleRead([=, this] { saveKeepsake(personID, keepsakeID, draft); })) return {};
     // A refusal that leaves no sentence of its own must not show an older, unrelated one.
     model_.setErrorMessage(QString());
     const auto* person = projectedPerson(personID);
@@ -285,8 +287,8 @@ QString PeopleFacet::saveKeepsake(const QString& personID, const QString& keepsa
     }
     std::optional<relationships::RelationshipKeepsake> edited;
     if (!keepsakeID.isEmpty()) {
-        const auto it = std::find_if(people_.begin(), people_.end(), [&](const auto& p) { return p.id == *savedID; });
-        if (it != people_.end()) {
+        const auto it = std::find_if(people_->begin(), people_->end(), [&](const auto& p) { return p.id == *savedID; });
+        if (it != people_->end()) {
             for (const auto& k : it->keepsakes) {
                 if (k.id == keepsakeID.toStdString()) edited = k;
             }
@@ -295,7 +297,8 @@ QString PeopleFacet::saveKeepsake(const QString& personID, const QString& keepsa
     }
     const auto keepsake = people::keepsakeFromDraft(draft.toStdString(), edited, records::currentDate());
     const bool editing = edited.has_value();
-    if (updatePersonKeepsakes(*savedID, [&](RelationshipPerson& p) { people::applyKeepsake(p.keepsakes, keepsake, editing); })) {
+    if (updatePersonKeepsakes(*savedID,
+                              [keepsake, editing](RelationshipPerson& p) { people::applyKeepsake(p.keepsakes, keepsake, editing); })) {
         return {};
     }
     const auto error = model_.errorMessage();
@@ -306,10 +309,11 @@ void PeopleFacet::removeKeepsake(const QString& personID, const QString& keepsak
     const auto* person = projectedPerson(personID);
     if (!person || !person->savedPersonID) return;
     const auto id = keepsakeID.toStdString();
-    updatePersonKeepsakes(*person->savedPersonID, [&](RelationshipPerson& p) { people::removeKeepsake(p.keepsakes, id); });
+    updatePersonKeepsakes(*person->savedPersonID, [id](RelationshipPerson& p) { people::removeKeepsake(p.keepsakes, id); });
 }
 
 void PeopleFacet::keepExample(const QString& personID, const QString& exampleID) {
+    if (afterPeopleRead([=, this] { keepExample(personID, exampleID); })) return;
     const auto* person = projectedPerson(personID);
     if (!person || !references_ || !person->messagesConversationID) return;
     const auto& state = references_->examplesState();
@@ -320,7 +324,7 @@ void PeopleFacet::keepExample(const QString& personID, const QString& exampleID)
     const ConnectionsMessageExample example = *it;
     const auto savedID = ensureSavedPerson(*person);
     if (!savedID) return;
-    updatePersonKeepsakes(*savedID, [&](RelationshipPerson& p) { people::keepExample(p.keepsakes, example); });
+    updatePersonKeepsakes(*savedID, [example](RelationshipPerson& p) { people::keepExample(p.keepsakes, example); });
 }
 
 void PeopleFacet::flipPhotoPreference(const QString& personID) {
@@ -330,6 +334,7 @@ void PeopleFacet::flipPhotoPreference(const QString& personID) {
 }
 
 void PeopleFacet::chooseRole(const QString& personID, const QString& relationshipRole) {
+    if (afterPeopleRead([=, this] { chooseRole(personID, relationshipRole); })) return;
     const auto* person = projectedPerson(personID);
     const auto role = records::fromRawValue<RelationshipRole>(relationshipRole.toStdString());
     if (!person || !role) return;

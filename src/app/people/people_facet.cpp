@@ -52,7 +52,7 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
     connect(&workspace_, &WorkspaceFacet::readingVaultChanged, this, &PeopleFacet::projectionChanged);
     watchProjectionRevision();
     watchDossier();
-    publishPeople({});
+    publishPeople(storedPeople_);
 }
 
 RelationshipPeopleOperations PeopleFacet::operations() const {
@@ -78,30 +78,81 @@ void PeopleFacet::applyLoadedPeople(const std::string& owner, std::vector<Relati
     loadedOwner_ = owner;
     ++saveGeneration_;
     pendingSaves_.clear();
-    storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>(people);
-    publishPeople(std::move(people));
+    storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>(std::move(people));
+    publishPeople(storedPeople_);
 }
 
 void PeopleFacet::dropPeople() {
     loadedOwner_.reset();
+    readingOwner_.reset();
+    ++readGeneration_;
+    afterRead_.clear();
     ++privateGeneration_;
     ++saveGeneration_;
     pendingSaves_.clear();
     storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>();
     setDrafts({});
-    publishPeople({});
+    mentions_.clear();
+    mentionInputs_.reset();
+    publishPeople(storedPeople_);
 }
 
-void PeopleFacet::publishPeople(std::vector<RelationshipPerson> people) {
-    people_ = std::move(people);
+namespace {
+
+// A list of many people is let go of on a worker, so its memory is not freed within a frame.
+void releaseListOnWorker(QVariantList list) {
+    if (list.isEmpty()) return;
+    QThreadPool::globalInstance()->start([list = std::move(list)]() mutable { QVariantList().swap(list); });
+}
+
+}  // namespace
+
+void PeopleFacet::publishPeople(PeopleSnapshot people) {
+    auto before = std::exchange(people_, std::move(people));
     ++peopleRevision_;
-    QVariantList list;
-    for (const auto& person : people_) list.append(toVariant(person.toJSON()));
-    model_.setRelationshipPeople(list);
     // A turn in flight keeps the list it started with.
     chat_.setPeopleContextSource(std::make_shared<const people::RelationshipPeopleContext>(people_));
+    releaseOnWorker(std::move(before));
     const auto& personalization = workspace_.privateState().personalization;
-    portraits_->update(personalization ? std::optional(personalization->user.id) : std::nullopt, people_);
+    portraits_->update(personalization ? std::optional(personalization->user.id) : std::nullopt, *people_);
+    publishPeopleList();
+    // What reads people_ follows at once; the views' list when it is built.
+    Q_EMIT peopleStateChanged();
+    checkProjectionRevision();
+}
+
+void PeopleFacet::showPeopleList(QVariantList list) {
+    QVariantList before = model_.relationshipPeople();
+    model_.setRelationshipPeople(list);
+    releaseListOnWorker(std::move(before));
+}
+
+// Converting every person takes a while with many people: the views' list follows people_ a
+// frame or two later, and only the newest publication's list is shown.
+void PeopleFacet::publishPeopleList() {
+    const quint64 generation = ++listGeneration_;
+    if (people_->empty()) {
+        // Nothing to convert; a lock or a clearing empties the list at once.
+        shownListGeneration_ = generation;
+        showPeopleList({});
+        return;
+    }
+    auto run = [](QPointer<PeopleFacet> self, quint64 generation, PeopleSnapshot people) -> QCoro::Task<> {
+        auto work = runOnWorker([people] {
+            QVariantList list;
+            list.reserve(qsizetype(people->size()));
+            for (const auto& person : *people) list.append(toVariant(person.toJSON()));
+            return list;
+        });
+        QVariantList list = co_await work;
+        if (!self || generation != self->listGeneration_) {
+            releaseListOnWorker(std::move(list));
+            co_return;
+        }
+        self->shownListGeneration_ = generation;
+        self->showPeopleList(std::move(list));
+    };
+    QCoro::connect(run(this, generation, people_), this, [] {});
 }
 
 std::optional<std::string> PeopleFacet::writableOwner() {
@@ -112,17 +163,80 @@ std::optional<std::string> PeopleFacet::writableOwner() {
     return keys.front();
 }
 
+namespace {
+
+// The list of a queued change, shared with it rather than copied.
+template <class Save>
+std::shared_ptr<const std::vector<RelationshipPerson>> peopleOf(const std::shared_ptr<const Save>& save) {
+    return {save, &save->people};
+}
+
+}  // namespace
+
 const std::vector<RelationshipPerson>& PeopleFacet::latestPeople() const {
-    return pendingSaves_.empty() ? people_ : pendingSaves_.back()->people;
+    return pendingSaves_.empty() ? *people_ : pendingSaves_.back()->people;
+}
+
+PeopleFacet::PeopleSnapshot PeopleFacet::latestSnapshot() const {
+    return pendingSaves_.empty() ? people_ : peopleOf(pendingSaves_.back());
+}
+
+bool PeopleFacet::afterPeopleRead(std::function<void()> then, bool evenIfUnreadable) {
+    const auto keys = workspace_.sessionOwnerKeys();
+    // Behind a read in flight even once loaded otherwise: changes keep the order they were asked in.
+    if (keys.empty() || (loadedOwner_ == keys.front() && !readingOwner_)) return false;
+    afterRead_.push_back({std::move(then), evenIfUnreadable});
+    if (readingOwner_ != keys.front()) QCoro::connect(readPeople(keys.front()), this, [] {});
+    return true;
+}
+
+// The protected store decrypts on the people writer, behind the writes queued before.
+QCoro::Task<> PeopleFacet::readPeople(std::string owner) {
+    QPointer<PeopleFacet> self(this);
+    readingOwner_ = owner;
+    const auto generation = ++readGeneration_;
+    auto work = runOnWorker([store = services_.relationshipPeopleStore, owner] { return store->load(owner); },
+                            &peopleWriter_);
+    std::optional<std::vector<RelationshipPerson>> loaded;
+    QString failure;
+    try {
+        loaded = co_await work;
+    } catch (const std::exception& error) {
+        failure = toQString(std::string(error.what()));
+    }
+    if (!self || generation != readGeneration_) co_return;  // dropped or read again meanwhile
+    readingOwner_.reset();
+    auto waiting = std::exchange(afterRead_, {});
+    const auto keys = workspace_.sessionOwnerKeys();
+    // Changes asked of an owner who is no longer the session's are not made to another's list.
+    if (keys.empty() || keys.front() != owner) co_return;
+    if (!loaded) {
+        dropPeople();
+        model_.setErrorMessage(failure);
+        std::erase_if(waiting, [](const AfterRead& change) { return !change.evenIfUnreadable; });
+    } else if (loadedOwner_ != owner) {
+        applyLoadedPeople(owner, std::move(*loaded));
+    }
+    for (const auto& change : waiting) {
+        if (!self) co_return;
+        change.then();
+    }
 }
 
 void PeopleFacet::storeAndPublish(PendingSave save) {
     // Saves show the people at once and the vault when written; a removal or a clearing
     // shows both when written, the vault first.
-    if (save.kind == PendingSave::Kind::store) publishPeople(save.people);
+    const bool shownAtOnce = save.kind == PendingSave::Kind::store;
     pendingSaves_.push_back(std::make_shared<const PendingSave>(std::move(save)));
+    if (shownAtOnce) publishPeople(peopleOf(pendingSaves_.back()));
     model_.setErrorMessage(QString());
-    if (!writingSaves_) QCoro::connect(writePendingSaves(), this, [] {});
+    if (!writingSaves_) {
+        writingSaves_ = true;
+        // Started on the next pass, not within this call: a write that ends at once would otherwise
+        // be applied (or rolled back) before the changes asked right after it are queued behind it.
+        QMetaObject::invokeMethod(
+            this, [this] { QCoro::connect(writePendingSaves(), this, [] {}); }, Qt::QueuedConnection);
+    }
 }
 
 // Runs on the people writer. The vault a change builds on is the published one, else what
@@ -186,17 +300,17 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
         if (failure) {
             // The changes queued after it built on it: the files still hold the list before.
             pendingSaves_.clear();
-            publishPeople(*storedPeople_);
+            publishPeople(storedPeople_);
             model_.setErrorMessage(*failure);
             break;
         }
-        storedPeople_ = std::shared_ptr<const std::vector<RelationshipPerson>>(save, &save->people);
+        storedPeople_ = peopleOf(save);
         vaultChanged = vaultChanged || written.has_value();
         refreshDue = refreshDue || save->refreshesWorldModel;
         if (written) workspace_.publishVault(std::move(written));
         const bool shownAtOnce = save->kind == PendingSave::Kind::store || save->kind == PendingSave::Kind::note;
         // A save asked for meanwhile was shown at once and builds on this one: it stays shown.
-        if (!shownAtOnce) publishPeople(pendingSaves_.empty() ? save->people : pendingSaves_.back()->people);
+        if (!shownAtOnce) publishPeople(peopleOf(pendingSaves_.empty() ? save : pendingSaves_.back()));
         refreshStorageReport();
         // One refresh after a burst of saves, from what they published.
         if (pendingSaves_.empty() && refreshDue) {
@@ -228,12 +342,12 @@ QCoro::Task<> PeopleFacet::refreshWorldModelAfterSaves(std::string owner, bool v
 QCoro::Task<> PeopleFacet::settlePeopleSaves() {
     QPointer<PeopleFacet> self(this);
     // Polled, as the session saves are: a write can end inside the event loop pass that asks.
-    while (self && self->isSaving()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    while (self && (self->isSaving() || self->isPublishing())) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
 }
 
 std::vector<worldmodel::PersonalWorldModelAdapter::Person> PeopleFacet::worldModelPeople() const {
     std::vector<worldmodel::PersonalWorldModelAdapter::Person> out;
-    for (const auto& p : people_) out.push_back({p.id, p.name, p.aliases, p.createdAt, p.updatedAt});
+    for (const auto& p : *people_) out.push_back({p.id, p.name, p.aliases, p.createdAt, p.updatedAt});
     return out;
 }
 
@@ -243,6 +357,11 @@ bool PeopleFacet::saveRelationshipPerson(const std::string& personName, const st
                                          std::int64_t messagesConversationID,
                                          const std::vector<std::string>& photoAssetIdentifiers,
                                          std::optional<RelationshipRole> relationshipRole) {
+    if (afterPeopleRead([=, this] {
+            saveRelationshipPerson(personName, aliases, messagesConversationID, photoAssetIdentifiers, relationshipRole);
+        })) {
+        return true;
+    }
     try {
         const auto owner = writableOwner();
         auto change = RelationshipPeopleOperations::savingPerson(
@@ -257,7 +376,7 @@ bool PeopleFacet::saveRelationshipPerson(const std::string& personName, const st
 }
 
 std::optional<RelationshipPerson> PeopleFacet::relationshipPerson(std::int64_t messagesConversationID) const {
-    for (const auto& person : people_) {
+    for (const auto& person : *people_) {
         if (person.messagesConversationID == messagesConversationID) return person;
     }
     return std::nullopt;
@@ -268,6 +387,7 @@ const vault::LocalDataVaultSourceBackup* PeopleFacet::relationshipReplaySource()
 }
 
 bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, RelationshipRole role) {
+    if (afterPeopleRead([=, this] { updateRelationshipPersonRole(personID, role); })) return true;
     const auto& people = latestPeople();
     const auto it = std::find_if(people.begin(), people.end(), [&](const auto& p) { return p.id == personID; });
     if (it == people.end()) {
@@ -281,6 +401,7 @@ bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, Rela
 
 bool PeopleFacet::updatePersonKeepsakes(const std::string& personID,
                                         const std::function<void(RelationshipPerson&)>& change) {
+    if (afterPeopleRead([=, this] { updatePersonKeepsakes(personID, change); })) return true;
     std::optional<std::string> owner;
     std::optional<RelationshipPeopleChange> changed;
     try {
@@ -323,6 +444,7 @@ QCoro::Task<std::vector<records::ThreadParticipantPreview>> PeopleFacet::velmora
 }
 
 void PeopleFacet::removeRelationshipPerson(const std::string& personID) {
+    if (afterPeopleRead([=, this] { removeRelationshipPerson(personID); })) return;
     std::optional<std::string> owner;
     try {
         owner = writableOwner();
@@ -331,7 +453,7 @@ void PeopleFacet::removeRelationshipPerson(const std::string& personID) {
         return;
     }
     const auto now = records::currentDate();
-    auto before = std::make_shared<const std::vector<RelationshipPerson>>(latestPeople());
+    auto before = latestSnapshot();
     auto change = owner ? RelationshipPeopleOperations::removingPerson(*before, std::nullopt, *owner, personID, now)
                         : std::nullopt;
     if (!change) return;
@@ -349,17 +471,18 @@ void PeopleFacet::removeRelationshipPerson(const std::string& personID) {
 void PeopleFacet::clearRelationshipReplay() {
     const auto keys = workspace_.sessionOwnerKeys();
     if (keys.empty()) return;
-    const std::optional<std::string> owner = keys.front();
+    const std::string owner = keys.front();
     // Clearing is also the way out of files that cannot be read: an unreadable people file
     // is deleted, an unreadable vault is left as it is.
-    try {
-        if (loadedOwner_ != owner) loadPeople(*owner);
-    } catch (const std::exception&) {
-    }
+    if (afterPeopleRead([this, owner] { clearPeopleOf(owner); }, true)) return;
+    clearPeopleOf(owner);
+}
+
+void PeopleFacet::clearPeopleOf(const std::string& owner) {
     setDrafts({});
     model_.setActiveRelationshipVisionPersonID(QString());
     model_.setRelationshipVisionMessage(QString());
-    storeAndPublish({.kind = PendingSave::Kind::clearing, .owner = *owner});
+    storeAndPublish({.kind = PendingSave::Kind::clearing, .owner = owner});
 }
 
 void PeopleFacet::refreshStorageReport() {
@@ -373,6 +496,11 @@ bool PeopleFacet::saveRelationshipReplay(const relationships::RelationshipReplay
                                          const std::vector<std::string>& aliases,
                                          const std::optional<std::vector<std::string>>& photoAssetIdentifiers,
                                          std::optional<RelationshipRole> relationshipRole) {
+    if (afterPeopleRead([=, this] {
+            saveRelationshipReplay(draft, selectedInsightIDs, personName, aliases, photoAssetIdentifiers, relationshipRole);
+        })) {
+        return true;
+    }
     try {
         const auto owner = writableOwner();
         const auto now = records::currentDate();
@@ -400,6 +528,9 @@ bool PeopleFacet::saveRelationshipReplay(const relationships::RelationshipReplay
 
 std::optional<int> PeopleFacet::saveRelationshipPeopleMap(
     const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates) {
+    const auto included = static_cast<int>(
+        std::count_if(candidates.begin(), candidates.end(), [](const auto& c) { return c.isIncluded; }));
+    if (afterPeopleRead([=, this] { saveRelationshipPeopleMap(candidates); })) return included;
     try {
         const auto owner = writableOwner();
         const auto now = records::currentDate();
@@ -415,7 +546,7 @@ std::optional<int> PeopleFacet::saveRelationshipPeopleMap(
         model_.setErrorMessage(toQString(std::string(error.what())));
         return std::nullopt;
     }
-    return static_cast<int>(std::count_if(candidates.begin(), candidates.end(), [](const auto& c) { return c.isIncluded; }));
+    return included;
 }
 
 // --- conversations about people -----------------------------------------------------------------
@@ -446,25 +577,63 @@ QCoro::Task<bool> PeopleFacet::preparePeopleConversation(QString name, QString p
 }
 
 bool PeopleFacet::hasRelationshipReplay() const {
-    return relationships::hasRelationshipReplay(people_, workspace_.privateState().localDataVault.get());
+    return relationships::hasRelationshipReplay(*people_, workspace_.privateState().localDataVault.get());
 }
 
 QString PeopleFacet::relationshipReplaySummary() const {
-    return toQString(relationships::relationshipReplaySummary(people_, workspace_.privateState().localDataVault.get()));
+    return toQString(relationships::relationshipReplaySummary(*people_, workspace_.privateState().localDataVault.get()));
 }
 
 const std::vector<relationships::RelationshipMentionCandidate>& PeopleFacet::relationshipMentionCandidates() const {
+    requestMentions();
+    return mentions_;
+}
+
+void PeopleFacet::requestMentions() const {
+    if (mentionsRunning_) return;  // the running one asks again when it ends
     const auto& priv = workspace_.privateState();
     const auto same = [](const std::weak_ptr<const void>& held, const std::shared_ptr<const void>& current) {
         return !held.owner_before(current) && !current.owner_before(held);
     };
-    if (!mentions_ || !same(mentions_->sessions, priv.localSessions.shared()) ||
-        !same(mentions_->messages, priv.messages.shared()) || mentions_->peopleRevision != peopleRevision_) {
-        mentions_ = MentionCache{priv.localSessions.shared(), priv.messages.shared(), peopleRevision_,
-                                 relationships::relationshipMentionCandidates(priv.localSessions, priv.messages, people_,
-                                                                              records::currentDate())};
+    auto sessions = priv.localSessions.shared();
+    auto messages = priv.messages.shared();
+    if (mentionInputs_ && same(mentionInputs_->sessions, sessions) && same(mentionInputs_->messages, messages) &&
+        mentionInputs_->peopleRevision == peopleRevision_) {
+        return;
     }
-    return mentions_->candidates;
+    mentionInputs_ = MentionInputs{sessions, messages, peopleRevision_};
+    mentionsRunning_ = true;
+    auto run = [](QPointer<PeopleFacet> self, quint64 privateGeneration, auto sessions, auto messages,
+                  PeopleSnapshot people) -> QCoro::Task<> {
+        auto work = runOnWorker([sessions, messages, people] {
+            return relationships::relationshipMentionCandidates(*sessions, *messages, *people, records::currentDate());
+        });
+        std::optional<std::vector<relationships::RelationshipMentionCandidate>> candidates;
+        try {
+            candidates = co_await work;
+        } catch (const std::exception&) {
+            // The ones before stay shown; the next change of the inputs tries again.
+        }
+        if (!self) co_return;
+        self->mentionsRunning_ = false;
+        // Inputs dropped meanwhile (a lock) are not shown again.
+        const bool changed =
+            candidates && privateGeneration == self->privateGeneration_ && *candidates != self->mentions_;
+        if (changed) self->mentions_ = std::move(*candidates);
+        self->requestMentions();
+        if (changed) {
+            Q_EMIT self->peopleStateChanged();
+            self->checkProjectionRevision();
+        }
+    };
+    // Worked out when read: the cache behind this reading is filled when the worker is done, and
+    // never within the reading itself (a binding reading it would see it change as it reads).
+    auto* self = const_cast<PeopleFacet*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, run, generation = privateGeneration_, sessions = std::move(sessions), messages = std::move(messages),
+         people = people_] { QCoro::connect(run(self, generation, sessions, messages, people), self, [] {}); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace velmora::app

@@ -61,22 +61,23 @@ void PeopleFacet::watchProjectionRevision() {
     projectionTimer_->setSingleShot(true);
     projectionTimer_->setInterval(kProjectionDebounceMs);
     connect(projectionTimer_, &QTimer::timeout, this, [this] { startProjection(true); });
-    const auto changed = [this] {
-        if (!screenShown_) return;  // showing the screen takes the revision afresh
-        auto next = projectionRevision();
-        if (next == revision_) return;
-        revision_ = std::move(next);
-        scheduleProjectionRefresh();
-    };
     for (auto signal : {&AppModel::relationshipPeopleChanged, &AppModel::localDataVaultChanged,
                         &AppModel::personalWorldModelChanged, &AppModel::personalizationChanged,
                         &AppModel::localSessionsChanged, &AppModel::messagesChanged}) {
-        connect(&model_, signal, this, changed);
+        connect(&model_, signal, this, &PeopleFacet::checkProjectionRevision);
     }
     connect(portraits_, &AccountPortraits::imagesChanged, this, [this] {
         Q_EMIT projectionChanged();
         Q_EMIT selectionChanged();
     });
+}
+
+void PeopleFacet::checkProjectionRevision() {
+    if (!screenShown_) return;  // showing the screen takes the revision afresh
+    auto next = projectionRevision();
+    if (next == revision_) return;
+    revision_ = std::move(next);
+    scheduleProjectionRefresh();
 }
 
 void PeopleFacet::setScreenShown(bool shown) {
@@ -127,7 +128,7 @@ void PeopleFacet::setPreparing(bool preparing) {
 people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
     const auto& priv = workspace_.privateState();
     people::PeopleProjectionInputs inputs;
-    inputs.savedPeople = people_;
+    inputs.savedPeople = *people_;
     inputs.worldModel = priv.personalWorldModel.shared();
     inputs.sharedVault = priv.localDataVault.shared();
     if (priv.personalization && priv.personalization->user.profile && priv.personalization->user.profile->name) {
@@ -141,7 +142,7 @@ people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
 std::vector<std::string> PeopleFacet::projectionRevision() const {
     const auto& priv = workspace_.privateState();
     std::vector<std::string> key{"people"};
-    for (const auto& person : people_) key.push_back(person.id + ":" + seconds(person.updatedAt));
+    for (const auto& person : *people_) key.push_back(person.id + ":" + seconds(person.updatedAt));
     key.emplace_back("mentions");
     for (const auto& mention : relationshipMentionCandidates()) {
         key.push_back(relationships::text::lowercased(mention.name) + ":" + seconds(mention.updatedAt) + ":" +

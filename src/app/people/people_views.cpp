@@ -71,12 +71,12 @@ bool PeopleFacet::updateKeepsakes(const QString& personID, const QVariantList& k
         model_.setErrorMessage(toQString(platform::linuxWording("Could not save that change on this Mac. Please try again.")));
         return false;
     }
-    return updatePersonKeepsakes(personID.toStdString(), [&](RelationshipPerson& p) { p.keepsakes = decoded; });
+    return updatePersonKeepsakes(personID.toStdString(), [decoded](RelationshipPerson& p) { p.keepsakes = decoded; });
 }
 
 bool PeopleFacet::linkVelmoraProfile(const QString& personID, const QString& velmoraUserID) {
     const std::string userID = velmoraUserID.toStdString();
-    return updatePersonKeepsakes(personID.toStdString(), [&](RelationshipPerson& p) {
+    return updatePersonKeepsakes(personID.toStdString(), [userID](RelationshipPerson& p) {
         p.velmoraUserID = userID;
         p.prefersVelmoraPhoto = true;
     });

@@ -60,7 +60,7 @@ std::optional<RelationshipVisionDraft> PeopleFacet::relationshipVisionDraft(cons
 
 std::optional<QString> PeopleFacet::photoReadingRefusal(const std::string& personID,
                                                         const std::string& photoAssetIdentifier) const {
-    const auto* person = findPerson(people_, personID);
+    const auto* person = findPerson(*people_, personID);
     if (!person || std::find(person->photoAssetIdentifiers.begin(), person->photoAssetIdentifiers.end(),
                              photoAssetIdentifier) == person->photoAssetIdentifiers.end()) {
         return QStringLiteral("Choose a photo already connected to this person before asking Tolva to look.");
@@ -80,7 +80,7 @@ QCoro::Task<> PeopleFacet::analyzeRelationshipPhoto(std::string personID, std::s
         model_.setErrorMessage(QString::fromUtf8(kNoVisionModel));
         co_return;
     }
-    const std::string personName = findPerson(people_, personID)->name;
+    const std::string personName = findPerson(*people_, personID)->name;
     model_.setActiveRelationshipVisionPersonID(toQString(personID));
     model_.setRelationshipVisionMessage(QStringLiteral("Looking at one chosen photo locally\u2026"));
     model_.setErrorMessage(QString());
@@ -107,7 +107,7 @@ QCoro::Task<> PeopleFacet::analyzeRelationshipPhoto(std::string personID, std::s
         model_.setErrorMessage(failure);
         co_return;
     }
-    if (!findPerson(people_, personID)) co_return;  // removed while it was read
+    if (!findPerson(*people_, personID)) co_return;  // removed while it was read
     RelationshipVisionDraft draft{relationships::newUUIDString(), personID, personName, photoAssetIdentifier,
                                   chat::cleanedLocalModelAnswerText(reply->text), reply->modelDisplayName,
                                   records::currentDate()};

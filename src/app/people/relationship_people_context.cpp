@@ -8,12 +8,12 @@ std::vector<vault::LocalDataVaultDocument> RelationshipPeopleContext::peopleDocu
     const chat::PeopleContextRequest& request) const {
     const auto now = records::currentDate();
     if (request.vaultIndex) {
-        return relationships::peopleContextDocuments(request.content, request.recentUserContext, people_,
+        return relationships::peopleContextDocuments(request.content, request.recentUserContext, *people_,
                                                      request.localSessions, request.history, *request.vaultIndex, now);
     }
     static const vault::LocalDataVault noVault;
     const relationships::PeopleVaultIndex index(request.vault ? *request.vault : noVault);
-    return relationships::peopleContextDocuments(request.content, request.recentUserContext, people_,
+    return relationships::peopleContextDocuments(request.content, request.recentUserContext, *people_,
                                                  request.localSessions, request.history, index, now);
 }
 

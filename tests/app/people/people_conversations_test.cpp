@@ -48,15 +48,15 @@ TEST_F(PeopleTest, MentionCandidatesLeaveOutSavedPeopleAndStopAtSixteen) {
     }
     messages.push_back(bubble(BubbleRole::user, "Jordan said hi"));
     c.facet().publishMessages(messages);
-    const auto all = people().relationshipMentionCandidates();
+    const auto all = mentions();
     EXPECT_EQ(all.size(), 16u);
     ASSERT_TRUE(people().saveRelationshipPerson("Jordan", {}, 1, {}, std::nullopt));
-    const auto after = people().relationshipMentionCandidates();
+    const auto after = mentions();
     EXPECT_TRUE(std::none_of(after.begin(), after.end(), [](const auto& m) { return m.id() == "jordan"; }));
     EXPECT_EQ(people().relationshipMentionCandidatesVariant().size(), 16);
     EXPECT_EQ(people().relationshipReplaySummary().toStdString(), "1 saved person \u2022 0 approved insights");
 
-    // Worked out once per change: each of the inputs changing shows in the next read.
+    // Worked out once per change: each of the inputs changing shows once worked out.
     settle();
     people().removeRelationshipPerson(people().relationshipPerson(1)->id);
     settle();
@@ -65,10 +65,10 @@ TEST_F(PeopleTest, MentionCandidatesLeaveOutSavedPeopleAndStopAtSixteen) {
         for (const auto& m : candidates) out.push_back(m.id());
         return out;
     };
-    EXPECT_EQ(names(people().relationshipMentionCandidates()), names(all));
+    EXPECT_EQ(names(mentions()), names(all));
     messages = {bubble(BubbleRole::user, "Quinn called")};
     c.facet().publishMessages(messages);
-    const auto fresh = people().relationshipMentionCandidates();
+    const auto fresh = mentions();
     ASSERT_EQ(fresh.size(), 1u);
     EXPECT_EQ(fresh.front().id(), "quinn");
 }

@@ -1,6 +1,10 @@
 // The controller's people operations over real encrypted files.
 #include "people_test_fixture.h"
 
+#include <QCoroTimer>
+#include <QCoreApplication>
+#include <QThreadPool>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/chat/people_context.h"
@@ -319,10 +323,15 @@ TEST_F(PeopleTest, UnreadableFilesAreNeverOverwritten) {
     platform::writeFileAtomically(peopleFile, "damaged");
     runTask(c.facet().reloadPrivateWorkspaceAfterUnlock());
     EXPECT_FALSE(c.model().privateMemoryAccessNotice().isNull());
-    EXPECT_FALSE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    // Each change reads the file first on the writer; the read fails and says so.
+    people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt);
+    settle();
     EXPECT_FALSE(error().empty());
-    EXPECT_FALSE(people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
-                                                 std::nullopt, std::nullopt));
+    c.model().setErrorMessage(QString());
+    people().saveRelationshipReplay(draftFor(1, {RelationshipReplayInsightKind::care}), {"care"}, "Ann", {},
+                                    std::nullopt, std::nullopt);
+    settle();
+    EXPECT_FALSE(error().empty());
     EXPECT_EQ(platform::readFile(peopleFile), "damaged");
     EXPECT_TRUE(people().peopleValue().empty());
 
@@ -358,6 +367,71 @@ TEST_F(PeopleTest, AGuestWorkspaceReadsItsPeopleBeforeWritingThem) {
     ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt)) << error();
     settle();
     EXPECT_EQ(peopleStore().load(guest).size(), 2u);
+}
+
+TEST_F(PeopleTest, ChangesAskedBeforeTheOwnersPeopleAreReadWaitForThem) {
+    open(false);
+    const auto guest = owner();
+    peopleStore().save({relationships::test::person("p-1", "Ann")}, guest);
+    // A role for a person only the file knows yet, then a save and a removal: read on the
+    // writer, not here, and made in the order asked.
+    EXPECT_TRUE(people().updateRelationshipPersonRole("p-1", RelationshipRole::family));
+    EXPECT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
+    EXPECT_TRUE(people().saveRelationshipPerson("Cy", {}, 3, {}, std::nullopt));
+    people().removeRelationshipPerson("p-1");
+    EXPECT_TRUE(people().isSaving());
+    EXPECT_TRUE(people().peopleValue().empty());
+    settle();
+    EXPECT_TRUE(error().empty()) << error();
+    auto saved = names();
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"Ben", "Cy"}));
+    EXPECT_EQ(ids(peopleStore().load(guest)), ids(people().peopleValue()));
+    EXPECT_EQ(shownIDs(), ids(people().peopleValue()));
+}
+
+TEST_F(PeopleTest, ALockWhileTheOwnersPeopleAreReadDropsTheChangesWaitingForThem) {
+    open(false);
+    const auto guest = owner();
+    peopleStore().save({relationships::test::person("p-1", "Ann")}, guest);
+    people().saveRelationshipPerson("Dee", {}, 4, {}, std::nullopt);
+    c.facet().lockPrivateWorkspace();
+    EXPECT_FALSE(people().isSaving());
+    // Time for the read, and a write it would have let through, to end.
+    runTask(QCoro::sleepFor(std::chrono::milliseconds(200)));
+    EXPECT_TRUE(people().peopleValue().empty());
+    EXPECT_EQ(ids(peopleStore().load(guest)), ids({relationships::test::person("p-1", "Ann")}));
+}
+
+// The views' list is built on a worker after every change: the one shown at last is the latest
+// people's, and a list still being built when the workspace locks never shows them again.
+TEST_F(PeopleTest, TheShownListFollowsTheLatestPeople) {
+    open();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
+    settle();
+    EXPECT_EQ(shownIDs(), ids(people().peopleValue()));
+
+    // A removal, then at once changes built on it: all of them land, in the file and on view.
+    people().removeRelationshipPerson(people().relationshipPerson(1)->id);
+    ASSERT_TRUE(people().saveRelationshipPerson("Cy", {}, 3, {}, std::nullopt));
+    ASSERT_TRUE(people().updateRelationshipPersonRole(people().relationshipPerson(2)->id, RelationshipRole::family));
+    settle();
+    auto shown = names();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ben", "Cy"}));
+    EXPECT_EQ(people().relationshipPerson(2)->relationshipRole, RelationshipRole::family);
+    EXPECT_EQ(ids(peopleStore().load(owner())), ids(people().peopleValue()));
+    EXPECT_EQ(shownIDs(), ids(people().peopleValue()));
+
+    ASSERT_TRUE(people().saveRelationshipPerson("Dee", {}, 4, {}, std::nullopt));
+    c.facet().lockPrivateWorkspace();
+    // Every build begun has ended and been delivered.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.model().relationshipPeople().isEmpty());
+    EXPECT_FALSE(people().isPublishing());
 }
 
 TEST_F(PeopleTest, LockingDropsPeopleAndTheirContext) {

@@ -17,6 +17,21 @@ protected:
     PeopleFacet& people() const { return *c.model().people(); }
     // Writes end on a worker; the files and the vault are read after them.
     void settle() const { runTask(people().settlePeopleSaves()); }
+    // The mention candidates are worked out on a worker when read: read, settle, read again.
+    std::vector<relationships::RelationshipMentionCandidate> mentions() const {
+        people().relationshipMentionCandidates();
+        settle();
+        return people().relationshipMentionCandidates();
+    }
+    // The ids of the views' list, as the file's ids() reads them.
+    std::vector<std::string> shownIDs() const {
+        std::vector<std::string> out;
+        for (const auto& p : c.model().relationshipPeople()) {
+            const auto person = p.toMap();
+            out.push_back((person.value("id").toString() + ":" + person.value("name").toString()).toStdString());
+        }
+        return out;
+    }
     std::string owner() const { return c.facet().sessionOwnerKeys().front(); }
     const relationships::RelationshipPeopleStore& peopleStore() const { return *c.services().relationshipPeopleStore; }
     const vault::LocalDataVaultStore& vaultStore() const { return *c.services().localDataVaultStore; }

@@ -23,7 +23,7 @@ TEST(RelationshipPeopleContext, AnswersTheConversationFromSavedPeople) {
     std::vector<records::ChatBubble> history;
     std::vector<storage::LocalConversationSession> sessions;
 
-    const RelationshipPeopleContext context(saved);
+    const RelationshipPeopleContext context(std::make_shared<const std::vector<relationships::RelationshipPerson>>(saved));
     const chat::PeopleContextSource& asSource = context;
     auto ids = [](const std::vector<vault::LocalDataVaultDocument>& docs) {
         std::vector<std::string> out;

@@ -46,6 +46,9 @@ class WorkspaceFacet;
 // Writes run on one worker in the order they were asked for. A change of the people alone
 // is shown at once; a change of the vault is shown when its write ends. A failed write shows
 // its sentence and puts back what the files hold, dropping the changes queued after it.
+// Changes asked before the owner's people are read wait for the read, made on that worker.
+// Nothing that grows with the people is converted here: the views' list and the mention
+// candidates are worked out on workers and follow a frame or two later.
 class PeopleFacet final : public QObject {
     Q_OBJECT
     Q_PROPERTY(QVariant relationshipReplaySource READ relationshipReplaySourceVariant NOTIFY peopleStateChanged)
@@ -78,7 +81,7 @@ class PeopleFacet final : public QObject {
 public:
     PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat);
 
-    const std::vector<relationships::RelationshipPerson>& peopleValue() const { return people_; }
+    const std::vector<relationships::RelationshipPerson>& peopleValue() const { return *people_; }
     const std::map<std::string, relationships::RelationshipVisionDraft>& visionDraftsValue() const { return drafts_; }
 
     // --- saved people --------------------------------------------------------------------
@@ -89,6 +92,7 @@ public:
     const vault::LocalDataVaultSourceBackup* relationshipReplaySource() const;
     bool updateRelationshipPersonRole(const std::string& personID, relationships::RelationshipRole role);
     // Every in-place edit of one person: keepsakes, the account link, the photo preference.
+    // `change` may run after the people are read, so it holds copies, not references.
     bool updatePersonKeepsakes(const std::string& personID,
                                const std::function<void(relationships::RelationshipPerson&)>& change);
     QCoro::Task<std::vector<records::ThreadParticipantPreview>> velmoraPeopleForLinking();
@@ -116,11 +120,15 @@ public:
     QCoro::Task<bool> preparePeopleConversation(QString name, QString prompt);
     bool hasRelationshipReplay() const;
     QString relationshipReplaySummary() const;
-    // Worked out once per change of the saved threads, the open thread or the people.
+    // Worked out on a worker once per change of the saved threads, the open thread or the people,
+    // when read: until the newer ones arrive (peopleStateChanged) this answers the ones before.
     const std::vector<relationships::RelationshipMentionCandidate>& relationshipMentionCandidates() const;
     // A write asked for has not yet ended and been published.
-    bool isSaving() const { return writingSaves_ || !pendingSaves_.empty(); }
-    // Resumes once every asked-for write has ended and been published.
+    bool isSaving() const { return writingSaves_ || !pendingSaves_.empty() || readingOwner_.has_value(); }
+    // The views' list of the people (relationshipPeople) or the mention candidates are still
+    // being worked out for the latest people.
+    bool isPublishing() const { return shownListGeneration_ != listGeneration_ || mentionsRunning_; }
+    // Resumes once every asked-for write has ended and been published, and the views' lists with it.
     QCoro::Task<> settlePeopleSaves();
 
     // The same operations for the views.
@@ -234,9 +242,21 @@ private:
     // held; nullopt without an owner. Throws when the owner's people file cannot be read.
     std::optional<std::string> writableOwner();
     void loadPeople(const std::string& owner);
+    // When the session owner's people are not read yet (or being read), reads them on the people
+    // writer and answers true: `then`, the same change asked again, runs once they are. A failed
+    // read drops the changes, except those that go ahead even then (clearing).
+    bool afterPeopleRead(std::function<void()> then, bool evenIfUnreadable = false);
+    QCoro::Task<> readPeople(std::string owner);
+    void clearPeopleOf(const std::string& owner);
     void applyLoadedPeople(const std::string& owner, std::vector<relationships::RelationshipPerson> people);
     void dropPeople();
-    void publishPeople(std::vector<relationships::RelationshipPerson> people);
+    using PeopleSnapshot = std::shared_ptr<const std::vector<relationships::RelationshipPerson>>;
+    // people_ changes at once; the views' list is built on a worker and the newest one shown.
+    void publishPeople(PeopleSnapshot people);
+    void publishPeopleList();
+    void showPeopleList(QVariantList list);
+    // Starts working out the mention candidates when their inputs changed since the last time.
+    void requestMentions() const;
     // Why a photo of this person cannot be read now; nullopt when it can.
     std::optional<QString> photoReadingRefusal(const std::string& personID, const std::string& photoAssetIdentifier) const;
     void setDrafts(std::map<std::string, relationships::RelationshipVisionDraft> drafts);
@@ -255,6 +275,7 @@ private:
     };
     // The list new changes build on: the last one asked for, written or not.
     const std::vector<relationships::RelationshipPerson>& latestPeople() const;
+    PeopleSnapshot latestSnapshot() const;
     // Queues the write; a change that is shown at once is published here.
     void storeAndPublish(PendingSave save);
     QCoro::Task<> writePendingSaves();
@@ -273,6 +294,8 @@ private:
 
     // The people screen.
     void watchProjectionRevision();
+    // Schedules a projection when what it reads changed.
+    void checkProjectionRevision();
     void scheduleProjectionRefresh();
     void startProjection(bool debounced);
     void setPreparing(bool preparing);
@@ -311,7 +334,10 @@ private:
     AppServices& services_;
     WorkspaceFacet& workspace_;
     ChatFacet& chat_;
-    std::vector<relationships::RelationshipPerson> people_;
+    PeopleSnapshot people_ = std::make_shared<const std::vector<relationships::RelationshipPerson>>();
+    // Bumped by every publication of the people; the views' list of an older one is dropped.
+    quint64 listGeneration_ = 0;
+    quint64 shownListGeneration_ = 0;
     // What the people file holds, as far as this process knows.
     std::shared_ptr<const std::vector<relationships::RelationshipPerson>> storedPeople_ =
         std::make_shared<const std::vector<relationships::RelationshipPerson>>();
@@ -322,14 +348,25 @@ private:
     quint64 saveGeneration_ = 0;
     QThreadPool peopleWriter_;
     quint64 peopleRevision_ = 0;
-    struct MentionCache {
+    // The inputs the shown (or running) mention candidates were worked out from.
+    struct MentionInputs {
         std::weak_ptr<const void> sessions;
         std::weak_ptr<const void> messages;
         quint64 peopleRevision = 0;
-        std::vector<relationships::RelationshipMentionCandidate> candidates;
     };
-    mutable std::optional<MentionCache> mentions_;
+    // One working-out at a time, so results arrive in order; the inputs asked for last.
+    mutable std::optional<MentionInputs> mentionInputs_;
+    mutable bool mentionsRunning_ = false;
+    std::vector<relationships::RelationshipMentionCandidate> mentions_;
     std::optional<std::string> loadedOwner_;
+    // The owner whose people are being read before the changes waiting for them.
+    std::optional<std::string> readingOwner_;
+    quint64 readGeneration_ = 0;
+    struct AfterRead {
+        std::function<void()> then;
+        bool evenIfUnreadable = false;
+    };
+    std::vector<AfterRead> afterRead_;
     std::map<std::string, relationships::RelationshipVisionDraft> drafts_;
     // Bumped whenever the private state is dropped: a photo reading that outlived it is dropped.
     quint64 privateGeneration_ = 0;

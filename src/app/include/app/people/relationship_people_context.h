@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "app/chat/people_context.h"
@@ -12,13 +13,13 @@ namespace velmora::app::people {
 // the controller may already publish a newer one.
 class RelationshipPeopleContext final : public chat::PeopleContextSource {
 public:
-    explicit RelationshipPeopleContext(std::vector<relationships::RelationshipPerson> people)
+    explicit RelationshipPeopleContext(std::shared_ptr<const std::vector<relationships::RelationshipPerson>> people)
         : people_(std::move(people)) {}
 
     std::vector<vault::LocalDataVaultDocument> peopleDocuments(const chat::PeopleContextRequest& request) const override;
 
 private:
-    const std::vector<relationships::RelationshipPerson> people_;
+    const std::shared_ptr<const std::vector<relationships::RelationshipPerson>> people_;
 };
 
 }  // namespace velmora::app::people
