@@ -26,13 +26,14 @@ struct WorkerOutcome<void> {
 };
 
 // Awaits a worker's outcome; the awaiting coroutine resumes on the thread that awaited,
-// through a watcher living there.
+// through a watcher living there. It always suspends, even when the work is already done:
+// whether the code after an await ran inside the caller must not depend on the worker's speed.
 template <class Result>
 class WorkerAwaiter {
 public:
     explicit WorkerAwaiter(QFuture<WorkerOutcome<Result>> future) : future_(std::move(future)) {}
 
-    bool await_ready() const { return future_.isFinished(); }
+    bool await_ready() const { return false; }
     void await_suspend(std::coroutine_handle<> awaiting) {
         auto* watcher = new QFutureWatcher<WorkerOutcome<Result>>();
         QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, awaiting] {
