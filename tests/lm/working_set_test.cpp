@@ -174,8 +174,19 @@ long residentKilobytes() {
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// How far `work` raises resident memory above what it was, sampled every millisecond in a child
-// process.
+// The kernel's own peak of resident memory since it was last reset; -1 where it cannot be reset.
+long residentPeakKilobytesSinceReset() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+bool resetResidentPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5" << std::flush); }
+
+// How far `work` raises resident memory above what it was, in a child process: the kernel's peak, or
+// where it cannot be reset, samples every millisecond (which can miss a short peak on a busy machine).
 long peakGrowthKilobytes(const std::function<void()>& prepare, const std::function<void()>& work) {
     int pipe[2];
     if (::pipe(pipe) != 0) return -1;
@@ -188,18 +199,23 @@ long peakGrowthKilobytes(const std::function<void()>& prepare, const std::functi
             // Memory freed before (much of it inherited from this process) goes back to the system.
             ::malloc_trim(0);
             const long before = residentKilobytes();
-            std::atomic<long> peak{before};
-            std::atomic<bool> done{false};
-            std::thread sampler([&] {
-                while (!done.load()) {
-                    peak.store(std::max(peak.load(), residentKilobytes()));
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-            });
-            work();
-            done.store(true);
-            sampler.join();
-            growth = peak.load() - before;
+            if (resetResidentPeak()) {
+                work();
+                growth = residentPeakKilobytesSinceReset() - before;
+            } else {
+                std::atomic<long> peak{before};
+                std::atomic<bool> done{false};
+                std::thread sampler([&] {
+                    while (!done.load()) {
+                        peak.store(std::max(peak.load(), residentKilobytes()));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                });
+                work();
+                done.store(true);
+                sampler.join();
+                growth = peak.load() - before;
+            }
         } catch (...) {
         }
         const bool written = ::write(pipe[1], &growth, sizeof growth) == sizeof growth;
