@@ -76,8 +76,9 @@ QCoro::Task<std::shared_ptr<const ChatFacet::ContextCache>> ChatFacet::contextCa
         return cache;
     };
     cache = co_await runOnWorker(std::move(build));
-    // A change while the index was built keeps the new generation for the next turn.
-    if (cache->generation == contextGeneration_) contextCache_ = cache;
+    // A change while the index was built keeps the new generation for the next turn. The indexes
+    // replaced grow with the vault: they are freed on a worker.
+    if (cache->generation == contextGeneration_) releaseOnWorker(std::exchange(contextCache_, cache));
     co_return cache;
 }
 
