@@ -387,6 +387,8 @@ int main(int argc, char** argv) {
             const auto measure = [&](const char* what, const std::function<void(int)>& action) {
                 Figures f;
                 for (int r = 0; r < repeats; ++r) {
+                    pauseAsAUser();
+                    f.startedAt.push_back(monotonicSeconds());
                     const double first = frameAfter(window, [&] { action(r); });
                     f.firstFrame.push_back(first);
                     f.stall.push_back(longestFrameUntil(window, saved, 300, first));

@@ -49,7 +49,7 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
                         &AppModel::localSessionsChanged, &AppModel::messagesChanged, &AppModel::localModelStatusChanged}) {
         connect(&model_, signal, this, &PeopleFacet::peopleStateChanged);
     }
-    connect(&workspace_, &WorkspaceFacet::readingVaultChanged, this, &PeopleFacet::projectionChanged);
+    connect(&workspace_, &WorkspaceFacet::readingVaultChanged, this, &PeopleFacet::preparingChanged);
     watchProjectionRevision();
     watchDossier();
     publishPeople(storedPeople_);

@@ -122,7 +122,7 @@ bool PeopleFacet::isPreparingProjection() const { return isPreparingProjection_ 
 void PeopleFacet::setPreparing(bool preparing) {
     if (preparing == isPreparingProjection_) return;
     isPreparingProjection_ = preparing;
-    Q_EMIT projectionChanged();
+    Q_EMIT preparingChanged();
 }
 
 people::PeopleProjectionInputs PeopleFacet::projectionInputs() const {
@@ -200,6 +200,7 @@ void PeopleFacet::startProjection(bool debounced) {
         // Settled unless another debounced refresh is already waiting.
         if (debounced || !self->projectionTimer_->isActive()) self->isPreparingProjection_ = false;
         Q_EMIT self->projectionChanged();
+        Q_EMIT self->preparingChanged();
         Q_EMIT self->selectionChanged();
         self->loadSelectedExamples();
     };

@@ -31,14 +31,16 @@ TEST_F(PeopleTest, ShownScreenProjectsOnceAfterTheDebounce) {
 
     // A burst of changes gives one refresh, 90 ms after the last; the people stay shown meanwhile.
     QSignalSpy projected(&people(), &PeopleFacet::projectionChanged);
+    QSignalSpy preparing(&people(), &PeopleFacet::preparingChanged);
     ASSERT_TRUE(people().saveRelationshipPerson("Bea", {}, 2, {}, RelationshipRole::family));
     ASSERT_TRUE(people().saveRelationshipPerson("Cy", {}, 3, {}, std::nullopt));
     EXPECT_TRUE(people().isPreparingProjection());
     EXPECT_EQ(people().peopleArea(), "directory");
     ASSERT_TRUE(waitUntil([&] { return !people().isPreparingProjection(); }));
     EXPECT_EQ(people().projectedPeople().size(), 3u);
-    // Preparing went up once and came down once: one applied projection.
-    EXPECT_EQ(projected.count(), 2);
+    // One applied projection; preparing went up once and came down with it.
+    EXPECT_EQ(projected.count(), 1);
+    EXPECT_EQ(preparing.count(), 2);
     EXPECT_EQ(people().projectedPeople()[0].name, "Cy");  // newest change first
 }
 

@@ -59,12 +59,13 @@ class PeopleFacet final : public QObject {
     Q_PROPERTY(velmora::app::AccountPortraits* portraits READ portraits CONSTANT)
     // The people screen (people_screen.cpp): the projected people and the screen's state.
     Q_PROPERTY(bool screenShown READ screenShown WRITE setScreenShown NOTIFY screenShownChanged)
-    Q_PROPERTY(bool isPreparingProjection READ isPreparingProjection NOTIFY projectionChanged)
+    // The flag and what reads it have their own signal: a flip rebuilds no list.
+    Q_PROPERTY(bool isPreparingProjection READ isPreparingProjection NOTIFY preparingChanged)
     Q_PROPERTY(QVariantList people READ peopleVariant NOTIFY projectionChanged)
     Q_PROPERTY(QVariantList canvasPeople READ canvasPeopleVariant NOTIFY projectionChanged)
     Q_PROPERTY(QVariantList directory READ directoryVariant NOTIFY projectionChanged)
-    Q_PROPERTY(QString peopleArea READ peopleArea NOTIFY projectionChanged)
-    Q_PROPERTY(QString canvasCaption READ canvasCaption NOTIFY projectionChanged)
+    Q_PROPERTY(QString peopleArea READ peopleArea NOTIFY preparingChanged)
+    Q_PROPERTY(QString canvasCaption READ canvasCaption NOTIFY preparingChanged)
     Q_PROPERTY(QString heroButtonTitle READ heroButtonTitle NOTIFY projectionChanged)
     Q_PROPERTY(QString selectedPersonID READ selectedPersonID WRITE selectPerson NOTIFY selectionChanged)
     Q_PROPERTY(QVariantMap selectedPerson READ selectedPersonVariant NOTIFY selectionChanged)
@@ -234,6 +235,7 @@ Q_SIGNALS:
     void linkablePeopleReady(const QVariantList& people);
     void screenShownChanged();
     void projectionChanged();
+    void preparingChanged();  // also sent with every applied projection (the area follows both)
     void selectionChanged();
     void isShowingMessagesSourceChanged();
 
