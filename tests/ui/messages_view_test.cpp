@@ -466,6 +466,7 @@ TEST_F(MessagesView, ThePeopleMapIsBuiltByHandAndTryAgainReadsContactsOnceAllowe
     // With a saved person the map can be built by hand, although contacts were refused.
     EXPECT_FALSE(item("peopleMapButton")->isEnabled());
     ASSERT_TRUE(people().saveRelationshipPerson("Maya", {}, controller().conversations()[0].id, {}, std::nullopt));
+    waitFor([&] { return !people().isSaving(); });
     harness.settle();
     ASSERT_TRUE(item("peopleMapButton")->isEnabled());
     EXPECT_EQ(textOf(root, "peopleMapButton"), "Build my people map");
@@ -689,6 +690,7 @@ TEST_F(MessagesView, ARefusedSaveShowsTheReasonAndKeepsTheDraft) {
     waitFor([&] { return controller().draft().has_value(); });
     // Another person already carries the name.
     ASSERT_TRUE(people().saveRelationshipPerson("Maya", {}, 999, {}, std::nullopt));
+    waitFor([&] { return !people().isSaving(); });
     controller().setPersonName("Maya");
     harness.settle();
     press("saveReplayButton");

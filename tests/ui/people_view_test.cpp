@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <QCoroTask>
 #include <gtest/gtest.h>
 
 #include "app/people/people_facet.h"
@@ -40,6 +41,8 @@ protected:
               std::vector<std::string> photos = {}) {
         ASSERT_TRUE(people().saveRelationshipPerson(name, {}, conversation, photos, role))
             << home.model().errorMessage().toStdString();
+        // Set up as stored: a save asked before the owner's people are read waits for them.
+        QCoro::waitFor(people().settlePeopleSaves());
     }
     QQuickItem* show(int width = kNarrowWidth, int height = kNarrowHeight) {
         return harness.show("People/ConnectionsView.qml", home.objects(), width, height);
@@ -270,8 +273,9 @@ TEST_F(PeopleView, PortraitsShowWhenLoadedAndInitialsWhenMissingOrFailed) {
     const auto photoID = people().photoReferences->localIdentifier(home.folder / "Pictures" / "kai.png");
     save("Kai", 1, RelationshipRole::friend_, {photoID});
     save("Lena", 2, RelationshipRole::family);
-    ASSERT_TRUE(people().linkVelmoraProfile(
-        QString::fromStdString(people().relationshipPerson(2)->id), "user-lena"));
+    const auto saved = people().relationshipPerson(2);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(people().linkVelmoraProfile(QString::fromStdString(saved->id), "user-lena"));
     QQuickItem* root = show();
     settleProjection();
     const auto kai = people().relationshipPerson(1)->id, lena = people().relationshipPerson(2)->id;
