@@ -165,18 +165,9 @@ AssistantIdentitySettings AssistantIdentitySettingsStore::load() const {
     return identitySettingsFromJson(json).value_or(AssistantIdentitySettings{});
 }
 
-bool AssistantIdentitySettingsStore::save(const AssistantIdentitySettings& settings) {
+bool AssistantIdentitySettingsStore::save(const AssistantIdentitySettings& settings, platform::PreferenceWrite write) {
     try {
-        defaults_.setData(kKey, toJson(settings).dump());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool AssistantIdentitySettingsStore::saveSoon(const AssistantIdentitySettings& settings) {
-    try {
-        defaults_.setDataSoon(kKey, toJson(settings).dump());
+        defaults_.setData(kKey, toJson(settings).dump(), write);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -47,18 +47,9 @@ PersonalizationSettings PersonalizationSettingsStore::load() const {
     return personalizationSettingsFromJson(nlohmann::json::parse(*data, nullptr, false));
 }
 
-bool PersonalizationSettingsStore::save(const PersonalizationSettings& settings) {
+bool PersonalizationSettingsStore::save(const PersonalizationSettings& settings, platform::PreferenceWrite write) {
     try {
-        defaults_.setData(key(), toJson(settings).dump());
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool PersonalizationSettingsStore::saveSoon(const PersonalizationSettings& settings) {
-    try {
-        defaults_.setDataSoon(key(), toJson(settings).dump());
+        defaults_.setData(key(), toJson(settings).dump(), write);
         return true;
     } catch (const std::exception&) {
         return false;

@@ -21,22 +21,17 @@ std::map<std::string, LocalModelBenchmark> LocalModelBenchmarkStore::loadAll() c
     return records;
 }
 
-std::optional<std::string> LocalModelBenchmarkStore::encodedAll(const std::map<std::string, LocalModelBenchmark>& records) const {
+void LocalModelBenchmarkStore::saveAll(const std::map<std::string, LocalModelBenchmark>& records,
+                                       platform::PreferenceWrite write) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     const auto stored = storedObject();
     for (const auto& [id, value] : stored.items()) {
         if (!records.contains(id) && !LocalModelBenchmark::fromJSON(value)) object[id] = value;
     }
     for (const auto& [id, record] : records) object[id] = record.toJSON();
-    return encodedJSON(object);  // none for text that is not UTF-8, which cannot be stored
-}
-
-void LocalModelBenchmarkStore::saveAll(const std::map<std::string, LocalModelBenchmark>& records) {
-    if (const auto encoded = encodedAll(records)) defaults_->setData(key(), *encoded);
-}
-
-void LocalModelBenchmarkStore::saveAllSoon(const std::map<std::string, LocalModelBenchmark>& records) {
-    if (const auto encoded = encodedAll(records)) defaults_->setDataSoon(key(), *encoded);
+    const auto encoded = encodedJSON(object);
+    if (!encoded) return;  // text that is not UTF-8 cannot be stored
+    defaults_->setData(key(), *encoded, write);
 }
 
 }  // namespace velmora::inference

@@ -60,10 +60,8 @@ void apply(ordered_json& document, const std::string& key, const std::optional<o
 
 }  // namespace
 
-void UserDefaults::applyQueued(ordered_json& document, std::uint64_t after) const {
-    for (const auto& queued : queued_) {
-        if (queued.sequence > after) apply(document, queued.key, queued.value);
-    }
+void UserDefaults::applyQueued(ordered_json& document) const {
+    for (const auto& queued : queued_) apply(document, queued.key, queued.value);
 }
 
 void UserDefaults::change(std::string_view key, std::optional<ordered_json> value) {
@@ -71,7 +69,7 @@ void UserDefaults::change(std::string_view key, std::optional<ordered_json> valu
     std::unique_lock lock(mutex_);
     // Another instance's keys are kept, and so are the changes still queued here.
     ordered_json next = readStored();
-    applyQueued(next, 0);
+    applyQueued(next);
     if (!value && !next.contains(key)) {
         document_ = std::move(next);
         return;
@@ -81,11 +79,17 @@ void UserDefaults::change(std::string_view key, std::optional<ordered_json> valu
     document_ = std::move(next);
 }
 
-void UserDefaults::set(std::string_view key, ordered_json value) { change(key, std::move(value)); }
+void UserDefaults::set(std::string_view key, ordered_json value, PreferenceWrite write) {
+    if (write == PreferenceWrite::soon) {
+        queue(key, std::move(value));
+    } else {
+        change(key, std::move(value));
+    }
+}
 
 void UserDefaults::remove(std::string_view key) { change(key, std::nullopt); }
 
-void UserDefaults::setSoon(std::string_view key, ordered_json value) {
+void UserDefaults::queue(std::string_view key, ordered_json value) {
     std::lock_guard lock(mutex_);
     apply(document_, std::string(key), value);
     queued_.push_back({++lastSequence_, std::string(key), std::move(value)});
@@ -93,15 +97,9 @@ void UserDefaults::setSoon(std::string_view key, ordered_json value) {
     wake_.notify_one();
 }
 
-void UserDefaults::setDataSoon(std::string_view key, std::string_view bytes) {
-    ordered_json text = std::string(bytes);
-    // Refuse what could not be written back as JSON text, before it is queued.
-    (void)text.dump();
-    setSoon(key, std::move(text));
-}
-
 bool UserDefaults::writeQueuedOnce(std::unique_lock<std::mutex>& lock) {
     const std::uint64_t upTo = lastSequence_;
+    writing_ = true;
     lock.unlock();
     std::optional<ordered_json> written;
     {
@@ -110,7 +108,7 @@ bool UserDefaults::writeQueuedOnce(std::unique_lock<std::mutex>& lock) {
             ordered_json next = readStored();
             {
                 std::lock_guard again(mutex_);
-                applyQueued(next, 0);
+                applyQueued(next);
             }
             write(next);
             written = std::move(next);
@@ -118,10 +116,13 @@ bool UserDefaults::writeQueuedOnce(std::unique_lock<std::mutex>& lock) {
         }
         lock.lock();
     }
+    writing_ = false;
+    lastWriteFailed_ = !written;
+    settled_.notify_all();
     if (!written) return false;
     std::erase_if(queued_, [&](const Queued& queued) { return queued.sequence <= upTo; });
     document_ = std::move(*written);
-    applyQueued(document_, 0);
+    applyQueued(document_);
     return true;
 }
 
@@ -129,13 +130,9 @@ void UserDefaults::writeQueued(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     std::uint64_t failedAt = 0;
     while (wake_.wait(lock, stop, [&] { return !queued_.empty() && lastSequence_ > failedAt; })) {
-        writing_ = true;
         const std::uint64_t upTo = lastSequence_;
         // A failed write is tried again with the next change, not in a loop.
         failedAt = writeQueuedOnce(lock) ? 0 : upTo;
-        lastWriteFailed_ = failedAt != 0;
-        writing_ = false;
-        settled_.notify_all();
     }
 }
 
@@ -143,12 +140,7 @@ bool UserDefaults::flush() {
     std::unique_lock lock(mutex_);
     settled_.wait(lock, [&] { return !writing_; });
     if (queued_.empty()) return !lastWriteFailed_;
-    writing_ = true;
-    const bool written = writeQueuedOnce(lock);
-    lastWriteFailed_ = !written;
-    writing_ = false;
-    settled_.notify_all();
-    return written;
+    return writeQueuedOnce(lock);
 }
 
 std::optional<ordered_json> UserDefaults::value(std::string_view key) const {
@@ -162,11 +154,11 @@ std::optional<std::string> UserDefaults::data(std::string_view key) const {
     return string(key);
 }
 
-void UserDefaults::setData(std::string_view key, std::string_view bytes) {
+void UserDefaults::setData(std::string_view key, std::string_view bytes, PreferenceWrite write) {
     ordered_json text = std::string(bytes);
-    // Refuse what could not be written back as JSON text, before touching the file.
+    // Refuse what could not be written back as JSON text, before touching the file or the queue.
     (void)text.dump();
-    set(key, std::move(text));
+    set(key, std::move(text), write);
 }
 
 std::optional<bool> UserDefaults::boolean(std::string_view key) const {

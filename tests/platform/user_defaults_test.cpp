@@ -81,14 +81,14 @@ TEST(UserDefaults, ASoonChangeIsReadAtOnceAndWrittenBesideTheOthers) {
     other.set("theirs", 1);
     {
         UserDefaults defaults(file);
-        defaults.setSoon("soon", "a");
-        defaults.setDataSoon("data", R"({"x":1})");
+        defaults.set("soon", "a", PreferenceWrite::soon);
+        defaults.setData("data", R"({"x":1})", PreferenceWrite::soon);
         EXPECT_EQ(defaults.string("soon"), "a");
         // A synchronous change meanwhile neither drops nor outruns the queued ones.
         defaults.set("now", 2);
         EXPECT_EQ(defaults.string("soon"), "a");
         EXPECT_EQ(UserDefaults(file).string("soon"), "a");
-        defaults.setSoon("soon", "b");
+        defaults.set("soon", "b", PreferenceWrite::soon);
         ASSERT_TRUE(defaults.flush());
         const UserDefaults reread(file);
         EXPECT_EQ(reread.string("soon"), "b");
@@ -96,7 +96,7 @@ TEST(UserDefaults, ASoonChangeIsReadAtOnceAndWrittenBesideTheOthers) {
         EXPECT_EQ(reread.value("theirs"), 1);
         EXPECT_EQ(reread.value("now"), 2);
         // The last one queued is what the destructor leaves on disk.
-        defaults.setSoon("soon", "c");
+        defaults.set("soon", "c", PreferenceWrite::soon);
     }
     EXPECT_EQ(UserDefaults(file).string("soon"), "c");
 }
@@ -106,12 +106,12 @@ TEST(UserDefaults, ASoonChangeThatCannotBeWrittenStaysQueuedForTheNextTry) {
     writeFileAtomically(dir / "blocker", "a file where a folder should be");
     {
         UserDefaults defaults(dir / "blocker/defaults.json");
-        defaults.setSoon("kept", 1);
+        defaults.set("kept", 1, PreferenceWrite::soon);
         EXPECT_FALSE(defaults.flush());
         EXPECT_EQ(defaults.value("kept"), 1);
         // Once the place can be written, the next change takes the earlier one with it.
         fs::remove(dir / "blocker");
-        defaults.setSoon("next", 2);
+        defaults.set("next", 2, PreferenceWrite::soon);
         EXPECT_TRUE(defaults.flush());
     }
     const UserDefaults reread(dir / "blocker/defaults.json");

@@ -340,7 +340,7 @@ void ChatFacet::setPersonalizationFlag(const QString& flag, bool enabled) {
     const auto settings = assistant::personalizationSettingsFromJson(json);
     model_.setPersonalizationSettings(toVariant(assistant::toJson(settings)).toMap());
     // The preferences keep the last value they could write; the published switch moves regardless.
-    services_.personalizationSettingsStore->saveSoon(settings);
+    services_.personalizationSettingsStore->save(settings, platform::PreferenceWrite::soon);
     refreshLabels();
 }
 

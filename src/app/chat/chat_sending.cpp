@@ -52,8 +52,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-
-
 }  // namespace
 
 bool ChatFacet::busy() const { return model_.isSendingMessage() || preparingTurn_ || openingThread_; }
@@ -263,7 +261,7 @@ void ChatFacet::syncAssistantMode(records::AssistantMode mode) {
     if (identity.mode == mode) return;
     identity.mode = mode;
     model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
-    services_.assistantIdentitySettingsStore->saveSoon(identity);
+    services_.assistantIdentitySettingsStore->save(identity, platform::PreferenceWrite::soon);
 }
 
 QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::PersonalizationSnapshot snapshot,
@@ -454,7 +452,7 @@ void ChatFacet::recordBenchmarkFailure(const std::string& message) {
     record.modelID = id;
     record.recordFailure(message, s.localRuntimeSettings.summary(),
                          inference::referenceDate(std::chrono::system_clock::now()));
-    services_.localModelBenchmarkStore->saveAllSoon(all);
+    services_.localModelBenchmarkStore->saveAll(all, platform::PreferenceWrite::soon);
     QVariantMap published;
     for (const auto& [key, value] : all) published.insert(toQString(key), toVariant(value.toJSON()));
     model_.setModelBenchmarks(published);

@@ -321,7 +321,7 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
     if (session.mode) identity.mode = *session.mode;
     if (session.memoryPolicy) identity.memoryPolicy = *session.memoryPolicy;
     model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
-    services_.assistantIdentitySettingsStore->saveSoon(identity);
+    services_.assistantIdentitySettingsStore->save(identity, platform::PreferenceWrite::soon);
 
     // The session's model brings its own context window and preset; the active one has them already.
     if (session.modelID != services_.localModelStore->activeDescriptor().id) {
@@ -331,7 +331,8 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
         for (const auto& descriptor : descriptors) {
             if (descriptor.id != session.modelID) continue;
             if (services_.localModelStore->installedModelURL(descriptor)) {
-                services_.defaults->setSoon(inference::LocalModelStore::activeModelIDKey(), descriptor.id);
+                services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), descriptor.id,
+                                         platform::PreferenceWrite::soon);
                 model_.models()->loadRuntimeSettings(descriptor);
                 model_.models()->refreshLocalModelStatus();
             }
@@ -431,7 +432,7 @@ void ChatFacet::selectAssistantMemoryPolicy(const QString& policyName) {
     if (!policy || identity.memoryPolicy == *policy) return;
     identity.memoryPolicy = *policy;
     model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
-    services_.assistantIdentitySettingsStore->saveSoon(identity);
+    services_.assistantIdentitySettingsStore->save(identity, platform::PreferenceWrite::soon);
     refreshLabels();
     saveActiveLocalSessionIfNeeded();
 }

@@ -97,16 +97,6 @@ void PeopleFacet::dropPeople() {
     publishPeople(storedPeople_);
 }
 
-namespace {
-
-// A list of many people is let go of on a worker, so its memory is not freed within a frame.
-void releaseListOnWorker(QVariantList list) {
-    if (list.isEmpty()) return;
-    QThreadPool::globalInstance()->start([list = std::move(list)]() mutable { QVariantList().swap(list); });
-}
-
-}  // namespace
-
 void PeopleFacet::publishPeople(PeopleSnapshot people) {
     auto before = std::exchange(people_, std::move(people));
     ++peopleRevision_;
@@ -124,7 +114,7 @@ void PeopleFacet::publishPeople(PeopleSnapshot people) {
 void PeopleFacet::showPeopleList(QVariantList list) {
     QVariantList before = model_.relationshipPeople();
     model_.setRelationshipPeople(list);
-    releaseListOnWorker(std::move(before));
+    releaseOnWorker(std::move(before));
 }
 
 // Converting every person takes a while with many people: the views' list follows people_ a
@@ -146,7 +136,7 @@ void PeopleFacet::publishPeopleList() {
         });
         QVariantList list = co_await work;
         if (!self || generation != self->listGeneration_) {
-            releaseListOnWorker(std::move(list));
+            releaseOnWorker(std::move(list));
             co_return;
         }
         self->shownListGeneration_ = generation;

@@ -122,7 +122,7 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
         const bool current = self && stillCurrent();
         if (!current || worldModelRevision_ != revision) {
             // A model that is not published is as large as one that is: freed off the main thread too.
-            releaseOnWorker(std::make_shared<worldmodel::PersonalWorldModel>(std::move(refreshed)));
+            releaseOnWorker(std::move(refreshed));
             if (!current) co_return false;
             continue;
         }

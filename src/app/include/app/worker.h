@@ -78,12 +78,14 @@ auto runOnWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance()) {
     return detail::WorkerAwaiter<Result>(std::move(future));
 }
 
-// Lets go of a large shared value on a worker, so that when it was the last owner the memory is
-// not freed on the main thread.
+// Lets go of a large value on a worker (a shared one: when this was its last owner), so that its
+// memory is not freed on the main thread.
 template <class T>
-void releaseOnWorker(std::shared_ptr<T> value) {
-    if (!value) return;
-    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { value.reset(); });
+void releaseOnWorker(T value) {
+    if constexpr (std::is_constructible_v<bool, const T&>) {
+        if (!value) return;
+    }
+    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { T released = std::move(value); });
 }
 
 }  // namespace velmora::app

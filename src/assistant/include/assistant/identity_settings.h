@@ -7,11 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/user_defaults.h"
+
 #include "records/assistant_settings.h"
 
-namespace velmora::platform {
-class UserDefaults;
-}
 
 // Who answers, in which stance, and how much continuity carries between turns.
 namespace velmora::assistant {
@@ -63,11 +62,9 @@ public:
 
     // Missing or undecodable data gives the default settings.
     AssistantIdentitySettings load() const;
-    // False when the preferences could not be written; the stored value is then unchanged.
-    bool save(const AssistantIdentitySettings& settings);
-    // Read back at once and written by the preferences' writer: for a change made on the interface
-    // thread. False when the settings cannot be coded.
-    bool saveSoon(const AssistantIdentitySettings& settings);
+    // False when the settings cannot be coded or, written now, the preferences could not be written;
+    // the stored value is then unchanged.
+    bool save(const AssistantIdentitySettings& settings, platform::PreferenceWrite write = platform::PreferenceWrite::now);
 
 private:
     platform::UserDefaults& defaults_;

@@ -3,9 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-namespace velmora::platform {
-class UserDefaults;
-}
+#include "platform/user_defaults.h"
+
 
 namespace velmora::assistant {
 
@@ -35,11 +34,9 @@ public:
     static std::string key();
 
     PersonalizationSettings load() const;
-    // False when the preferences could not be written; the stored value is then unchanged.
-    bool save(const PersonalizationSettings& settings);
-    // Read back at once and written by the preferences' writer: for a change made on the interface
-    // thread. False when the settings cannot be coded.
-    bool saveSoon(const PersonalizationSettings& settings);
+    // False when the settings cannot be coded or, written now, the preferences could not be written;
+    // the stored value is then unchanged.
+    bool save(const PersonalizationSettings& settings, platform::PreferenceWrite write = platform::PreferenceWrite::now);
 
 private:
     platform::UserDefaults& defaults_;

@@ -81,14 +81,12 @@ public:
     static std::string key();  // <bundle id>.local-model-benchmarks
 
     std::map<std::string, LocalModelBenchmark> loadAll() const;
-    // Throws std::filesystem::filesystem_error when the preferences cannot be written.
-    void saveAll(const std::map<std::string, LocalModelBenchmark>& records);
-    // Read back at once and written by the preferences' writer: for the interface thread.
-    void saveAllSoon(const std::map<std::string, LocalModelBenchmark>& records);
+    // Written now, throws std::filesystem::filesystem_error when the preferences cannot be written.
+    void saveAll(const std::map<std::string, LocalModelBenchmark>& records,
+                 platform::PreferenceWrite write = platform::PreferenceWrite::now);
 
 private:
     nlohmann::ordered_json storedObject() const;
-    std::optional<std::string> encodedAll(const std::map<std::string, LocalModelBenchmark>& records) const;
 
     std::shared_ptr<platform::UserDefaults> defaults_;
 };

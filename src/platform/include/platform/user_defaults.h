@@ -13,17 +13,19 @@
 
 namespace velmora::platform {
 
+// When a change reaches the file. now: before the call returns, which throws when the file cannot
+// be written. soon: for a user's action on the interface thread, since a synced write can wait on
+// the disk for a tenth of a second: the change is read back at once and written by the preferences'
+// own writer thread; a write that fails is tried again with the next change, and the destructor
+// writes what is still queued.
+enum class PreferenceWrite { now, soon };
+
 // The user's preferences: one JSON object per application, keys exactly as the stores
 // name them, written atomically after every change. Thread-safe.
 //
 // A change first re-reads the file, so two instances on one file do not undo each
 // other's keys. A file that is not a JSON object is moved aside (never deleted) and
 // reading starts from empty preferences; damagedFileMovedTo() tells where it went.
-//
-// The "Soon" changes are for a user's action on the interface thread: they are read back at
-// once and written by the preferences' own writer thread, since a synced write can wait on the
-// disk for a tenth of a second. A write that fails is tried again with the next change; the
-// destructor writes what is still queued.
 class UserDefaults final {
 public:
     explicit UserDefaults(std::filesystem::path file);
@@ -35,19 +37,17 @@ public:
     static std::filesystem::path standardFile();
 
     std::optional<nlohmann::ordered_json> value(std::string_view key) const;
-    // Throws std::filesystem::filesystem_error when the file cannot be written;
+    // Written now, throws std::filesystem::filesystem_error when the file cannot be written;
     // the preferences are then unchanged.
-    void set(std::string_view key, nlohmann::ordered_json value);
+    void set(std::string_view key, nlohmann::ordered_json value, PreferenceWrite write = PreferenceWrite::now);
     void remove(std::string_view key);
 
     // A "data" value is kept as the text it encodes (a JSON string holding it);
     // nullopt when absent or not a string. Bytes must be valid UTF-8.
     std::optional<std::string> data(std::string_view key) const;
-    void setData(std::string_view key, std::string_view bytes);
+    void setData(std::string_view key, std::string_view bytes, PreferenceWrite write = PreferenceWrite::now);
 
-    void setSoon(std::string_view key, nlohmann::ordered_json value);
-    void setDataSoon(std::string_view key, std::string_view bytes);
-    // Waits until every queued change has been tried; false when the last try failed.
+    // Waits until every change queued to be written soon has been tried; false when the last try failed.
     bool flush();
 
     std::optional<bool> boolean(std::string_view key) const;
@@ -66,8 +66,9 @@ private:
 
     nlohmann::ordered_json readStored();
     void write(const nlohmann::ordered_json& document);
-    void applyQueued(nlohmann::ordered_json& document, std::uint64_t after) const;
+    void applyQueued(nlohmann::ordered_json& document) const;
     void change(std::string_view key, std::optional<nlohmann::ordered_json> value);
+    void queue(std::string_view key, nlohmann::ordered_json value);
     bool writeQueuedOnce(std::unique_lock<std::mutex>& lock);
     void writeQueued(std::stop_token stop);
 

@@ -78,8 +78,7 @@ Item {
             model: MessageListModel {
                 id: messages
                 source: chat.appModel
-                // A thread opened afresh is placed at its end before the first frame, so the
-                // bubbles at its top are never made.
+                // A thread opened afresh is placed at its end before its first frame is drawn.
                 onReplaced: timeline.scrollToBottom(true)
                 onCountChanged: timeline.scrollToBottom()
                 onLastMessageTextChanged: timeline.scrollToBottom()

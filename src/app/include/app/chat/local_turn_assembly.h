@@ -14,7 +14,7 @@ namespace velmora::app {
 
 // What a private turn's prompt is assembled from, read on the main thread, so that the assembly (the
 // documents, the prompt builder, the fitting into the window) runs on a worker. A send assembles it for
-// its message; the engine preload for two unlike messages, for the start every next turn shares.
+// its message; the engine preload for a few unlike messages, for the start every next turn shares.
 struct ChatFacet::LocalTurnAssembly {
     // Shared, not copied: the thread grows with the user's history.
     PublishedList<records::ChatBubble> thread;
