@@ -379,7 +379,7 @@ TEST(ModelsPageRules, RuntimeTextsFollowTheSettingsInForce) {
     EXPECT_FALSE(backendHelp("automatic").contains("LiteRT"));
 }
 
-TEST(KeyedRows, ProgressChangesOnlyItsOwnRowAndNewKeysRebuildTheList) {
+TEST(KeyedRows, ProgressChangesOnlyItsOwnRow) {
     KeyedRowsModel rows;
     const auto make = [](const char* id, double progress) { return QVariantMap{{"id", id}, {"progress", progress}}; };
     rows.setRows({make("a", 0), make("b", 0), make("c", 0)});
@@ -391,9 +391,54 @@ TEST(KeyedRows, ProgressChangesOnlyItsOwnRowAndNewKeysRebuildTheList) {
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
     EXPECT_EQ(reset.size(), 0);
     EXPECT_EQ(rows.data(rows.index(1), KeyedRowsModel::RowRole).toMap().value("progress").toDouble(), 0.5);
-    rows.setRows({make("a", 0), make("c", 0)});
-    EXPECT_EQ(reset.size(), 1);
-    EXPECT_EQ(rows.data(rows.index(1), KeyedRowsModel::RowIdRole).toString(), "c");
+}
+
+// A new list is reached by removing, moving, inserting and changing single rows, so the
+// delegates of rows that stay are kept; lists without distinct ids are replaced whole.
+TEST(KeyedRows, NewKeysRemoveMoveAndInsertOnlyTheRowsThatDiffer) {
+    const auto list = [](const QString& ids) {
+        QVariantList out;
+        for (const auto& part : ids.split(' ', Qt::SkipEmptyParts)) {
+            const auto id = part.chopped(part.endsWith('*') ? 1 : 0);
+            out.append(QVariantMap{{"id", id}, {"changed", part.endsWith('*')}});
+        }
+        return out;
+    };
+    struct Case {
+        const char* next;
+        int removed, inserted, moved, changed;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"a c", 2, 0, 0, 0, false},
+        {"a x b c d", 0, 1, 0, 0, false},
+        {"d a b c", 0, 0, 1, 0, false},
+        {"c x a*", 2, 1, 1, 1, false},
+        {"b* a c d", 0, 0, 1, 1, false},
+        {"", 4, 0, 0, 0, false},
+        {"a a", 0, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        KeyedRowsModel rows;
+        rows.setRows(list("a b c d"));
+        QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+        QSignalSpy moved(&rows, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(&rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&rows, &QAbstractItemModel::modelReset);
+        rows.setRows(list(c.next));
+        EXPECT_EQ(rows.rows(), list(c.next));
+        for (int i = 0; i < rows.count(); ++i) {
+            EXPECT_EQ(rows.data(rows.index(i), KeyedRowsModel::RowRole), list(c.next)[i]);
+        }
+        EXPECT_EQ(reset.size(), c.reset ? 1 : 0);
+        if (c.reset) continue;
+        EXPECT_EQ(removed.size(), c.removed);
+        EXPECT_EQ(inserted.size(), c.inserted);
+        EXPECT_EQ(moved.size(), c.moved);
+        EXPECT_EQ(changed.size(), c.changed);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // buttons by object name, and screenshots at the main window's two sizes.
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QCoroTask>
@@ -236,6 +237,50 @@ TEST_F(PeopleView, ManyPeopleAcrossGroupsAndPressingANodeOrARowSelects) {
     harness.settle();
     EXPECT_TRUE(isShown(narrow, "personDirectoryRow." + QString::fromStdString(projected.back().id)));
     harness.screenshot(narrow->window(), "people-many-narrow-directory");
+}
+
+// A role chosen in the dossier moves that person's row to the new group; the other rows and the
+// canvas nodes are the same items as before, not rebuilt.
+TEST_F(PeopleView, ARoleChosenMovesOneRowAndKeepsTheOthers) {
+    save("Ana", 1, RelationshipRole::friend_);
+    save("Bo", 2, RelationshipRole::friend_);
+    save("Cy", 3, RelationshipRole::coworker);
+    QQuickItem* root = show(kWideWidth, kWideHeight);
+    settleProjection();
+    const auto rowOf = [&](std::int64_t conversation) {
+        return item(root, "personDirectoryRow." + QString::fromStdString(people().relationshipPerson(conversation)->id));
+    };
+    const auto nodeOf = [&](std::int64_t conversation) {
+        return item(root, "relationshipNode." + QString::fromStdString(people().relationshipPerson(conversation)->id));
+    };
+    // The group a row stands in: the nearest "peopleGroup." item above it.
+    const auto groupOf = [](QQuickItem* row) {
+        for (auto* up = row ? row->parentItem() : nullptr; up; up = up->parentItem()) {
+            if (up->objectName().startsWith("peopleGroup.")) return up->objectName();
+        }
+        return QString();
+    };
+    QPointer<QQuickItem> ana = rowOf(1), cy = rowOf(3), anaNode = nodeOf(1), cyNode = nodeOf(3);
+    ASSERT_TRUE(ana && rowOf(2) && cy && anaNode && cyNode);
+    EXPECT_EQ(groupOf(rowOf(2)), "peopleGroup.friends");
+
+    click(rowOf(2));
+    harness.settle();
+    click(item(root, "roleMenuButton"));
+    harness.settle();
+    QMetaObject::invokeMethod(findNamed(root->window()->contentItem(), "roleChoice.family"), "triggered");
+    QCoro::waitFor(people().settlePeopleSaves());
+    settleProjection();
+
+    EXPECT_EQ(people().relationshipPerson(2)->relationshipRole, RelationshipRole::family);
+    EXPECT_EQ(groupOf(rowOf(2)), "peopleGroup.family");
+    EXPECT_EQ(textOf(item(root, "peopleGroup.friends"), "peopleGroupCount"), "1");
+    EXPECT_EQ(rowOf(1), ana.data());
+    EXPECT_EQ(rowOf(3), cy.data());
+    EXPECT_EQ(nodeOf(1), anaNode.data());
+    EXPECT_EQ(nodeOf(3), cyNode.data());
+    EXPECT_EQ(nodeOf(2)->property("text").toString(), "Bo, family");
+    EXPECT_TRUE(rowOf(2)->property("selected").toBool());
 }
 
 TEST_F(PeopleView, TabWalksTheHeaderTheHeroTheNodesAndThenTheRowsInReadingOrder) {

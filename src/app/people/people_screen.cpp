@@ -217,7 +217,11 @@ void PeopleFacet::loadSelectedExamples() {
 
 // --- selection and flags ----------------------------------------------------------------------
 
-QString PeopleFacet::selectedPersonID() const { return selectedPersonID_ ? toQString(*selectedPersonID_) : QString(); }
+// The person shown as selected: the chosen one, else the first.
+QString PeopleFacet::selectedPersonID() const {
+    const auto* person = people::selectedPerson(selectedPersonID_, projected_);
+    return person ? toQString(person->id) : QString();
+}
 
 void PeopleFacet::selectPerson(const QString& personID) {
     std::optional<std::string> next;
@@ -320,7 +324,9 @@ QVariantList PeopleFacet::directoryVariant() const {
     for (const auto group : people::visibleRelationshipGroups(projected_)) {
         QVariantList members;
         for (const auto* person : people::peopleIn(group, projected_)) members.append(personVariant(*person));
-        sections.append(QVariantMap{{"group", toQString(std::string(people::rawValue(group)))},
+        const auto id = toQString(std::string(people::rawValue(group)));
+        sections.append(QVariantMap{{"id", id},
+                                    {"group", id},
                                     {"title", toQString(std::string(people::title(group)))},
                                     {"systemImage", toQString(std::string(people::systemImage(group)))},
                                     {"color", toQString(people::colorHex(group))},

@@ -6,9 +6,10 @@
 
 namespace velmora::ui::models {
 
-// A list of row maps keyed by their "id", for a Repeater or ListView. A new list with the same
-// ids in the same order changes only the rows that differ, so a download's progress redraws its
-// own row and every other delegate stays as it is.
+// A list of row maps keyed by their "id", for a Repeater or ListView. A new list changes only the
+// rows that differ: a download's progress redraws its own row, a person moved to another group
+// leaves one row and enters another, and every other delegate stays as it is. Rows without
+// distinct ids are replaced whole.
 class KeyedRowsModel : public QAbstractListModel {
     Q_OBJECT
     QML_NAMED_ELEMENT(KeyedRows)

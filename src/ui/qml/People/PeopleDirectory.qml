@@ -57,25 +57,27 @@ Item {
                 color: Theme.mutedInk
             }
         }
+        // Keyed rows: a person whose role changes leaves one group and enters another, and every
+        // other row stays as it is.
         Repeater {
-            model: directory.appModel.people.directory
+            model: KeyedRows { rows: directory.appModel.people.directory }
             ColumnLayout {
                 id: section
-                required property var modelData
-                objectName: "peopleGroup." + modelData.group
+                required property var row
+                objectName: "peopleGroup." + row.id
                 spacing: 7
                 Layout.fillWidth: true
                 RowLayout {
                     spacing: 7
                     Layout.fillWidth: true
                     Symbol {
-                        name: section.modelData.systemImage
-                        tint: section.modelData.color
+                        name: section.row.systemImage
+                        tint: section.row.color
                         size: 13
                     }
                     Text {
                         objectName: "peopleGroupTitle"
-                        text: section.modelData.title
+                        text: section.row.title
                         textFormat: Text.PlainText
                         font: Theme.rounded(11, Font.Black)
                         color: Theme.ink
@@ -85,20 +87,20 @@ Item {
                     Item { Layout.fillWidth: true }
                     Text {
                         objectName: "peopleGroupCount"
-                        text: String(section.modelData.count)
+                        text: String(section.row.count)
                         textFormat: Text.PlainText
                         font: Theme.rounded(9, Font.Black)
-                        color: section.modelData.color
+                        color: section.row.color
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
                 }
                 Repeater {
-                    model: section.modelData.people
+                    model: KeyedRows { rows: section.row.people }
                     PersonDirectoryRow {
-                        required property var modelData
+                        required property var row
                         appModel: directory.appModel
-                        person: modelData
+                        person: row
                         reduceMotion: directory.reduceMotion
                         Layout.fillWidth: true
                     }

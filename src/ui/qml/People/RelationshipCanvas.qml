@@ -77,14 +77,14 @@ Rectangle {
     }
 
     Repeater {
-        model: canvas.nodes
+        model: KeyedRows { rows: canvas.nodes }
         RelationshipNode {
-            required property var modelData
+            required property var row
             appModel: canvas.appModel
-            person: modelData
+            person: row
             reduceMotion: canvas.reduceMotion
-            x: Math.max(0, Math.min(canvas.width - width, modelData.unitX * canvas.width - width / 2))
-            y: Math.max(0, Math.min(canvas.height - height, modelData.unitY * canvas.height - height / 2))
+            x: Math.max(0, Math.min(canvas.width - width, row.unitX * canvas.width - width / 2))
+            y: Math.max(0, Math.min(canvas.height - height, row.unitY * canvas.height - height / 2))
         }
     }
 

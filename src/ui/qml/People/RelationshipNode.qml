@@ -12,7 +12,7 @@ PressButton {
     property var person: ({})
     property bool reduceMotion: false
     // Selected when the screen's selected person (the first one without a choice) is this one.
-    readonly property bool selected: appModel.people.selectedPerson.id === person.id
+    readonly property bool selected: appModel.people.selectedPersonID === person.id
 
     objectName: "relationshipNode." + (person.id ?? "")
     text: (person.name ?? "") + ", " + (person.nodeCaption ?? "")
