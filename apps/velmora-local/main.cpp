@@ -13,6 +13,7 @@
 
 #include "app/local_app_session.h"
 #include "app/wallet/wallet_facet.h"
+#include "platform/process_memory.h"
 #include "storage/pam_device_authenticator.h"
 #include "ui/desktop_windows.h"
 #include "ui/engine.h"
@@ -31,6 +32,7 @@ void printLine(const QString& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    velmora::platform::keepHeapPausesShort();
     QApplication::setApplicationName(QStringLiteral("Velmora Local"));
     QApplication::setDesktopFileName(QStringLiteral("app.velmora.VelmoraLocal"));
     QApplication::setQuitOnLastWindowClosed(false);

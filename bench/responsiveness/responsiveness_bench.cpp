@@ -33,6 +33,7 @@
 #include "app/people/people_facet.h"
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "platform/process_memory.h"
 #include "relationships/relationship_people_store.h"
 #include "storage/local_conversation_store.h"
 #include "ui/engine.h"
@@ -211,6 +212,7 @@ void pressPage(QQuickWindow& window, QQuickItem* root, const char* tab) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    velmora::platform::keepHeapPausesShort();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QApplication app(argc, argv);

@@ -9,4 +9,6 @@ void configureProcessMemory() {
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 }
 
+void keepHeapPausesShort() { mallopt(M_MXFAST, 0); }
+
 }  // namespace velmora::platform

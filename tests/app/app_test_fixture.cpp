@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 #include <QThreadPool>
+
+#include "app/worker.h"
 #include <QTimer>
 
 #include "records/dates.h"
@@ -25,10 +27,10 @@ public:
         static char* argv[] = {name, nullptr};
         app_ = std::make_unique<QCoreApplication>(argc, argv);
         // Tests hold several background reads at once; a two-core machine must not queue them.
-        QThreadPool::globalInstance()->setMaxThreadCount(std::max(QThreadPool::globalInstance()->maxThreadCount(), 8));
+        velmora::app::workerPool()->setMaxThreadCount(std::max(velmora::app::workerPool()->maxThreadCount(), 8));
     }
     void TearDown() override {
-        QThreadPool::globalInstance()->waitForDone();
+        velmora::app::workerPool()->waitForDone();
         app_.reset();
     }
 

@@ -210,7 +210,7 @@ void AccountFacet::handleVerificationFailure(const std::exception_ptr& failure) 
 
 void AccountFacet::abandonInferenceConnection() {
     auto transport = services_.localGemmaService->runtimeDriver();
-    QThreadPool::globalInstance()->start([transport] { transport->abandonConnection(); });
+    workerPool()->start([transport] { transport->abandonConnection(); });
 }
 
 QCoro::Task<> AccountFacet::verifyCodeAsync() {

@@ -147,7 +147,7 @@ void ChatFacet::startAbandon() {
     auto transport = services_.localGemmaService->runtimeDriver();
     auto previous = pendingAbandon_;
     // Chained after any earlier abandon, so they finish in the order they were asked for.
-    pendingAbandon_ = QtConcurrent::run([transport, previous]() mutable {
+    pendingAbandon_ = QtConcurrent::run(workerPool(), [transport, previous]() mutable {
         previous.waitForFinished();
         transport->abandonConnection();
     });

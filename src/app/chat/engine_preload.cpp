@@ -196,7 +196,7 @@ void EnginePreload::finish(const std::shared_ptr<std::stop_source>& stop, State 
 void EnginePreload::stopRunning() {
     if (!runningStop_) return;
     // Stopping drops the service connection, which is not done on the main thread.
-    QThreadPool::globalInstance()->start([stop = runningStop_] { stop->request_stop(); });
+    workerPool()->start([stop = runningStop_] { stop->request_stop(); });
 }
 
 void EnginePreload::setState(State state) {

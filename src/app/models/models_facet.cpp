@@ -8,6 +8,7 @@
 #include "app/json_variant.h"
 #include "app/models/model_folder_watch.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/worker.h"
 #include "platform/linux_wording.h"
 
 namespace velmora::app {
@@ -132,7 +133,7 @@ void ModelsFacet::refreshDeviceCapability() {
 // Off the main thread and not awaited: the next request opens a new connection.
 void ModelsFacet::abandonConnection() {
     auto transport = services_.localGemmaService->runtimeDriver();
-    QThreadPool::globalInstance()->start([transport] { transport->abandonConnection(); });
+    workerPool()->start([transport] { transport->abandonConnection(); });
 }
 
 void ModelsFacet::download(const QString& id) {

@@ -6,6 +6,7 @@
 #include "app/text_helpers.h"
 #include "app/workspace/background_work_gate.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/worker.h"
 
 namespace velmora::app {
 
@@ -66,7 +67,7 @@ void WorkspaceFacet::lockPrivateWorkspace() {
 
     // A request in flight ends as a cancellation; the lock does not wait for it.
     auto transport = services_.localGemmaService->runtimeDriver();
-    QThreadPool::globalInstance()->start([transport] { transport->abandonConnection(); });
+    workerPool()->start([transport] { transport->abandonConnection(); });
 }
 
 void WorkspaceFacet::reloadAfterUnlock() { reloadPrivateWorkspaceAfterUnlock(); }

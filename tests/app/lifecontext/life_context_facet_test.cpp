@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <set>
 
+#include "app/worker.h"
 #include "app/account/account_facet.h"
 #include "app/lifecontext/life_context_facet.h"
 #include "app/workspace/workspace_facet.h"
@@ -66,7 +67,7 @@ struct LifeContextFixture {
     std::optional<std::string> tracked() { return model().services().activityTracker->activeOwnerKey(); }
     // Lets worker reads that a cancelled operation left behind finish and resume.
     void drain() {
-        QThreadPool::globalInstance()->waitForDone();
+        velmora::app::workerPool()->waitForDone();
         for (int i = 0; i < 20; ++i) {
             QEventLoop loop;
             QTimer::singleShot(5, &loop, &QEventLoop::quit);

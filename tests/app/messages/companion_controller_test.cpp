@@ -1,3 +1,4 @@
+#include "app/worker.h"
 #include "app/messages/messages_companion_controller.h"
 #include "messages_fixtures.h"
 #include "records/dates.h"
@@ -265,7 +266,7 @@ TEST(MessagesCompanion, LateSingleResultsAreDropped) {
     const int finished = c.source->finishedReads;
     c.source->release(base + 1);
     ASSERT_TRUE(processEventsUntil([&] { return c.source->finishedReads == finished + 1; }));
-    QThreadPool::globalInstance()->waitForDone(50);  // the analysis after the read
+    velmora::app::workerPool()->waitForDone(50);  // the analysis after the read
     test::deliver();
     EXPECT_TRUE(c->isAnalyzing());
     EXPECT_FALSE(c->draft().has_value());

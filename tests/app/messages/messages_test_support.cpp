@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include "app/worker.h"
+
 namespace velmora::app::test {
 
 void HeldMessagesSource::wait() const {
@@ -78,7 +80,7 @@ void deliver() {
 }
 
 void settle() {
-    QThreadPool::globalInstance()->waitForDone();
+    velmora::app::workerPool()->waitForDone();
     deliver();
 }
 

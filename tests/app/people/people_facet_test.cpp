@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/worker.h"
 #include "app/chat/people_context.h"
 #include "platform/linux_wording.h"
 #include "worldmodel/personal_world_model_adapter.h"
@@ -427,7 +428,7 @@ TEST_F(PeopleTest, TheShownListFollowsTheLatestPeople) {
     ASSERT_TRUE(people().saveRelationshipPerson("Dee", {}, 4, {}, std::nullopt));
     c.facet().lockPrivateWorkspace();
     // Every build begun has ended and been delivered.
-    QThreadPool::globalInstance()->waitForDone();
+    velmora::app::workerPool()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(c.model().relationshipPeople().isEmpty());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "../../vault/export_fixtures.h"
+#include "app/worker.h"
 #include "app/vault/vault_facet.h"
 #include "app/vault/vault_listing.h"
 #include "app/workspace/workspace_facet.h"
@@ -246,7 +247,7 @@ TEST(VaultFacet, OnlyTheLatestSearchIsPublished) {
     QSignalSpy published(&f.facet(), &VaultFacet::listingChanged);
     // Shared, so a worker still leaving wait() after the test ends does not touch a dead latch.
     auto release = std::make_shared<std::latch>(1);
-    auto* pool = QThreadPool::globalInstance();
+    auto* pool = velmora::app::workerPool();
     for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([release] { release->wait(); });
     for (const QString text : {"l", "li", "lis", "lisbon"}) f.facet().setSearchText(text);
     EXPECT_TRUE(f.facet().isListing());

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/worker.h"
 #include "app/lifecontext/life_context_facet.h"
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
@@ -233,7 +234,7 @@ TEST(VaultSync, ALockDuringTheFetchDropsTheResultUnwritten) {
     f.model().workspace()->lockPrivateWorkspace();
     EXPECT_FALSE(f.model().isSyncingLocalDataVault());
     f.server.releaseVaultFetch();
-    QThreadPool::globalInstance()->waitForDone();
+    velmora::app::workerPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.published());
     EXPECT_FALSE(fs::exists(f.vaultStore().encryptedVaultURL(kOwner)));
@@ -336,7 +337,7 @@ TEST(VaultClear, AClearDuringASyncWinsOverTheSyncsWrite) {
     runTask(f.facet().clearLocalDataVault());
     EXPECT_FALSE(f.model().isSyncingLocalDataVault());
     f.server.releaseVaultFetch();
-    QThreadPool::globalInstance()->waitForDone();
+    velmora::app::workerPool()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.published());
     EXPECT_EQ(f.traces(), std::vector<std::string>{});

@@ -56,10 +56,14 @@ private:
 
 }  // namespace detail
 
+// The pool the controller's work runs on. Not Qt's global pool: software painting splits its
+// fills over that one, and a frame must not wait behind a long read or projection.
+QThreadPool* workerPool();
+
 // Runs blocking core work on the shared worker pool (or the given one); co_await the result
 // on the main thread. A core failure is thrown again there with its own type.
 template <class Work>
-auto runOnWorker(Work work, QThreadPool* pool = QThreadPool::globalInstance()) {
+auto runOnWorker(Work work, QThreadPool* pool = workerPool()) {
     using Result = std::invoke_result_t<Work&>;
     using Outcome = detail::WorkerOutcome<Result>;
     QFuture<Outcome> future = QtConcurrent::run(pool, [work = std::move(work)]() mutable {
@@ -85,7 +89,7 @@ void releaseOnWorker(T value) {
     if constexpr (std::is_constructible_v<bool, const T&>) {
         if (!value) return;
     }
-    QThreadPool::globalInstance()->start([value = std::move(value)]() mutable { T released = std::move(value); });
+    workerPool()->start([value = std::move(value)]() mutable { T released = std::move(value); });
 }
 
 }  // namespace velmora::app
