@@ -35,6 +35,9 @@ PeopleFacet::PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet&
         relationships::RelationshipPhotoReferenceService::defaultPicturesFolder());
     auto& hooks = workspace_.hooks();
     hooks.applyRelationshipPeople = [this](const std::string& owner, std::vector<RelationshipPerson> people) {
+        // The workspace reads the file beside the vault, on any worker: once this facet has read
+        // the owner's people itself (for a change asked meanwhile) its list is the newer one.
+        if (loadedOwner_ == owner || readingOwner_ == owner) return;
         applyLoadedPeople(owner, std::move(people));
     };
     hooks.dropRelationshipPeople = [this] { dropPeople(); };

@@ -391,6 +391,24 @@ TEST_F(PeopleTest, ChangesAskedBeforeTheOwnersPeopleAreReadWaitForThem) {
     EXPECT_EQ(shownIDs(), ids(people().peopleValue()));
 }
 
+// The workspace's own read of the people file, begun before a change asked while it ran, ends
+// after that change: what it read is older and neither hides the change nor lets a later save drop it.
+TEST_F(PeopleTest, AWorkspaceReadBegunBeforeAChangeDoesNotUndoIt) {
+    open();
+    const auto signedIn = owner();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt)) << error();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt)) << error();
+    c.facet().hooks().applyRelationshipPeople(signedIn, {});
+    EXPECT_TRUE(people().isSaving());
+    ASSERT_TRUE(people().saveRelationshipPerson("Cy", {}, 3, {}, std::nullopt)) << error();
+    settle();
+    auto shown = names();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::string>{"Ann", "Ben", "Cy"}));
+    EXPECT_EQ(ids(peopleStore().load(signedIn)), ids(people().peopleValue()));
+    EXPECT_EQ(shownIDs(), ids(people().peopleValue()));
+}
+
 TEST_F(PeopleTest, ALockWhileTheOwnersPeopleAreReadDropsTheChangesWaitingForThem) {
     open(false);
     const auto guest = owner();
