@@ -306,9 +306,9 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
         if (!shownAtOnce) publishPeople(peopleOf(pendingSaves_.empty() ? save : pendingSaves_.back()));
         refreshStorageReport();
         // One refresh after a burst of saves, from what they published.
+        // Not awaited: changes asked while it runs are written at once, and share the next one.
         if (pendingSaves_.empty() && refreshDue) {
-            co_await refreshWorldModelAfterSaves(save->owner, vaultChanged);
-            if (!self) co_return;
+            QCoro::connect(refreshWorldModelAfterSaves(save->owner, vaultChanged), this, [] {});
             refreshDue = vaultChanged = false;
         }
     }
@@ -318,6 +318,13 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
 // The files and the published state agree here; a failed refresh is only reported.
 QCoro::Task<> PeopleFacet::refreshWorldModelAfterSaves(std::string owner, bool vaultChanged) {
     QPointer<PeopleFacet> self(this);
+    struct Running {
+        QPointer<PeopleFacet> facet;
+        ~Running() {
+            if (facet) --facet->worldModelRefreshes_;
+        }
+    } running{self};
+    ++worldModelRefreshes_;
     const auto generation = saveGeneration_;
     const auto stillCurrent = [self, generation] { return self && generation == self->saveGeneration_; };
     // Made before it is awaited: a temporary inside the awaited expression is destroyed twice.

@@ -2,6 +2,7 @@
 #include "app/worker.h"
 #include "app/workspace/personalization_variant.h"
 #include "app/workspace/workspace_facet.h"
+#include <QCoroFuture>
 #include <QPointer>
 
 #include "app/app_services.h"
@@ -96,9 +97,25 @@ void WorkspaceFacet::publishWorldModel(std::optional<worldmodel::PersonalWorldMo
 
 // Reading, merging and encrypting the model grow with the user's evidence: all of it runs on
 // the writer, from the published snapshots, which are shared rather than copied.
+// One refresh runs at a time. A refresh begun after another was asked reads everything that one
+// asked for, so a burst of saves (a turn after each Return, a role after each click) costs one
+// refresh behind the running one rather than one each, each merged again on every publication.
 QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string ownerKey, std::function<bool()> stillCurrent) {
     QPointer<WorkspaceFacet> self(this);
+    const quint64 asked = ++worldModelRefreshesAsked_;
     for (;;) {
+        while (worldModelRefreshRun_) {
+            auto running = worldModelRefreshEnd_;
+            co_await running;
+            if (!self) co_return false;
+        }
+        if (!stillCurrent()) co_return false;
+        if (worldModelRefreshedThrough_ >= asked && worldModelRefreshedOwner_ == ownerKey) co_return true;
+
+        worldModelRefreshRun_.emplace();
+        worldModelRefreshRun_->start();
+        worldModelRefreshEnd_ = worldModelRefreshRun_->future();
+        const quint64 covers = worldModelRefreshesAsked_;
         const auto revision = worldModelRevision_;
         auto published = state_.personalWorldModel.shared();
         auto vault = state_.localDataVault.shared();
@@ -118,8 +135,21 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
             if (!(merged == *published)) store->save(merged);
             return merged;
         };
-        auto refreshed = co_await runOnWorker(std::move(refresh), &worldModelWriter_);
-        const bool current = self && stillCurrent();
+        auto work = runOnWorker(std::move(refresh), &worldModelWriter_);
+        std::optional<worldmodel::PersonalWorldModel> refreshed;
+        std::exception_ptr failure;
+        try {
+            refreshed = co_await work;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self) co_return false;
+        // Those waiting go on once this one's outcome is settled below.
+        auto run = std::move(worldModelRefreshRun_);
+        worldModelRefreshRun_.reset();
+        run->finish();
+        if (failure) std::rethrow_exception(failure);
+        const bool current = stillCurrent();
         if (!current || worldModelRevision_ != revision) {
             // A model that is not published is as large as one that is: freed off the main thread too.
             releaseOnWorker(std::move(refreshed));
@@ -127,6 +157,8 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
             continue;
         }
         publishWorldModel(std::move(refreshed));
+        worldModelRefreshedThrough_ = covers;
+        worldModelRefreshedOwner_ = ownerKey;
         co_return true;
     }
 }

@@ -453,6 +453,35 @@ TEST_F(PeopleTest, TheShownListFollowsTheLatestPeople) {
     EXPECT_FALSE(people().isPublishing());
 }
 
+// World-model refreshes asked while one runs share one refresh after it, which reads what each
+// of them asked for; each merged and saved the whole model before, and again on every publication.
+TEST_F(PeopleTest, WorldModelRefreshesAskedWhileOneRunsShareOneAfterIt) {
+    open();
+    auto& workspace = c.facet();
+    const auto before = workspace.worldModelRevision();
+    int answered = 0;
+    int published = 0;
+    const auto ask = [&] {
+        QCoro::connect(workspace.refreshWorldModelFromPublished(owner(), [] { return true; }), &workspace,
+                       [&](bool done) {
+                           ++answered;
+                           published += done;
+                       });
+    };
+    ask();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt)) << error();
+    for (int i = 0; i < 4; ++i) ask();
+    while (answered < 5) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    settle();
+    EXPECT_EQ(published, 5);
+    // The first, one for the four asked behind it, and perhaps one for the save's own.
+    EXPECT_LE(workspace.worldModelRevision() - before, 3u);
+    const auto& world = workspace.privateState().personalWorldModel;
+    ASSERT_TRUE(world);
+    const auto ben = worldmodel::PersonalWorldModelAdapter::personEntityID(people().relationshipPerson(2)->id);
+    EXPECT_TRUE(std::any_of(world->entities.begin(), world->entities.end(), [&](const auto& e) { return e.id == ben; }));
+}
+
 TEST_F(PeopleTest, LockingDropsPeopleAndTheirContext) {
     open();
     ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));

@@ -125,7 +125,9 @@ public:
     // when read: until the newer ones arrive (peopleStateChanged) this answers the ones before.
     const std::vector<relationships::RelationshipMentionCandidate>& relationshipMentionCandidates() const;
     // A write asked for has not yet ended and been published.
-    bool isSaving() const { return writingSaves_ || !pendingSaves_.empty() || readingOwner_.has_value(); }
+    bool isSaving() const {
+        return writingSaves_ || !pendingSaves_.empty() || readingOwner_.has_value() || worldModelRefreshes_ > 0;
+    }
     // The views' list of the people (relationshipPeople) or the mention candidates are still
     // being worked out for the latest people.
     bool isPublishing() const { return shownListGeneration_ != listGeneration_ || mentionsRunning_; }
@@ -346,6 +348,8 @@ private:
     // The front one is being written; shared with its write, so its list is not copied for it.
     std::deque<std::shared_ptr<const PendingSave>> pendingSaves_;
     bool writingSaves_ = false;
+    // World-model refreshes after written saves, still running.
+    int worldModelRefreshes_ = 0;
     // Bumped when the people are loaded or dropped: a write begun before leaves them alone.
     quint64 saveGeneration_ = 0;
     QThreadPool peopleWriter_;

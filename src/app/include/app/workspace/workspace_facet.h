@@ -1,6 +1,8 @@
 #pragma once
 #include <QCoroTask>
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 #include <QThreadPool>
 #include <functional>
 #include <optional>
@@ -58,8 +60,8 @@ public:
     quint64 worldModelRevision() const { return worldModelRevision_; }
     // Merges the published vault, people and saved threads into the world model on a worker
     // and publishes it; a model published meanwhile (a correction, a consolidation) is merged
-    // again, so what the user changed is kept. Answers false, publishing nothing, once
-    // `stillCurrent` turns false; throws the store's error.
+    // again, so what the user changed is kept. Asks made while one runs share one refresh after
+    // it. Answers false, publishing nothing, once `stillCurrent` turns false; throws the store's error.
     QCoro::Task<bool> refreshWorldModelFromPublished(std::string ownerKey, std::function<bool()> stillCurrent);
     // The published world model as one shared snapshot (null without one).
     const std::shared_ptr<const worldmodel::PersonalWorldModel>& sharedWorldModel() const {
@@ -152,6 +154,13 @@ private:
     quint64 worldModelRevision_ = 0;
     // One writer for every refresh, so the stored model is written in the order it is published.
     QThreadPool worldModelWriter_;
+    // The refresh under way, if any; its future ends when it does. Asks are numbered: a refresh
+    // published covers every ask made before it began.
+    std::optional<QPromise<void>> worldModelRefreshRun_;
+    QFuture<void> worldModelRefreshEnd_;
+    quint64 worldModelRefreshesAsked_ = 0;
+    quint64 worldModelRefreshedThrough_ = 0;
+    std::string worldModelRefreshedOwner_;
 };
 
 }  // namespace velmora::app
