@@ -105,7 +105,7 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
     const quint64 asked = ++worldModelRefreshesAsked_;
     for (;;) {
         while (worldModelRefreshRun_) {
-            auto running = worldModelRefreshEnd_;
+            auto running = worldModelRefreshRun_->future();
             co_await running;
             if (!self) co_return false;
         }
@@ -114,7 +114,6 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
 
         worldModelRefreshRun_.emplace();
         worldModelRefreshRun_->start();
-        worldModelRefreshEnd_ = worldModelRefreshRun_->future();
         const quint64 covers = worldModelRefreshesAsked_;
         const auto revision = worldModelRevision_;
         auto published = state_.personalWorldModel.shared();
@@ -145,9 +144,8 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
         }
         if (!self) co_return false;
         // Those waiting go on once this one's outcome is settled below.
-        auto run = std::move(worldModelRefreshRun_);
+        worldModelRefreshRun_->finish();
         worldModelRefreshRun_.reset();
-        run->finish();
         if (failure) std::rethrow_exception(failure);
         const bool current = stillCurrent();
         if (!current || worldModelRevision_ != revision) {

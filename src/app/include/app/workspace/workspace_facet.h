@@ -1,6 +1,5 @@
 #pragma once
 #include <QCoroTask>
-#include <QFuture>
 #include <QObject>
 #include <QPromise>
 #include <QThreadPool>
@@ -157,7 +156,6 @@ private:
     // The refresh under way, if any; its future ends when it does. Asks are numbered: a refresh
     // published covers every ask made before it began.
     std::optional<QPromise<void>> worldModelRefreshRun_;
-    QFuture<void> worldModelRefreshEnd_;
     quint64 worldModelRefreshesAsked_ = 0;
     quint64 worldModelRefreshedThrough_ = 0;
     std::string worldModelRefreshedOwner_;
