@@ -5,7 +5,7 @@
 // it started runs (the longest frame until it settles). Pages are opened with the sidebar's
 // buttons, and the window idles a second before each measured action, as between a user's
 // actions. Ends with start-up to the first frame of the real program. Usage: responsiveness_bench [repeats=20] [velmora-local program]
-// VELMORA_BENCH_CHAT_ONLY or VELMORA_BENCH_PEOPLE_ONLY set: that part alone, to profile it.
+// VELMORA_BENCH_CHAT_ONLY, VELMORA_BENCH_PEOPLE_ONLY or VELMORA_BENCH_PAGES_ONLY set: that part alone, to profile it.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -298,6 +298,8 @@ int main(int argc, char** argv) {
     const bool chatOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_CHAT_ONLY");
     // Set to profile the People page alone: its projection and its saves.
     const bool peopleOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_PEOPLE_ONLY");
+    // Set to profile the page switches alone.
+    const bool pagesOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_PAGES_ONLY");
     if (!chatOnly && !peopleOnly) {
         // Each sidebar page from the chat, then back to the chat.
         const std::pair<const char*, const char*> pages[] = {{"models", "Tolva -> Models"},
@@ -321,6 +323,7 @@ int main(int argc, char** argv) {
             report(name, f);
         }
         report("a page -> Tolva", back);
+        if (pagesOnly) return 0;
 
         // The chat export sheet of the profile page, opened and closed again.
         {

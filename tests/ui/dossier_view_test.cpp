@@ -78,9 +78,9 @@ protected:
     }
     // Presses the button that opens the link sheet and waits for the chat participants to load.
     QObject* openLinkSheet(QQuickItem* root, const QString& button) {
-        QObject* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
         click(item(root, button));
         harness.settle();
+        QObject* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
         waitUntil([&] { return !sheet->property("isLoadingPeople").toBool(); });
         return sheet;
     }
@@ -362,10 +362,10 @@ TEST_F(DossierView, ThePhotoPreferenceFlipsAndTheProfileButtonOpensTheLinkSheetT
     EXPECT_TRUE(people().relationshipPerson(1)->prefersVelmoraPhoto);
 
     // The profile button opens the link sheet; Done closes it and links nothing.
-    auto* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
-    ASSERT_NE(sheet, nullptr);
     click(item(root, "dossierProfileButton"));
     harness.settle();
+    auto* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
+    ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->property("visible").toBool());
     EXPECT_TRUE(isShown(sheet, "unlinkProfile"));
     click(item(sheet, "personLinkDone"));
@@ -456,11 +456,11 @@ TEST_F(DossierView, TheRoleMenuConfirmsARoleAndTheLearningChipFollows) {
 TEST_F(DossierView, TheKeepsakeEditorAddsEditsRemovesAndRefusesAPastTheLimit) {
     const auto personID = save("Lou", 1, std::nullopt);
     QQuickItem* root = show();
-    auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
-    ASSERT_NE(editor, nullptr);
     // Add: the save button waits for a visible character; the text is stored trimmed, first.
     click(item(root, "keepsakeButton"));
     harness.settle();
+    auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
+    ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(editor->property("visible").toBool());
     auto* text = item(editor, "keepsakeEditorText");
     text->setProperty("text", "  \n ");
@@ -533,11 +533,12 @@ TEST_F(DossierView, AKeepsakeRetrySavesTheTypedTextForAPersonFirstKnownFromMessa
     // save stored the person, then failed. The projection now goes by the saved id.
     save("Juno", 7, std::nullopt);
     QQuickItem* root = show();
+    const QVariantMap person{{"id", "messages:7"}, {"name", "Juno"}};
+    QMetaObject::invokeMethod(findNamed(root, "keepsakeEditor"), "openFor", Q_ARG(QVariant, QVariant(person)),
+                              Q_ARG(QVariant, QVariant()));
+    harness.settle();
     auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
     ASSERT_NE(editor, nullptr);
-    const QVariantMap person{{"id", "messages:7"}, {"name", "Juno"}};
-    QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, QVariant(person)), Q_ARG(QVariant, QVariant()));
-    harness.settle();
     ASSERT_TRUE(editor->property("visible").toBool());
     item(editor, "keepsakeEditorText")->setProperty("text", "Sings in the car");
     harness.settle();
@@ -559,9 +560,10 @@ TEST_F(DossierView, TheConversationSheetOpensAPrivateThreadAboutThePerson) {
         }));
     }
     QQuickItem* root = show();
-    auto* sheet = findNamed(root->window()->contentItem(), "peopleConversationSheet");
     click(item(root, "conversationDoorway"));
     harness.settle();
+    auto* sheet = findNamed(root->window()->contentItem(), "peopleConversationSheet");
+    ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->property("visible").toBool());
     EXPECT_EQ(textOf(sheet, "conversationSheetTitle"), "You, Ada Lin, and a little space to think.");
     auto* opening = item(sheet, "conversationOpening");
@@ -612,10 +614,10 @@ TEST_F(DossierView, TheConversationSheetClosesAndReturnsToAnUnsentDraft) {
     save("Ada Lin", 1, RelationshipRole::friend_);
     home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
     QQuickItem* root = show();
-    auto* sheet = findNamed(root->window()->contentItem(), "peopleConversationSheet");
-    ASSERT_NE(sheet, nullptr);
     click(item(root, "conversationDoorway"));
     harness.settle();
+    auto* sheet = findNamed(root->window()->contentItem(), "peopleConversationSheet");
+    ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(sheet->property("visible").toBool());
     EXPECT_EQ(accessibleName(sheet, "conversationSheetClose"), "Close conversation draft");
     click(item(sheet, "conversationSheetClose"));

@@ -97,11 +97,15 @@ AbstractButton {
             color: Theme.accent
             Layout.fillWidth: true
         }
-        DownloadProgressBlock {
-            objectName: control.objectName + ".progress"
-            visible: control.transfer.state === "downloading"
-            transfer: control.transfer
+        // Made only while a download runs.
+        Loader {
+            active: control.transfer.state === "downloading"
+            visible: active
             Layout.fillWidth: true
+            sourceComponent: DownloadProgressBlock {
+                objectName: control.objectName + ".progress"
+                transfer: control.transfer
+            }
         }
         RowLayout {
             spacing: 8

@@ -85,11 +85,15 @@ ColumnLayout {
         color: Theme.accent
         Layout.fillWidth: true
     }
-    DownloadProgressBlock {
-        objectName: rowView.objectName + ".progress"
-        visible: rowView.transfer.state === "downloading"
-        transfer: rowView.transfer
+    // Made only while a download runs: most rows never show one.
+    Loader {
+        active: rowView.transfer.state === "downloading"
+        visible: active
         Layout.fillWidth: true
+        sourceComponent: DownloadProgressBlock {
+            objectName: rowView.objectName + ".progress"
+            transfer: rowView.transfer
+        }
     }
     ModelButton {
         objectName: "local.model.action." + (rowView.row.id ?? "")

@@ -93,11 +93,15 @@ AbstractButton {
                 font: Theme.rounded(11, Font.DemiBold)
                 Layout.fillWidth: true
             }
-            DownloadProgressBlock {
-                objectName: control.objectName + ".progress"
-                visible: control.transfer.state === "downloading"
-                transfer: control.transfer
+            // Made only while a download runs.
+            Loader {
+                active: control.transfer.state === "downloading"
+                visible: active
                 Layout.fillWidth: true
+                sourceComponent: DownloadProgressBlock {
+                    objectName: control.objectName + ".progress"
+                    transfer: control.transfer
+                }
             }
             StateText {
                 text: ModelsPageRules.imageRowHint(control.imageRow.installed ?? false)

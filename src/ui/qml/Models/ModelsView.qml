@@ -85,30 +85,43 @@ Item {
                 signedIn: modelsPage.signedIn
                 Layout.fillWidth: true
             }
-            InstalledModelSetup {
-                visible: modelsPage.shows("installedModelSetup")
-                appModel: modelsPage.appModel
+            // Only the cards of the page's current state are made.
+            Loader {
+                active: modelsPage.shows("installedModelSetup")
+                visible: active
                 Layout.fillWidth: true
                 Layout.topMargin: 8
                 Layout.bottomMargin: 8
+                sourceComponent: InstalledModelSetup {
+                    appModel: modelsPage.appModel
+                }
             }
-            QuickStartCard {
-                visible: modelsPage.shows("quickStartCard")
-                appModel: modelsPage.appModel
+            Loader {
+                active: modelsPage.shows("quickStartCard")
+                visible: active
                 Layout.fillWidth: true
+                sourceComponent: QuickStartCard {
+                    appModel: modelsPage.appModel
+                }
             }
-            GuestModelSetup {
-                visible: modelsPage.shows("guestModelSetup")
-                appModel: modelsPage.appModel
+            Loader {
+                active: modelsPage.shows("guestModelSetup")
+                visible: active
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 Layout.bottomMargin: 12
-                onSetUpRequested: modelsPage.openGatedSetup()
+                sourceComponent: GuestModelSetup {
+                    appModel: modelsPage.appModel
+                    onSetUpRequested: modelsPage.openGatedSetup()
+                }
             }
-            DownloadControlsCard {
-                visible: modelsPage.shows("downloadControlsCard")
-                appModel: modelsPage.appModel
+            Loader {
+                active: modelsPage.shows("downloadControlsCard")
+                visible: active
                 Layout.fillWidth: true
+                sourceComponent: DownloadControlsCard {
+                    appModel: modelsPage.appModel
+                }
             }
             LocalChatModelsCard {
                 visible: modelsPage.shows("localChatModelsCard")
@@ -157,8 +170,10 @@ Item {
                             visible: modelsPage.detailSections.indexOf("optionalAppsCard") >= 0
                             Layout.fillWidth: true
                             onChosen: app => {
-                                webAppSheet.app = app
-                                webAppSheet.open()
+                                webAppSheet.active = true
+                                const sheet = webAppSheet.item as WebAppSheet
+                                sheet.app = app
+                                sheet.open()
                             }
                         }
                         Loader {
@@ -211,9 +226,13 @@ Item {
         }
     }
 
-    WebAppSheet {
+    // Made the first time an app is chosen.
+    Loader {
         id: webAppSheet
-        appModel: modelsPage.appModel
-        parent: Overlay.overlay
+        active: false
+        sourceComponent: WebAppSheet {
+            appModel: modelsPage.appModel
+            parent: Overlay.overlay
+        }
     }
 }

@@ -107,21 +107,59 @@ Item {
         }
     }
 
-    MessagesCompanionSheet {
-        appModel: screen.appModel
-        reduceMotion: screen.reduceMotion
+    // The sheets are made the first time they are asked for, not with the screen, so the screen
+    // opens at once; once made they stay for the screen's life. Each loader spans the screen:
+    // a sheet sizes itself by its parent.
+    Loader {
+        readonly property bool wanted: screen.appModel.people.isShowingMessagesSource
+        anchors.fill: parent
+        active: false
+        onWantedChanged: if (wanted) active = true
+        Component.onCompleted: if (wanted) active = true
+        sourceComponent: MessagesCompanionSheet {
+            appModel: screen.appModel
+            reduceMotion: screen.reduceMotion
+        }
     }
     // The sheets the dossier opens; each starts afresh for the person it opens for.
-    KeepsakeEditorSheet {
+    Loader {
         id: keepsakeEditor
-        appModel: screen.appModel
+        objectName: "keepsakeEditor"
+        anchors.fill: parent
+        active: false
+        function openFor(person, keepsake) {
+            active = true
+            const sheet = item as KeepsakeEditorSheet
+            sheet.openFor(person, keepsake)
+        }
+        sourceComponent: KeepsakeEditorSheet {
+            appModel: screen.appModel
+        }
     }
-    PeopleConversationSheet {
+    Loader {
         id: conversationSheet
-        appModel: screen.appModel
+        anchors.fill: parent
+        active: false
+        function openFor(person) {
+            active = true
+            const sheet = item as PeopleConversationSheet
+            sheet.openFor(person)
+        }
+        sourceComponent: PeopleConversationSheet {
+            appModel: screen.appModel
+        }
     }
-    PersonLinkSheet {
+    Loader {
         id: linkSheet
-        appModel: screen.appModel
+        anchors.fill: parent
+        active: false
+        function openFor(person) {
+            active = true
+            const sheet = item as PersonLinkSheet
+            sheet.openFor(person)
+        }
+        sourceComponent: PersonLinkSheet {
+            appModel: screen.appModel
+        }
     }
 }

@@ -17,7 +17,12 @@ PressButton {
     focusPolicy: Qt.StrongFocus
     implicitWidth: row.implicitWidth + 22
     implicitHeight: row.implicitHeight + 16
-    onClicked: menu.open()
+    // Made when first opened: the dossier opens without its seven menu items.
+    property Menu menu: null
+    onClicked: {
+        if (!menu) menu = menuComponent.createObject(badge) as Menu
+        menu.open()
+    }
 
     background: Rectangle {
         radius: height / 2
@@ -42,22 +47,24 @@ PressButton {
         }
     }
 
-    Menu {
-        id: menu
-        objectName: "roleMenu"
-        y: badge.height
-        Repeater {
-            model: badge.appModel.people.roleChoices
-            MenuItem {
-                id: choice
-                required property var modelData
-                objectName: "roleChoice." + choice.modelData.role
-                text: choice.modelData.title
-                icon.source: "image://symbol/" + choice.modelData.symbol + "/" + Theme.ink.toString().substring(1)
-                Accessible.role: Accessible.MenuItem
-                Accessible.name: text
-                Accessible.onPressAction: choice.triggered()
-                onTriggered: badge.appModel.people.chooseRole(badge.person.id, choice.modelData.role)
+    Component {
+        id: menuComponent
+        Menu {
+            objectName: "roleMenu"
+            y: badge.height
+            Repeater {
+                model: badge.appModel.people.roleChoices
+                MenuItem {
+                    id: choice
+                    required property var modelData
+                    objectName: "roleChoice." + choice.modelData.role
+                    text: choice.modelData.title
+                    icon.source: "image://symbol/" + choice.modelData.symbol + "/" + Theme.ink.toString().substring(1)
+                    Accessible.role: Accessible.MenuItem
+                    Accessible.name: text
+                    Accessible.onPressAction: choice.triggered()
+                    onTriggered: badge.appModel.people.chooseRole(badge.person.id, choice.modelData.role)
+                }
             }
         }
     }
