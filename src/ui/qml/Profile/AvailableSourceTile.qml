@@ -14,21 +14,10 @@ PressButton {
     leftPadding: 10
     rightPadding: 10
 
-    background: Canvas {
-        id: dashes
-        onWidthChanged: requestPaint()
-        onHeightChanged: requestPaint()
-        onPaint: {
-            const ctx = getContext("2d")
-            ctx.reset()
-            ctx.fillStyle = Qt.rgba(1, 1, 1, 0.5)
-            ctx.strokeStyle = Theme.stroke
-            ctx.lineWidth = 1
-            ctx.setLineDash([6, 5])
-            ctx.roundedRect(0.5, 0.5, width - 1, height - 1, 20, 20)
-            ctx.fill()
-            ctx.stroke()
-        }
+    background: DashedOutline {
+        fill: Qt.rgba(1, 1, 1, 0.5)
+        stroke: Theme.stroke
+        radius: 20
     }
     contentItem: ColumnLayout {
         id: column
