@@ -152,7 +152,18 @@ TEST_F(ModelsFirstRun, AnImageModelInstallsFromTheStudioAndMakesAPicture) {
     EXPECT_TRUE(isShown(page, "models.image.preview"));
     EXPECT_EQ(home.model().lastGeneratedLocalImage().toMap().value("prompt").toString(), "a small red fox");
     EXPECT_TRUE(textOf(page, "models.image.preview.title").endsWith(".png"));
+    // The picture is decrypted and decoded off the frame, then shown in place of the lock.
+    auto* preview = findNamed(page, "models.image.preview");
+    ASSERT_TRUE(waitFor([&] { return findNamed(preview, "decryptedPixels")->property("decoded").toBool(); }, 10'000));
+    harness.settle();
+    EXPECT_TRUE(isShown(preview, "decryptedPixels"));
+    EXPECT_FALSE(isShown(preview, "protectedCaption"));
     harness.screenshot(page->window(), "first-run-5-picture");
+    // Delete removes the picture from the library, and its preview goes.
+    press(page, "models.image.preview.delete");
+    ASSERT_TRUE(waitFor([&] { return !home.model().lastGeneratedLocalImage().isValid(); }, 10'000));
+    harness.settle();
+    EXPECT_FALSE(isShown(page, "models.image.preview"));
 }
 
 }  // namespace

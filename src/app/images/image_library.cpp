@@ -11,6 +11,7 @@
 #include "app/json_variant.h"
 #include "app/text_helpers.h"
 #include "app/workspace/workspace_facet.h"
+#include "app/worker.h"
 
 namespace velmora::app {
 
@@ -99,18 +100,39 @@ void ImagesFacet::loadLocalGeneratedImages() {
     publishLibrary(list, std::nullopt);
 }
 
+void ImagesFacet::reportUnreadableImage(const records::LocalGeneratedImage& image) {
+    model_.setLocalImageGenerationMessage(
+        toQString("Tolva could not unlock " + pngName(image.id) + ". The protected file was left untouched."));
+    workspace_.surfacePrivateMemoryAccessFailure(false);
+}
+
 std::optional<std::string> ImagesFacet::generatedLocalImageData(const records::LocalGeneratedImage& image) {
     try {
         return services_.localImageLibraryStore->imageData(image, ownerKey());
     } catch (const std::exception&) {
-        model_.setLocalImageGenerationMessage(
-            toQString("Tolva could not unlock " + pngName(image.id) + ". The protected file was left untouched."));
-        workspace_.surfacePrivateMemoryAccessFailure(false);
+        reportUnreadableImage(image);
         return std::nullopt;
     }
 }
 
-QByteArray ImagesFacet::generatedLocalImageData(const QVariant& value) {
+void ImagesFacet::unlockGeneratedLocalImage(const QVariantMap& value) {
+    if (const auto image = imageFromVariant(value)) start(unlockGeneratedLocalImage(*image));
+}
+
+QCoro::Task<> ImagesFacet::unlockGeneratedLocalImage(records::LocalGeneratedImage image) {
+    QByteArray bytes;
+    auto read = [store = services_.localImageLibraryStore, image, owner = ownerKey()] {
+        return QByteArray::fromStdString(store->imageData(image, owner));
+    };
+    try {
+        bytes = co_await runOnWorker(std::move(read));
+    } catch (const std::exception&) {
+        reportUnreadableImage(image);
+    }
+    Q_EMIT generatedLocalImageUnlocked(toQString(image.id), bytes);
+}
+
+QByteArray ImagesFacet::generatedLocalImageData(const QVariantMap& value) {
     const auto image = imageFromVariant(value);
     if (!image) return {};
     const auto bytes = generatedLocalImageData(*image);
@@ -142,7 +164,7 @@ void ImagesFacet::openGeneratedLocalImage(const records::LocalGeneratedImage& im
     });
 }
 
-void ImagesFacet::openGeneratedLocalImage(const QVariant& value) {
+void ImagesFacet::openGeneratedLocalImage(const QVariantMap& value) {
     if (const auto image = imageFromVariant(value)) openGeneratedLocalImage(*image);
 }
 
@@ -187,7 +209,7 @@ void ImagesFacet::deleteGeneratedLocalImage(const records::LocalGeneratedImage& 
     models_.refreshLocalStorageReport();
 }
 
-void ImagesFacet::deleteGeneratedLocalImage(const QVariant& value) {
+void ImagesFacet::deleteGeneratedLocalImage(const QVariantMap& value) {
     if (const auto image = imageFromVariant(value)) deleteGeneratedLocalImage(*image);
 }
 

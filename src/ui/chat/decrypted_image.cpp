@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "app/worker.h"
+
 namespace velmora::ui::chat {
 
 DecryptedImage::DecryptedImage(QQuickItem* parent) : QQuickPaintedItem(parent) {}
@@ -9,9 +11,26 @@ DecryptedImage::DecryptedImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
 void DecryptedImage::setBytes(const QByteArray& bytes) {
     if (bytes_ == bytes) return;
     bytes_ = bytes;
-    image_ = bytes_.isEmpty() ? QImage() : QImage::fromData(bytes_);
-    update();
+    const quint64 generation = ++generation_;
     emit bytesChanged();
+    if (bytes_.isEmpty()) {
+        apply(QImage(), generation);
+        return;
+    }
+    decoding_ = true;
+    emit decodedChanged();
+    // Run here once decoded; not at all once this item is gone.
+    QtConcurrent::run(app::workerPool(), [bytes] { return QImage::fromData(bytes); })
+        .then(this, [this, generation](QImage image) { apply(std::move(image), generation); });
+}
+
+void DecryptedImage::apply(QImage image, quint64 generation) {
+    if (generation != generation_) return;
+    const bool changed = decoding_ || image.isNull() != image_.isNull() || !image.isNull();
+    image_ = std::move(image);
+    decoding_ = false;
+    update();
+    if (changed) emit decodedChanged();
 }
 
 void DecryptedImage::paint(QPainter* painter) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/json_variant.h"
 #include "images_test_fixture.h"
 
 namespace velmora::app::test {
@@ -165,6 +166,33 @@ TEST(ImagesFacet, UnreadablePixelsAreReportedAndNothingIsWritten) {
     EXPECT_TRUE(home.home.openedFiles->empty());
     std::ifstream in(pixels, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not a protected file");
+}
+
+TEST(ImagesFacet, UnlockingForDisplayReadsOnAWorkerAndAnswersWithTheBytesOrNothing) {
+    ImagesHome home;
+    home.open(true);
+    home.installTinyImageModel();
+    const auto image = home.generate("a paper lantern");
+    std::vector<std::pair<QString, QByteArray>> answers;
+    QObject::connect(home.model().images(), &ImagesFacet::generatedLocalImageUnlocked, home.model().images(),
+                     [&](const QString& id, const QByteArray& bytes) { answers.emplace_back(id, bytes); });
+    const QVariantMap asShown = toVariant(image.toJSON()).toMap();
+
+    home.images().unlockGeneratedLocalImage(asShown);
+    EXPECT_TRUE(answers.empty()) << "answered before the frame could go on";
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 1; }));
+    EXPECT_EQ(answers[0].first, QString::fromStdString(image.id));
+    EXPECT_EQ(answers[0].second.toStdString(), *home.images().generatedLocalImageData(image));
+
+    // A file that cannot be opened answers with no bytes and says so, as opening it does.
+    const auto pixels = home.services().localImageLibraryStore->protectedPixelURL(
+        image.id, home.facet().sessionOwnerKeys().front());
+    std::ofstream(pixels, std::ios::binary | std::ios::trunc) << "not a protected file";
+    home.images().unlockGeneratedLocalImage(asShown);
+    ASSERT_TRUE(waitUntil([&] { return answers.size() == 2; }));
+    EXPECT_TRUE(answers[1].second.isEmpty());
+    EXPECT_EQ(message(home), QString::fromStdString("Tolva could not unlock " + image.id +
+                                                    ". The protected file was left untouched."));
 }
 
 TEST(ImagesFacet, DeletingRemovesThePictureFromLibraryLastAndBubbles) {

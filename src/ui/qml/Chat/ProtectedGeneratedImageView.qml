@@ -11,31 +11,35 @@ Rectangle {
     property var image: ({})
     property bool didAttemptUnlock: false
     readonly property string imageID: image ? (image.id ?? "") : ""
+    readonly property bool unavailable: didAttemptUnlock && !pixels.decoding && !pixels.decoded
 
     objectName: "protectedGeneratedImage"
     color: Qt.rgba(1, 1, 1, 0.72)
     implicitHeight: 180
 
+    // The picture is read, decrypted and decoded on workers; the placeholder shows meanwhile.
     function unlock() {
         if (!visible || imageID.length === 0)
             return
-        const requested = imageID
-        Qt.callLater(function () {
-            if (requested !== view.imageID || !view.visible)
-                return
-            const bytes = view.appModel.images.generatedLocalImageData(view.image)
-            pixels.bytes = bytes === undefined || bytes === null ? new ArrayBuffer(0) : bytes
-            view.didAttemptUnlock = true
-        })
+        appModel.images.unlockGeneratedLocalImage(view.image)
     }
     function drop() {
-        pixels.bytes = new ArrayBuffer(0)
+        pixels.clear()
         didAttemptUnlock = false
     }
 
     Component.onCompleted: unlock()
     onImageIDChanged: unlock()
     onVisibleChanged: visible ? unlock() : drop()
+    Connections {
+        target: view.appModel ? view.appModel.images : null
+        function onGeneratedLocalImageUnlocked(id, bytes) {
+            if (id !== view.imageID || !view.visible)
+                return
+            pixels.bytes = bytes
+            view.didAttemptUnlock = true
+        }
+    }
 
     DecryptedImage {
         id: pixels
@@ -51,7 +55,7 @@ Rectangle {
         spacing: 8
         Symbol {
             Layout.alignment: Qt.AlignHCenter
-            name: view.didAttemptUnlock ? "lock.trianglebadge.exclamationmark" : "lock.fill"
+            name: view.unavailable ? "lock.trianglebadge.exclamationmark" : "lock.fill"
             tint: Theme.accent
             size: 28
         }
@@ -61,7 +65,7 @@ Rectangle {
             objectName: "protectedCaption"
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: view.width - 16
-            text: view.didAttemptUnlock ? qsTr("Protected image unavailable") : qsTr("Unlocking protected image…")
+            text: view.unavailable ? qsTr("Protected image unavailable") : qsTr("Unlocking protected image…")
             textFormat: Text.PlainText
             font: Theme.rounded(11, Font.DemiBold)
             color: Theme.mutedInk

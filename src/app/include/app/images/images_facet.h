@@ -70,9 +70,13 @@ public:
     std::optional<std::string> generatedLocalImageData(const records::LocalGeneratedImage& image);
     void openGeneratedLocalImage(const records::LocalGeneratedImage& image);
     void deleteGeneratedLocalImage(const records::LocalGeneratedImage& image);
-    Q_INVOKABLE QByteArray generatedLocalImageData(const QVariant& image);
-    Q_INVOKABLE void openGeneratedLocalImage(const QVariant& image);
-    Q_INVOKABLE void deleteGeneratedLocalImage(const QVariant& image);
+    // From QML: a picture as published (a map; a JS object arrives converted to one).
+    Q_INVOKABLE QByteArray generatedLocalImageData(const QVariantMap& image);
+    // Reads and decrypts a stored picture on a worker; generatedLocalImageUnlocked follows with
+    // its bytes (empty when it could not be opened).
+    Q_INVOKABLE void unlockGeneratedLocalImage(const QVariantMap& image);
+    Q_INVOKABLE void openGeneratedLocalImage(const QVariantMap& image);
+    Q_INVOKABLE void deleteGeneratedLocalImage(const QVariantMap& image);
     Q_INVOKABLE void clearGeneratedImagePreviews();
     Q_INVOKABLE void loadLocalGeneratedImages();
     std::vector<records::LocalGeneratedImage> localGeneratedImagesValue() const;
@@ -89,9 +93,12 @@ public:
 
 Q_SIGNALS:
     void imageStateChanged();
+    void generatedLocalImageUnlocked(const QString& id, const QByteArray& bytes);
 
 private:
     void start(QCoro::Task<> task);
+    QCoro::Task<> unlockGeneratedLocalImage(records::LocalGeneratedImage image);
+    void reportUnreadableImage(const records::LocalGeneratedImage& image);
     void publishStatus(images::LocalImageModelStatus status);
     void publishDeviceCapability();
     void setTransferState(const std::string& id, ModelTransferState state);

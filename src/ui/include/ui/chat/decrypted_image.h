@@ -7,27 +7,37 @@
 namespace velmora::ui::chat {
 
 // Draws image bytes held only in memory (a decrypted generated image), scaled to fit; the
-// bytes and the decoded pixels go when the bytes are cleared.
+// bytes and the decoded pixels go when the bytes are cleared. The bytes are decoded on a
+// worker: a large picture would hold the frame.
 class DecryptedImage : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
-    Q_PROPERTY(bool decoded READ decoded NOTIFY bytesChanged)
+    Q_PROPERTY(bool decoded READ decoded NOTIFY decodedChanged)
+    // Bytes were given and are still being decoded.
+    Q_PROPERTY(bool decoding READ decoding NOTIFY decodedChanged)
 
 public:
     explicit DecryptedImage(QQuickItem* parent = nullptr);
 
     const QByteArray& bytes() const { return bytes_; }
     void setBytes(const QByteArray& bytes);
+    Q_INVOKABLE void clear() { setBytes({}); }
     bool decoded() const { return !image_.isNull(); }
+    bool decoding() const { return decoding_; }
     void paint(QPainter* painter) override;
 
 signals:
     void bytesChanged();
+    void decodedChanged();
 
 private:
+    void apply(QImage image, quint64 generation);
+
     QByteArray bytes_;
     QImage image_;
+    bool decoding_ = false;
+    quint64 generation_ = 0;  // a decode finishing after newer bytes is dropped
 };
 
 }  // namespace velmora::ui::chat
