@@ -132,13 +132,6 @@ QCoro::Task<> ImagesFacet::unlockGeneratedLocalImage(records::LocalGeneratedImag
     Q_EMIT generatedLocalImageUnlocked(toQString(image.id), bytes);
 }
 
-QByteArray ImagesFacet::generatedLocalImageData(const QVariantMap& value) {
-    const auto image = imageFromVariant(value);
-    if (!image) return {};
-    const auto bytes = generatedLocalImageData(*image);
-    return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
-}
-
 void ImagesFacet::openGeneratedLocalImage(const records::LocalGeneratedImage& image) {
     const auto bytes = generatedLocalImageData(image);
     if (!bytes) return;

@@ -70,8 +70,7 @@ public:
     std::optional<std::string> generatedLocalImageData(const records::LocalGeneratedImage& image);
     void openGeneratedLocalImage(const records::LocalGeneratedImage& image);
     void deleteGeneratedLocalImage(const records::LocalGeneratedImage& image);
-    // From QML: a picture as published (a map; a JS object arrives converted to one).
-    Q_INVOKABLE QByteArray generatedLocalImageData(const QVariantMap& image);
+    // From QML, a picture is passed as published (a map; a JS object arrives converted to one).
     // Reads and decrypts a stored picture on a worker; generatedLocalImageUnlocked follows with
     // its bytes (empty when it could not be opened).
     Q_INVOKABLE void unlockGeneratedLocalImage(const QVariantMap& image);
