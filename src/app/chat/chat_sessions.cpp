@@ -369,33 +369,60 @@ QCoro::Task<> ChatFacet::showSessionMessages(std::string sessionID,
     workspace_.publishConvertedMessages(*messages, std::move(converted));
 }
 
-void ChatFacet::deleteLocalSession(const QString& sessionID) {
+QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
+    QPointer<ChatFacet> self(this);
     const auto keys = sessionOwnerKeys();
-    if (keys.empty()) return;
-    const auto id = sessionID.toStdString();
+    if (keys.empty()) co_return;
     const auto& sessions = localSessionsValue();
     const auto it = std::find_if(sessions.begin(), sessions.end(), [&](const auto& x) { return x.id == id; });
-    const auto lane = it != sessions.end() ? it->source : kSessionLane;
-    // A save still queued would write the session back after it was deleted.
-    sessionWriter_.waitForDone();
+    const std::vector lanes{it != sessions.end() ? it->source : kSessionLane, state().selectedConversationSource};
+    // A save still queued runs first on the one writer; its result must not put the session back.
     detachPendingSessionSaves();
-    std::vector<std::vector<storage::LocalConversationSession>> perOwner;
-    try {
+    const auto generation = sessionGeneration_;
+    ++sessionSavesInFlight_;
+    auto remove = [store = services_.localConversationStore, keys, id, lanes] {
         for (const auto& key : keys) {
-            services_.localConversationStore->deleteSession(id, key);
-            for (const auto source : {lane, state().selectedConversationSource}) {
-                const auto selection = services_.localConversationStore->loadActiveSelection(key, source);
-                if (selection && selection->sessionID == id) {
-                    services_.localConversationStore->saveActiveSelection({std::nullopt}, key, source);
-                }
+            store->deleteSession(id, key);
+            for (const auto source : lanes) {
+                const auto selection = store->loadActiveSelection(key, source);
+                if (selection && selection->sessionID == id) store->saveActiveSelection({std::nullopt}, key, source);
             }
         }
-        for (const auto& key : keys) perOwner.push_back(services_.localConversationStore->loadSessions(key));
-    } catch (const std::exception& error) {
-        reportStoreFailure(error);
-        return;
+    };
+    std::exception_ptr failure;
+    try {
+        co_await runOnWorker(std::move(remove), &sessionWriter_);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    workspace_.publishLocalSessions(chat::mergedLocalSessions(perOwner));
+    if (!self) co_return;
+    --sessionSavesInFlight_;
+    if (generation != sessionGeneration_) co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            reportStoreFailure(error);
+        }
+        co_return;
+    }
+    // The list without it, made on a worker (it holds every stored message), again if another
+    // publication came first.
+    for (;;) {
+        const auto before = workspace_.privateState().localSessions;
+        auto without = [before, id] {
+            std::vector<storage::LocalConversationSession> kept;
+            for (const auto& x : before) {
+                if (x.id != id) kept.push_back(x);
+            }
+            return kept;
+        };
+        auto kept = co_await runOnWorker(std::move(without));
+        if (!self || generation != sessionGeneration_) co_return;
+        if (workspace_.privateState().localSessions.shared() != before.shared()) continue;
+        workspace_.publishLocalSessions(std::move(kept));
+        break;
+    }
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     if (model_.activeLocalSessionID().toStdString() == id) {
         model_.setActiveLocalSessionID(QString());

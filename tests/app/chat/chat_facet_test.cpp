@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <utility>
 
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
@@ -188,10 +189,13 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     ChatHome c;
     installPlaceholderModel(c);
     c.open(false);
+    // Whether a recount began since the last call; waits for it to end.
+    int begun = 0;
+    QObject::connect(&c.model(), &AppModel::isRefreshingLocalStorageReportChanged, &c.model(),
+                     [&] { begun += c.model().isRefreshingLocalStorageReport() ? 1 : 0; });
     const auto recounts = [&] {
-        const bool started = c.model().isRefreshingLocalStorageReport();
         waitUntil([&] { return !c.model().isRefreshingLocalStorageReport(); });
-        return started;
+        return std::exchange(begun, 0) > 0;
     };
     recounts();
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "to be deleted")});
@@ -201,10 +205,19 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     ASSERT_FALSE(saved.isEmpty());
     recounts();
     c.chat().deleteLocalSession(saved);
-    EXPECT_TRUE(c.chat().localSessionsValue().empty());
+    runTask(c.chat().settleSessionSaves());
+    EXPECT_TRUE(waitUntil([&] { return c.chat().localSessionsValue().empty(); }));
     EXPECT_TRUE(recounts()) << "deleting a session";
     c.chat().clearLocalChatHistory();
     EXPECT_TRUE(recounts()) << "clearing the history";
+
+    // A deletion asked while the thread's save is still queued: the save does not bring it back.
+    c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "short-lived")});
+    c.chat().saveActiveLocalSessionIfNeeded();
+    c.chat().deleteLocalSession(c.model().activeLocalSessionID());
+    runTask(c.chat().settleSessionSaves());
+    EXPECT_TRUE(waitUntil([&] { return c.chat().localSessionsValue().empty(); }));
+    EXPECT_TRUE(c.services().localConversationStore->loadSessions(c.facet().sessionOwnerKeys().front()).empty());
 }
 
 // Return puts the user's words on screen at once; the encrypted save follows on a worker (here held

@@ -149,7 +149,7 @@ public:
     Q_INVOKABLE void openLocalThread(const QString& source);
     Q_INVOKABLE void selectVelmoraTolvaThread();
     Q_INVOKABLE void selectLocalSession(const QString& sessionID);
-    Q_INVOKABLE void deleteLocalSession(const QString& sessionID);
+    Q_INVOKABLE void deleteLocalSession(const QString& sessionID) { start(deleteStoredSession(sessionID.toStdString())); }
     Q_INVOKABLE void clearLocalChatHistory();
     Q_INVOKABLE void selectAssistantMemoryPolicy(const QString& policy);
     // Turns one kind of personal context ("includeMemories", ...) on or off for the next replies:
@@ -241,6 +241,9 @@ private:
                                records::ConversationSource lane, quint64 version);
     QCoro::Task<> storeSelection(storage::LocalConversationActiveSelection selection, std::string ownerKey,
                                  records::ConversationSource lane);
+    // Deletes the session's file and clears selections naming it on the session writer, after the
+    // saves queued before it, then takes it out of the published list (built on a worker).
+    QCoro::Task<> deleteStoredSession(std::string id);
     // Converts a saved thread for the view on a worker, then swaps it in.
     QCoro::Task<> showSessionMessages(std::string sessionID,
                                       std::shared_ptr<const std::vector<records::ChatBubble>> messages);
