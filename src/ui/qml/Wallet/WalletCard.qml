@@ -288,51 +288,60 @@ Item {
                 }
             }
         }
-        Placeholder {
-            objectName: "walletReadingState"
-            visible: card.balanceArea === "reading"
-            title: qsTr("Reading public balances")
-            detail: qsTr("This one request sends the public address to Hiro.")
-            symbolItem: BusyIndicator { anchors.fill: parent; running: parent.visible }
+        Loader {
+            active: card.balanceArea === "reading"
+            visible: active
             Layout.fillWidth: true
+            sourceComponent: Placeholder {
+                objectName: "walletReadingState"
+                title: qsTr("Reading public balances")
+                detail: qsTr("This one request sends the public address to Hiro.")
+                symbolItem: BusyIndicator { anchors.fill: parent; running: parent.visible }
+            }
         }
         // A read that failed says so where the balances would be, with the way to read again.
-        Placeholder {
-            objectName: "walletReadFailedState"
-            visible: card.balanceArea === "failed"
-            title: qsTr("Balances could not be read")
-            detail: card.readFailure
-            symbolItem: Rectangle {
-                anchors.fill: parent
-                radius: 17
-                color: Qt.rgba(0.76, 0.16, 0.30, 0.1)
-                Symbol { anchors.centerIn: parent; name: "exclamationmark.triangle.fill"; tint: Qt.rgba(0.76, 0.16, 0.30, 1); size: 15 }
-            }
-            actionItem: WalletButton {
-                objectName: "walletCardRetry"
-                text: qsTr("Try again")
-                symbol: "arrow.clockwise"
-                textColor: Theme.white
-                fillColor: Theme.ink
-                strokeColor: "transparent"
-                cornerRadius: 8
-                Accessible.name: qsTr("Try again to read ") + card.profile.name
-                onClicked: card.wallet.readLocalWallet(card.profile.id, WalletFacet.LocalWalletBalanceReadReason.walletRefresh)
-            }
+        Loader {
+            active: card.balanceArea === "failed"
+            visible: active
             Layout.fillWidth: true
+            sourceComponent: Placeholder {
+                objectName: "walletReadFailedState"
+                title: qsTr("Balances could not be read")
+                detail: card.readFailure
+                symbolItem: Rectangle {
+                    anchors.fill: parent
+                    radius: 17
+                    color: Qt.rgba(0.76, 0.16, 0.30, 0.1)
+                    Symbol { anchors.centerIn: parent; name: "exclamationmark.triangle.fill"; tint: Qt.rgba(0.76, 0.16, 0.30, 1); size: 15 }
+                }
+                actionItem: WalletButton {
+                    objectName: "walletCardRetry"
+                    text: qsTr("Try again")
+                    symbol: "arrow.clockwise"
+                    textColor: Theme.white
+                    fillColor: Theme.ink
+                    strokeColor: "transparent"
+                    cornerRadius: 8
+                    Accessible.name: qsTr("Try again to read ") + card.profile.name
+                    onClicked: card.wallet.readLocalWallet(card.profile.id, WalletFacet.LocalWalletBalanceReadReason.walletRefresh)
+                }
+            }
         }
-        Placeholder {
-            objectName: "walletUnreadState"
-            visible: card.balanceArea === "unread"
-            title: qsTr("Balances have not been read")
-            detail: qsTr("Tolva stays offline until you choose Read balances.")
-            symbolItem: Rectangle {
-                anchors.fill: parent
-                radius: 17
-                color: Theme.withOpacity(card.tint, 0.1)
-                Symbol { anchors.centerIn: parent; name: "eye.slash.fill"; tint: card.tint; size: 15 }
-            }
+        Loader {
+            active: card.balanceArea === "unread"
+            visible: active
             Layout.fillWidth: true
+            sourceComponent: Placeholder {
+                objectName: "walletUnreadState"
+                title: qsTr("Balances have not been read")
+                detail: qsTr("Tolva stays offline until you choose Read balances.")
+                symbolItem: Rectangle {
+                    anchors.fill: parent
+                    radius: 17
+                    color: Theme.withOpacity(card.tint, 0.1)
+                    Symbol { anchors.centerIn: parent; name: "eye.slash.fill"; tint: card.tint; size: 15 }
+                }
+            }
         }
 
         GridLayout {

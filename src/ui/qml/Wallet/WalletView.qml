@@ -105,19 +105,27 @@ Item {
                     page: pageStateObject
                     Layout.fillWidth: true
                 }
-                WalletNotice {
-                    visible: pageStateObject.wallet.hasLocalWalletMessage
-                    message: pageStateObject.wallet.localWalletMessage
-                    failed: pageStateObject.wallet.canRetryBalanceReads
-                    title: pageStateObject.wallet.balanceReadFailureTitle
-                    onDismissed: pageStateObject.wallet.dismissLocalWalletMessage()
-                    onRetryRequested: pageStateObject.wallet.retryFailedBalanceReads()
+                // Made only while shown: most visits have no notice, and the introduction is
+                // only for a page without wallets.
+                Loader {
+                    active: pageStateObject.wallet.hasLocalWalletMessage
+                    visible: active
                     Layout.fillWidth: true
+                    sourceComponent: WalletNotice {
+                        message: pageStateObject.wallet.localWalletMessage
+                        failed: pageStateObject.wallet.canRetryBalanceReads
+                        title: pageStateObject.wallet.balanceReadFailureTitle
+                        onDismissed: pageStateObject.wallet.dismissLocalWalletMessage()
+                        onRetryRequested: pageStateObject.wallet.retryFailedBalanceReads()
+                    }
                 }
-                WalletEmptyState {
-                    visible: !pageStateObject.hasWallets
-                    onAddRequested: pageStateObject.requestAddWallet()
+                Loader {
+                    active: !pageStateObject.hasWallets
+                    visible: active
                     Layout.fillWidth: true
+                    sourceComponent: WalletEmptyState {
+                        onAddRequested: pageStateObject.requestAddWallet()
+                    }
                 }
                 WalletShelf {
                     visible: pageStateObject.hasWallets
