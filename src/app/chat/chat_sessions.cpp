@@ -144,30 +144,23 @@ QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConver
                 reportStoreFailure(error);
             }
         } else {
-            // The saved threads hold every stored message: their new list is made on a worker,
-            // and made again if another publication came first. The unsaved copy stays readable
-            // until then.
+            // The unsaved copy stays readable until the list holding the stored one is published.
             auto saved = std::make_shared<const storage::LocalConversationSession>(std::move(*stored));
-            for (;;) {
-                const auto before = workspace_.privateState().localSessions;
-                auto merge = [before, saved] {
-                    std::vector<storage::LocalConversationSession> sessions;
-                    sessions.reserve(before.size() + 1);
-                    for (const auto& x : before) {
-                        if (x.id != saved->id) sessions.push_back(x);
-                    }
-                    sessions.push_back(*saved);
-                    chat::sortSessionsNewestFirst(sessions);
-                    return sessions;
-                };
-                auto sessions = co_await runOnWorker(std::move(merge));
-                if (!self) co_return;
-                if (generation != sessionGeneration_) break;
-                if (workspace_.privateState().localSessions.shared() != before.shared()) continue;
-                workspace_.publishLocalSessions(std::move(sessions));
+            auto merge = [saved](const std::vector<storage::LocalConversationSession>& before) {
+                std::vector<storage::LocalConversationSession> sessions;
+                sessions.reserve(before.size() + 1);
+                for (const auto& x : before) {
+                    if (x.id != saved->id) sessions.push_back(x);
+                }
+                sessions.push_back(*saved);
+                chat::sortSessionsNewestFirst(sessions);
+                return sessions;
+            };
+            const bool published = co_await republishLocalSessions(std::move(merge), generation);
+            if (!self) co_return;
+            if (published) {
                 const auto unsaved = unsavedSessions_.find(saved->id);
                 if (unsaved != unsavedSessions_.end() && unsaved->second.first == version) unsavedSessions_.erase(unsaved);
-                break;
             }
             // A save counts as settled once the world model has taken the turn in.
             if (model_.phase() == AppModel::Phase::signedIn) {
@@ -177,6 +170,19 @@ QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConver
         }
     }
     --sessionSavesInFlight_;
+}
+
+QCoro::Task<bool> ChatFacet::republishLocalSessions(SessionListChange change, quint64 generation) {
+    QPointer<ChatFacet> self(this);
+    for (;;) {
+        const auto before = workspace_.privateState().localSessions.shared();
+        auto make = [before, change] { return change(*before); };
+        auto sessions = co_await runOnWorker(std::move(make));
+        if (!self || generation != sessionGeneration_) co_return false;
+        if (workspace_.privateState().localSessions.shared() != before) continue;
+        workspace_.publishLocalSessions(std::move(sessions));
+        co_return true;
+    }
 }
 
 QCoro::Task<> ChatFacet::settleSessionSaves() {
@@ -389,40 +395,25 @@ QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
             }
         }
     };
-    std::exception_ptr failure;
+    bool removed = true;
     try {
         co_await runOnWorker(std::move(remove), &sessionWriter_);
-    } catch (...) {
-        failure = std::current_exception();
+    } catch (const std::exception& error) {
+        removed = false;
+        if (self && generation == sessionGeneration_) reportStoreFailure(error);
     }
     if (!self) co_return;
     --sessionSavesInFlight_;
-    if (generation != sessionGeneration_) co_return;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            reportStoreFailure(error);
+    if (!removed || generation != sessionGeneration_) co_return;
+    auto without = [id](const std::vector<storage::LocalConversationSession>& before) {
+        std::vector<storage::LocalConversationSession> kept;
+        for (const auto& x : before) {
+            if (x.id != id) kept.push_back(x);
         }
-        co_return;
-    }
-    // The list without it, made on a worker (it holds every stored message), again if another
-    // publication came first.
-    for (;;) {
-        const auto before = workspace_.privateState().localSessions;
-        auto without = [before, id] {
-            std::vector<storage::LocalConversationSession> kept;
-            for (const auto& x : before) {
-                if (x.id != id) kept.push_back(x);
-            }
-            return kept;
-        };
-        auto kept = co_await runOnWorker(std::move(without));
-        if (!self || generation != sessionGeneration_) co_return;
-        if (workspace_.privateState().localSessions.shared() != before.shared()) continue;
-        workspace_.publishLocalSessions(std::move(kept));
-        break;
-    }
+        return kept;
+    };
+    const bool published = co_await republishLocalSessions(std::move(without), generation);
+    if (!self || !published) co_return;
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     if (model_.activeLocalSessionID().toStdString() == id) {
         model_.setActiveLocalSessionID(QString());

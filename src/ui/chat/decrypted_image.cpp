@@ -26,11 +26,10 @@ void DecryptedImage::setBytes(const QByteArray& bytes) {
 
 void DecryptedImage::apply(QImage image, quint64 generation) {
     if (generation != generation_) return;
-    const bool changed = decoding_ || image.isNull() != image_.isNull() || !image.isNull();
     image_ = std::move(image);
     decoding_ = false;
     update();
-    if (changed) emit decodedChanged();
+    emit decodedChanged();
 }
 
 void DecryptedImage::paint(QPainter* painter) {

@@ -241,6 +241,12 @@ private:
                                records::ConversationSource lane, quint64 version);
     QCoro::Task<> storeSelection(storage::LocalConversationActiveSelection selection, std::string ownerKey,
                                  records::ConversationSource lane);
+    // Publishes the saved threads as `change` makes them from the published ones, on a worker (they
+    // hold every stored message), and again when another publication came first. False when the
+    // pending saves were detached meanwhile or this facet went (then nothing is published).
+    using SessionListChange =
+        std::function<std::vector<storage::LocalConversationSession>(const std::vector<storage::LocalConversationSession>&)>;
+    QCoro::Task<bool> republishLocalSessions(SessionListChange change, quint64 generation);
     // Deletes the session's file and clears selections naming it on the session writer, after the
     // saves queued before it, then takes it out of the published list (built on a worker).
     QCoro::Task<> deleteStoredSession(std::string id);
