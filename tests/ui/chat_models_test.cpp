@@ -29,29 +29,46 @@ struct Spies {
 
 TEST(MessageListModel, StreamingChangesOnlyTheGrowingRow) {
     test::ViewHarness::shared();
-    MessageListModel model;
-    QVariantList messages;
-    for (int i = 0; i < 50; ++i) messages.push_back(bubble(QString::number(i), i % 2 ? "assistant" : "user", "old"));
-    model.setMessages(messages);
-    ASSERT_EQ(model.rowCount(), 50);
-
-    Spies spies(model);
-    QSignalSpy lastText(&model, &MessageListModel::lastMessageTextChanged);
-    messages.push_back(bubble("reply", "assistant", ""));
-    model.setMessages(messages);
-    EXPECT_EQ(spies.inserted.count(), 1);
-    EXPECT_EQ(model.data(model.index(50), MessageListModel::PresentationRole), "thinking");
-
-    for (const char* text : {"Hel", "Hello", "Hello there"}) {
-        messages.back() = bubble("reply", "assistant", text);
+    // In the order of the thread, and newest first (the timeline laid out from its bottom).
+    for (const bool newestFirst : {false, true}) {
+        SCOPED_TRACE(newestFirst ? "newest first" : "oldest first");
+        const int replyRow = newestFirst ? 0 : 50;
+        MessageListModel model;
+        model.setNewestFirst(newestFirst);
+        QVariantList messages;
+        for (int i = 0; i < 50; ++i)
+            messages.push_back(bubble(QString::number(i), i % 2 ? "assistant" : "user", "old"));
         model.setMessages(messages);
+        ASSERT_EQ(model.rowCount(), 50);
+        EXPECT_EQ(model.data(model.index(newestFirst ? 49 : 0), MessageListModel::MessageIdRole), "0");
+
+        Spies spies(model);
+        QSignalSpy lastText(&model, &MessageListModel::lastMessageTextChanged);
+        messages.push_back(bubble("reply", "assistant", ""));
+        model.setMessages(messages);
+        ASSERT_EQ(spies.inserted.count(), 1);
+        EXPECT_EQ(spies.inserted.at(0).at(1).toInt(), replyRow);
+        EXPECT_EQ(model.data(model.index(replyRow), MessageListModel::PresentationRole), "thinking");
+
+        for (const char* text : {"Hel", "Hello", "Hello there"}) {
+            messages.back() = bubble("reply", "assistant", text);
+            model.setMessages(messages);
+        }
+        EXPECT_EQ(spies.changed.count(), 3);
+        for (const auto& args : spies.changed) EXPECT_EQ(args.at(0).toModelIndex().row(), replyRow);
+        EXPECT_EQ(spies.reset.count(), 0);
+        EXPECT_EQ(model.data(model.index(replyRow), MessageListModel::PresentationRole), "assistant");
+        EXPECT_EQ(model.data(model.index(replyRow), MessageListModel::TextRole), "Hello there");
+        EXPECT_EQ(model.lastMessageText(), "Hello there");
+        EXPECT_EQ(lastText.count(), 4);  // the empty reply, then three updates
+
+        // A reply taken back leaves from the same end.
+        messages.pop_back();
+        model.setMessages(messages);
+        ASSERT_EQ(spies.removed.count(), 1);
+        EXPECT_EQ(spies.removed.at(0).at(1).toInt(), replyRow);
+        EXPECT_EQ(model.data(model.index(newestFirst ? 0 : 49), MessageListModel::MessageIdRole), "49");
     }
-    EXPECT_EQ(spies.changed.count(), 3);
-    for (const auto& args : spies.changed) EXPECT_EQ(args.at(0).toModelIndex().row(), 50);
-    EXPECT_EQ(spies.reset.count(), 0);
-    EXPECT_EQ(model.data(model.index(50), MessageListModel::PresentationRole), "assistant");
-    EXPECT_EQ(model.lastMessageText(), "Hello there");
-    EXPECT_EQ(lastText.count(), 4);  // the empty reply, then three updates
 }
 
 TEST(MessageListModel, FollowsTheMessagesOfItsSource) {

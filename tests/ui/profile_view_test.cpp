@@ -819,8 +819,8 @@ TEST_F(ProfileView, TheSessionsCardSwitchesLanesAndSessionsAndDeletes) {
     EXPECT_EQ(model().selectedConversationSource(), "PRIVATE_TOLVA");
     EXPECT_EQ(model().selectedVelmoraReplyPath(), app::AppModel::VelmoraReplyPath::localTolva);
 
-    // Delete from a session's context menu: gone at once, from the card and the store; the
-    // seventh newest moves up into the six shown.
+    // Delete from a session's context menu: gone from the store and then the card (the list
+    // without it is made off the frame); the seventh newest moves up into the six shown.
     press(root, "sessions.session.session-2");
     QQuickItem* chip = item(root, "sessions.session.session-2");
     ASSERT_NE(chip, nullptr);
@@ -833,6 +833,7 @@ TEST_F(ProfileView, TheSessionsCardSwitchesLanesAndSessionsAndDeletes) {
     QObject* remove = findNamed(root, "sessions.session.session-2.delete");
     ASSERT_NE(remove, nullptr);
     QMetaObject::invokeMethod(remove, "triggered");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isShown(root, "sessions.session.session-2"); }, 5000));
     harness.settle();
     const auto kept = model().services().localConversationStore->loadSessions(owner());
     EXPECT_EQ(kept.size(), 8u);

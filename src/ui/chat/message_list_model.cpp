@@ -37,14 +37,18 @@ void MessageListModel::setMessages(const QVariantList& messages) {
         for (int i = 0; i < kept; ++i) {
             if (rows_[i].message == messages[i].toMap()) continue;
             rows_[i] = makeRow(messages[i]);
-            emit dataChanged(index(i), index(i));
+            const QModelIndex changed = index(viewRow(i, oldCount));
+            emit dataChanged(changed, changed);
         }
+        // Messages come and go at the end of the thread: the view's first rows when newest first.
         if (newCount > oldCount) {
-            beginInsertRows({}, oldCount, newCount - 1);
+            const int added = newCount - oldCount;
+            beginInsertRows({}, newestFirst_ ? 0 : oldCount, newestFirst_ ? added - 1 : newCount - 1);
             for (int i = oldCount; i < newCount; ++i) rows_.push_back(makeRow(messages[i]));
             endInsertRows();
         } else if (newCount < oldCount) {
-            beginRemoveRows({}, newCount, oldCount - 1);
+            const int removed = oldCount - newCount;
+            beginRemoveRows({}, newestFirst_ ? 0 : newCount, newestFirst_ ? removed - 1 : oldCount - 1);
             rows_.resize(newCount);
             endRemoveRows();
         }
@@ -61,6 +65,14 @@ void MessageListModel::setMessages(const QVariantList& messages) {
     emit messagesChanged();
     if (count() != oldCount) emit countChanged();
     if (lastMessageText() != lastBefore) emit lastMessageTextChanged();
+}
+
+void MessageListModel::setNewestFirst(bool newestFirst) {
+    if (newestFirst_ == newestFirst) return;
+    beginResetModel();
+    newestFirst_ = newestFirst;
+    endResetModel();
+    emit newestFirstChanged();
 }
 
 void MessageListModel::setSource(QObject* source) {
@@ -93,7 +105,7 @@ int MessageListModel::rowCount(const QModelIndex& parent) const { return parent.
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count()) return {};
-    const Row& row = rows_[index.row()];
+    const Row& row = rows_[viewRow(index.row(), count())];
     switch (role) {
         case MessageIdRole: return row.id;
         case MessageRole: return row.message;

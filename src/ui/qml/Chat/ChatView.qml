@@ -65,7 +65,9 @@ Item {
             clip: true
             spacing: 22
             topMargin: 24
-            bottomMargin: 36
+            // Laid out from the bottom, a thread shorter than the view would sit at its foot: the
+            // margin below takes the room left, so it starts at the top as a conversation does.
+            bottomMargin: 36 + Math.max(0, height - topMargin - 36 - contentHeight)
             leftMargin: 24
             rightMargin: 24
             boundsBehavior: Flickable.StopAtBounds
@@ -75,13 +77,17 @@ Item {
             activeFocusOnTab: false
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
             visible: !chat.screen.showsPeopleIntro
+            // Laid out from the bottom, newest first: a thread opens at its end with only the
+            // bubbles of its end made, and a growing reply pushes the earlier ones up.
+            verticalLayoutDirection: ListView.BottomToTop
             model: MessageListModel {
                 id: messages
+                newestFirst: true
                 source: chat.appModel
                 // A thread opened afresh is placed at its end before its first frame is drawn.
                 onReplaced: timeline.scrollToBottom(true)
-                onCountChanged: timeline.scrollToBottom()
-                onLastMessageTextChanged: timeline.scrollToBottom()
+                onCountChanged: timeline.followEnd()
+                onLastMessageTextChanged: timeline.followEnd()
             }
             delegate: MessageBubble {
                 required property var model
@@ -104,6 +110,18 @@ Item {
             property bool keepsEnd: true
             onHeightChanged: if (keepsEnd) scrollToBottom()
             onMovementEnded: keepsEnd = atYEnd
+            // The newest bubble as last laid out: a change at the end moves it (and, the view
+            // being laid out from its bottom, every earlier one) at the next layout, and the
+            // motion to the end starts from where the user saw them.
+            property Item endAnchor: null
+            property real endAnchorY: 0
+            function followEnd() {
+                if (!endAnchor) {
+                    endAnchor = itemAtIndex(0)
+                    endAnchorY = endAnchor ? endAnchor.y : 0
+                }
+                scrollToBottom()
+            }
             // At once when asked (a thread opened afresh), else once the change is laid out.
             function scrollToBottom(now) {
                 keepsEnd = true
@@ -124,8 +142,10 @@ Item {
             }
             function jumpToEnd() {
                 scrollMotion.stop()
-                const from = contentY
-                positionViewAtEnd()
+                forceLayout()
+                const from = contentY - (endAnchor ? endAnchorY - endAnchor.y : 0)
+                endAnchor = null
+                positionViewAtBeginning()
                 // The last bubble's end sits at the edge; the bottom margin shows below it.
                 const to = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
                 // Eased over a short way only: a long one (a conversation opening) would make

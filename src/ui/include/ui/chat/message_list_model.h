@@ -21,6 +21,9 @@ class MessageListModel : public QAbstractListModel {
     Q_PROPERTY(QObject* source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString lastMessageText READ lastMessageText NOTIFY lastMessageTextChanged)
+    // Rows newest first, for a view laid out from its bottom: a thread opened afresh then makes
+    // the bubbles of its end, not those of its start on the way there.
+    Q_PROPERTY(bool newestFirst READ newestFirst WRITE setNewestFirst NOTIFY newestFirstChanged)
 
 public:
     enum Role {
@@ -42,6 +45,8 @@ public:
     void setSource(QObject* source);
     int count() const { return static_cast<int>(rows_.size()); }
     QString lastMessageText() const;
+    bool newestFirst() const { return newestFirst_; }
+    void setNewestFirst(bool newestFirst);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -54,6 +59,7 @@ signals:
     void lastMessageTextChanged();
     // Another conversation replaced the shown one (the views have already dropped its rows).
     void replaced();
+    void newestFirstChanged();
 
 private:
     // What the delegates read besides the message, worked out when a delegate first asks: a
@@ -71,6 +77,8 @@ private:
         const Derived& details() const;
     };
     static Row makeRow(const QVariant& message);
+    // The view's row of the message at `position` in a list of `size` messages.
+    int viewRow(int position, int size) const { return newestFirst_ ? size - 1 - position : position; }
     Q_INVOKABLE void readSource();
 
     QPointer<QObject> source_;
@@ -78,6 +86,7 @@ private:
 
     QVariantList messages_;
     std::vector<Row> rows_;
+    bool newestFirst_ = false;
 };
 
 }  // namespace velmora::ui::chat
