@@ -423,18 +423,11 @@ QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
 }
 
 void ChatFacet::clearLocalChatHistory() {
-    const auto keys = sessionOwnerKeys();
+    auto keys = sessionOwnerKeys();
     if (keys.empty()) return;
-    sessionWriter_.waitForDone();
+    // No save asked before this may put a thread back, and the screen leaves the thread at once:
+    // nothing shown can be saved again while the files go.
     detachPendingSessionSaves();
-    try {
-        for (const auto& key : keys) services_.localConversationStore->deleteAll(key);
-    } catch (const std::exception& error) {
-        reportStoreFailure(error);
-        return;
-    }
-    workspace_.publishLocalSessions({});
-    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     model_.setActiveLocalSessionID(QString());
     setRecoveryState(std::nullopt);
     workspace_.pendingRetryContent.reset();
@@ -442,6 +435,28 @@ void ChatFacet::clearLocalChatHistory() {
     const auto& snapshot = workspace_.privateState().personalization;
     publishMessages(snapshot ? currentMessages(*snapshot) : std::vector<records::ChatBubble>{});
     model_.setErrorMessage(QString());
+    start(deleteStoredSessions(std::move(keys)));
+}
+
+QCoro::Task<> ChatFacet::deleteStoredSessions(std::vector<std::string> ownerKeys) {
+    QPointer<ChatFacet> self(this);
+    const auto generation = sessionGeneration_;
+    ++sessionSavesInFlight_;
+    auto remove = [store = services_.localConversationStore, ownerKeys] {
+        for (const auto& key : ownerKeys) store->deleteAll(key);
+    };
+    bool removed = true;
+    try {
+        co_await runOnWorker(std::move(remove), &sessionWriter_);
+    } catch (const std::exception& error) {
+        removed = false;
+        if (self && generation == sessionGeneration_) reportStoreFailure(error);
+    }
+    if (!self) co_return;
+    --sessionSavesInFlight_;
+    if (!removed || generation != sessionGeneration_) co_return;
+    workspace_.publishLocalSessions({});
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }
 
 void ChatFacet::selectAssistantMemoryPolicy(const QString& policyName) {

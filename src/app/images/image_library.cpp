@@ -132,21 +132,53 @@ QCoro::Task<> ImagesFacet::unlockGeneratedLocalImage(records::LocalGeneratedImag
     Q_EMIT generatedLocalImageUnlocked(toQString(image.id), bytes);
 }
 
-void ImagesFacet::openGeneratedLocalImage(const records::LocalGeneratedImage& image) {
-    const auto bytes = generatedLocalImageData(image);
-    if (!bytes) return;
-    const auto& folder = previewFolder_;
+QCoro::Task<> ImagesFacet::openGeneratedLocalImage(records::LocalGeneratedImage image) {
+    QPointer<ImagesFacet> self(this);
+    const auto generation = previewGeneration_;
     const auto name = "tolva-preview-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString() + ".png";
-    const auto url = folder / name;
-    try {
-        // A folder only this user can enter, a file only this user can read.
-        platform::createPrivateDirectories(folder);
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
-        platform::writeFileAtomically(url, *bytes);
-    } catch (const std::exception& error) {
-        model_.setLocalImageGenerationMessage(
-            QStringLiteral("Tolva could not make the short-lived preview: ") + QString::fromUtf8(error.what()));
-        return;
+    const auto url = previewFolder_ / name;
+    // Nothing is written when the picture cannot be read: the read fails first.
+    enum class Failed { none, reading, writing };
+    struct Outcome {
+        Failed failed = Failed::none;
+        std::string error;
+    };
+    auto write = [store = services_.localImageLibraryStore, image, owner = ownerKey(), folder = previewFolder_, url] {
+        Outcome outcome;
+        std::string bytes;
+        try {
+            bytes = store->imageData(image, owner);
+        } catch (const std::exception&) {
+            outcome.failed = Failed::reading;
+            return outcome;
+        }
+        try {
+            // A folder only this user can enter, a file only this user can read.
+            platform::createPrivateDirectories(folder);
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+            platform::writeFileAtomically(url, bytes);
+        } catch (const std::exception& error) {
+            outcome = {Failed::writing, error.what()};
+        }
+        return outcome;
+    };
+    const auto outcome = co_await runOnWorker(std::move(write));
+    if (!self) co_return;
+    if (generation != previewGeneration_) {
+        // Locked while it was written: the decrypted copy goes with the others.
+        std::error_code ignored;
+        fs::remove(url, ignored);
+        if (previews_.empty()) fs::remove_all(previewFolder_, ignored);
+        co_return;
+    }
+    if (outcome.failed == Failed::reading) {
+        reportUnreadableImage(image);
+        co_return;
+    }
+    if (outcome.failed == Failed::writing) {
+        model_.setLocalImageGenerationMessage(QStringLiteral("Tolva could not make the short-lived preview: ") +
+                                              QString::fromStdString(outcome.error));
+        co_return;
     }
     previews_.insert(url);
     openWithDefaultApplication(url);
@@ -158,10 +190,11 @@ void ImagesFacet::openGeneratedLocalImage(const records::LocalGeneratedImage& im
 }
 
 void ImagesFacet::openGeneratedLocalImage(const QVariantMap& value) {
-    if (const auto image = imageFromVariant(value)) openGeneratedLocalImage(*image);
+    if (const auto image = imageFromVariant(value)) start(openGeneratedLocalImage(*image));
 }
 
 void ImagesFacet::clearGeneratedImagePreviews() {
+    ++previewGeneration_;
     std::error_code ignored;
     for (const auto& url : previews_) fs::remove(url, ignored);
     previews_.clear();

@@ -209,7 +209,19 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     EXPECT_TRUE(waitUntil([&] { return c.chat().localSessionsValue().empty(); }));
     EXPECT_TRUE(recounts()) << "deleting a session";
     c.chat().clearLocalChatHistory();
+    runTask(c.chat().settleSessionSaves());
     EXPECT_TRUE(recounts()) << "clearing the history";
+
+    // Clearing while a thread's save is still queued: the thread leaves the screen at once, and
+    // neither the save nor the list brings it back.
+    c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "cleared")});
+    c.chat().saveActiveLocalSessionIfNeeded();
+    c.chat().clearLocalChatHistory();
+    EXPECT_TRUE(c.model().activeLocalSessionID().isEmpty());
+    for (const auto& shown : c.model().messages()) EXPECT_NE(shown.toMap().value("text").toString(), "cleared");
+    runTask(c.chat().settleSessionSaves());
+    EXPECT_TRUE(waitUntil([&] { return c.chat().localSessionsValue().empty(); }));
+    EXPECT_TRUE(c.services().localConversationStore->loadSessions(c.facet().sessionOwnerKeys().front()).empty());
 
     // A deletion asked while the thread's save is still queued: the save does not bring it back.
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "short-lived")});

@@ -118,8 +118,8 @@ TEST(ImagesFacet, PreviewsArePrivateShortLivedAndGoOnLock) {
     const auto image = home.generate("a red kite");
     home.images().previewLifetime = std::chrono::milliseconds(100);
 
-    home.images().openGeneratedLocalImage(image);
-    home.images().openGeneratedLocalImage(image);
+    runTask(home.images().openGeneratedLocalImage(image));
+    runTask(home.images().openGeneratedLocalImage(image));
     const auto files = home.previewFiles();
     ASSERT_EQ(files.size(), 2u);
     auto opened = *home.home.openedFiles;
@@ -140,8 +140,17 @@ TEST(ImagesFacet, PreviewsArePrivateShortLivedAndGoOnLock) {
     EXPECT_TRUE(waitUntil([&] { return home.previewFiles().empty(); }));
     EXPECT_TRUE(home.images().temporaryGeneratedImagePreviewURLs().empty());
 
+    // Cleared (as on a lock) while a preview is being written on a worker: removed, not opened.
+    const auto openedBefore = home.home.openedFiles->size();
+    auto late = home.images().openGeneratedLocalImage(image);
+    home.images().clearGeneratedImagePreviews();
+    runTask(std::move(late));
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(home.images().temporaryGeneratedImagePreviewURLs().empty());
+    EXPECT_EQ(home.home.openedFiles->size(), openedBefore);
+
     home.images().previewLifetime = std::chrono::minutes(2);
-    home.images().openGeneratedLocalImage(image);
+    runTask(home.images().openGeneratedLocalImage(image));
     ASSERT_EQ(home.previewFiles().size(), 1u);
     home.facet().lockPrivateWorkspace();
     EXPECT_FALSE(fs::exists(folder));
@@ -158,7 +167,7 @@ TEST(ImagesFacet, UnreadablePixelsAreReportedAndNothingIsWritten) {
     ASSERT_TRUE(fs::exists(pixels));
     std::ofstream(pixels, std::ios::binary | std::ios::trunc) << "not a protected file";
 
-    home.images().openGeneratedLocalImage(image);
+    runTask(home.images().openGeneratedLocalImage(image));
     EXPECT_EQ(message(home), QString::fromStdString("Tolva could not unlock " + image.id +
                                                     ". The protected file was left untouched."));
     EXPECT_EQ(home.model().privateMemoryAccessNotice(), WorkspaceFacet::kPrivateMemoryAccessNotice);

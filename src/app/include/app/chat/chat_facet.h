@@ -250,6 +250,9 @@ private:
     // Deletes the session's file and clears selections naming it on the session writer, after the
     // saves queued before it, then takes it out of the published list (built on a worker).
     QCoro::Task<> deleteStoredSession(std::string id);
+    // Deletes every saved thread on the session writer, after the saves queued before it, then
+    // publishes the empty list.
+    QCoro::Task<> deleteStoredSessions(std::vector<std::string> ownerKeys);
     // Converts a saved thread for the view on a worker, then swaps it in.
     QCoro::Task<> showSessionMessages(std::string sessionID,
                                       std::shared_ptr<const std::vector<records::ChatBubble>> messages);

@@ -68,7 +68,8 @@ public:
     std::filesystem::path ensureLocalImageOutputDirectory() const;
     Q_INVOKABLE void openGeneratedLocalImagesFolder();
     std::optional<std::string> generatedLocalImageData(const records::LocalGeneratedImage& image);
-    void openGeneratedLocalImage(const records::LocalGeneratedImage& image);
+    // Decrypts the picture into a short-lived private file on a worker, then opens that.
+    QCoro::Task<> openGeneratedLocalImage(records::LocalGeneratedImage image);
     void deleteGeneratedLocalImage(const records::LocalGeneratedImage& image);
     // From QML, a picture is passed as published (a map; a JS object arrives converted to one).
     // Reads and decrypts a stored picture on a worker; generatedLocalImageUnlocked follows with
@@ -116,6 +117,8 @@ private:
     std::map<std::string, std::stop_source> downloadStops_;  // one per running download
     DownloadProgressPacer progress_;
     std::set<std::filesystem::path> previews_;
+    // Bumped when the previews are cleared: a preview written meanwhile is removed, not opened.
+    quint64 previewGeneration_ = 0;
     // A copy: the destructor runs after the controller has released its services.
     std::filesystem::path previewFolder_;
     // Stops the picture being made when the workspace locks, signs out or the program quits.
