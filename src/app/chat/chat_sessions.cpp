@@ -375,6 +375,21 @@ QCoro::Task<> ChatFacet::showSessionMessages(std::string sessionID,
     workspace_.publishConvertedMessages(*messages, std::move(converted));
 }
 
+QCoro::Task<bool> ChatFacet::removeOnSessionWriter(std::function<void()> remove, quint64 generation) {
+    QPointer<ChatFacet> self(this);
+    ++sessionSavesInFlight_;
+    bool removed = true;
+    try {
+        co_await runOnWorker(std::move(remove), &sessionWriter_);
+    } catch (const std::exception& error) {
+        removed = false;
+        if (self && generation == sessionGeneration_) reportStoreFailure(error);
+    }
+    if (!self) co_return false;
+    --sessionSavesInFlight_;
+    co_return removed && generation == sessionGeneration_;
+}
+
 QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
     QPointer<ChatFacet> self(this);
     const auto keys = sessionOwnerKeys();
@@ -385,7 +400,6 @@ QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
     // A save still queued runs first on the one writer; its result must not put the session back.
     detachPendingSessionSaves();
     const auto generation = sessionGeneration_;
-    ++sessionSavesInFlight_;
     auto remove = [store = services_.localConversationStore, keys, id, lanes] {
         for (const auto& key : keys) {
             store->deleteSession(id, key);
@@ -395,16 +409,8 @@ QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
             }
         }
     };
-    bool removed = true;
-    try {
-        co_await runOnWorker(std::move(remove), &sessionWriter_);
-    } catch (const std::exception& error) {
-        removed = false;
-        if (self && generation == sessionGeneration_) reportStoreFailure(error);
-    }
-    if (!self) co_return;
-    --sessionSavesInFlight_;
-    if (!removed || generation != sessionGeneration_) co_return;
+    const bool removed = co_await removeOnSessionWriter(std::move(remove), generation);
+    if (!self || !removed) co_return;
     auto without = [id](const std::vector<storage::LocalConversationSession>& before) {
         std::vector<storage::LocalConversationSession> kept;
         for (const auto& x : before) {
@@ -440,21 +446,11 @@ void ChatFacet::clearLocalChatHistory() {
 
 QCoro::Task<> ChatFacet::deleteStoredSessions(std::vector<std::string> ownerKeys) {
     QPointer<ChatFacet> self(this);
-    const auto generation = sessionGeneration_;
-    ++sessionSavesInFlight_;
     auto remove = [store = services_.localConversationStore, ownerKeys] {
         for (const auto& key : ownerKeys) store->deleteAll(key);
     };
-    bool removed = true;
-    try {
-        co_await runOnWorker(std::move(remove), &sessionWriter_);
-    } catch (const std::exception& error) {
-        removed = false;
-        if (self && generation == sessionGeneration_) reportStoreFailure(error);
-    }
-    if (!self) co_return;
-    --sessionSavesInFlight_;
-    if (!removed || generation != sessionGeneration_) co_return;
+    const bool removed = co_await removeOnSessionWriter(std::move(remove), sessionGeneration_);
+    if (!self || !removed) co_return;
     workspace_.publishLocalSessions({});
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }

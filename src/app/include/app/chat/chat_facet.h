@@ -247,6 +247,9 @@ private:
     using SessionListChange =
         std::function<std::vector<storage::LocalConversationSession>(const std::vector<storage::LocalConversationSession>&)>;
     QCoro::Task<bool> republishLocalSessions(SessionListChange change, quint64 generation);
+    // Runs a removal on the session writer, after the saves queued before it, counted among the
+    // saves in flight; whether it succeeded with no detach since (a failure is reported if not).
+    QCoro::Task<bool> removeOnSessionWriter(std::function<void()> remove, quint64 generation);
     // Deletes the session's file and clears selections naming it on the session writer, after the
     // saves queued before it, then takes it out of the published list (built on a worker).
     QCoro::Task<> deleteStoredSession(std::string id);
