@@ -1,4 +1,6 @@
 #include <fstream>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,23 @@ TEST_F(LibraryFixture, AppendReadReplaceAndDeleteKeepPixelsEncrypted) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_FALSE(fs::exists(store.protectedPixelURL("b", owner)));
     EXPECT_EQ(store.load(owner), list);
+}
+
+// Pictures added on one worker while others are deleted on another (a picture made while the
+// user deletes an older one): each call sees the index the other wrote, and none is lost.
+TEST_F(LibraryFixture, AppendsAndDeletionsOnTwoThreadsKeepEachOthersRecords) {
+    const std::string owner = "owner-1";
+    for (int i = 0; i < 20; ++i) store.append(image("old-" + std::to_string(i), i), "PNG", owner);
+    std::thread deleting([&] {
+        for (int i = 0; i < 20; ++i) store.deleteImage("old-" + std::to_string(i), owner);
+    });
+    for (int i = 0; i < 20; ++i) store.append(image("new-" + std::to_string(i), 30 + i), "PNG", owner);
+    deleting.join();
+    std::set<std::string> kept;
+    for (const auto& record : store.load(owner)) kept.insert(record.id);
+    std::set<std::string> added;
+    for (int i = 0; i < 20; ++i) added.insert("new-" + std::to_string(i));
+    EXPECT_EQ(kept, added);
 }
 
 TEST_F(LibraryFixture, KeepsTwoHundredNewestRecords) {

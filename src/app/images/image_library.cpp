@@ -201,15 +201,24 @@ void ImagesFacet::clearGeneratedImagePreviews() {
     fs::remove_all(previewFolder_, ignored);
 }
 
-void ImagesFacet::deleteGeneratedLocalImage(const records::LocalGeneratedImage& image) {
+QCoro::Task<> ImagesFacet::deleteGeneratedLocalImage(records::LocalGeneratedImage image) {
+    QPointer<ImagesFacet> self(this);
+    // A lock or sign-out meanwhile: the library it was for is no longer shown.
+    const auto dropped = generationStop_.get_token();
+    auto remove = [store = services_.localImageLibraryStore, id = image.id, owner = ownerKey()] {
+        return store->deleteImage(id, owner);
+    };
     std::vector<records::LocalGeneratedImage> updated;
     try {
-        updated = services_.localImageLibraryStore->deleteImage(image.id, ownerKey());
+        updated = co_await runOnWorker(std::move(remove));
     } catch (const std::exception& error) {
-        model_.setLocalImageGenerationMessage(
-            toQString("Tolva could not delete " + pngName(image.id) + ": " + error.what()));
-        return;
+        if (self && !dropped.stop_requested()) {
+            model_.setLocalImageGenerationMessage(
+                toQString("Tolva could not delete " + pngName(image.id) + ": " + error.what()));
+        }
+        co_return;
     }
+    if (!self || dropped.stop_requested()) co_return;
     const auto last = lastGeneratedLocalImageValue();
     if (last && last->id == image.id) {
         // The newest remaining picture replaces a deleted last one.
@@ -236,7 +245,7 @@ void ImagesFacet::deleteGeneratedLocalImage(const records::LocalGeneratedImage& 
 }
 
 void ImagesFacet::deleteGeneratedLocalImage(const QVariantMap& value) {
-    if (const auto image = imageFromVariant(value)) deleteGeneratedLocalImage(*image);
+    if (const auto image = imageFromVariant(value)) start(deleteGeneratedLocalImage(*image));
 }
 
 }  // namespace velmora::app

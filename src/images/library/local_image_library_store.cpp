@@ -103,6 +103,7 @@ std::string LocalImageLibraryStore::resolvePixels(const LocalGeneratedImage& ima
 }
 
 std::vector<LocalGeneratedImage> LocalImageLibraryStore::load(const std::optional<std::string>& ownerKey) const {
+    const std::lock_guard hold(files_);
     const std::string owner = effectiveOwner(ownerKey);
     const fs::path index = encryptedIndexURL(owner), legacyIndex = legacyIndexURL(owner);
     std::string content;
@@ -155,6 +156,7 @@ void LocalImageLibraryStore::save(const std::vector<LocalGeneratedImage>& images
 std::vector<LocalGeneratedImage> LocalImageLibraryStore::append(const LocalGeneratedImage& image,
                                                                 std::string_view imageData,
                                                                 const std::optional<std::string>& ownerKey) const {
+    const std::lock_guard hold(files_);
     const std::string owner = effectiveOwner(ownerKey);
     const fs::path target = protectedPixelURL(image.id, owner);
     protectedStore_.write(imageData, owner, pixelPurpose(image.id), target);
@@ -170,11 +172,13 @@ std::vector<LocalGeneratedImage> LocalImageLibraryStore::append(const LocalGener
 
 std::string LocalImageLibraryStore::imageData(const LocalGeneratedImage& image,
                                               const std::optional<std::string>& ownerKey) const {
+    const std::lock_guard hold(files_);
     return resolvePixels(image, effectiveOwner(ownerKey));
 }
 
 std::vector<LocalGeneratedImage> LocalImageLibraryStore::deleteImage(const std::string& imageID,
                                                                      const std::optional<std::string>& ownerKey) const {
+    const std::lock_guard hold(files_);
     const std::string owner = effectiveOwner(ownerKey);
     auto images = load(owner);
     const auto found = std::find_if(images.begin(), images.end(), [&](const auto& i) { return i.id == imageID; });

@@ -222,7 +222,7 @@ TEST(ImagesFacet, DeletingRemovesThePictureFromLibraryLastAndBubbles) {
     bubbles.push_back(only);
     home.facet().publishMessages(bubbles);
 
-    home.images().deleteGeneratedLocalImage(newer);
+    runTask(home.images().deleteGeneratedLocalImage(newer));
     EXPECT_EQ(message(home), QString::fromStdString("Deleted " + newer.id + " from this device."));
     ASSERT_EQ(home.library().size(), 1u);
     EXPECT_EQ(home.images().lastGeneratedLocalImageValue(), older);
@@ -232,7 +232,7 @@ TEST(ImagesFacet, DeletingRemovesThePictureFromLibraryLastAndBubbles) {
     EXPECT_FALSE(after.back().localImages);
     EXPECT_EQ(after.back().text, "only");
 
-    home.images().deleteGeneratedLocalImage(older);
+    runTask(home.images().deleteGeneratedLocalImage(older));
     EXPECT_TRUE(home.library().empty());
     EXPECT_FALSE(home.images().lastGeneratedLocalImageValue());
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,8 @@ private:
 
 // The encrypted per-owner library of generated pictures: one protected index of records and one
 // protected pixel file per picture. Plain files of earlier versions are migrated when touched.
-// Holds no state; every call reads and writes the files.
+// Holds no state; every call reads and writes the files, one call at a time: a picture appended
+// on one worker and another deleted on a second must not each save an index without the other.
 class LocalImageLibraryStore final {
 public:
     static constexpr std::size_t kMaximumRecords = 200;
@@ -58,6 +60,7 @@ private:
 
     storage::ProtectedLocalDataStore protectedStore_;
     std::filesystem::path output_;
+    mutable std::recursive_mutex files_;  // held by a call for its reads and writes
 };
 
 }  // namespace velmora::images

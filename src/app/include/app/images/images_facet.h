@@ -70,7 +70,8 @@ public:
     std::optional<std::string> generatedLocalImageData(const records::LocalGeneratedImage& image);
     // Decrypts the picture into a short-lived private file on a worker, then opens that.
     QCoro::Task<> openGeneratedLocalImage(records::LocalGeneratedImage image);
-    void deleteGeneratedLocalImage(const records::LocalGeneratedImage& image);
+    // Deletes the picture's files on a worker, then takes it out of the library and the thread.
+    QCoro::Task<> deleteGeneratedLocalImage(records::LocalGeneratedImage image);
     // From QML, a picture is passed as published (a map; a JS object arrives converted to one).
     // Reads and decrypts a stored picture on a worker; generatedLocalImageUnlocked follows with
     // its bytes (empty when it could not be opened).
