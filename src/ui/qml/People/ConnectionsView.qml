@@ -70,10 +70,11 @@ Item {
                         visible: screen.area === "loading"
                         Layout.fillWidth: true
                     }
-                    EmptyPeopleState {
-                        appModel: screen.appModel
-                        visible: screen.area === "empty"
+                    Loader {
+                        active: screen.area === "empty"
+                        visible: active
                         Layout.fillWidth: true
+                        sourceComponent: EmptyPeopleState { appModel: screen.appModel }
                     }
                     GridLayout {
                         objectName: "peopleDirectoryAndPerson"

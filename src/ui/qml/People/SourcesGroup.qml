@@ -56,105 +56,109 @@ Rectangle {
             }
         }
 
-        Rectangle {
-            objectName: "sourceCard"
-            visible: group.expanded
+        // Made while expanded only: most dossiers are read with it closed.
+        Loader {
+            active: group.expanded
+            visible: active
             Layout.fillWidth: true
-            implicitHeight: card.implicitHeight + 36
-            radius: 24
-            color: Qt.rgba(1, 1, 1, 0.82)
-            border.color: Theme.stroke
-            ColumnLayout {
-                id: card
-                x: 18
-                y: 18
-                width: parent.width - 36
-                spacing: 11
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
-                    SectionHeading {
-                        eyebrow: "INTERACTIONS"
-                        title: group.sources.title ?? ""
-                        detail: "A source-by-source view of the context Tolva can safely join to this person. These are bounded references, not a raw inbox dump."
-                        Layout.fillWidth: true
-                    }
-                    Text {
-                        objectName: "activeSourceCount"
-                        Layout.alignment: Qt.AlignTop
-                        text: group.sources.activeCount ?? ""
-                        textFormat: Text.PlainText
-                        font: Theme.rounded(8, Font.Black)
-                        color: Theme.accent
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                    }
-                }
-                StateText {
-                    objectName: "noSourcesLine"
-                    visible: (group.sources.lanes ?? []).length === 0
-                    Layout.fillWidth: true
-                    text: "Tolva knows the name, but no approved interaction source is linked yet."
-                    font: Theme.rounded(11, Font.Medium)
-                }
-                Repeater {
-                    model: group.sources.lanes ?? []
-                    SourceLane {
-                        required property var modelData
-                        appModel: group.appModel
-                        person: group.person
-                        lane: modelData
-                        Layout.fillWidth: true
-                    }
-                }
-                ConnectionActionButton {
-                    objectName: "sourceLanesToggle"
-                    visible: (group.sources.toggleTitle ?? "").length > 0
-                    text: group.sources.toggleTitle ?? ""
-                    symbol: group.sources.toggleSymbol ?? ""
-                    onClicked: group.appModel.people.showsAllSources = !group.appModel.people.showsAllSources
-                }
+            sourceComponent: Rectangle {
+                objectName: "sourceCard"
+                implicitHeight: card.implicitHeight + 36
+                radius: 24
+                color: Qt.rgba(1, 1, 1, 0.82)
+                border.color: Theme.stroke
                 ColumnLayout {
-                    objectName: "missingCoverage"
-                    visible: (group.sources.coverage ?? []).length > 0
-                    spacing: 7
-                    Layout.fillWidth: true
-                    Layout.topMargin: 3
-                    Text {
-                        text: "NO APPROVED SIGNAL YET"
-                        textFormat: Text.PlainText
-                        font.family: Theme.roundedFamily
-                        font.pixelSize: 8
-                        font.weight: Font.Black
-                        font.letterSpacing: 0.85
-                        color: Theme.mutedInk
-                    }
-                    Flow {
-                        spacing: 6
+                    id: card
+                    x: 18
+                    y: 18
+                    width: parent.width - 36
+                    spacing: 11
+                    RowLayout {
                         Layout.fillWidth: true
-                        Repeater {
-                            model: group.sources.coverage ?? []
-                            Rectangle {
-                                id: chip
-                                required property var modelData
-                                objectName: "coverageChip." + chip.modelData.id
-                                implicitWidth: chipRow.implicitWidth + 16
-                                implicitHeight: chipRow.implicitHeight + 10
-                                radius: height / 2
-                                color: Qt.rgba(1, 1, 1, 0.72)
-                                border.color: Theme.stroke
-                                Accessible.role: Accessible.StaticText
-                                Accessible.name: chip.modelData.title
-                                Row {
-                                    id: chipRow
-                                    anchors.centerIn: parent
-                                    spacing: 4
-                                    Symbol { name: chip.modelData.symbol; tint: Theme.mutedInk; size: 9 }
-                                    Text {
-                                        text: chip.modelData.title
-                                        textFormat: Text.PlainText
-                                        font: Theme.rounded(8, Font.Bold)
-                                        color: Theme.mutedInk
+                        spacing: 12
+                        SectionHeading {
+                            eyebrow: "INTERACTIONS"
+                            title: group.sources.title ?? ""
+                            detail: "A source-by-source view of the context Tolva can safely join to this person. These are bounded references, not a raw inbox dump."
+                            Layout.fillWidth: true
+                        }
+                        Text {
+                            objectName: "activeSourceCount"
+                            Layout.alignment: Qt.AlignTop
+                            text: group.sources.activeCount ?? ""
+                            textFormat: Text.PlainText
+                            font: Theme.rounded(8, Font.Black)
+                            color: Theme.accent
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    StateText {
+                        objectName: "noSourcesLine"
+                        visible: (group.sources.lanes ?? []).length === 0
+                        Layout.fillWidth: true
+                        text: "Tolva knows the name, but no approved interaction source is linked yet."
+                        font: Theme.rounded(11, Font.Medium)
+                    }
+                    Repeater {
+                        model: group.sources.lanes ?? []
+                        SourceLane {
+                            required property var modelData
+                            appModel: group.appModel
+                            person: group.person
+                            lane: modelData
+                            Layout.fillWidth: true
+                        }
+                    }
+                    ConnectionActionButton {
+                        objectName: "sourceLanesToggle"
+                        visible: (group.sources.toggleTitle ?? "").length > 0
+                        text: group.sources.toggleTitle ?? ""
+                        symbol: group.sources.toggleSymbol ?? ""
+                        onClicked: group.appModel.people.showsAllSources = !group.appModel.people.showsAllSources
+                    }
+                    ColumnLayout {
+                        objectName: "missingCoverage"
+                        visible: (group.sources.coverage ?? []).length > 0
+                        spacing: 7
+                        Layout.fillWidth: true
+                        Layout.topMargin: 3
+                        Text {
+                            text: "NO APPROVED SIGNAL YET"
+                            textFormat: Text.PlainText
+                            font.family: Theme.roundedFamily
+                            font.pixelSize: 8
+                            font.weight: Font.Black
+                            font.letterSpacing: 0.85
+                            color: Theme.mutedInk
+                        }
+                        Flow {
+                            spacing: 6
+                            Layout.fillWidth: true
+                            Repeater {
+                                model: group.sources.coverage ?? []
+                                Rectangle {
+                                    id: chip
+                                    required property var modelData
+                                    objectName: "coverageChip." + chip.modelData.id
+                                    implicitWidth: chipRow.implicitWidth + 16
+                                    implicitHeight: chipRow.implicitHeight + 10
+                                    radius: height / 2
+                                    color: Qt.rgba(1, 1, 1, 0.72)
+                                    border.color: Theme.stroke
+                                    Accessible.role: Accessible.StaticText
+                                    Accessible.name: chip.modelData.title
+                                    Row {
+                                        id: chipRow
+                                        anchors.centerIn: parent
+                                        spacing: 4
+                                        Symbol { name: chip.modelData.symbol; tint: Theme.mutedInk; size: 9 }
+                                        Text {
+                                            text: chip.modelData.title
+                                            textFormat: Text.PlainText
+                                            font: Theme.rounded(8, Font.Bold)
+                                            color: Theme.mutedInk
+                                        }
                                     }
                                 }
                             }
