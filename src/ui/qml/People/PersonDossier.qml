@@ -41,15 +41,31 @@ ColumnLayout {
         person: dossier.person
         Layout.fillWidth: true
     }
-    LearningPanel {
-        appModel: dossier.appModel
-        person: dossier.person
-        Layout.fillWidth: true
+    // The last two sections sit below the fold of a page just opened: they are made once its
+    // first frame is on screen, a frame later.
+    property bool restMade: false
+    Connections {
+        target: dossier.Window.window
+        enabled: !dossier.restMade
+        function onFrameSwapped() { dossier.restMade = true }
     }
-    SourcesGroup {
-        appModel: dossier.appModel
-        person: dossier.person
-        reduceMotion: dossier.reduceMotion
+    Loader {
+        active: dossier.restMade
+        visible: active
         Layout.fillWidth: true
+        sourceComponent: LearningPanel {
+            appModel: dossier.appModel
+            person: dossier.person
+        }
+    }
+    Loader {
+        active: dossier.restMade
+        visible: active
+        Layout.fillWidth: true
+        sourceComponent: SourcesGroup {
+            appModel: dossier.appModel
+            person: dossier.person
+            reduceMotion: dossier.reduceMotion
+        }
     }
 }
