@@ -316,7 +316,14 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
                                  [&](const auto& x) { return x.id == sessionID.toStdString(); });
     if (it == sessions.end()) return;
     auto messages = std::make_shared<const std::vector<records::ChatBubble>>(it->messages);
-    const auto session = *it;
+    // What is read of it below; its messages are not copied a second time.
+    struct Chosen {
+        std::string id, modelID;
+        decltype(it->resident) resident;
+        decltype(it->mode) mode;
+        decltype(it->memoryPolicy) memoryPolicy;
+    };
+    const Chosen session{it->id, it->modelID, it->resident, it->mode, it->memoryPolicy};
     setLane(ConversationSource::privateTolva, chat::VelmoraReplyPath::localTolva);
     model_.setActiveLocalSessionID(toQString(session.id));
     persistActiveLocalSessionSelection(session.id);
