@@ -316,33 +316,30 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
                                  [&](const auto& x) { return x.id == sessionID.toStdString(); });
     if (it == sessions.end()) return;
     auto messages = std::make_shared<const std::vector<records::ChatBubble>>(it->messages);
-    // What is read of it below; its messages are not copied a second time.
-    struct Chosen {
-        std::string id, modelID;
-        decltype(it->resident) resident;
-        decltype(it->mode) mode;
-        decltype(it->memoryPolicy) memoryPolicy;
-    };
-    const Chosen session{it->id, it->modelID, it->resident, it->mode, it->memoryPolicy};
+    // What is read of it below, without a second copy of its messages.
+    const auto id = it->id, modelID = it->modelID;
+    const auto resident = it->resident;
+    const auto mode = it->mode;
+    const auto memoryPolicy = it->memoryPolicy;
     setLane(ConversationSource::privateTolva, chat::VelmoraReplyPath::localTolva);
-    model_.setActiveLocalSessionID(toQString(session.id));
-    persistActiveLocalSessionSelection(session.id);
+    model_.setActiveLocalSessionID(toQString(id));
+    persistActiveLocalSessionSelection(id);
     clearTransientReplyState();
 
     auto identity = state().identity;
-    if (session.resident) identity.resident = *session.resident;
-    if (session.mode) identity.mode = *session.mode;
-    if (session.memoryPolicy) identity.memoryPolicy = *session.memoryPolicy;
+    if (resident) identity.resident = *resident;
+    if (mode) identity.mode = *mode;
+    if (memoryPolicy) identity.memoryPolicy = *memoryPolicy;
     model_.setAssistantIdentitySettings(toVariant(assistant::toJson(identity)).toMap());
     services_.assistantIdentitySettingsStore->save(identity, platform::PreferenceWrite::soon);
 
     // The session's model brings its own context window and preset; the active one has them already.
-    if (session.modelID != services_.localModelStore->activeDescriptor().id) {
+    if (modelID != services_.localModelStore->activeDescriptor().id) {
         auto descriptors = inference::LocalModelDescriptor::catalog();
         const auto& custom = services_.localModelStore->customDescriptors();
         descriptors.insert(descriptors.end(), custom.begin(), custom.end());
         for (const auto& descriptor : descriptors) {
-            if (descriptor.id != session.modelID) continue;
+            if (descriptor.id != modelID) continue;
             if (services_.localModelStore->installedModelURL(descriptor)) {
                 services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), descriptor.id,
                                          platform::PreferenceWrite::soon);
@@ -354,7 +351,7 @@ void ChatFacet::selectLocalSession(const QString& sessionID) {
     }
     refreshLabels();
     startAbandon();
-    start(showSessionMessages(session.id, std::move(messages)));
+    start(showSessionMessages(id, std::move(messages)));
 }
 
 QCoro::Task<> ChatFacet::showSessionMessages(std::string sessionID,
