@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -302,14 +303,20 @@ int main(int argc, char** argv) {
     const bool pagesOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_PAGES_ONLY");
     if (!chatOnly && !peopleOnly) {
         // Each sidebar page from the chat, then back to the chat.
-        const std::pair<const char*, const char*> pages[] = {{"models", "Tolva -> Models"},
-                                                             {"wallet", "Tolva -> Wallet"},
-                                                             {"connections", "Tolva -> People"},
-                                                             {"profile", "Tolva -> Your story"}};
+        // The People screen is kept once made: it is measured made afresh each time (its loader
+        // emptied while the chat is shown), then as it is kept.
+        QObject* peopleLoader = named(root, "peopleScreenLoader");
+        const std::tuple<const char*, const char*, bool> pages[] = {
+            {"models", "Tolva -> Models", false},
+            {"wallet", "Tolva -> Wallet", false},
+            {"connections", "Tolva -> People, made afresh", true},
+            {"connections", "Tolva -> People, kept", false},
+            {"profile", "Tolva -> Your story", false}};
         Figures back;
-        for (const auto& [tab, name] : pages) {
+        for (const auto& [tab, name, afresh] : pages) {
             Figures f;
             for (int r = 0; r < repeats; ++r) {
+                if (afresh && peopleLoader) peopleLoader->setProperty("active", false);
                 pauseAsAUser();
                 f.startedAt.push_back(monotonicSeconds());
                 const double first = frameAfter(window, [&, tab = tab] { pressPage(window, root, tab); });

@@ -346,9 +346,27 @@ TEST_F(PeopleView, TheShellShowsThePeopleScreenOnItsTab) {
     EXPECT_TRUE(isShown(root, "connectionsView"));
     EXPECT_FALSE(isShown(root, "local.placeholder.connections"));
     EXPECT_TRUE(people().screenShown());
+    QObject* screen = findNamed(root, "connectionsView");
+    people().setShowingMessagesSource(true);
+    harness.settle();
+    const auto sheetShown = [&] {
+        auto* sheet = findNamed(root->window()->contentItem(), "messagesCompanionSheet");
+        return sheet && sheet->property("visible").toBool();
+    };
+    EXPECT_TRUE(sheetShown());
     home.model().setSelectedTab(app::AppModel::SignedInTab::chat);
     harness.settle();
-    EXPECT_FALSE(people().screenShown());  // leaving the tab hides the screen
+    EXPECT_FALSE(people().screenShown());  // leaving the tab hides the screen, and its sheet
+    EXPECT_FALSE(isShown(root, "connectionsView"));
+    EXPECT_FALSE(sheetShown());
+
+    // Coming back shows the same screen again, projecting once more.
+    home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "connectionsView"));
+    EXPECT_EQ(findNamed(root, "connectionsView"), screen);
+    EXPECT_TRUE(people().screenShown());
+    EXPECT_TRUE(sheetShown());
 }
 
 }  // namespace

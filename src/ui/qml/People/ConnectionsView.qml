@@ -19,8 +19,21 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "People"
 
-    Component.onCompleted: appModel.people.screenShown = true
+    Component.onCompleted: appModel.people.screenShown = visible
     Component.onDestruction: if (appModel) appModel.people.screenShown = false
+    // Kept while another tab is shown: the people are projected only while this one is, and its
+    // sheets go when it does, as they would with the screen.
+    onVisibleChanged: {
+        appModel.people.screenShown = visible
+        if (visible) {
+            messagesSheet.active = messagesSheet.wanted
+        } else {
+            messagesSheet.active = false
+            keepsakeEditor.active = false
+            conversationSheet.active = false
+            linkSheet.active = false
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -112,10 +125,11 @@ Item {
     // opens at once; once made they stay for the screen's life. Each loader spans the screen:
     // a sheet sizes itself by its parent.
     Loader {
+        id: messagesSheet
         readonly property bool wanted: screen.appModel.people.isShowingMessagesSource
         anchors.fill: parent
         active: false
-        onWantedChanged: if (wanted) active = true
+        onWantedChanged: if (wanted && screen.visible) active = true
         Component.onCompleted: if (wanted) active = true
         sourceComponent: MessagesCompanionSheet {
             appModel: screen.appModel

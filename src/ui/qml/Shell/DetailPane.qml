@@ -99,10 +99,15 @@ Item {
         }
     }
 
-    // Created while shown: the people screen projects its people only while it is there.
+    // Made the first time its tab is chosen and kept: coming back to People shows the screen
+    // as it was left, with nothing to make. It projects its people only while it is shown.
     Loader {
+        objectName: "peopleScreenLoader"
         anchors.fill: parent
-        active: pane.page === "connections"
+        visible: pane.page === "connections"
+        active: false
+        onVisibleChanged: if (visible) active = true
+        Component.onCompleted: if (visible) active = true
         sourceComponent: ConnectionsView { appModel: pane.appModel }
     }
 
