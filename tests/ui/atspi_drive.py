@@ -789,6 +789,11 @@ def drive_import(app, keyboard, export):
     row = wait_for(friend_row, 60)
     step("the friend is on the People screen", row is not None, names(app))
     print(f"     the row: {row.name!r}", flush=True)
+    # Away to the chat and back: the screen is hidden, then shows the friend again.
+    pressed(app, "Tolva", 10)
+    step("the People screen is hidden behind the chat", wait_for(lambda: not showing(friend_row()), 10), names(app))
+    pressed(app, "People", 10)
+    step("back on People, the friend shows again", wait_for(lambda: showing(friend_row()), 10), names(app))
 
 
 if __name__ == "__main__":
