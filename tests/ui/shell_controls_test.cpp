@@ -102,6 +102,33 @@ TEST_F(ShellControls, TheSavedConversationRowIsLaidOutAndANewChatLeavesNothingBe
     }
 }
 
+TEST_F(ShellControls, ASavedThreadMovedToTheTopKeepsTheOtherRows) {
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    model().setLocalSessions(sessions(3));
+    harness.settle(10);
+    QObject* first = findNamed(root, "local.session.session-0");
+    QObject* second = findNamed(root, "local.session.session-1");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    // The third thread saved again: it goes to the top with its new title.
+    QVariantList moved = sessions(3);
+    QVariantMap saved = moved.takeLast().toMap();
+    saved.insert("title", "Thread 3, saved again");
+    moved.prepend(saved);
+    model().setLocalSessions(moved);
+    harness.settle(10);
+    EXPECT_EQ(findNamed(root, "local.session.session-0"), first);
+    EXPECT_EQ(findNamed(root, "local.session.session-1"), second);
+    const auto top = [&](const char* id) {
+        return item(root, QStringLiteral("local.session.%1").arg(QLatin1String(id)))->mapToScene({0, 0}).y();
+    };
+    EXPECT_LT(top("session-2"), top("session-0"));
+    EXPECT_LT(top("session-0"), top("session-1"));
+    EXPECT_TRUE(visibleTexts(root).join("\n").contains("Thread 3, saved again"));
+}
+
 TEST_F(ShellControls, CheckPrivateChatStartsTheReplyCheck) {
     QQuickItem* root = showRoot();
     ASSERT_NE(root, nullptr);

@@ -48,20 +48,22 @@ ColumnLayout {
         horizontalSpacing: 8
         verticalSpacing: 8
         Layout.fillWidth: true
+        // Keyed rows, as the lenses below: the chat's state is announced often, the strips
+        // seldom change, and a chip is made again only when its own row does.
         Repeater {
-            model: tools.starters
+            model: KeyedRows { rows: tools.starters }
             CapsuleButton {
-                required property var modelData
-                objectName: "starter." + modelData.id
-                text: modelData.title
-                symbol: modelData.systemImageName
+                required property var row
+                objectName: "starter." + row.id
+                text: row.title
+                symbol: row.systemImageName
                 labelFont: Theme.rounded(11, Font.Bold)
                 fillColor: Qt.rgba(1, 1, 1, 0.84)
                 horizontalPadding: 11
                 maximumLineCount: 2
                 enabled: !tools.sending
                 onClicked: {
-                    tools.appModel.chat.applyLocalPlaygroundStarter(modelData.id)
+                    tools.appModel.chat.applyLocalPlaygroundStarter(row.id)
                     tools.chat.focusComposer()
                 }
             }
@@ -74,24 +76,24 @@ ColumnLayout {
         verticalSpacing: 8
         Layout.fillWidth: true
         Repeater {
-            model: tools.lenses
+            model: KeyedRows { rows: tools.lenses }
             CapsuleButton {
-                required property var modelData
-                readonly property bool armed: ChatRules.isArmedLens(modelData, tools.lens)
-                objectName: "lens." + modelData.id
-                text: modelData.title
+                required property var row
+                readonly property bool armed: ChatRules.isArmedLens(row, tools.lens)
+                objectName: "lens." + row.id
+                text: row.title
                 // A screen reader tells the armed lens by its checked state. Not the button's own
                 // `checked`: that makes it checkable, and a press would toggle it out of step.
                 Accessible.checkable: true
                 Accessible.checked: armed
-                symbol: modelData.systemImageName
+                symbol: row.systemImageName
                 labelFont: Theme.rounded(11, Font.Bold)
                 textColor: armed ? "white" : Theme.ink
                 fillColor: armed ? Theme.accent : Qt.rgba(1, 1, 1, 0.84)
                 horizontalPadding: 11
                 maximumLineCount: 2
                 enabled: !tools.sending
-                onClicked: tools.appModel.chat.applyLocalReplyLens(modelData.id)
+                onClicked: tools.appModel.chat.applyLocalReplyLens(row.id)
             }
         }
     }

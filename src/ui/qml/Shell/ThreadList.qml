@@ -112,13 +112,14 @@ ColumnLayout {
         visible: list.sessions.length > 0
         spacing: 7
         Layout.fillWidth: true
+        // Keyed rows: a save moves or changes its own row, and the other rows stay as they are.
         Repeater {
-            model: ViewRules.firstItems(list.sessions, 7)
+            model: KeyedRows { rows: ViewRules.firstItems(list.sessions, 7) }
             SessionRow {
-                required property var modelData
-                session: modelData
-                active: (list.appModel.activeLocalSessionID ?? "") !== "" && list.appModel.activeLocalSessionID === modelData.id
-                onClicked: list.appModel.chat.selectLocalSession(modelData.id)
+                required property var row
+                session: row
+                active: (list.appModel.activeLocalSessionID ?? "") !== "" && list.appModel.activeLocalSessionID === row.id
+                onClicked: list.appModel.chat.selectLocalSession(row.id)
                 Layout.fillWidth: true
             }
         }
