@@ -271,6 +271,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
     }
+    // As the program's main window does: asynchronous loaders are made between frames.
+    engine.setIncubationController(window.incubationController());
     root->setParentItem(window.contentItem());
     root->setSize({1600, 1000});
     model.setSelectedTab(Tab::chat);
@@ -303,20 +305,23 @@ int main(int argc, char** argv) {
     const bool pagesOnly = qEnvironmentVariableIsSet("VELMORA_BENCH_PAGES_ONLY");
     if (!chatOnly && !peopleOnly) {
         // Each sidebar page from the chat, then back to the chat.
-        // The People screen is kept once made: it is measured made afresh each time (its loader
-        // emptied while the chat is shown), then as it is kept.
+        // The Models and People pages are made between frames before their tab is chosen: each is
+        // measured made on the press (its loader emptied while the chat is shown, as when the tab
+        // is chosen before it is ready), then as the program has it ready.
+        QObject* modelsLoader = named(root, "modelsPageLoader");
         QObject* peopleLoader = named(root, "peopleScreenLoader");
-        const std::tuple<const char*, const char*, bool> pages[] = {
-            {"models", "Tolva -> Models", false},
-            {"wallet", "Tolva -> Wallet", false},
-            {"connections", "Tolva -> People, made afresh", true},
-            {"connections", "Tolva -> People, kept", false},
-            {"profile", "Tolva -> Your story", false}};
+        const std::tuple<const char*, const char*, QObject*> pages[] = {
+            {"models", "Tolva -> Models, made on the press", modelsLoader},
+            {"models", "Tolva -> Models, ready", nullptr},
+            {"wallet", "Tolva -> Wallet", nullptr},
+            {"connections", "Tolva -> People, made on the press", peopleLoader},
+            {"connections", "Tolva -> People, ready", nullptr},
+            {"profile", "Tolva -> Your story", nullptr}};
         Figures back;
-        for (const auto& [tab, name, afresh] : pages) {
+        for (const auto& [tab, name, emptied] : pages) {
             Figures f;
             for (int r = 0; r < repeats; ++r) {
-                if (afresh && peopleLoader) peopleLoader->setProperty("active", false);
+                if (emptied) emptied->setProperty("active", false);
                 pauseAsAUser();
                 f.startedAt.push_back(monotonicSeconds());
                 const double first = frameAfter(window, [&, tab = tab] { pressPage(window, root, tab); });

@@ -72,6 +72,10 @@ QQuickWindow* DesktopWindows::create(const QString& identifier) {
             created->setPosition(area.right() - created->width() - kPetScreenMargin, top + kPetScreenMargin);
         }
     }
+    // Without a controller the engine makes every asynchronous loader at once; the main
+    // window's spreads that work between its frames. Set after the window is made, so its
+    // first frame holds all it asks for.
+    if (!isPet && !engine_.incubationController()) engine_.setIncubationController(created->incubationController());
     windows_[identifier] = created;
     return created;
 }

@@ -1,9 +1,12 @@
 // The views over a real controller: each loads without a QML warning, shows its texts and
 // states by object name, and the main screens are saved as screenshots.
 #include <QMenu>
+#include <QPointer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "app/people/people_facet.h"
+#include "models_page_driver.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 #include "ui/tray_menu.h"
@@ -152,6 +155,56 @@ TEST_F(ControllerViews, NavigationButtonSelectsItsTab) {
     EXPECT_EQ(home.model().selectedTab(), Tab::wallet);
     click(qobject_cast<QQuickItem*>(findNamed(root, "local.navigation.chat")));
     EXPECT_EQ(home.model().selectedTab(), Tab::chat);
+}
+
+// The Models and People pages are made between frames before their tabs are chosen. Models is
+// made again after each visit, so it opens with its groups closed; People is kept, and
+// projects nothing while hidden. A guest has no People page to make.
+TEST_F(ControllerViews, ModelsAndPeopleAreReadyBeforeTheirTabsAreChosen) {
+    home.model().setPhase(Phase::localOnly);
+    QQuickItem* root = showRoot();
+    ASSERT_NE(root, nullptr);
+    // As the program's main window does.
+    harness.engine().setIncubationController(root->window()->incubationController());
+    const auto ready = [&](const char* loader) {
+        QObject* page = findNamed(root, loader);
+        return page && page->property("status").toInt() == 1 && page->property("item").value<QObject*>();
+    };
+    const auto navigate = [&](const char* tab) {
+        click(qobject_cast<QQuickItem*>(findNamed(root, QStringLiteral("local.navigation.") + QLatin1String(tab))));
+        harness.settle();
+    };
+    ASSERT_TRUE(models_page::waitFor([&] { return ready("modelsPageLoader"); }));
+    EXPECT_FALSE(ready("peopleScreenLoader"));
+    EXPECT_FALSE(isShown(root, "modelsView"));
+
+    home.model().setPhase(Phase::signedIn);
+    ASSERT_TRUE(models_page::waitFor([&] { return ready("peopleScreenLoader"); }));
+    EXPECT_FALSE(isShown(root, "connectionsView"));
+    EXPECT_FALSE(home.model().people()->screenShown());
+
+    QPointer<QObject> models = findNamed(root, "modelsView");
+    navigate("models");
+    EXPECT_EQ(findNamed(root, "modelsView"), models.data());
+    EXPECT_TRUE(isShown(root, "modelsView"));
+    models_page::press(root, "models.setupDetails.toggle");
+    EXPECT_TRUE(isShown(root, "models.activeModel"));
+    navigate("chat");
+    ASSERT_TRUE(models_page::waitFor([&] { return models.isNull() && ready("modelsPageLoader"); }));
+    EXPECT_FALSE(isShown(root, "modelsView"));
+    navigate("models");
+    EXPECT_TRUE(isShown(root, "modelsView"));
+    EXPECT_FALSE(isShown(root, "models.activeModel"));
+
+    QPointer<QObject> people = findNamed(root, "connectionsView");
+    navigate("connections");
+    EXPECT_EQ(findNamed(root, "connectionsView"), people.data());
+    EXPECT_TRUE(isShown(root, "connectionsView"));
+    EXPECT_TRUE(home.model().people()->screenShown());
+    navigate("chat");
+    EXPECT_FALSE(home.model().people()->screenShown());
+    EXPECT_EQ(findNamed(root, "connectionsView"), people.data());
+    harness.engine().setIncubationController(nullptr);
 }
 
 TEST_F(ControllerViews, ThreadListShowsSevenSessionsAndMarksTheActiveOne) {

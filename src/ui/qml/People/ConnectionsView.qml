@@ -130,7 +130,7 @@ Item {
         anchors.fill: parent
         active: false
         onWantedChanged: if (wanted && screen.visible) active = true
-        Component.onCompleted: if (wanted) active = true
+        Component.onCompleted: if (wanted && screen.visible) active = true
         sourceComponent: MessagesCompanionSheet {
             appModel: screen.appModel
             reduceMotion: screen.reduceMotion

@@ -79,11 +79,12 @@ Item {
         }
     }
 
-    // The Models page is made each time its tab is chosen, so it opens with its groups closed.
-    Loader {
+    // Made anew after each visit, so the page opens with its groups closed.
+    PreparedPage {
+        objectName: "modelsPageLoader"
         anchors.fill: parent
-        active: pane.page === "models"
-        visible: active
+        shown: pane.page === "models"
+        fresh: true
         sourceComponent: ModelsView {
             appModel: pane.appModel
             appLock: pane.appLock
@@ -99,15 +100,13 @@ Item {
         }
     }
 
-    // Made the first time its tab is chosen and kept: coming back to People shows the screen
-    // as it was left, with nothing to make. It projects its people only while it is shown.
-    Loader {
+    // Kept once made: coming back to People shows the screen as it was left. It projects its
+    // people only while it is shown.
+    PreparedPage {
         objectName: "peopleScreenLoader"
         anchors.fill: parent
-        visible: pane.page === "connections"
-        active: false
-        onVisibleChanged: if (visible) active = true
-        Component.onCompleted: if (visible) active = true
+        shown: pane.page === "connections"
+        wanted: pane.signedIn
         sourceComponent: ConnectionsView { appModel: pane.appModel }
     }
 
