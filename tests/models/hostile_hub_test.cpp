@@ -45,8 +45,11 @@ protected:
         std::uintmax_t total = 0;
         std::error_code error;
         for (fs::recursive_directory_iterator it(root(), error), end; !error && it != end; it.increment(error)) {
+            // A file removed while it is read reports an error size: it counts for nothing.
             std::error_code sizeError;
-            if (it->is_regular_file(sizeError)) total += it->file_size(sizeError);
+            if (!it->is_regular_file(sizeError)) continue;
+            const std::uintmax_t size = it->file_size(sizeError);
+            if (!sizeError) total += size;
         }
         return total;
     }
