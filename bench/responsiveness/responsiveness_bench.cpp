@@ -8,6 +8,7 @@
 // VELMORA_BENCH_CHAT_ONLY, VELMORA_BENCH_PEOPLE_ONLY or VELMORA_BENCH_PAGES_ONLY set: that part alone, to profile it.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -187,6 +188,13 @@ double timeToFirstFrame(const QString& program, const QStringList& arguments, co
 
 QQuickItem* named(QQuickItem* root, const char* name) { return root->findChild<QQuickItem*>(QLatin1String(name)); }
 
+// The one shown: a page left a moment ago may still wait to be deleted beside its successor.
+QPointer<QQuickItem> shownNamed(QQuickItem* root, const char* name) {
+    for (QQuickItem* item : root->findChildren<QQuickItem*>(QLatin1String(name)))
+        if (item->isVisible()) return item;
+    return nullptr;
+}
+
 // A user reads what an action showed before the next one: the window idles (no frame is asked for)
 // for a second between the measured actions.
 void pauseAsAUser() { QTest::qWait(1000); }
@@ -341,7 +349,7 @@ int main(int argc, char** argv) {
         {
             frameAfter(window, [&] { model.setSelectedTab(Tab::profile); });
             longestFrameUntil(window, settled, 300);
-            QQuickItem* page = named(root, "profilePage");
+            const QPointer<QQuickItem> page = shownNamed(root, "profilePage");
             Figures f;
             for (int r = 0; page && r < repeats; ++r) {
                 pauseAsAUser();
