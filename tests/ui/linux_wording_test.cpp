@@ -6,6 +6,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "inference/local_image_model_descriptor.h"
 #include "platform/linux_wording.h"
 #include "ui/linux_wording.h"
 #include "view_harness.h"
@@ -35,6 +36,18 @@ TEST(LinuxWording, TheViewsCallTheOneTable) {
         EXPECT_EQ(linuxWording(QString::fromUtf8(from.data(), qsizetype(from.size()))),
                   QString::fromUtf8(to.data(), qsizetype(to.size())));
     EXPECT_EQ(linuxWording(QStringLiteral("Copied from a Mac")), "Copied from a Mac");
+}
+
+// The image models' catalog texts show in the image studio: none names Core ML, which does not run
+// here, or a phone's tap.
+TEST(LinuxWording, TheImageModelsTextsAreReworded) {
+    for (const auto& model : inference::LocalImageModelDescriptor::catalog()) {
+        for (const std::string& text : {model.tagline, model.recommendation}) {
+            const QString shown = QString::fromStdString(platform::linuxWording(text));
+            EXPECT_FALSE(shown.contains(QStringLiteral("Core ML"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(kPhoneWords)) << shown.toStdString();
+        }
+    }
 }
 
 // One state of the window: the workspace it starts from, then what the person presses.
