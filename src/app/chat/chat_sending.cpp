@@ -73,7 +73,10 @@ QCoro::Task<std::shared_ptr<const ChatFacet::ContextCache>> ChatFacet::contextCa
         }
         return cache;
     };
+    QPointer<ChatFacet> self(this);
     cache = co_await runOnWorker(std::move(build));
+    // A facet closed while the indexes were built leaves them to the turn that asked, which stops.
+    if (!self) co_return cache;
     // A change while the index was built keeps the new generation for the next turn. The indexes
     // replaced grow with the vault: they are freed on a worker.
     if (cache->generation == contextGeneration_) releaseOnWorker(std::exchange(contextCache_, cache));

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <QThreadPool>
 #include <fstream>
+#include <latch>
 #include <map>
 #include <utility>
 
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
+#include "app/worker.h"
 #include "chat_test_fixture.h"
 
 namespace velmora::app::test {
@@ -266,6 +269,27 @@ TEST(ChatSessions, TheUsersMessageIsShownBeforeItIsSavedOrPlannedAndThenStored) 
     EXPECT_TRUE(std::any_of(stored[0].messages.begin(), stored[0].messages.end(),
                             [](const auto& m) { return m.text == "Remember the blue door"; }));
     EXPECT_EQ(c.chat().localSessionsValue(), stored);
+}
+
+// The controller closed while a turn waits for its context to be built on a worker: when the
+// build ends, the turn stops there and touches nothing of the closed controller.
+TEST(ChatSessions, AControllerClosedWhileATurnsContextIsBuiltIsLeftAlone) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
+    // Shared, so a worker still leaving wait() after the test ends does not touch a dead latch.
+    auto release = std::make_shared<std::latch>(1);
+    auto* pool = workerPool();
+    for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([release] { release->wait(); });
+    c.model().setDraft("Remember the blue door");
+    auto turn = c.chat().sendCurrentDraft();
+    c.workspace.reset();
+    release->count_down();
+    pool->waitForDone();
+    // The finished builds resume their turns here.
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(turn.isReady());
 }
 
 // With three threads stored, adding to one encodes and writes that one: the file is neither
