@@ -85,9 +85,8 @@ bool PamDeviceAuthenticator::authenticate(std::string_view reason) {
     ::explicit_bzero(password->data(), password->size());
 
     if (status == PAM_SUCCESS) return true;
-    if (status == PAM_AUTH_ERR || status == PAM_USER_UNKNOWN) {
-        throw LocalDeviceAuthenticationError("The password was not correct.");
-    }
+    // A wrong password is the owner's answer "no", not a failure of the authenticator.
+    if (status == PAM_AUTH_ERR || status == PAM_USER_UNKNOWN) return false;
     throw LocalDeviceAuthenticationError(message);
 }
 

@@ -59,18 +59,18 @@ TEST(WorkspaceLockSwitch, TurningOnAsksForThePasswordFirstThenLocksAndReloads) {
     EXPECT_TRUE(s.lock->canChangeWorkspaceLock());
 }
 
-TEST(WorkspaceLockSwitch, ARefusedPasswordLeavesTheLockOff) {
+TEST(WorkspaceLockSwitch, ACancelOrAFailureLeavesTheLockOff) {
     struct Case {
         const char* name;
-        bool cancelled;  // else the password is wrong
+        bool cancelled;  // else the authenticator fails
         QString alert;
     };
-    for (const Case& c : {Case{"cancel", true, ""}, Case{"wrong password", false, "The password was not correct."}}) {
+    for (const Case& c : {Case{"cancel", true, ""}, Case{"failure", false, "Authentication could not start."}}) {
         LockSwitch s;
         if (c.cancelled) {
             s.home.authenticator->accepts = false;
         } else {
-            s.home.authenticator->failure = "The password was not correct.";
+            s.home.authenticator->failure = "Authentication could not start.";
         }
         s.lock->setWorkspaceLockEnabled(true);
         ASSERT_TRUE(s.settle()) << c.name;
@@ -80,7 +80,34 @@ TEST(WorkspaceLockSwitch, ARefusedPasswordLeavesTheLockOff) {
         EXPECT_TRUE(s.workspaceLoaded()) << c.name;
         EXPECT_EQ(s.model->errorMessage(), c.alert) << c.name;
         EXPECT_TRUE(s.lock->canChangeWorkspaceLock()) << c.name;
+        EXPECT_FALSE(s.lock->isConfirmingOwner()) << c.name;
     }
+}
+
+// A wrong password asks again, with the lock's sentence and no alert, until the right one.
+TEST(WorkspaceLockSwitch, AWrongPasswordAsksAgain) {
+    LockSwitch s;
+    s.home.authenticator->wrongPasswords = 1;
+    s.home.authenticator->answersAllowed = 1;
+    s.lock->setWorkspaceLockEnabled(true);
+    EXPECT_TRUE(s.lock->isConfirmingOwner());
+    EXPECT_EQ(s.lock->lastErrorMessage(), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.home.authenticator->calls.load() == 2; }, 10'000));
+    QTest::qWait(0);
+    EXPECT_TRUE(s.lock->isConfirmingOwner());
+    EXPECT_TRUE(s.lock->isChangingWorkspaceLock());
+    EXPECT_EQ(s.lock->lastErrorMessage(), "Tolva stayed locked.");
+    EXPECT_EQ(s.model->errorMessage(), "");
+    EXPECT_FALSE(s.storedOn());
+
+    s.home.authenticator->answersAllowed = 2;
+    ASSERT_TRUE(s.settle());
+    EXPECT_FALSE(s.lock->isConfirmingOwner());
+    EXPECT_EQ(s.lock->lastErrorMessage(), "");
+    EXPECT_EQ(s.model->errorMessage(), "");
+    EXPECT_TRUE(s.storedOn());
+    EXPECT_TRUE(s.lock->isUnlocked());
+    EXPECT_TRUE(s.workspaceLoaded());
 }
 
 TEST(WorkspaceLockSwitch, TurningOffAsksForTheOwnerFirst) {

@@ -34,8 +34,7 @@ public:
     bool authenticate(std::string_view reason) override {
         const auto password = prompt_.ask(reason);
         if (!password) throw storage::LocalDeviceAuthenticationCancelled();
-        if (*password != "correct horse") throw storage::LocalDeviceAuthenticationError("The password was not correct.");
-        return true;
+        return *password == "correct horse";
     }
 
 private:
@@ -566,21 +565,29 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     EXPECT_TRUE(isShown(root, "signedInShell"));
     harness.screenshot(root->window(), "lock-password-dialog");
 
-    // A wrong password: the lock stays off and the alert says why; Return dismisses it.
+    // A wrong password: the dialog stays, its field emptied and ready again, with the lock's
+    // sentence under it; no alert, and the lock still off.
     type(scene, "lockPasswordField", "wrong");
     QTest::keyClick(root->window(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); }));
+    ASSERT_TRUE(waitFor([&] { return prompt.waiting() && isShown(scene, "lockPasswordError"); }));
     harness.settle();
+    EXPECT_TRUE(isShown(scene, "lockPasswordField"));
+    EXPECT_EQ(textOf(scene, "lockPasswordField"), "");
+    EXPECT_TRUE(item(scene, "lockPasswordField")->hasActiveFocus());
+    EXPECT_EQ(textOf(scene, "lockPasswordError"), "Tolva stayed locked.");
+    EXPECT_GT(item(scene, "lockPasswordError")->mapToScene({0, 0}).y(), item(scene, "lockPasswordField")->mapToScene({0, 0}).y());
+    EXPECT_FALSE(isShown(scene, "errorAlert.message"));
+    EXPECT_TRUE(home.model().errorMessage().isEmpty());
     EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
     EXPECT_TRUE(home.lock().isUnlocked());
-    EXPECT_EQ(textOf(scene, "errorAlert.message"), "The password was not correct.");
-    QTest::keyClick(root->window(), Qt::Key_Return);
-    harness.settle();
-    EXPECT_TRUE(home.model().errorMessage().isEmpty());
+    // The field is heard by its group's name.
+    QAccessibleInterface* dialogField = QAccessible::queryAccessibleInterface(item(scene, "lockPasswordField"));
+    ASSERT_NE(dialogField, nullptr);
+    ASSERT_NE(dialogField->parent(), nullptr);
+    EXPECT_EQ(dialogField->parent()->text(QAccessible::Name), "Account password");
+    harness.screenshot(root->window(), "lock-password-dialog-wrong-password");
 
     // Escape cancels: still off, and nothing to report.
-    press(root, "local.setup.device-lock");
-    ASSERT_TRUE(waitFor(askedInTheDialog));
     QTest::keyClick(root->window(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); }));
     harness.settle();
@@ -618,7 +625,7 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     EXPECT_TRUE(isShown(root, "lockGatePassword"));
     EXPECT_EQ(textOf(root, "lockGatePassword"), "");
     EXPECT_TRUE(isShown(root, "lockGateKeepLocked"));
-    EXPECT_EQ(textOf(root, "lockGateError"), "The password was not correct.");
+    EXPECT_EQ(textOf(root, "lockGateError"), "Tolva stayed locked.");
     EXPECT_GT(item(root, "lockGateError")->mapToScene({0, 0}).y(), item(root, "lockGatePassword")->mapToScene({0, 0}).y());
     QAccessibleInterface* field = QAccessible::queryAccessibleInterface(item(root, "lockGatePassword"));
     ASSERT_NE(field, nullptr);
@@ -626,6 +633,8 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     // the field is one; a screen reader announces a password field and what it asks for.
     EXPECT_TRUE(field->state().passwordEdit);
     EXPECT_EQ(field->text(QAccessible::Description), "Your account password");
+    ASSERT_NE(field->parent(), nullptr);
+    EXPECT_EQ(field->parent()->text(QAccessible::Name), "Account password");
     harness.screenshot(root->window(), "workspace-locked-wrong-password");
 
     // Typing again and pressing Return is enough: the field hands the password over.

@@ -182,17 +182,33 @@ QCoro::Task<> AppLock::changeWorkspaceLock(bool enabled) {
 
 QCoro::Task<std::optional<QString>> AppLock::confirmOwner() {
     auto authenticator = authenticator_;
-    try {
-        auto work = runOnWorker([authenticator] {
-            return authenticator->authenticate(storage::LocalAppLockController::kEnableReason);
-        });
-        if (co_await work) co_return std::nullopt;
-        co_return QString::fromUtf8(storage::LocalAppLockController::kStayedLockedMessage.data());
-    } catch (const storage::LocalDeviceAuthenticationCancelled&) {
-        co_return QString();
-    } catch (const std::exception& failure) {
-        co_return QString::fromStdString(failure.what());
+    isConfirmingOwner_ = true;
+    lastErrorMessage_.clear();
+    Q_EMIT lockChanged();
+    std::optional<QString> outcome;
+    for (bool confirmed = false; !confirmed;) {
+        try {
+            auto work = runOnWorker([authenticator] {
+                return authenticator->authenticate(storage::LocalAppLockController::kEnableReason);
+            });
+            confirmed = co_await work;
+        } catch (const storage::LocalDeviceAuthenticationCancelled&) {
+            outcome = QString();
+            break;
+        } catch (const std::exception& failure) {
+            outcome = QString::fromStdString(failure.what());
+            break;
+        }
+        // A wrong password: the prompt stays and asks again, saying so under its field.
+        if (!confirmed) {
+            lastErrorMessage_ = QString::fromUtf8(storage::LocalAppLockController::kStayedLockedMessage.data());
+            Q_EMIT lockChanged();
+        }
     }
+    isConfirmingOwner_ = false;
+    lastErrorMessage_.clear();
+    Q_EMIT lockChanged();
+    co_return outcome;
 }
 
 }  // namespace velmora::app

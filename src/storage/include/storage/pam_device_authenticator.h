@@ -18,7 +18,8 @@ public:
 
     // A user name for this process and a PAM configuration for the service exist.
     bool canAuthenticate() override;
-    // false never happens: a wrong password or a cancelled prompt throws with its message.
+    // false: the password was wrong. A cancelled prompt throws LocalDeviceAuthenticationCancelled,
+    // a failure of PAM itself throws with PAM's message.
     bool authenticate(std::string_view reason) override;
 
 private:

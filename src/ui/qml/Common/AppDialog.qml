@@ -17,6 +17,8 @@ Popup {
     property string alternateText: ""
     // The accepting action destroys something; the default button is then the cancel one.
     property bool destructive: false
+    // A dialog whose answer is checked (a password) stays open when accepted; its owner closes it.
+    property bool closesOnAccept: true
     default property alias content: extra.data
     // Pressed by the caller's own controls inside the content.
     readonly property DialogButton defaultButton: destructive && rejectButton.visible ? rejectButton : acceptButton
@@ -27,6 +29,10 @@ Popup {
     property bool acceptedNow: false
 
     function accept() {
+        if (!closesOnAccept) {
+            accepted()
+            return
+        }
         acceptedNow = true
         close()
     }

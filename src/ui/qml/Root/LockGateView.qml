@@ -97,36 +97,46 @@ Item {
                 Layout.fillWidth: true
             }
         }
-        TextField {
-            id: passwordField
-            objectName: "lockGatePassword"
+        // Named for a screen reader by the group around it: this Qt hides a password field's own name.
+        Item {
+            objectName: "lockGatePasswordGroup"
             visible: gate.passwordPrompt !== null
-            echoMode: TextInput.Password
-            placeholderText: qsTr("Your account password")
-            placeholderTextColor: Theme.withOpacity(Theme.mutedInk, 0.8)
-            Accessible.role: Accessible.EditableText
+            Accessible.role: Accessible.Grouping
             Accessible.name: qsTr("Account password")
-            Accessible.description: placeholderText
-            Accessible.passwordEdit: true
-            enabled: !gate.checkingPassword
-            font: Theme.uiBody
-            color: Theme.ink
-            leftPadding: 14
-            rightPadding: 14
-            topPadding: 10
-            bottomPadding: 10
+            implicitWidth: passwordField.implicitWidth
+            implicitHeight: passwordField.implicitHeight
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 280
-            // The card's own field: a soft accent outline when focused, not the style's blue ring.
-            background: Rectangle {
-                radius: 14
-                color: "white"
-                border.width: passwordField.activeFocus ? 2 : 1
-                border.color: passwordField.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.composerStroke
+            TextField {
+                id: passwordField
+                objectName: "lockGatePassword"
+                visible: gate.passwordPrompt !== null
+                echoMode: TextInput.Password
+                placeholderText: qsTr("Your account password")
+                placeholderTextColor: Theme.withOpacity(Theme.mutedInk, 0.8)
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Account password")
+                Accessible.description: placeholderText
+                Accessible.passwordEdit: true
+                enabled: !gate.checkingPassword
+                font: Theme.uiBody
+                color: Theme.ink
+                leftPadding: 14
+                rightPadding: 14
+                topPadding: 10
+                bottomPadding: 10
+                anchors.fill: parent
+                // The card's own field: a soft accent outline when focused, not the style's blue ring.
+                background: Rectangle {
+                    radius: 14
+                    color: "white"
+                    border.width: passwordField.activeFocus ? 2 : 1
+                    border.color: passwordField.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.composerStroke
+                }
+                onVisibleChanged: if (visible) forceActiveFocus()
+                Component.onCompleted: if (visible) forceActiveFocus()
+                onAccepted: gate.submit()
             }
-            onVisibleChanged: if (visible) forceActiveFocus()
-            Component.onCompleted: if (visible) forceActiveFocus()
-            onAccepted: gate.submit()
         }
         Text {
             Accessible.role: Accessible.StaticText

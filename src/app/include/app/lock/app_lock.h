@@ -30,6 +30,9 @@ class AppLock final : public QObject {
     Q_PROPERTY(bool isChangingWorkspaceLock READ isChangingWorkspaceLock NOTIFY lockChanged)
     // Whether the device owner can be asked for at all (a password prompt and a PAM service).
     Q_PROPERTY(bool canAuthenticate READ canAuthenticate NOTIFY lockChanged)
+    // Switching the lock on: the owner is being asked for the password, again after a wrong one
+    // (lastErrorMessage then says so), until it is confirmed or the user cancels.
+    Q_PROPERTY(bool isConfirmingOwner READ isConfirmingOwner NOTIFY lockChanged)
 
 public:
     // Qt::ApplicationState's values.
@@ -45,6 +48,7 @@ public:
     bool requiresDeviceAuthentication() const;
     QString lastErrorMessage() const { return lastErrorMessage_; }
     bool isChangingWorkspaceLock() const { return isChangingWorkspaceLock_; }
+    bool isConfirmingOwner() const { return isConfirmingOwner_; }
     // Off while a change runs; a lock that is off can be turned on only where the device
     // owner can be asked for, and one that is on can always be turned off.
     bool canChangeWorkspaceLock() const;
@@ -73,8 +77,8 @@ Q_SIGNALS:
 private:
     void handlePhaseChanged();
     void setChangingWorkspaceLock(bool changing);
-    // Asks the owner for the password to switch the lock on: nothing when confirmed, an empty
-    // text when the user cancelled, else why it failed.
+    // Asks the owner for the password to switch the lock on, again after each wrong one: nothing
+    // when confirmed, an empty text when the user cancelled, else why it failed.
     QCoro::Task<std::optional<QString>> confirmOwner();
     // Stores the setting; a failure goes to the controller's error alert.
     bool storeWorkspaceLockSetting(bool enabled);
@@ -86,6 +90,7 @@ private:
     int applicationState_ = active;
     bool isRequestingUnlock_ = false;
     bool isChangingWorkspaceLock_ = false;
+    bool isConfirmingOwner_ = false;
     // The setting could not be read nor repaired: the lock stays on for this run.
     bool forcedOn_ = false;
     QString lastErrorMessage_;
