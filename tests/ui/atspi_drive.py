@@ -5,18 +5,20 @@ since Qt Quick offers no editable-text interface to type through.
 
   atspi_drive.py MODE <velmora-local> <ui-tiny-chat-model> <ui-models-hub> <ui-account-server>
   chat: a tiny model is already installed: open the private thread, run the reply check, type and
-      send a message, read Tolva's reply, switch the runtime preset, quit; start again and find the
-      saved conversation's row, laid out and named. No run prints a QML warning.
+      send a message, read Tolva's reply, switch the runtime preset (the chip in force reports it is
+      checked), arm a reply lens (checked too), start a new chat (no earlier bubble still reported
+      showing), open the Models page, quit through the menu (whose names carry no "&"); start again
+      and find the saved conversation's row, laid out and named. No run prints a QML warning.
   first-run: a fresh home with the hub at a local HTTPS server (HF_ENDPOINT, its certificate
       trusted through SSL_CERT_FILE): Models tab, download the recommended model, quick reply
       check, back to the chat, type and send, a private reply.
   sign-in: a fresh home with the account server at a local HTTPS server (VELMORA_BASE_URL, its
       certificate trusted through SSL_CERT_FILE): Connect Velmora, the phone number, the code
-      texted, consent, signed in; the server saw the code typed.
+      texted, consent, signed in; signed out again from the story page; the server saw the code typed.
   signed-in-import: signed in as above, a small chat export in Downloads is imported through the
       finder's file chooser (which opens there; its name typed into the dialog's file name field);
       the imported conversation is in the vault browser, and once the contacts folder is
-      connected the friend it names is on the People screen.
+      connected the friend it names is on the People screen; the Wallet and Models pages open.
 
 Run inside a private D-Bus session with a keyring (scripts/with_keyring.sh). Prints one line per
 step; exits 0 when all pass, 1 on the first that fails, 77 when Xvfb or AT-SPI is missing.
@@ -360,6 +362,7 @@ def main():
             drive_restart(app, app_process, keyboard, "Hello little Tolva")
         elif MODE == "sign-in":
             sign_in(app, keyboard)
+            sign_out(app)
             quit_program(app, app_process, keyboard)
             code_reached_server(account)
             account = None
@@ -523,17 +526,21 @@ def copy_message(app, keyboard, message):
     step("the composer is empty again", wait_for(lambda: composer.queryText().getText(0, -1) == "", 10))
 
 
+MENU_ROLES = (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM)
+
+
 def menu_entry(app, label, seconds):
-    """A menu title or item by its label; Qt Quick's menus keep the mnemonic's "&" in the name."""
+    """A menu title or item by the name a screen reader reads: its label, without the mnemonic's "&"."""
     def entry():
         for node in nodes(app):
-            if node.name.replace("&", "") == label and showing(node) and \
-                    node.getRole() in (pyatspi.ROLE_MENU_BAR, pyatspi.ROLE_MENU, pyatspi.ROLE_MENU_ITEM):
+            if node.name == label and showing(node) and node.getRole() in MENU_ROLES:
                 return node
         return None
 
     node = wait_for(entry, seconds)
     step(f'the menu entry "{label}" is found', node is not None, names(app))
+    ampersands = [node.name for node in nodes(app) if "&" in node.name and node.getRole() in MENU_ROLES]
+    step("no menu name carries a mnemonic's \"&\"", not ampersands, ampersands)
     return node
 
 
@@ -564,11 +571,19 @@ def drive_chat(app, app_process, keyboard):
         return [node for node in nodes(app) if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and showing(node) and
                 (node.name == name if name else node.name in presets)]
 
+    def checked(node):
+        return node.getState().contains(pyatspi.STATE_CHECKED)
+
     runtime = wait_for(lambda: shown_buttons()[0] if len(shown_buttons()) == 1 else None, 10)
     step("the runtime pill is found", runtime is not None, names(app))
     print(f"     preset in force: {runtime.name}", flush=True)
     step("the preset in force is not Fast yet", runtime.name != "Fast")
     press(runtime)
+    # The chip of the preset in force is heard as checked before any is pressed.
+    in_force = wait_for(lambda: next((node for node in shown_buttons(runtime.name)
+                                      if node.getState().contains(pyatspi.STATE_CHECKABLE)), None), 10)
+    step(f'the "{runtime.name}" chip reports it is checked', in_force is not None and checked(in_force),
+         [(node.name, node.getState().contains(pyatspi.STATE_CHECKABLE), checked(node)) for node in shown_buttons()])
     fast = wait_for(lambda: shown_buttons("Fast")[0] if shown_buttons("Fast") else None, 10)
     step('the "Fast" preset chip is found', fast is not None, names(app))
     press(fast)
@@ -576,6 +591,28 @@ def drive_chat(app, app_process, keyboard):
     step("the Fast preset is in force",
          wait_for(lambda: len(shown_buttons("Fast")) == 2 and fast.getState().contains(pyatspi.STATE_CHECKED), 10),
          [(node.name, node.getState().contains(pyatspi.STATE_CHECKED)) for node in shown_buttons()])
+    step(f'the "{runtime.name}" chip no longer reports checked', wait_for(lambda: not checked(in_force), 10))
+
+    # A reply lens, armed, reports it is checked.
+    pressed(app, "Reply tools", 10)
+    lens = pressed(app, "Tender", 10)
+    step('the armed "Tender" lens reports it is checked', wait_for(lambda: checked(lens), 10), names(app))
+
+    # A new chat: no bubble of the conversation before is reported showing any more.
+    def earlier_bubbles():
+        return [node.name for node in nodes(app)
+                if node.description in ("Your message", "Tolva's reply") and showing(node)]
+
+    step("the conversation's bubbles are reported showing", earlier_bubbles(), names(app))
+    pressed(app, "New private chat", 10)
+    step("after a new chat no earlier bubble is reported showing", wait_for(lambda: not earlier_bubbles(), 10),
+         earlier_bubbles())
+
+    # Every page of the guest workspace opens (the run prints no QML warning, checked at its end).
+    pressed(app, "Models", 10)
+    step("the Models page opens", wait_for(lambda: find_showing(app, name="Models that stay here") is not None, 30),
+         names(app))
+    pressed(app, "Tolva", 10)
     quit_program(app, app_process, keyboard)
 
 
@@ -648,6 +685,16 @@ def sign_in(app, keyboard):
     step("the account is signed in",
          wait_for(lambda: find_showing(app, name="Your story") is not None and
                   find_showing(app, name="Connect Velmora") is None, 120), names(app))
+
+
+def sign_out(app):
+    """Signing out from the story page opens the guest workspace again."""
+    pressed(app, "Your story", 30)
+    signing_out = wait_for(lambda: find(app, name="Sign out", role=pyatspi.ROLE_PUSH_BUTTON, enabled=True, hidden=True), 30)
+    step('"Sign out" is found', signing_out is not None, names(app))
+    press(signing_out)
+    step("the account is signed out", wait_for(lambda: find_showing(app, name="Connect Velmora") is not None, 60),
+         names(app))
 
 
 def code_reached_server(account):
@@ -794,6 +841,14 @@ def drive_import(app, keyboard, export):
     step("the People screen is hidden behind the chat", wait_for(lambda: not showing(friend_row()), 10), names(app))
     pressed(app, "People", 10)
     step("back on People, the friend shows again", wait_for(lambda: showing(friend_row()), 10), names(app))
+    # The signed-in pages not seen yet open too (the run prints no QML warning, checked at its end).
+    pressed(app, "Wallet", 10)
+    step("the Wallet page opens", wait_for(lambda: find_showing(app, name="Wallet", role=pyatspi.ROLE_PANEL) is not None or
+                                          find_showing(app, name="Wallet", role=pyatspi.ROLE_FILLER) is not None, 30),
+         names(app))
+    pressed(app, "Models", 10)
+    step("the Models page opens", wait_for(lambda: find_showing(app, name="Models that stay here") is not None, 30),
+         names(app))
 
 
 if __name__ == "__main__":

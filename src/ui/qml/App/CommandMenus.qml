@@ -22,6 +22,8 @@ MenuBar {
     delegate: MenuBarItem {
         id: title
         objectName: "menuTitle." + text.replace("&", "")
+        // The mnemonic's "&" marks Alt's letter; a screen reader hears the title alone.
+        Accessible.name: text.replace("&", "")
         background: Rectangle {
             implicitWidth: 40
             implicitHeight: 32
@@ -30,22 +32,21 @@ MenuBar {
         }
     }
 
-    Menu {
+    ThemedMenu {
         title: qsTr("&Velmora Local")
-        delegate: CommandMenuItem {}
         Action {
             objectName: "aboutCommand"
             text: "About Velmora Local"
             onTriggered: menus.aboutRequested()
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action {
             objectName: "checkForUpdatesCommand"
             text: "Check for Updates…"
             enabled: menus.appUpdater !== null && menus.appUpdater.canCheckForUpdates === true
             onTriggered: menus.appUpdater.checkForUpdates()
         }
-        MenuSeparator {}
+        ThemedMenuSeparator {}
         Action {
             objectName: "closeWindowCommand"
             text: "Close Window"
@@ -59,9 +60,8 @@ MenuBar {
             onTriggered: menus.quitRequested()
         }
     }
-    Menu {
+    ThemedMenu {
         title: qsTr("&Tolva")
-        delegate: CommandMenuItem {}
         Action {
             objectName: "openTolvaPetCommand"
             text: "Open Tolva Pet"

@@ -25,6 +25,9 @@ ApplicationWindow {
     minimumWidth: safeStart ? 280 : Theme.shellMinimumWidth
     minimumHeight: safeStart ? 200 : Theme.shellMinimumHeight
     color: Theme.backgroundTop
+    // The style's own controls (switches, check boxes, sliders, text fields) mark the keyboard's
+    // focus and a selection in the theme's accent.
+    palette.highlight: Theme.accent
 
     menuBar: CommandMenus {
         visible: !window.safeStart

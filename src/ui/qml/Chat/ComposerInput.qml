@@ -23,6 +23,7 @@ Rectangle {
     border.color: Theme.composerStroke
 
     FontMetrics { id: fontMetrics; font: Theme.uiBody }
+    FocusRing { shown: area.activeFocus }
 
     ScrollView {
         id: scroller

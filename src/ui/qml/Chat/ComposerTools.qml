@@ -84,8 +84,8 @@ ColumnLayout {
                 text: row.title
                 // A screen reader tells the armed lens by its checked state. Not the button's own
                 // `checked`: that makes it checkable, and a press would toggle it out of step.
-                Accessible.checkable: true
-                Accessible.checked: armed
+                reportsChoice: true
+                choiceActive: armed
                 symbol: row.systemImageName
                 labelFont: Theme.rounded(11, Font.Bold)
                 textColor: armed ? "white" : Theme.ink

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Velmora.Ui
 
 // The context menu of a message text: its one item copies the message as stored. The menu is
 // made on the first right click: a timeline opens with dozens of messages and few are copied.
@@ -14,8 +15,8 @@ MouseArea {
     Loader {
         id: menuLoader
         active: false
-        sourceComponent: Menu {
-            MenuItem {
+        sourceComponent: ThemedMenu {
+            ThemedMenuItem {
                 objectName: "copyMessage"
                 text: qsTr("Copy")
                 onTriggered: area.copy()

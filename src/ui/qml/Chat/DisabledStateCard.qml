@@ -20,7 +20,10 @@ Rectangle {
         id: row
         x: 14
         y: 14
-        width: card.width - 28
+        // Laid out only while shown: the composer's column gives a hidden card no width, and a
+        // row narrower than nothing makes its wrapped reason and the layouts around it polish
+        // each other without end (at start-up and at sign-out the card comes and goes).
+        width: card.visible ? Math.max(0, card.width - 28) : implicitWidth
         spacing: 10
         Symbol {
             objectName: "disabledStateIcon"

@@ -83,20 +83,12 @@ PressButton {
         }
     }
 
-    Menu {
+    ThemedMenu {
         id: menu
         objectName: "modelSwitcherMenu"
         y: switcher.height + 4
-        topPadding: 6
-        bottomPadding: 6
-        // A rounded card like the chat's own, not the style's square popup.
-        background: Rectangle {
-            implicitWidth: 320
-            radius: 14
-            color: "white"
-            border.color: Theme.stroke
-        }
-        SwitcherMenuItem {
+        width: 320
+        ThemedMenuItem {
             objectName: "finishReplyNotice"
             visible: switcher.appModel.isSendingMessage
             height: visible ? implicitHeight : 0
@@ -105,7 +97,7 @@ PressButton {
             symbolTint: Theme.mutedInk
             text: qsTr("Finish the current reply before switching models")
         }
-        SwitcherMenuItem {
+        ThemedMenuItem {
             visible: switcher.models.length > 0
             height: visible ? implicitHeight : 0
             enabled: false
@@ -116,7 +108,7 @@ PressButton {
             model: switcher.models
             onObjectAdded: (index, object) => menu.insertItem(2 + index, object)
             onObjectRemoved: (index, object) => menu.removeItem(object)
-            delegate: SwitcherMenuItem {
+            delegate: ThemedMenuItem {
                 id: row
                 required property var modelData
                 readonly property bool active: switcher.isActive(modelData)
@@ -133,7 +125,7 @@ PressButton {
                 }
             }
         }
-        SwitcherMenuItem {
+        ThemedMenuItem {
             objectName: "openModels"
             visible: switcher.models.length === 0
             height: visible ? implicitHeight : 0
@@ -141,11 +133,8 @@ PressButton {
             text: qsTr("Open Models")
             onTriggered: switcher.chat.selectTab(AppModel.SignedInTab.models)
         }
-        MenuSeparator {
-            leftPadding: 14
-            rightPadding: 14
-        }
-        SwitcherMenuItem {
+        ThemedMenuSeparator {}
+        ThemedMenuItem {
             objectName: "manageModels"
             symbol: "slider.horizontal.3"
             symbolTint: Theme.mutedInk

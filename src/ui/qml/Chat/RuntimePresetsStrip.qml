@@ -26,8 +26,8 @@ SurfaceCard {
                 text: ChatRules.presetTitle(modelData)
                 // A screen reader tells the chosen preset by its checked state; a press applies
                 // the preset and never toggles it (so not the button's own `checked`).
-                Accessible.checkable: true
-                Accessible.checked: selected
+                reportsChoice: true
+                choiceActive: selected
                 labelFont: Theme.rounded(11, Font.Bold)
                 textColor: selected ? "white" : Theme.ink
                 fillColor: selected ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.78)

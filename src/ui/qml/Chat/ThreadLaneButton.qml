@@ -14,8 +14,8 @@ PressButton {
 
     Accessible.name: qsTr("Switch to %1").arg(title)
     Accessible.description: subtitle
-    Accessible.checkable: true
-    Accessible.checked: active
+    reportsChoice: true
+    choiceActive: active
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 16
     opacity: enabled ? 1 : 0.55

@@ -10,6 +10,7 @@ PressButton {
     property bool destructive: false
 
     focusPolicy: Qt.StrongFocus
+    ringsWhileFocused: true
     implicitWidth: Math.max(84, label.implicitWidth + 32)
     implicitHeight: label.implicitHeight + 16
     opacity: enabled ? 1 : 0.5
@@ -20,15 +21,6 @@ PressButton {
                                 : Qt.rgba(1, 1, 1, button.down ? 0.7 : 0.94)
         border.width: button.prominent ? 0 : 1
         border.color: Theme.stroke
-        Rectangle {
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: parent.radius + 3
-            color: "transparent"
-            border.width: 2
-            border.color: Theme.withOpacity(Theme.accent, 0.5)
-            visible: button.activeFocus
-        }
     }
     contentItem: Text {
         id: label

@@ -20,6 +20,17 @@ Item {
     visible: openness > 0
     clip: openness < 1 || frame.implicitHeight > openHeight
 
+    // What a control opens is brought into view in the lists around it, once it stands open.
+    function bringIntoView() {
+        if (shown && !motion.running && visible)
+            ViewRules.bringIntoView(reveal)
+    }
+    onShownChanged: if (shown) Qt.callLater(bringIntoView)
+    Connections {
+        target: motion
+        function onRunningChanged() { if (!motion.running) reveal.bringIntoView() }
+    }
+
     Behavior on openness {
         enabled: !DesktopPreferences.reduceMotion && reveal.Window.window !== null && reveal.Window.window.visible
         NumberAnimation { id: motion; duration: 180; easing.type: Easing.InOutQuad }

@@ -63,16 +63,16 @@ CompanionCard {
                 text: modelData.title
                 focusPolicy: Qt.StrongFocus
                 Accessible.role: Accessible.PageTab
-                Accessible.checkable: true
-                Accessible.checked: chosen
+                reportsChoice: true
+                choiceActive: chosen
                 implicitWidth: 96
                 implicitHeight: 28
                 onClicked: card.controller.selectedWindow = modelData.window
                 background: Rectangle {
                     radius: 8
                     color: segment.chosen ? Theme.white : Theme.withOpacity(Theme.ink, 0.05)
-                    border.width: segment.chosen || segment.activeFocus ? 1 : 0
-                    border.color: segment.activeFocus ? Theme.accent : Theme.stroke
+                    border.width: segment.chosen ? 1 : 0
+                    border.color: Theme.stroke
                 }
                 contentItem: Text {
                     text: segment.text

@@ -89,7 +89,7 @@ CompanionCard {
                 anchors.fill: parent
                 radius: 12
                 color: Theme.accent
-                border.width: keep.activeFocus ? 2 : 0
+                border.width: 0
                 border.color: Qt.rgba(1, 1, 1, 0.8)
             }
         }

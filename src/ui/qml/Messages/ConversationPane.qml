@@ -159,7 +159,7 @@ Rectangle {
                     background: Rectangle {
                         radius: 11
                         color: Theme.accent
-                        border.width: mapButton.activeFocus ? 2 : 0
+                        border.width: 0
                         border.color: Theme.withOpacity(Theme.white, 0.8)
                     }
                     contentItem: RowLayout {
@@ -193,8 +193,8 @@ Rectangle {
                     objectName: "fineTuneDisclosure"
                     text: "Fine-tune a conversation"
                     focusPolicy: Qt.StrongFocus
-                    Accessible.checkable: true
-                    Accessible.checked: pane.screen.isShowingConversationDetails
+                    reportsChoice: true
+                    choiceActive: pane.screen.isShowingConversationDetails
                     onClicked: pane.screen.isShowingConversationDetails = !pane.screen.isShowingConversationDetails
                     background: Item {}
                     contentItem: RowLayout {

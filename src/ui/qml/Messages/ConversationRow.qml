@@ -17,8 +17,8 @@ PressButton {
     text: row.conversation.title
     focusPolicy: Qt.StrongFocus
     implicitHeight: content.implicitHeight + 24
-    Accessible.checkable: true
-    Accessible.checked: selected
+    reportsChoice: true
+    choiceActive: selected
     scale: selected ? 1.015 : 1
     Behavior on scale { enabled: !row.reduceMotion; SpringAnimation { spring: 4; damping: 0.4 } }
     onClicked: row.controller.selectConversation(row.conversation.id)
@@ -26,8 +26,8 @@ PressButton {
     background: Rectangle {
         radius: 16
         color: row.selected ? Theme.withOpacity(Theme.accentSoft, 0.52) : Qt.rgba(1, 1, 1, 0.62)
-        border.width: row.activeFocus ? 2 : 1
-        border.color: row.selected || row.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
+        border.width: 1
+        border.color: row.selected ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
     }
     contentItem: Item {
         RowLayout {

@@ -14,8 +14,8 @@ PressButton {
     objectName: "insightCard." + insight.id
     text: insight.title
     focusPolicy: Qt.StrongFocus
-    Accessible.checkable: true
-    Accessible.checked: selected
+    reportsChoice: true
+    choiceActive: selected
     implicitHeight: content.implicitHeight + 32
     scale: selected ? 1 : 0.985
     Behavior on scale { enabled: !card.reduceMotion; NumberAnimation { duration: 240; easing.type: Easing.OutBack } }
@@ -24,8 +24,8 @@ PressButton {
     background: Rectangle {
         radius: 16
         color: Qt.rgba(1, 1, 1, card.selected ? 0.82 : 0.54)
-        border.width: card.activeFocus ? 2 : 1
-        border.color: card.selected || card.activeFocus ? Theme.withOpacity(Theme.accent, 0.5) : Theme.stroke
+        border.width: 1
+        border.color: card.selected ? Theme.withOpacity(Theme.accent, 0.5) : Theme.stroke
     }
     contentItem: Item {
         RowLayout {

@@ -36,12 +36,12 @@ Rectangle {
             objectName: "includeToggle." + row.conversationID
             text: (row.candidate.isIncluded ? "Remove " : "Add ") + row.candidate.name + (row.candidate.isIncluded ? " from map" : " to map")
             focusPolicy: Qt.StrongFocus
-            Accessible.checkable: true
-            Accessible.checked: row.candidate.isIncluded
+            reportsChoice: true
+            choiceActive: row.candidate.isIncluded
             implicitWidth: 24
             implicitHeight: 24
             onClicked: row.controller.setPeopleMapCandidateIncluded(row.conversationID, !row.candidate.isIncluded)
-            background: Rectangle { radius: 12; color: "transparent"; border.width: toggle.activeFocus ? 2 : 0; border.color: Theme.accent }
+            background: Rectangle { radius: 12; color: "transparent"; border.width: 0 }
             contentItem: Symbol {
                 name: row.candidate.isIncluded ? "checkmark.circle.fill" : "circle"
                 tint: row.candidate.isIncluded ? Theme.accent : Theme.withOpacity(Theme.mutedInk, 0.45)

@@ -21,8 +21,8 @@ PressButton {
     background: Rectangle {
         radius: height / 2
         color: Qt.rgba(1, 1, 1, 0.86)
-        border.width: menuButton.wide || menuButton.activeFocus ? 1 : 0
-        border.color: Theme.withOpacity(Theme.accent, menuButton.activeFocus ? 0.6 : 0.22)
+        border.width: menuButton.wide ? 1 : 0
+        border.color: Theme.withOpacity(Theme.accent, 0.22)
     }
     contentItem: Item {
         RowLayout {
@@ -40,19 +40,17 @@ PressButton {
         }
     }
 
-    Menu {
+    ThemedMenu {
         id: menu
         objectName: menuButton.objectName + ".menu"
         Repeater {
             model: MessagesRules.reviewChoices()
-            delegate: MenuItem {
+            delegate: ThemedMenuItem {
                 required property string modelData
                 objectName: menuButton.objectName + ".item." + modelData
                 text: MessagesRules.roleTitle(modelData)
-                icon.source: "image://symbol/" + MessagesRules.roleSymbol(modelData) + "/" + Theme.accent.toString().substring(1)
-                Accessible.role: Accessible.MenuItem
-                Accessible.name: text
-                Accessible.onPressAction: triggered()
+                symbol: MessagesRules.roleSymbol(modelData)
+                symbolTint: Theme.accent
                 onTriggered: menuButton.chosen(modelData)
             }
         }

@@ -18,7 +18,7 @@ ColumnLayout {
     signal toggled(bool expanded)
     spacing: 0
 
-    AbstractButton {
+    PressButton {
         id: toggle
         objectName: group.objectName + ".toggle"
         focusPolicy: Qt.StrongFocus
@@ -26,8 +26,6 @@ ColumnLayout {
         implicitHeight: header.implicitHeight + 4
         Accessible.role: Accessible.Button
         Accessible.name: group.title
-        Accessible.onPressAction: toggle.clicked()
-        Keys.onReturnPressed: toggle.clicked()
         onClicked: group.toggled(!group.expanded)
         contentItem: RowLayout {
             id: header
@@ -50,7 +48,6 @@ ColumnLayout {
                 font.family: group.titleFont.family
                 font.pixelSize: group.titleFont.pixelSize
                 font.weight: group.titleFont.weight
-                font.underline: toggle.activeFocus
                 color: group.titleColor
                 Layout.fillWidth: true
             }

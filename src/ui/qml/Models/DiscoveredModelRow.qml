@@ -5,7 +5,7 @@ import Velmora.App
 import Velmora.Ui
 
 // One public hub file recommended for this computer; the whole row downloads, retries or uses it.
-AbstractButton {
+PressButton {
     id: control
     required property AppModel appModel
     property var recommendation: ({})
@@ -21,8 +21,6 @@ AbstractButton {
     implicitHeight: body.implicitHeight + 2 * padding
     Accessible.role: Accessible.Button
     Accessible.name: rowAction.title + " " + (recommendation.displayName ?? "")
-    Accessible.onPressAction: if (control.enabled) control.clicked()
-    Keys.onReturnPressed: if (control.enabled) control.clicked()
     onClicked: {
         if (rowAction.action === "activate")
             appModel.models.activate(modelRow.id)
@@ -33,8 +31,8 @@ AbstractButton {
     background: Rectangle {
         radius: 18
         color: Qt.rgba(1, 1, 1, control.active ? 0.78 : 0.64)
-        border.width: control.activeFocus ? 2 : 1
-        border.color: control.active || control.activeFocus ? Theme.withOpacity(Theme.accent, 0.36) : Theme.stroke
+        border.width: 1
+        border.color: control.active ? Theme.withOpacity(Theme.accent, 0.36) : Theme.stroke
     }
     contentItem: ColumnLayout {
         id: body

@@ -5,7 +5,7 @@ import Velmora.App
 import Velmora.Ui
 
 // One image model: tapping downloads it, or makes it the image model once installed.
-AbstractButton {
+PressButton {
     id: control
     required property AppModel appModel
     property var imageRow: ({})
@@ -19,8 +19,6 @@ AbstractButton {
     implicitHeight: body.implicitHeight + 2 * padding
     Accessible.role: Accessible.Button
     Accessible.name: (imageRow.displayName ?? "") + ". " + ModelsPageRules.imageRowHint(imageRow.installed ?? false)
-    Accessible.onPressAction: if (control.enabled) control.clicked()
-    Keys.onReturnPressed: if (control.enabled) control.clicked()
     onClicked: {
         if (imageRow.installed)
             appModel.images.activateImageModel(imageRow.id)
@@ -31,8 +29,8 @@ AbstractButton {
     background: Rectangle {
         radius: 18
         color: control.active ? Theme.withOpacity(Theme.accentSoft, 0.5) : Qt.rgba(1, 1, 1, 0.64)
-        border.width: control.activeFocus ? 2 : 1
-        border.color: control.active || control.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
+        border.width: 1
+        border.color: control.active ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
     }
     contentItem: RowLayout {
         id: body

@@ -4,7 +4,7 @@ import Velmora.Ui
 
 // A capsule button of the page: the primary one fills with the brand colour (grey when
 // disabled), the secondary one is white. Return and the screen reader's press act as a click.
-AbstractButton {
+PressButton {
     id: control
     property bool primary: true
     property string symbol
@@ -19,15 +19,12 @@ AbstractButton {
     implicitHeight: row.implicitHeight + 2 * verticalPadding
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: if (control.enabled) control.clicked()
-    Keys.onReturnPressed: if (control.enabled) control.clicked()
-    Keys.onEnterPressed: if (control.enabled) control.clicked()
 
     background: Rectangle {
         radius: height / 2
         color: control.primary ? (control.enabled ? Theme.brandFill : Qt.rgba(0.5, 0.5, 0.5, 0.36)) : Qt.rgba(1, 1, 1, 0.78)
-        border.color: control.activeFocus ? Theme.accent : (control.primary ? "transparent" : Theme.stroke)
-        border.width: control.activeFocus ? 2 : 1
+        border.color: control.primary ? "transparent" : Theme.stroke
+        border.width: 1
     }
     contentItem: Item {
         implicitWidth: row.implicitWidth

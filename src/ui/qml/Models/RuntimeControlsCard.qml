@@ -66,7 +66,7 @@ FrostedCard {
             Layout.fillWidth: true
             Repeater {
                 model: ModelsPageRules.presetChips()
-                AbstractButton {
+                PressButton {
                     id: chip
                     required property var modelData
                     readonly property bool isActive: modelData.id === card.appModel.models.matchingRuntimePreset
@@ -81,15 +81,14 @@ FrostedCard {
                     implicitHeight: chipColumn.implicitHeight + topPadding + bottomPadding
                     Accessible.role: Accessible.Button
                     Accessible.name: modelData.title + (isRecommended ? ", recommended" : "")
-                    Accessible.checked: isActive
-                    Accessible.onPressAction: chip.clicked()
-                    Keys.onReturnPressed: chip.clicked()
+                    reportsChoice: true
+                    choiceActive: isActive
                     onClicked: card.appModel.models.applyPreset(modelData.id)
                     background: Rectangle {
                         radius: 18
                         color: chip.isActive ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.78)
-                        border.color: chip.activeFocus ? Theme.accent : Theme.stroke
-                        border.width: chip.activeFocus ? 2 : 1
+                        border.color: Theme.stroke
+                        border.width: 1
                     }
                     contentItem: ColumnLayout {
                         id: chipColumn
@@ -148,7 +147,7 @@ FrostedCard {
                 spacing: 0
                 Repeater {
                     model: ModelsPageRules.backendModes(card.limits.backendPreferences ?? [])
-                    AbstractButton {
+                    PressButton {
                         id: segment
                         required property var modelData
                         required property int index
@@ -160,14 +159,13 @@ FrostedCard {
                         rightPadding: 16
                         Accessible.role: Accessible.RadioButton
                         Accessible.name: modelData.label
-                        Accessible.checked: selected
-                        Accessible.onPressAction: segment.clicked()
-                        Keys.onReturnPressed: segment.clicked()
+                        reportsChoice: true
+                        choiceActive: selected
                         onClicked: card.appModel.models.setBackendPreference(modelData.id)
                         background: Rectangle {
                             radius: 10
                             color: segment.selected ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.78)
-                            border.color: segment.activeFocus ? Theme.accent : Theme.stroke
+                            border.color: Theme.stroke
                         }
                         contentItem: Text {
                             text: segment.modelData.label

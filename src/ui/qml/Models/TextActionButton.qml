@@ -3,7 +3,7 @@ import QtQuick.Controls
 import Velmora.Ui
 
 // A text button in the accent colour, leading-aligned, at most two lines.
-AbstractButton {
+PressButton {
     id: control
     property color textColor: Theme.accent
     property font labelFont: Theme.uiSmall
@@ -15,9 +15,6 @@ AbstractButton {
     opacity: enabled ? 1 : 0.5
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: if (control.enabled) control.clicked()
-    Keys.onReturnPressed: if (control.enabled) control.clicked()
-    Keys.onEnterPressed: if (control.enabled) control.clicked()
 
     contentItem: Text {
         id: label
@@ -30,6 +27,5 @@ AbstractButton {
         wrapMode: Text.Wrap
         maximumLineCount: 2
         width: Math.min(implicitWidth, 420)
-        font.underline: control.activeFocus
     }
 }

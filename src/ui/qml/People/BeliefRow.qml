@@ -162,29 +162,26 @@ Rectangle {
                 text: "Needs correcting"
                 symbol: "chevron.down"
                 onClicked: correctionMenu.open()
-                Menu {
+                ThemedMenu {
                     id: correctionMenu
                     objectName: "beliefCorrectionMenu"
                     y: correcting.height
-                    MenuItem {
+                    ThemedMenuItem {
                         id: partlyItem
                         objectName: "beliefPartlyTrue"
                         text: "Only partly true"
-                        Accessible.onPressAction: partlyItem.triggered()
                         onTriggered: row.appModel.people.applyBeliefVerdict(row.belief.id, "partlyAccurate")
                     }
-                    MenuItem {
+                    ThemedMenuItem {
                         id: notRightItem
                         objectName: "beliefNotRight"
                         text: "That\u2019s not right"
-                        Accessible.onPressAction: notRightItem.triggered()
                         onTriggered: row.appModel.people.applyBeliefVerdict(row.belief.id, "inaccurate")
                     }
-                    MenuItem {
+                    ThemedMenuItem {
                         id: noLongerItem
                         objectName: "beliefNoLongerTrue"
                         text: "No longer true"
-                        Accessible.onPressAction: noLongerItem.triggered()
                         onTriggered: row.appModel.people.markBeliefOutdated(row.belief.id)
                     }
                 }

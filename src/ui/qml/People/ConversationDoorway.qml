@@ -15,8 +15,8 @@ PressButton {
     background: Rectangle {
         radius: 22
         color: Theme.withOpacity(Theme.accentSoft, 0.45)
-        border.width: doorway.activeFocus ? 2 : 1
-        border.color: doorway.activeFocus ? Theme.accent : Theme.withOpacity(Theme.accent, 0.12)
+        border.width: 1
+        border.color: Theme.withOpacity(Theme.accent, 0.12)
     }
     contentItem: Item {
         RowLayout {

@@ -56,8 +56,8 @@ Rectangle {
                     anchors.fill: avatar
                     radius: width / 2
                     color: "transparent"
-                    border.width: portraitButton.activeFocus ? 3 : 3
-                    border.color: portraitButton.activeFocus ? Theme.accent : Qt.rgba(1, 1, 1, 0.94)
+                    border.width: 3
+                    border.color: Qt.rgba(1, 1, 1, 0.94)
                 }
                 Rectangle {
                     anchors.right: avatar.right

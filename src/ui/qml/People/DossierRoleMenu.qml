@@ -27,8 +27,8 @@ PressButton {
     background: Rectangle {
         radius: height / 2
         color: Qt.rgba(1, 1, 1, 0.82)
-        border.width: badge.activeFocus ? 2 : 1
-        border.color: badge.activeFocus ? Theme.accent : Theme.withOpacity(badge.roleColor, 0.22)
+        border.width: 1
+        border.color: Theme.withOpacity(badge.roleColor, 0.22)
     }
     contentItem: Item {
         RowLayout {
@@ -49,20 +49,18 @@ PressButton {
 
     Component {
         id: menuComponent
-        Menu {
+        ThemedMenu {
             objectName: "roleMenu"
             y: badge.height
             Repeater {
                 model: badge.appModel.people.roleChoices
-                MenuItem {
+                ThemedMenuItem {
                     id: choice
                     required property var modelData
                     objectName: "roleChoice." + choice.modelData.role
                     text: choice.modelData.title
-                    icon.source: "image://symbol/" + choice.modelData.symbol + "/" + Theme.ink.toString().substring(1)
-                    Accessible.role: Accessible.MenuItem
-                    Accessible.name: text
-                    Accessible.onPressAction: choice.triggered()
+                    symbol: choice.modelData.symbol
+                    symbolTint: Theme.ink
                     onTriggered: badge.appModel.people.chooseRole(badge.person.id, choice.modelData.role)
                 }
             }

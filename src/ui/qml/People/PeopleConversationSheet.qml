@@ -140,8 +140,8 @@ Popup {
                             background: Rectangle {
                                 radius: 18
                                 color: card.chosen ? Theme.withOpacity(Theme.accentSoft, 0.5) : Theme.white
-                                border.width: card.activeFocus ? 2 : 1
-                                border.color: card.chosen || card.activeFocus ? Theme.withOpacity(Theme.accent, 0.5) : Theme.stroke
+                                border.width: 1
+                                border.color: card.chosen ? Theme.withOpacity(Theme.accent, 0.5) : Theme.stroke
                             }
                             contentItem: Item {
                                 ColumnLayout {
@@ -242,8 +242,8 @@ Popup {
                                 radius: 14
                                 color: Theme.white
                                 opacity: keepsakeRow.enabled ? 1 : 0.5
-                                border.width: keepsakeRow.activeFocus ? 2 : 1
-                                border.color: keepsakeRow.chosen || keepsakeRow.activeFocus ? Theme.withOpacity(Theme.accent, 0.5) : Theme.stroke
+                                border.width: 1
+                                border.color: keepsakeRow.chosen ? Theme.withOpacity(Theme.accent, 0.5) : Theme.stroke
                             }
                             contentItem: Item {
                                 RowLayout {

@@ -23,8 +23,8 @@ PressButton {
     background: Rectangle {
         radius: 15
         color: row.selected ? Theme.withOpacity(Theme.accentSoft, 0.42) : Qt.rgba(1, 1, 1, 0.64)
-        border.width: row.activeFocus ? 2 : 1
-        border.color: row.activeFocus ? Theme.accent : (row.selected ? Theme.withOpacity(Theme.accent, 0.24) : Theme.stroke)
+        border.width: 1
+        border.color: row.selected ? Theme.withOpacity(Theme.accent, 0.24) : Theme.stroke
         Behavior on color { enabled: !row.reduceMotion; ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
     }
     contentItem: Item {

@@ -24,8 +24,8 @@ PressButton {
     background: Rectangle {
         radius: 16
         color: node.selected ? Qt.rgba(0, 0, 0, 0.36) : Qt.rgba(0, 0, 0, 0.2)
-        border.width: node.activeFocus ? 2 : 1
-        border.color: node.selected ? Theme.withOpacity(Theme.gold, 0.48) : Qt.rgba(1, 1, 1, node.activeFocus ? 0.5 : 0.08)
+        border.width: 1
+        border.color: node.selected ? Theme.withOpacity(Theme.gold, 0.48) : Qt.rgba(1, 1, 1, 0.08)
         Behavior on color { enabled: !node.reduceMotion; ColorAnimation { duration: 180; easing.type: Easing.OutQuad } }
     }
     contentItem: Item {

@@ -34,8 +34,8 @@ Rectangle {
             Layout.fillWidth: true
             implicitHeight: label.implicitHeight + 6
             Accessible.role: Accessible.CheckBox
-            Accessible.checkable: true
-            Accessible.checked: group.expanded
+            reportsChoice: true
+            choiceActive: group.expanded
             onClicked: group.appModel.people.showsSourceDetails = !group.expanded
             contentItem: Item {
                 RowLayout {
@@ -48,7 +48,7 @@ Rectangle {
                         text: disclosure.text
                         textFormat: Text.PlainText
                         font: Theme.rounded(13, Font.DemiBold)
-                        color: disclosure.activeFocus ? Theme.accent : Theme.mutedInk
+                        color: Theme.mutedInk
                         Layout.fillWidth: true
                     }
                     Symbol { name: group.expanded ? "chevron.down" : "chevron.right"; tint: Theme.mutedInk; size: 10 }

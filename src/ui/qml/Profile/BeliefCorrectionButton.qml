@@ -13,8 +13,8 @@ PressButton {
     background: Rectangle {
         radius: 8
         color: Qt.rgba(1, 1, 1, 0.9)
-        border.color: button.activeFocus ? Theme.ink : Theme.stroke
-        border.width: button.activeFocus ? 2 : 1
+        border.color: Theme.stroke
+        border.width: 1
     }
     contentItem: Text {
         id: label

@@ -19,7 +19,7 @@ PressButton {
         radius: height / 2
         color: button.filled ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.92)
         border.color: button.filled ? "transparent" : Theme.stroke
-        border.width: button.activeFocus ? 2 : 1
+        border.width: 1
     }
     contentItem: Item {
         implicitWidth: row.implicitWidth

@@ -105,7 +105,7 @@ FrostedCard {
                 background: Rectangle {
                     radius: 18
                     color: Theme.brandFill
-                    border.color: find.activeFocus ? Theme.ink : "transparent"
+                    border.color: "transparent"
                     border.width: 2
                 }
                 contentItem: RowLayout {

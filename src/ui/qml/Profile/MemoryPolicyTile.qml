@@ -12,13 +12,13 @@ PressButton {
     focusPolicy: Qt.StrongFocus
     implicitHeight: lines.implicitHeight + 28
     Accessible.description: tagline
-    Accessible.checkable: true
-    Accessible.checked: selected
+    reportsChoice: true
+    choiceActive: selected
     background: Rectangle {
         radius: 18
         color: tile.selected ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.74)
-        border.color: tile.activeFocus ? Theme.ink : (tile.selected ? "transparent" : Theme.stroke)
-        border.width: tile.activeFocus ? 2 : 1
+        border.color: tile.selected ? "transparent" : Theme.stroke
+        border.width: 1
     }
     contentItem: Item {
         implicitHeight: lines.implicitHeight

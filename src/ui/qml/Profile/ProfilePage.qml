@@ -103,7 +103,6 @@ Item {
                                     font.family: Theme.roundedFamily
                                     font.pixelSize: 16
                                     font.weight: Font.Bold
-                                    font.underline: toolsToggle.activeFocus
                                     color: Theme.ink
                                 }
                                 Text {
@@ -217,8 +216,8 @@ Item {
                 background: Rectangle {
                     radius: height / 2
                     color: signOut.down ? Qt.rgba(1, 1, 1, 0.6) : Qt.rgba(1, 1, 1, 0.82)
-                    border.color: signOut.activeFocus ? Theme.accent : Theme.stroke
-                    border.width: signOut.activeFocus ? 2 : 1
+                    border.color: Theme.stroke
+                    border.width: 1
                 }
                 contentItem: Text {
                     id: signOutLabel

@@ -47,7 +47,6 @@ FrostedCard {
                 font.family: Theme.roundedFamily
                 font.pixelSize: 13
                 font.weight: Font.Bold
-                font.underline: modelsLink.activeFocus
                 color: Theme.accent
             }
         }

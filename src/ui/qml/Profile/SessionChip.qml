@@ -16,12 +16,12 @@ PressButton {
     implicitWidth: 168
     implicitHeight: lines.implicitHeight + 24
     Accessible.description: subtitle
-    Accessible.checkable: true
-    Accessible.checked: active
+    reportsChoice: true
+    choiceActive: active
     background: Rectangle {
         radius: 18
         color: Qt.rgba(1, 1, 1, chip.active ? 0.88 : 0.68)
-        border.color: chip.active ? Theme.accent : (chip.activeFocus ? Theme.stroke : "transparent")
+        border.color: chip.active ? Theme.accent : "transparent"
         border.width: chip.active ? 1.5 : 1
     }
     contentItem: Item {
@@ -67,17 +67,14 @@ PressButton {
         acceptedButtons: Qt.RightButton
         onClicked: mouse => menu.popup()
     }
-    Menu {
+    ThemedMenu {
         id: menu
         objectName: chip.objectName + ".menu"
-        MenuItem {
+        ThemedMenuItem {
             id: deleteItem
             objectName: chip.objectName + ".delete"
             text: qsTr("Delete")
-            Accessible.role: Accessible.MenuItem
-            Accessible.name: text
-            Accessible.onPressAction: deleteItem.triggered()
-            palette.windowText: Theme.accent
+            textColor: Theme.accent
             onTriggered: chip.deleteRequested()
         }
     }

@@ -9,13 +9,13 @@ PressButton {
     focusPolicy: Qt.StrongFocus
     implicitWidth: Math.min(label.implicitWidth, 240) + 24
     implicitHeight: label.implicitHeight + 18
-    Accessible.checkable: true
-    Accessible.checked: selected
+    reportsChoice: true
+    choiceActive: selected
     background: Rectangle {
         radius: height / 2
         color: chip.selected ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.74)
         border.color: chip.selected ? "transparent" : Theme.stroke
-        border.width: chip.activeFocus ? 2 : 1
+        border.width: 1
     }
     contentItem: Text {
         id: label

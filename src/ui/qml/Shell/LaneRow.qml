@@ -14,8 +14,8 @@ PressButton {
     // Distinct from the chat header's controls that show the same lane.
     Accessible.name: qsTr("Open the %1 thread").arg(title)
     Accessible.description: subtitle
-    Accessible.checkable: true
-    Accessible.checked: active
+    reportsChoice: true
+    choiceActive: active
     implicitHeight: content.implicitHeight + 16
     opacity: enabled ? 1 : 0.55
 

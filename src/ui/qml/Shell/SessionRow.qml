@@ -12,8 +12,8 @@ PressButton {
     objectName: "local.session." + (session.id ?? "")
     Accessible.name: session.title ?? ""
     Accessible.description: qsTr("Saved Private Tolva conversation")
-    Accessible.checkable: true
-    Accessible.checked: active
+    reportsChoice: true
+    choiceActive: active
     implicitHeight: column.implicitHeight + 20
 
     background: Rectangle {

@@ -5,7 +5,7 @@ import Velmora.Ui
 // The capsule button of the sign-in and safety screens: a symbol and a title (or a white
 // spinner while busy), filled or outlined. Return, Enter and Space press it, and so does a
 // screen reader's press action.
-AbstractButton {
+PressButton {
     id: button
     property string symbol
     property bool busy: false
@@ -15,16 +15,14 @@ AbstractButton {
     property font labelFont: Theme.uiSmall
     property color spinnerColor: Theme.white
 
-    function press() {
+    // A busy button takes no press from the keyboard or a screen reader.
+    function activate() {
         if (enabled && !busy)
             clicked()
     }
 
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.onPressAction: press()
-    Keys.onReturnPressed: press()
-    Keys.onEnterPressed: press()
     activeFocusOnTab: true
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -37,8 +35,8 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: button.fillColor
-        border.color: button.visualFocus ? Theme.accent : button.strokeColor
-        border.width: button.visualFocus ? 2 : 1
+        border.color: button.strokeColor
+        border.width: 1
     }
     contentItem: Item {
         Row {

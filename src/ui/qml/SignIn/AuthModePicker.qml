@@ -35,8 +35,8 @@ Rectangle {
                 objectName: "authMode." + modelData.id
                 text: modelData.title
                 Accessible.role: Accessible.PageTab
-                Accessible.checkable: true
-                Accessible.checked: selected
+                reportsChoice: true
+                choiceActive: selected
                 textColor: selected ? Theme.white : Theme.ink
                 fillColor: selected ? Theme.brandFill : Qt.rgba(1, 1, 1, 0.72)
                 strokeColor: selected ? "transparent" : Theme.stroke

@@ -5,15 +5,12 @@ import Velmora.Ui
 
 // "Emergency basics" on the signed-out screen: the whole card is one button that opens the
 // offline checklist. It needs no account, network or model.
-AbstractButton {
+PressButton {
     id: card
     text: "Emergency basics"
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: detail.text
-    Accessible.onPressAction: clicked()
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     activeFocusOnTab: true
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
@@ -23,8 +20,8 @@ AbstractButton {
     background: Rectangle {
         radius: 22
         color: card.hovered ? Qt.rgba(1, 1, 1, 0.94) : Qt.rgba(1, 1, 1, 0.84)
-        border.color: card.visualFocus ? Theme.accent : Theme.stroke
-        border.width: card.visualFocus ? 2 : 1
+        border.color: Theme.stroke
+        border.width: 1
     }
     contentItem: RowLayout {
         id: row

@@ -79,15 +79,12 @@ Popup {
                 Accessible.name: text
                 Layout.fillWidth: true
             }
-            AbstractButton {
+            PressButton {
                 id: done
                 objectName: "survivalPackDone"
                 text: "Done"
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                Accessible.onPressAction: sheet.close()
-                Keys.onReturnPressed: sheet.close()
-                Keys.onEnterPressed: sheet.close()
                 activeFocusOnTab: true
                 onClicked: sheet.close()
                 implicitWidth: doneLabel.implicitWidth + 12
@@ -104,7 +101,7 @@ Popup {
                 background: Rectangle {
                     radius: 6
                     color: "transparent"
-                    border.color: done.visualFocus ? Theme.accent : "transparent"
+                    border.color: "transparent"
                 }
             }
         }

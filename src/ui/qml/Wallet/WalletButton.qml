@@ -5,7 +5,7 @@ import Velmora.Ui
 
 // A button of the Wallet page: a symbol and a label on a capsule (or a rounded rectangle),
 // pressed by mouse, Space, Return or a screen reader.
-AbstractButton {
+PressButton {
     id: control
     property string symbol
     property color textColor: Theme.ink
@@ -19,9 +19,6 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text.length > 0 ? text : symbol
     Accessible.description: tooltip
-    Accessible.onPressAction: clicked()
-    Keys.onReturnPressed: clicked()
-    Keys.onEnterPressed: clicked()
     focusPolicy: Qt.StrongFocus
     implicitWidth: row.implicitWidth + leftPadding + rightPadding
     implicitHeight: row.implicitHeight + topPadding + bottomPadding
@@ -37,8 +34,8 @@ AbstractButton {
     background: Rectangle {
         radius: control.cornerRadius < 0 ? height / 2 : control.cornerRadius
         color: control.fillColor
-        border.color: control.visualFocus ? Theme.accent : control.strokeColor
-        border.width: control.strokeColor.a > 0 || control.visualFocus ? 1 : 0
+        border.color: control.strokeColor
+        border.width: control.strokeColor.a > 0 ? 1 : 0
     }
     contentItem: Item {
         implicitWidth: row.implicitWidth

@@ -184,42 +184,36 @@ Item {
                 }
                 Component {
                     id: menuComponent
-                    Menu {
+                    ThemedMenu {
                         objectName: "walletMenu"
                         y: menuButton.height
-                        MenuItem {
+                        ThemedMenuItem {
                             objectName: "walletMenuCopy"
                             text: qsTr("Copy public address")
-                            icon.source: "image://symbol/doc.on.doc/" + Theme.ink.toString().substring(1)
-                            Accessible.role: Accessible.MenuItem
-                            Accessible.name: text
-                            Accessible.onPressAction: triggered()
+                            symbol: "doc.on.doc"
+                            symbolTint: Theme.ink
                             onTriggered: card.wallet.copyLocalWalletAddress(card.profile.id)
                         }
-                        MenuItem {
+                        ThemedMenuItem {
                             objectName: "walletMenuExplorer"
                             text: qsTr("Open chain explorer")
-                            icon.source: "image://symbol/arrow.up.right.square/" + Theme.ink.toString().substring(1)
-                            Accessible.role: Accessible.MenuItem
-                            Accessible.name: text
-                            Accessible.onPressAction: triggered()
+                            symbol: "arrow.up.right.square"
+                            symbolTint: Theme.ink
                             enabled: card.hasExplorer
                             visible: card.hasExplorer
                             height: visible ? implicitHeight : 0
                             onTriggered: card.wallet.openLocalWalletExplorer(card.profile.id)
                         }
-                        MenuSeparator {}
+                        ThemedMenuSeparator {}
                         // Destructive: red label and symbol.
-                        MenuItem {
+                        ThemedMenuItem {
                             id: removeItem
                             readonly property color destructive: Qt.rgba(0.76, 0.16, 0.30, 1)
                             objectName: "walletMenuRemove"
                             text: qsTr("Remove from this device")
-                            icon.source: "image://symbol/trash/" + destructive.toString().substring(1)
-                            palette.windowText: destructive
-                            Accessible.role: Accessible.MenuItem
-                            Accessible.name: text
-                            Accessible.onPressAction: triggered()
+                            symbol: "trash"
+                            symbolTint: destructive
+                            textColor: destructive
                             onTriggered: card.page.pendingRemoval = card.profile
                         }
                     }
