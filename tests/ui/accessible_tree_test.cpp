@@ -2,12 +2,14 @@
 // can act on is in the accessible tree under a name, the names a person hears are the ones on
 // screen, and a control pressed through its accessible action does its work once.
 #include <QAccessible>
+#include <QImage>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/chat/chat_facet.h"
+#include "app/workspace/workspace_facet.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -165,6 +167,119 @@ TEST_F(AccessibleTree, ReturnPressesTheFocusedButtonAndTabFollowsReadingOrder) {
     const int fresh = order.indexOf("local.thread.new");
     const int lane = order.indexOf("local.thread.private");
     EXPECT_TRUE(nav == 0 && nav < fresh && fresh < lane) << order.join(" > ").toStdString();
+}
+
+// The accent ring drawn for the control that has the focus: the visible ring of the control
+// itself or of the frame around it (a text input's), whose outline is in the theme's accent.
+QQuickItem* focusRingOf(QQuickItem* control) {
+    // The composer's field lies in a scroll view inside its frame: a few levels up at most.
+    int level = 0;
+    for (QQuickItem* at = control; at && level < 5; at = at->parentItem(), ++level) {
+        for (QQuickItem* child : at->childItems()) {
+            if (child->objectName() == "focusRing" && child->isVisible()) return child;
+        }
+    }
+    return nullptr;
+}
+
+// The share of points along the ring's top and bottom lines drawn in the accent.
+double accentShare(const QImage& image, const QQuickItem* ring, qreal scale) {
+    const QColor accent(233, 87, 130);
+    const QRectF r = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    const double radius = ring->property("radius").toDouble();
+    QList<double> xs{r.center().x()};
+    for (double x = r.left() + radius + 1; x < r.right() - radius - 1; x += 3) xs << x;
+    int hits = 0;
+    int samples = 0;
+    for (const double x : xs) {
+        for (const double y : {r.top() + 1, r.bottom() - 1}) {
+            const QColor c = image.pixelColor(int(x * scale), int(y * scale));
+            ++samples;
+            if (std::abs(c.red() - accent.red()) < 16 && std::abs(c.green() - accent.green()) < 16 &&
+                std::abs(c.blue() - accent.blue()) < 16)
+                ++hits;
+        }
+    }
+    return samples > 0 ? double(hits) / samples : 0;
+}
+
+// Tab walks the chat screen in reading order (the sidebar, the header, the composer), and each
+// control it reaches draws the accent ring, seen in the window's picture.
+TEST_F(AccessibleTree, TabWalksTheChatScreenAndEachControlReachedShowsItsRing) {
+    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QQuickWindow* window = harness.showWindow("App/MainWindow.qml", home.objects());
+    ASSERT_NE(window, nullptr);
+    harness.settle();
+    window->requestActivate();
+    auto* first = qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "local.navigation.chat"));
+    ASSERT_NE(first, nullptr);
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 40 && !order.contains("sendMessage"); ++i) {
+        harness.settle(2);
+        QQuickItem* focused = window->activeFocusItem();
+        ASSERT_NE(focused, nullptr) << order.join(" > ").toStdString();
+        const QString name = focused->objectName();
+        order << name;
+        QQuickItem* ring = focusRingOf(focused);
+        EXPECT_NE(ring, nullptr) << name.toStdString() << " shows no focus ring";
+        if (ring) {
+            const QImage picture = window->grabWindow();
+            EXPECT_GT(accentShare(picture, ring, window->devicePixelRatio()), 0.8) << name.toStdString();
+            if (name == "chatToolsToggle") harness.screenshot(window, "focus-ring-chat-tools-toggle");
+            if (name == "sendMessage") harness.screenshot(window, "focus-ring-send");
+        }
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    const QStringList reading = {"local.navigation.chat", "local.thread.new", "local.thread.private", "modelSwitcher",
+                                 "chatToolsToggle", "composerInput", "sendMessage"};
+    int last = -1;
+    for (const QString& name : reading) {
+        const int at = order.indexOf(name);
+        EXPECT_GT(at, last) << name.toStdString() << " in " << order.join(" > ").toStdString();
+        last = std::max(last, at);
+    }
+    // A click focuses without a ring.
+    click(qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "local.thread.private")));
+    harness.settle();
+    QQuickItem* clicked = window->activeFocusItem();
+    if (clicked && clicked->objectName() == "local.thread.private") EXPECT_EQ(focusRingOf(clicked), nullptr);
+}
+
+// A screen reader that starts listening after the chat tools were made (Qt then writes each
+// button's own states over the views') still hears the chosen preset and lens as checked.
+TEST_F(AccessibleTree, ChosenPresetAndLensAreHeardCheckedWhenAScreenReaderStartsLate) {
+    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QAccessible::setActive(false);
+    QQuickWindow* window = harness.showWindow("App/MainWindow.qml", home.objects());
+    ASSERT_NE(window, nullptr);
+    harness.settle();
+    click(qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "chatToolsToggle")));
+    harness.settle(10);
+    click(qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "utility.runtime")));
+    harness.settle(10);
+    click(qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "composerToolsToggle")));
+    harness.settle(10);
+    click(qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "lens.tender")));
+    harness.settle(10);
+    QAccessible::setActive(true);
+    harness.settle();
+    const QString preset = findNamed(window->contentItem(), "utility.runtime")->property("text").toString();
+    int checkedPresets = 0;
+    for (const char* name : {"preset.deeperReplies", "preset.balanced", "preset.fast", "preset.safe16e"}) {
+        QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(findNamed(window->contentItem(), name));
+        ASSERT_NE(chip, nullptr) << name;
+        EXPECT_TRUE(chip->state().checkable) << name;
+        if (chip->state().checked) {
+            ++checkedPresets;
+            EXPECT_EQ(chip->text(QAccessible::Name), preset);
+        }
+    }
+    EXPECT_EQ(checkedPresets, 1);
+    QAccessibleInterface* lens = QAccessible::queryAccessibleInterface(findNamed(window->contentItem(), "lens.tender"));
+    ASSERT_NE(lens, nullptr);
+    EXPECT_TRUE(lens->state().checkable);
+    EXPECT_TRUE(lens->state().checked);
 }
 
 }  // namespace

@@ -579,11 +579,11 @@ def drive_chat(app, app_process, keyboard):
     print(f"     preset in force: {runtime.name}", flush=True)
     step("the preset in force is not Fast yet", runtime.name != "Fast")
     press(runtime)
-    # The chip of the preset in force is heard as checked before any is pressed.
-    in_force = wait_for(lambda: next((node for node in shown_buttons(runtime.name)
-                                      if node.getState().contains(pyatspi.STATE_CHECKABLE)), None), 10)
-    step(f'the "{runtime.name}" chip reports it is checked', in_force is not None and checked(in_force),
-         [(node.name, node.getState().contains(pyatspi.STATE_CHECKABLE), checked(node)) for node in shown_buttons()])
+    # The chip of the preset in force (named as the pill is) is heard as checked before any is pressed.
+    step(f'the "{runtime.name}" chip reports it is checked',
+         wait_for(lambda: len(shown_buttons(runtime.name)) == 2 and any(checked(node) for node in shown_buttons(runtime.name)), 10),
+         [(node.name, checked(node)) for node in shown_buttons()])
+    in_force = runtime.name
     fast = wait_for(lambda: shown_buttons("Fast")[0] if shown_buttons("Fast") else None, 10)
     step('the "Fast" preset chip is found', fast is not None, names(app))
     press(fast)
@@ -591,7 +591,8 @@ def drive_chat(app, app_process, keyboard):
     step("the Fast preset is in force",
          wait_for(lambda: len(shown_buttons("Fast")) == 2 and fast.getState().contains(pyatspi.STATE_CHECKED), 10),
          [(node.name, node.getState().contains(pyatspi.STATE_CHECKED)) for node in shown_buttons()])
-    step(f'the "{runtime.name}" chip no longer reports checked', wait_for(lambda: not checked(in_force), 10))
+    step(f'the "{in_force}" chip no longer reports checked',
+         wait_for(lambda: not any(checked(node) for node in shown_buttons(in_force)), 10))
 
     # A reply lens, armed, reports it is checked.
     pressed(app, "Reply tools", 10)

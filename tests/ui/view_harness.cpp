@@ -255,6 +255,50 @@ QStringList spreadRows(QQuickItem* root) {
     return found;
 }
 
+namespace {
+
+bool isControlItem(const QQuickItem* item) {
+    const bool input = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+    return input || item->inherits("QQuickAbstractButton");
+}
+
+void controlsIn(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item->isVisible() || item->opacity() < 0.01) return;
+    if (isControlItem(item) && item->width() >= 1 && item->height() >= 1) out.append(item);
+    for (QQuickItem* child : item->childItems()) controlsIn(child, out);
+}
+
+}  // namespace
+
+QStringList cutOffControls(QQuickItem* root) {
+    QStringList found;
+    if (!root || !root->window()) return found;
+    QList<QQuickItem*> controls;
+    controlsIn(root, controls);
+    const QRectF window(0, 0, root->window()->width(), root->window()->height());
+    for (QQuickItem* control : controls) {
+        velmora::ui::scrollIntoView(control);
+        QCoreApplication::processEvents();
+        const QRectF rect = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        QRectF seen = window;
+        QString cutBy = QStringLiteral("the window");
+        for (QQuickItem* at = control->parentItem(); at; at = at->parentItem()) {
+            if (!at->clip()) continue;
+            const QRectF clip = at->mapRectToScene(at->clipRect());
+            if (!clip.contains(rect.adjusted(0.5, 0.5, -0.5, -0.5)) && seen.contains(rect.adjusted(0.5, 0.5, -0.5, -0.5))) {
+                cutBy = at->objectName().isEmpty() ? QString::fromLatin1(at->metaObject()->className()) : at->objectName();
+            }
+            seen &= clip;
+        }
+        if (seen.contains(rect.adjusted(0.5, 0.5, -0.5, -0.5))) continue;
+        const QString name = control->objectName().isEmpty() ? control->property("text").toString() : control->objectName();
+        found << QStringLiteral("%1 at %2,%3 %4x%5 cut by %6")
+                     .arg(name).arg(rect.x(), 0, 'f', 0).arg(rect.y(), 0, 'f', 0).arg(rect.width(), 0, 'f', 0)
+                     .arg(rect.height(), 0, 'f', 0).arg(cutBy);
+    }
+    return found;
+}
+
 void scrollIntoView(QQuickItem* item) { velmora::ui::scrollIntoView(item); }
 
 void click(QQuickItem* item) {

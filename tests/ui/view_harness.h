@@ -58,6 +58,10 @@ QStringList visibleTexts(QObject* root);
 // own margins: a layout none of whose items can take its spare room spreads it between them.
 // Each names the layout by its first text.
 QStringList spreadRows(QQuickItem* root);
+// The clipping check: every visible control under root (a button or a text input), scrolled into
+// view as a user would, must be whole: inside the window and inside every clipping item around it.
+// Each control that is not is named with where it stands and what cuts it.
+QStringList cutOffControls(QQuickItem* root);
 // Brings the item into view in every flickable around it, innermost first, as a user scrolls
 // before pressing something below the fold.
 void scrollIntoView(QQuickItem* item);

@@ -28,10 +28,11 @@ Item {
 
     objectName: "chatView"
 
-    // The conversation keeps at least half the height: the two tool panels share what the
-    // header and the composer leave of the other half, and scroll beyond it.
-    readonly property real toolsBudget: Math.max(96, height / 2 - header.heightWithoutTools - 22
-                                                     - composer.heightWithoutTools)
+    // The tool panels grow to their content; together they take what the header and the
+    // composer leave, less a few lines the conversation always keeps, and scroll beyond it.
+    readonly property real conversationMinimum: 140
+    readonly property real toolsBudget: Math.max(96, height - header.heightWithoutTools - 22
+                                                     - composer.heightWithoutTools - conversationMinimum)
 
     Connections {
         target: chat.appModel

@@ -53,7 +53,9 @@ QtObject {
     readonly property int petWindowWidth: 268
     readonly property int petWindowHeight: 348
     readonly property int shellMinimumWidth: 1120
-    readonly property int shellMinimumHeight: 720
+    // The height a 768-pixel laptop screen leaves with a desktop panel and a title bar; a page
+    // taller than the window scrolls.
+    readonly property int shellMinimumHeight: 640
     readonly property int sidebarWidth: 258
     readonly property int railWidth: 300
     readonly property int panelAnimationMs: 180

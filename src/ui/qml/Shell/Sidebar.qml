@@ -19,6 +19,21 @@ ColumnLayout {
     objectName: "sidebar"
     spacing: 15
 
+    // The height of the threads' scrolled area within the room it has: all of it when the list
+    // fits, else down to the end of the last row that fits whole.
+    function wholeRowsHeight(room, contentHeight) {
+        if (contentHeight <= room || tab !== "chat")
+            return room
+        const ends = threadList.rowEnds()
+        let height = 0
+        for (let i = 0; i < ends.length; ++i) {
+            const end = ends[i] + content.topPadding
+            if (end <= room && end > height)
+                height = end
+        }
+        return height > 0 ? Math.ceil(height) + 1 : room
+    }
+
     RowLayout {
         objectName: "sidebarBrand"
         spacing: 12
@@ -108,32 +123,47 @@ ColumnLayout {
         color: Theme.stroke
     }
 
-    ScrollView {
-        id: scroll
-        objectName: "sidebarScroll"
+    // The threads (or the tab's story) take the room the rest leaves, and show whole rows only:
+    // the scrolled area ends at the last row that fits, and the room below it stays empty.
+    Item {
+        id: threadsArea
         Layout.fillWidth: true
         Layout.fillHeight: true
-        contentWidth: availableWidth
-        ScrollBar.vertical.policy: ScrollBar.AlwaysOff
-        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-        clip: true
+        // A short window keeps room for the lanes; the whole sidebar scrolls beyond that.
+        implicitHeight: 132
 
-        // A plain column, not a layout: Qt 6.4 drops the invalidation of a layout nested in
-        // another that changes while both are completed (the thread list's note wraps then),
-        // and the nested one never lays out again; its saved conversation rows stayed at
-        // no width over the heading. Each card here is a layout of its own, polished by itself.
-        Column {
-            width: scroll.availableWidth
-            bottomPadding: 8
-            ThreadList {
-                visible: sidebar.tab === "chat"
-                appModel: sidebar.appModel
-                width: parent.width
-            }
-            StoryCard {
-                visible: sidebar.tab !== "chat"
-                tab: sidebar.tab
-                width: parent.width
+        ScrollView {
+            id: scroll
+            objectName: "sidebarScroll"
+            width: parent.width
+            height: sidebar.wholeRowsHeight(threadsArea.height, content.implicitHeight)
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOff
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+            clip: true
+
+            // A plain column, not a layout: Qt 6.4 drops the invalidation of a layout nested in
+            // another that changes while both are completed (the thread list's note wraps then),
+            // and the nested one never lays out again; its saved conversation rows stayed at
+            // no width over the heading. Each card here is a layout of its own, polished by
+            // itself. Inset by the focus ring's room, so a focused row's ring is not cut.
+            Column {
+                id: content
+                x: 4
+                width: scroll.availableWidth - 8
+                topPadding: 4
+                bottomPadding: 8
+                ThreadList {
+                    id: threadList
+                    visible: sidebar.tab === "chat"
+                    appModel: sidebar.appModel
+                    width: parent.width
+                }
+                StoryCard {
+                    visible: sidebar.tab !== "chat"
+                    tab: sidebar.tab
+                    width: parent.width
+                }
             }
         }
     }

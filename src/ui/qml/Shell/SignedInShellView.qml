@@ -39,13 +39,27 @@ Item {
             color: Qt.rgba(1, 1, 1, 0.56)
             Layout.preferredWidth: Theme.sidebarWidth
             Layout.fillHeight: true
-            Sidebar {
+            // A window shorter than the sidebar's fixed parts scrolls the whole column, so the
+            // status, the connect offer and the update card stay within reach.
+            Flickable {
+                id: sidebarArea
+                objectName: "sidebarArea"
                 anchors.fill: parent
                 anchors.leftMargin: 18
                 anchors.rightMargin: 18
                 anchors.bottomMargin: 18
-                appModel: shell.appModel
-                appUpdater: shell.appUpdater
+                contentWidth: width
+                contentHeight: sidebar.height
+                interactive: contentHeight > height + 0.5
+                boundsBehavior: Flickable.StopAtBounds
+                clip: interactive
+                Sidebar {
+                    id: sidebar
+                    width: sidebarArea.width
+                    height: Math.max(sidebarArea.height, implicitHeight)
+                    appModel: shell.appModel
+                    appUpdater: shell.appUpdater
+                }
             }
         }
         Rectangle {

@@ -15,7 +15,23 @@ ColumnLayout {
     objectName: "threadSidebarSection"
     spacing: 9
 
+    // Where each row ends, top to bottom, in the list's own coordinates: the sidebar shows only
+    // whole rows.
+    function rowEnds() {
+        const ends = []
+        const rows = [heading, velmoraLane, privateLane, savedThreadsNote]
+        for (let i = 0; i < savedThreads.children.length; ++i)
+            rows.push(savedThreads.children[i])
+        for (let j = 0; j < rows.length; ++j) {
+            const row = rows[j]
+            if (row.visible && row.height > 0)
+                ends.push(row.mapToItem(list, 0, row.height).y)
+        }
+        return ends
+    }
+
     RowLayout {
+        id: heading
         Layout.fillWidth: true
         Text {
             Accessible.role: Accessible.StaticText
@@ -60,6 +76,7 @@ ColumnLayout {
         spacing: 7
         Layout.fillWidth: true
         LaneRow {
+            id: velmoraLane
             objectName: "local.thread.velmora"
             visible: list.signedIn
             enabled: !list.sending
@@ -71,6 +88,7 @@ ColumnLayout {
             Layout.fillWidth: true
         }
         LaneRow {
+            id: privateLane
             objectName: "local.thread.private"
             enabled: !list.sending
             title: "Private Tolva"
@@ -86,6 +104,7 @@ ColumnLayout {
     }
 
     Rectangle {
+        id: savedThreadsNote
         objectName: "savedThreadsNote"
         visible: list.sessions.length === 0
         Layout.fillWidth: true
@@ -108,6 +127,7 @@ ColumnLayout {
     }
 
     ColumnLayout {
+        id: savedThreads
         objectName: "savedThreads"
         visible: list.sessions.length > 0
         spacing: 7
