@@ -96,9 +96,9 @@ TEST_F(ChatViewStates, EmptyWithStartersAndLenses) {
     EXPECT_EQ(model().draft(), "");
 }
 
-// With the chat tools and the reply tools open, a starter loaded and a lens chosen, the
-// conversation keeps at least half the height; the panels scroll inside what is left.
-TEST_F(ChatViewStates, ToolPanelsLeaveTheConversationHalfTheHeight) {
+// With the chat tools and the reply tools open, a starter loaded and a lens chosen, the panels
+// grow to their content while the conversation keeps a few lines; they scroll beyond that.
+TEST_F(ChatViewStates, ToolPanelsGrowToTheirContentAndLeaveTheConversationAFewLines) {
     for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
         QQuickItem* chat = showChat(width, height);
         ASSERT_NE(chat, nullptr);
@@ -117,7 +117,14 @@ TEST_F(ChatViewStates, ToolPanelsLeaveTheConversationHalfTheHeight) {
         EXPECT_EQ(textOf(chat, "activeThreadLaneSubtitle"), "Basic local check passed");
         auto* timeline = item(chat, "chatTimeline");
         ASSERT_NE(timeline, nullptr);
-        EXPECT_GE(timeline->height(), height / 2.0) << width;
+        EXPECT_GE(timeline->height(), 140 - 1) << width;
+        // On a tall window the chat tools show all their rows, unscrolled.
+        if (height >= 1000) {
+            auto* reveal = item(chat, "chatToolsReveal");
+            auto* panel = item(chat, "chatToolsPanel");
+            ASSERT_TRUE(reveal && panel);
+            EXPECT_NEAR(reveal->height(), panel->height(), 1) << width;
+        }
         harness.screenshot(chat->window(), QStringLiteral("chat-both-tools-%1").arg(width));
         harness.closeAll();
     }

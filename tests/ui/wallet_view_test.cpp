@@ -475,9 +475,7 @@ TEST_F(WalletPage, AFailedReadSaysSoWithTryAgainAndTheCardsControlsAct) {
     clickOn(page, "walletMenuButton");
     QQuickItem* remove = item(page, "walletMenuRemove");
     ASSERT_NE(remove, nullptr);
-    auto* palette = remove->property("palette").value<QObject*>();
-    ASSERT_NE(palette, nullptr);
-    EXPECT_EQ(palette->property("windowText").value<QColor>(), QColor::fromRgbF(0.76f, 0.16f, 0.30f));
+    EXPECT_EQ(remove->property("textColor").value<QColor>(), QColor::fromRgbF(0.76f, 0.16f, 0.30f));
     harness.screenshot(page->window(), "wallet-menu");
     click(remove);
     harness.settle();

@@ -129,8 +129,9 @@ ColumnLayout {
         id: threadsArea
         Layout.fillWidth: true
         Layout.fillHeight: true
-        // A short window keeps room for the lanes; the whole sidebar scrolls beyond that.
-        implicitHeight: 132
+        // A short window keeps room for the lanes, or the whole story card of another tab; the
+        // whole sidebar scrolls beyond that.
+        implicitHeight: sidebar.tab === "chat" ? 132 : content.implicitHeight
 
         ScrollView {
             id: scroll
