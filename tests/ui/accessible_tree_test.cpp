@@ -243,7 +243,9 @@ TEST_F(AccessibleTree, TabWalksTheChatScreenAndEachControlReachedShowsItsRing) {
     click(qobject_cast<QQuickItem*>(findNamed(window->contentItem(), "local.thread.private")));
     harness.settle();
     QQuickItem* clicked = window->activeFocusItem();
-    if (clicked && clicked->objectName() == "local.thread.private") EXPECT_EQ(focusRingOf(clicked), nullptr);
+    if (clicked && clicked->objectName() == "local.thread.private") {
+        EXPECT_EQ(focusRingOf(clicked), nullptr);
+    }
 }
 
 // A screen reader that starts listening after the chat tools were made (Qt then writes each
