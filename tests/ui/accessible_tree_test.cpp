@@ -248,8 +248,9 @@ TEST_F(AccessibleTree, TabWalksTheChatScreenAndEachControlReachedShowsItsRing) {
     }
 }
 
-// A screen reader that starts listening after the chat tools were made (Qt then writes each
-// button's own states over the views') still hears the chosen preset and lens as checked.
+// A screen reader that starts listening after the chat tools were made hears the chosen preset
+// and lens as checkable and checked. (Over AT-SPI, where Qt writes each button's own states over
+// the views' when the bridge starts, the drive of the real program checks the same.)
 TEST_F(AccessibleTree, ChosenPresetAndLensAreHeardCheckedWhenAScreenReaderStartsLate) {
     home.model().workspace()->loadLocalOnlyWorkspace(true);
     QAccessible::setActive(false);
