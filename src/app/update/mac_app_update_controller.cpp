@@ -59,12 +59,13 @@ void MacAppUpdateController::publish(const QString& state, const std::optional<M
 }
 
 QCoro::Task<> MacAppUpdateController::refreshAvailability() {
-    runningCheck_.request_stop();  // a new press replaces a check that may hang on a slow host
+    // Windows starting together, or "Try again" during a check, share the running one.
+    if (isRefreshingAvailability_) co_return;
+    isRefreshingAvailability_ = true;
     runningCheck_ = std::stop_source();
     const auto stop = runningCheck_;
-    const auto generation = ++checkGeneration_;
-    isRefreshingAvailability_ = true;
     publish(QStringLiteral("checking"));
+    // However steadily a slow host trickles, the check ends in time.
     QTimer::singleShot(settings_.checkTimeout, this, [stop]() mutable { stop.request_stop(); });
     QPointer<MacAppUpdateController> self(this);
     std::optional<MacAppReleaseManifest> manifest;
@@ -78,7 +79,7 @@ QCoro::Task<> MacAppUpdateController::refreshAvailability() {
         logFailureDetail(error);
         manifest.reset();  // no connection, time-out, over the size cap, certificate refused, stopped
     }
-    if (!self || generation != checkGeneration_) co_return;  // the newer check publishes
+    if (!self) co_return;
     if (!manifest) {
         publish(QStringLiteral("unavailable"));
     } else if (MacAppUpdateVersioning::isNewer(manifest->build, settings_.installedBuild)) {

@@ -119,23 +119,32 @@ TEST(UpdateController, ACheckAgainstASlowHostEndsWithinItsLimit) {
     EXPECT_FALSE(controller.isRefreshingAvailability());
 }
 
-TEST(UpdateController, ANewPressRestartsARunningCheckAndTheDownloadPageOpensInTheBrowser) {
+TEST(UpdateController, ASecondCheckWhileOneRunsSendsNothingAndTheDownloadPageOpensInTheBrowser) {
     std::atomic<int> asked{0};
     LocalHTTPSServer server([&](const RecordedRequest&) -> Reply {
-        // The first answer trickles; the check started by the second press gets a prompt one.
+        // The first answer trickles until the check's limit; a later check gets a prompt one.
         if (asked++ == 0) return trickledManifest("55");
         return {200, R"({"version":"1.5","build":"60","revision":"r1"})"};
     });
     std::vector<std::string> opened;
-    MacAppUpdateController controller(settingsFor(server.baseURL() + "/latest.json"),
-                                      [&](const std::string& url) { opened.push_back(url); });
+    auto settings = settingsFor(server.baseURL() + "/latest.json");
+    settings.checkTimeout = std::chrono::milliseconds(1000);
+    MacAppUpdateController controller(settings, [&](const std::string& url) { opened.push_back(url); });
     auto first = controller.refreshAvailability();
     while (asked == 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Two windows starting together, or "Try again" during the check: both return at once.
     auto second = controller.refreshAvailability();
-    runTask(std::move(second));
+    EXPECT_TRUE(second.isReady());
+    EXPECT_TRUE(controller.isRefreshingAvailability());
+    EXPECT_EQ(controller.availability().value("state"), "checking");
     runTask(std::move(first));
+    EXPECT_EQ(controller.availability().value("state"), "unavailable") << "the running check still ends in its limit";
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_FALSE(controller.isRefreshingAvailability());
+
+    runTask(controller.refreshAvailability());
     EXPECT_EQ(controller.availability().value("state"), "available");
-    EXPECT_EQ(controller.availability().value("build"), "60") << "the restarted check published, the stopped one did not";
+    EXPECT_EQ(controller.availability().value("build"), "60");
     EXPECT_EQ(server.requests().size(), 2u);
     controller.openDownloadPage();
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.invalid/download"});

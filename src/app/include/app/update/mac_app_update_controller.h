@@ -56,7 +56,7 @@ public:
     QString currentVersionLabel() const;
     bool isRefreshingAvailability() const { return isRefreshingAvailability_; }
 
-    // A second call while a check runs stops that check (it publishes nothing) and starts anew.
+    // A second call while a check runs returns at once; the running check publishes for both.
     // A check still running after checkTimeout ends as "unavailable".
     QCoro::Task<> refreshAvailability();
     Q_INVOKABLE void checkForUpdates();
@@ -73,7 +73,6 @@ private:
     QVariantMap availability_;
     bool isRefreshingAvailability_ = false;
     std::stop_source runningCheck_;
-    std::uint64_t checkGeneration_ = 0;
 };
 
 }  // namespace velmora::app
