@@ -140,7 +140,7 @@ HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_toke
         setOption(h, CURLOPT_PROXY, "");
         setOption(h, CURLOPT_OPENSOCKETFUNCTION, &openPublicSocket);
     }
-    if (settings_.totalTimeout) setOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.totalTimeout->count()));
+    setOption(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.totalTimeout.count()));
     setOption(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connectTimeout.count()));
     setOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     setOption(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.idleTimeout.count()));

@@ -24,7 +24,7 @@ std::optional<image::RGBImage> VelmoraPortraitLoader::load(const std::string& ur
     settings.maximumResponseBytes = kMaximumBytes;
     settings.connectTimeout = kRequestTimeout;
     settings.idleTimeout = kRequestTimeout;
-    settings.totalTimeout = kResourceTimeout;
+    settings.totalTimeout = network.wholeExchange;
     settings.publicAddressesOnly = network.publicAddressesOnly;
     if (network.testCertificateAuthorityFile) settings.certificateAuthorityFile = network.testCertificateAuthorityFile;
     settings.testResolve = network.testResolve;

@@ -25,7 +25,7 @@ struct CappedResponse {
 // bytes cannot hold a read open until the cap.
 std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
     std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile,
-    std::chrono::milliseconds wholeExchange = std::chrono::minutes(1));
+    std::chrono::milliseconds wholeExchange);
 
 // One GET with the single header "Accept: application/json". Transport failures are thrown
 // as account::AccountTransportError.

@@ -40,9 +40,10 @@ LocalWalletBalanceError LocalWalletBalanceError::unreadableBalance() {
 }
 
 LocalWalletBalanceService::LocalWalletBalanceService(LocalWalletAPIOrigins origins,
-                                                     std::optional<std::filesystem::path> testCertificateAuthorityFile)
+                                                     std::optional<std::filesystem::path> testCertificateAuthorityFile,
+                                                     std::chrono::milliseconds wholeExchange)
     : origins_(std::move(origins)),
-      session_(makeCappedSession(kMaximumResponseBytes, std::move(testCertificateAuthorityFile))) {}
+      session_(makeCappedSession(kMaximumResponseBytes, std::move(testCertificateAuthorityFile), wholeExchange)) {}
 
 Json LocalWalletBalanceService::fetch(LocalWalletNetwork network, const std::string& path, std::stop_token stop) const {
     const std::string& base = origins_.of(network);

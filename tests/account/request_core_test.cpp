@@ -200,6 +200,32 @@ TEST(AccountRequestCore, TransportFailuresAreNotAuthenticationRefusals) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// An answer whose bytes keep arriving, slower than any honest one, ends at the limit of the
+// whole exchange with the time-out's sentence: a trickle never holds a request for hours.
+TEST(AccountRequestCore, ATrickledAnswerEndsAtTheWholeExchangeLimit) {
+    LocalHTTPSServer server([](const RecordedRequest&) {
+        Reply reply(200);
+        reply.stream = velmora::test::slowStream(
+            envelope(Json{{"memories", Json::array()}, {"padding", std::string(4096, 'x')}}), 32);
+        return reply;
+    });
+    auto settings = trustingSettings();
+    EXPECT_EQ(settings.totalTimeout, kAccountExchangeLimit);
+    settings.totalTimeout = std::chrono::milliseconds(500);
+    auto made = makeClient(server.baseURL(), settings);
+    made.tokens->put("a", "r", std::chrono::hours(1));
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        made.client->getMemories(5);
+        ADD_FAILURE() << "a trickled answer was read whole";
+    } catch (const AccountTransportError& error) {
+        EXPECT_EQ(error.kind(), AccountTransportError::Kind::timedOut);
+        EXPECT_STREQ(error.what(), "The request timed out.");
+        EXPECT_FALSE(isAuthenticationRefusal(error)) << "the stored session stays";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "ended at its limit, not by itself";
+}
+
 TEST(AccountRequestCore, TrustsTheCertificatesFileSslCertFileNamesOrElseTheSystems) {
     LocalHTTPSServer server([](const RecordedRequest&) { return Reply(200, "{}"); });
     const HTTPRequest request{server.baseURL() + "/user/me", "GET", {}, std::nullopt, {}};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stop_token>
 
 #include "image_fixtures.h"
@@ -150,6 +151,21 @@ TEST(VelmoraPortraitLoader, StopsWhenTheCallerCancels) {
         return image(padded(landscapePNG(), 3'000'000), "image/png", true);
     });
     EXPECT_FALSE(VelmoraPortraitLoader::load(portraits.url("/slow.png"), caller.get_token(), portraits.network));
+    EXPECT_EQ(portraits.server.requests().size(), 1u);
+}
+
+// A picture whose bytes keep arriving, slower than any honest one, ends unloaded at the limit
+// of the whole exchange instead of holding the loader for minutes.
+TEST(VelmoraPortraitLoader, ATrickledPictureEndsAtTheWholeExchangeLimit) {
+    PortraitServer portraits([](const RecordedRequest&) {
+        Reply reply = image({});
+        reply.stream = velmora::test::slowStream(pngOf(gradient(100, 50)) + std::string(4096, '\0'), 32);
+        return reply;
+    });
+    portraits.network.wholeExchange = std::chrono::milliseconds(500);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(VelmoraPortraitLoader::load(portraits.url("/trickle.png"), {}, portraits.network));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "ended at its limit, not by itself";
     EXPECT_EQ(portraits.server.requests().size(), 1u);
 }
 

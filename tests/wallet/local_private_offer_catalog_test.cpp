@@ -7,6 +7,7 @@
 #include "account/api_client_error.h"
 #include "catalog_fixtures.h"
 #include "test_support/local_https_server.h"
+#include "timed_out_read.h"
 #include "wallet/local_private_offer_catalog_service.h"
 
 namespace velmora::wallet {
@@ -244,8 +245,8 @@ TEST(LocalPrivateOfferCatalogService, ATrickledCatalogEndsAtTheWholeExchangeLimi
     const LocalPrivateOfferCatalogService limited(s.server.baseURL() + kPath, TestCertificate::shared().certificateFile,
                                                   std::chrono::milliseconds(500));
     auto fetch = std::async(std::launch::async, [&] { return limited.fetchCatalog(); });
-    ASSERT_EQ(fetch.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_THROW(fetch.get(), account::AccountTransportError);
+    // The search then ends with the loading system's own time-out sentence.
+    expectTimedOut(fetch);
 }
 
 TEST(LocalPrivateOfferCatalogService, BodyOfExactlyTheCapIsDecoded) {

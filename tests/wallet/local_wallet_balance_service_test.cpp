@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 
 #include "account/api_client_error.h"
 #include "test_support/local_https_server.h"
+#include "timed_out_read.h"
 #include "wallet/local_wallet_balance_service.h"
 
 namespace velmora::wallet {
@@ -154,6 +156,19 @@ TEST(LocalWalletBalanceService, BodyOfExactlyTheCapIsRead) {
     const std::string body = R"({"balance":"1"})";
     f.mainnet.set(principal(kAddress) + "/balances/stx", Reply(200, body + std::string(1'000'000 - body.size(), ' ')));
     EXPECT_EQ(f.service.snapshot(BalanceFixture::profile()).assets[0].amountAtomic, "1");
+}
+
+// An answer whose bytes keep arriving, slower than any honest one, ends at the limit of the
+// whole exchange with the time-out's sentence, long before it would have ended by itself.
+TEST(LocalWalletBalanceService, ATrickledAnswerEndsAtTheWholeExchangeLimit) {
+    BalanceFixture f;
+    Reply trickle(200);
+    trickle.stream = velmora::test::slowStream(R"({"balance":"1","available":"1"})" + std::string(4096, ' '), 32);
+    f.mainnet.set(principal(kAddress) + "/balances/stx", trickle);
+    const LocalWalletBalanceService limited({f.mainnet.server.baseURL(), f.testnet.server.baseURL()},
+                                            TestCertificate::shared().certificateFile, std::chrono::milliseconds(500));
+    auto read = std::async(std::launch::async, [&] { return limited.snapshot(BalanceFixture::profile()); });
+    test::expectTimedOut(read);
 }
 
 TEST(LocalWalletBalanceService, RefusesAddressOfAnotherNetworkWithoutRequest) {

@@ -15,6 +15,10 @@
 
 namespace velmora::account {
 
+// The account server's answers: the largest honest ones (a page of memories, a thread's
+// messages) are well under a few megabytes.
+inline constexpr std::chrono::milliseconds kAccountExchangeLimit{std::chrono::minutes(5)};
+
 struct AccountHTTPSettings {
     // Larger answers are refused before they are decoded.
     std::size_t maximumResponseBytes = 16 * 1024 * 1024;
@@ -22,8 +26,10 @@ struct AccountHTTPSettings {
     // byte moves for idleTimeout, so a large answer that keeps arriving is never cut.
     std::chrono::milliseconds connectTimeout{60'000};
     std::chrono::seconds idleTimeout{60};
-    // The whole exchange, when it must end in time however steadily bytes arrive.
-    std::optional<std::chrono::milliseconds> totalTimeout;
+    // The whole exchange ends by then however steadily bytes arrive, so a server that trickles
+    // an answer cannot hold a request open for hours. The default carries an account answer of
+    // a few megabytes over a slow line.
+    std::chrono::milliseconds totalTimeout{kAccountExchangeLimit};
     // For addresses that other users chose: connect only to public internet addresses, so a
     // name that resolves into this machine or its local network is refused. Proxies are
     // then not used, since the address checked must be the one connected to.

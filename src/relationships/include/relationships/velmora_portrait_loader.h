@@ -19,6 +19,8 @@ struct PortraitLoaderNetwork {
     // Tests only: the certificate to trust and "host:port:address" pins.
     std::optional<std::filesystem::path> testCertificateAuthorityFile;
     std::vector<std::string> testResolve;
+    // The whole exchange (the resource time-out): a picture that trickles in ends unloaded.
+    std::chrono::milliseconds wholeExchange{std::chrono::seconds(20)};
 };
 
 // Fetches the picture of a linked account profile: one HTTPS GET with no cookies,
@@ -30,7 +32,6 @@ public:
     static constexpr int kMaximumSide = 240;
     // Connecting, and each pause between bytes, may take this long.
     static constexpr std::chrono::seconds kRequestTimeout{12};
-    static constexpr std::chrono::seconds kResourceTimeout{20};
 
     // The picture at url, upright and at most kMaximumSide pixels on its longer side.
     // nullopt (and no request) for an address safePhotoURL refuses; nullopt for a failed

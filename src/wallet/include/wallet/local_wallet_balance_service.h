@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -81,10 +82,13 @@ public:
         "SP1Z92MPDQEWZXW36VX71Q25HKF5K2EPCJ304F275.tokensoft-token-v4k68639zxz::tokensoft-token";
     static constexpr std::size_t kMaximumResponseBytes = 1'000'000;
     static constexpr std::size_t kHoldingsPageLimit = 12;
+    // However slowly the bytes arrive, each read ends after this: the cap at 17 KB/s.
+    static constexpr std::chrono::milliseconds kWholeExchangeLimit{60'000};
 
     // testCertificateAuthorityFile: tests only, trust exactly that certificate.
     explicit LocalWalletBalanceService(LocalWalletAPIOrigins origins = {},
-                                       std::optional<std::filesystem::path> testCertificateAuthorityFile = {});
+                                       std::optional<std::filesystem::path> testCertificateAuthorityFile = {},
+                                       std::chrono::milliseconds wholeExchange = kWholeExchangeLimit);
 
     // Blocks until every read has finished. Throws LocalWalletBalanceError, or the
     // transport's account::AccountTransportError unchanged (offline, time-out, TLS, stop).
