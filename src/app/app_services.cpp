@@ -67,7 +67,8 @@ AppServices::AppServices(AppServiceDependencies d)
         (base ? *base : platform::xdg::applicationSupportFolder()) / "LifeContext", std::move(windows),
         std::move(timer), records::currentDate, std::string(platform::kBundleIdentifier));
     localLifeContextService = std::make_shared<lifecontext::LocalLifeContextService>(
-        defaults, d.lifeContextLocations.value_or(lifecontext::LifeContextLocations::standard()), activityTracker);
+        defaults, d.lifeContextLocations.value_or(lifecontext::LifeContextLocations::standard()), activityTracker,
+        d.lifeContextClock ? d.lifeContextClock : lifecontext::LocalLifeContextService::Clock(records::currentDate));
 }
 
 }  // namespace velmora::app

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include <mutex>
 #include <set>
 
 #include "app/app_model.h"
@@ -66,6 +67,12 @@ void LifeContextFacet::cancel() {
     ++generation_;
     ++accessStatesRequest_;
     services_.localLifeContextService->stopActivityTracking();
+}
+
+void LifeContextFacet::dropRunningOperation() {
+    ++generation_;
+    ++accessStatesRequest_;
+    model_.setActiveLifeContextOperation(QString());
 }
 
 std::optional<std::string> LifeContextFacet::ownerKey() const {
@@ -198,7 +205,7 @@ QCoro::Task<> LifeContextFacet::refreshLifeContextAccessStates() {
 }
 
 QCoro::Task<std::optional<vault::LocalDataVault>> LifeContextFacet::writeVault(
-    std::string owner, quint64 generation,
+    std::string owner, quint64 generation, quint64 fileGeneration,
     std::function<std::optional<vault::LocalDataVault>(const vault::LocalDataVaultStore&,
                                                        const std::optional<vault::LocalDataVault>&)>
         change) {
@@ -208,7 +215,12 @@ QCoro::Task<std::optional<vault::LocalDataVault>> LifeContextFacet::writeVault(
         if (!isCurrent(generation, owner)) co_return std::nullopt;
         const quint64 revision = vaultRevision_;
         auto base = workspace_.privateState().localDataVault;
-        auto work = [store, change, base] { return change(*store, std::optional<vault::LocalDataVault>(base)); };
+        auto work = [store, change, base, files = workspace_.vaultFileWrites(),
+                     fileGeneration]() -> std::optional<vault::LocalDataVault> {
+            const std::lock_guard lock(files->mutex);
+            if (files->generation != fileGeneration) return std::nullopt;
+            return change(*store, std::optional<vault::LocalDataVault>(base));
+        };
         auto written = co_await runOnWorker(std::move(work));
         if (!self || !isCurrent(generation, owner)) co_return std::nullopt;
         // Another import or source landed while this one was written: apply it again on top,
@@ -227,12 +239,16 @@ QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
     }
     if (!model_.activeLifeContextOperation().isNull()) co_return;  // one operation at a time
     const quint64 generation = generation_;
+    const auto files = workspace_.vaultFileWrites();
+    const quint64 fileGeneration = files->generation;
     model_.setActiveLifeContextOperation(sourceName(source));
     if (connecting) model_.setLifeContextMessage(QString());
 
     auto service = services_.localLifeContextService;
     const std::string ownerValue = *owner;
-    auto read = [service, source, ownerValue, connecting] {
+    auto read = [service, source, ownerValue, connecting, files] {
+        // A clear waits for this read: it turns the switches off after a connect turned one on.
+        const std::lock_guard reads(files->lifeContextReads);
         OperationOutcome outcome;
         try {
             outcome.built = connecting ? service->connect(source, ownerValue) : service->refresh(source, ownerValue);
@@ -266,7 +282,7 @@ QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
             return std::optional(vault::storeVaultSource(store, ownerValue, base, built, records::currentDate()));
         };
         try {
-            co_await writeVault(ownerValue, generation, std::move(change));
+            co_await writeVault(ownerValue, generation, fileGeneration, std::move(change));
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -299,6 +315,7 @@ QCoro::Task<> LifeContextFacet::disconnectLifeContextSource(Source source) {
     const auto owner = ownerKey();
     if (!owner) co_return;
     const quint64 generation = generation_;
+    const quint64 fileGeneration = workspace_.vaultFileWrites()->generation;
     const std::string ownerValue = *owner;
     auto service = services_.localLifeContextService;
     QString failure;
@@ -313,7 +330,7 @@ QCoro::Task<> LifeContextFacet::disconnectLifeContextSource(Source source) {
         return vault::removeVaultSource(store, ownerValue, base, lifecontext::vaultSourceID(source));
     };
     try {
-        co_await writeVault(ownerValue, generation, std::move(change));
+        co_await writeVault(ownerValue, generation, fileGeneration, std::move(change));
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -74,7 +74,7 @@ struct VaultFacet::IndexHolder {
 };
 
 VaultFacet::VaultFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
-    : QObject(&model), model_(model), services_(services), workspace_(workspace) {
+    : QObject(&model), model_(model), services_(services), workspace_(workspace), files_(workspace.vaultFileWrites()) {
     progressTimer_.setInterval(100);
     connect(&progressTimer_, &QTimer::timeout, this, &VaultFacet::publishProgress);
     connect(&model_, &AppModel::localDataVaultChanged, this, &VaultFacet::vaultPublished);
@@ -245,10 +245,35 @@ void VaultFacet::publishScan(bool discord, bool scanning, const QString& message
     }
 }
 
+void VaultFacet::clearLocalChatGPTFileDiscovery() { clearFileDiscovery(false); }
+void VaultFacet::clearLocalDiscordFileDiscovery() { clearFileDiscovery(true); }
+
+void VaultFacet::clearFileDiscovery(bool discord) {
+    ++discoveryGeneration(discord);
+    publishScan(discord, false, QString());
+    if (discord) {
+        model_.setLocalDiscordFileCandidates({});
+    } else {
+        model_.setLocalChatGPTFileCandidates({});
+    }
+    clearImportTexts(discord);
+}
+
+void VaultFacet::clearImportTexts(bool discord) {
+    if (discord) {
+        model_.setLocalDiscordImportMessage(QString());
+        model_.setLocalDiscordImportErrorMessage(QString());
+    } else {
+        model_.setLocalChatGPTImportMessage(QString());
+        model_.setLocalChatGPTImportErrorMessage(QString());
+    }
+}
+
 QCoro::Task<> VaultFacet::scanExports(bool discord) {
     const bool busy = discord ? model_.isScanningLocalDiscordFiles() : model_.isScanningLocalChatGPTFiles();
     if (model_.phase() != AppModel::Phase::signedIn || busy) co_return;
     publishScan(discord, true, QString());
+    const quint64 discovery = discoveryGeneration(discord);
     // The worker ranks and converts; the list arrives ready to publish.
     QVariantList list;
     QPointer<VaultFacet> self(this);
@@ -269,7 +294,8 @@ QCoro::Task<> VaultFacet::scanExports(bool discord) {
     } catch (const std::exception&) {
         // A folder that cannot be listed simply adds nothing.
     }
-    if (!self) co_return;
+    // The discovery was reset meanwhile (a lock, a sign-out): what was found is not shown.
+    if (!self || discovery != discoveryGeneration(discord)) co_return;
     if (discord) {
         model_.setLocalDiscordFileCandidates(list);
     } else {
@@ -295,13 +321,7 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
         else model_.setIsImportingLocalChatGPTData(on);
     };
     setImporting(true);
-    if (discord) {
-        model_.setLocalDiscordImportMessage(QString());
-        model_.setLocalDiscordImportErrorMessage(QString());
-    } else {
-        model_.setLocalChatGPTImportMessage(QString());
-        model_.setLocalChatGPTImportErrorMessage(QString());
-    }
+    clearImportTexts(discord);
     activeImport_ = discord ? QStringLiteral("discord") : QStringLiteral("chatgpt");
     progress_ = std::make_shared<ImportProgress>();
     importStop_.emplace();
@@ -309,6 +329,7 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
     progressTimer_.start();
 
     const quint64 generation = privateGeneration_;
+    const quint64 discovery = discoveryGeneration(discord);
     const std::filesystem::path path = file.isLocalFile() ? std::filesystem::path(file.toLocalFile().toStdString())
                                                           : std::filesystem::path();
     auto work = [store = services_.localDataVaultStore, owner = *owner,
@@ -355,19 +376,23 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
     // The workspace was locked or signed out meanwhile: what was written stays stored, and
     // is shown when the owner's vault loads again.
     if (generation != privateGeneration_) co_return;
+    const bool discoveryKept = discovery == discoveryGeneration(discord);
     if (saved) {
         workspace_.publishVault(std::move(*saved));
         if (discord) {
-            model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordImportMessage.data(),
-                                                                  qsizetype(vault::kDiscordImportMessage.size())));
+            if (discoveryKept) {
+                model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordImportMessage.data(),
+                                                                      qsizetype(vault::kDiscordImportMessage.size())));
+            }
             workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
-        } else {
+        } else if (discoveryKept) {
             model_.setLocalChatGPTImportMessage(
                 QString::fromStdString(vault::chatExportImportMessage(path.filename().string())));
         }
         if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
         model_.setErrorMessage(QString());
     } else {
+        if (!discoveryKept) co_return;
         if (discord) model_.setLocalDiscordImportErrorMessage(failure);
         else model_.setLocalChatGPTImportErrorMessage(failure);
         // Stopping is the user's own choice, told in the sheet; it raises no alert.
@@ -403,6 +428,7 @@ QCoro::Task<> VaultFacet::forgetDiscordImport() {
     const auto owner = ownerKey();
     if (!owner) co_return;
     const quint64 generation = privateGeneration_;
+    const quint64 discovery = discordDiscovery_;
     auto work = [store = services_.localDataVaultStore, owner = *owner,
                  published = workspace_.privateState().localDataVault] {
         return vault::removeVaultSource(*store, owner, std::optional<vault::LocalDataVault>(published),
@@ -418,15 +444,16 @@ QCoro::Task<> VaultFacet::forgetDiscordImport() {
     }
     if (!self || generation != privateGeneration_) co_return;
     if (!failure.isNull()) {
-        model_.setLocalDiscordImportErrorMessage(failure);
+        if (discovery == discordDiscovery_) model_.setLocalDiscordImportErrorMessage(failure);
         model_.setErrorMessage(failure);
         co_return;
     }
     if (saved) workspace_.publishVault(std::move(*saved));
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
+    if (discovery != discordDiscovery_) co_return;
     model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordForgottenMessage.data(),
                                                           qsizetype(vault::kDiscordForgottenMessage.size())));
     model_.setLocalDiscordImportErrorMessage(QString());
-    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }
 
 void VaultFacet::openMakerWebsite() {

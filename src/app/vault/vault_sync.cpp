@@ -156,15 +156,19 @@ QCoro::Task<> VaultFacet::clearLocalDataVault() {
     if (keys.empty() || clearing_) co_return;
     const std::string owner = keys.front();
     clearing_ = true;
-    // Nothing started before the clear writes the vault back: a sync, an import, a consolidation.
+    // Nothing started before the clear writes the vault back: a sync, an import, a consolidation,
+    // a life-context connect or refresh.
     ++files_->generation;
     endSync();
     cancelImport();
     workspace_.worldModelConsolidation().cancel();
+    model_.lifeContext()->dropRunningOperation();
 
     auto work = [files = files_, lifeContext = services_.localLifeContextService,
                  vaults = services_.localDataVaultStore, people = services_.relationshipPeopleStore,
                  worlds = services_.personalWorldModelStore, owner] {
+        // A source read under way ends first: a connect turns its switch on as it begins.
+        const std::lock_guard reads(files->lifeContextReads);
         const std::lock_guard lock(files->mutex);
         // Every source's switches off, the tracker stopped, then its ledger deleted.
         lifeContext->deleteAll(owner);

@@ -7,6 +7,7 @@
 #include "app/account/account_facet.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
+#include "app/vault/vault_facet.h"
 #include "app/worker.h"
 #include "app/workspace/world_model_consolidation.h"
 
@@ -138,7 +139,8 @@ void WorkspaceFacet::resetPrivateState() {
     dropVisionDrafts();
     model_.setLocalGeneratedImages({});
     model_.setLastGeneratedLocalImage({});
-    clearExportDiscovery();
+    model_.vault()->clearLocalChatGPTFileDiscovery();
+    model_.vault()->clearLocalDiscordFileDiscovery();
 }
 
 QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUser> fallbackUser) {

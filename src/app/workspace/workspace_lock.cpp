@@ -4,6 +4,7 @@
 #include "app/account/account_form.h"
 #include "app/app_services.h"
 #include "app/text_helpers.h"
+#include "app/vault/vault_facet.h"
 #include "app/workspace/background_work_gate.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/worker.h"
@@ -60,7 +61,8 @@ void WorkspaceFacet::lockPrivateWorkspace() {
     model_.setErrorMessage(QString());
     model_.setLifeContextMessage(QString());
     model_.setActiveLifeContextOperation(QString());
-    clearExportDiscovery();
+    model_.vault()->clearLocalChatGPTFileDiscovery();
+    model_.vault()->clearLocalDiscordFileDiscovery();
     model_.setActiveThinkingSummary(QString());
     model_.setActiveThinkingHighlights({});
     Q_EMIT privateStateDropped();
@@ -130,7 +132,8 @@ void WorkspaceFacet::clearSignedInState() {
     model_.setLifeContextAccessStates({});
     model_.setActiveLifeContextOperation(QString());
     model_.setLifeContextMessage(QString());
-    clearExportDiscovery();
+    model_.vault()->clearLocalChatGPTFileDiscovery();
+    model_.vault()->clearLocalDiscordFileDiscovery();
     model_.setActiveThinkingSummary(QString());
     model_.setActiveThinkingHighlights({});
     guestWorkspaceOwnerKey.reset();
@@ -169,13 +172,6 @@ void WorkspaceFacet::dropWallets() {
 void WorkspaceFacet::dropVisionDrafts() {
     model_.setRelationshipVisionDrafts({});
     model_.setActiveRelationshipVisionPersonID(QString());
-}
-
-void WorkspaceFacet::clearExportDiscovery() {
-    model_.setLocalChatGPTFileCandidates({});
-    model_.setLocalChatGPTScanMessage(QString());
-    model_.setLocalDiscordFileCandidates({});
-    model_.setLocalDiscordScanMessage(QString());
 }
 
 }  // namespace velmora::app

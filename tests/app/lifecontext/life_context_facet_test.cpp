@@ -6,11 +6,14 @@
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 #include "app/worker.h"
 #include "app/account/account_facet.h"
 #include "app/lifecontext/life_context_facet.h"
+#include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app_test_fixture.h"
 #include "fixture_files.h"
@@ -22,7 +25,43 @@ namespace {
 using Source = lifecontext::LocalLifeContextSource;
 namespace lc = lifecontext;
 
+// The time the sources are read at; once armed, a read stops there until released, as a slow
+// read of a large calendar would.
+struct ClockGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = false;
+    bool entered = false;
+
+    lc::Date now() {
+        std::unique_lock lock(mutex);
+        if (armed) {
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return !armed; });
+        }
+        return records::currentDate();
+    }
+    void arm() {
+        const std::lock_guard lock(mutex);
+        armed = true;
+        entered = false;
+    }
+    bool waitEntered() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [this] { return entered; });
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex);
+            armed = false;
+        }
+        changed.notify_all();
+    }
+};
+
 struct LifeContextFixture {
+    std::shared_ptr<ClockGate> clock = std::make_shared<ClockGate>();
     AppTestHome home;
     FakeAccountServer server;
     std::shared_ptr<lc::test::FakeWindows> windows = std::make_shared<lc::test::FakeWindows>();
@@ -42,6 +81,7 @@ struct LifeContextFixture {
         auto d = home.dependencies(server.baseURL());
         if (desktop) d.activeWindowSource = [w = windows] { return std::shared_ptr<lc::ActiveWindowSource>(w); };
         d.checkpointTimer = timer;
+        d.lifeContextClock = [clock = clock] { return clock->now(); };
         workspace = std::make_unique<Workspace>(std::move(d), Workspace::Desktop{home.authenticator, [](const std::string&) {}});
         runTask(model().workspace()->bootstrapIfNeeded(true));
         waitUntil([this] { return model().phase() == AppModel::Phase::localOnly || !model().lifeContextAccessStates().isEmpty(); });
@@ -269,6 +309,46 @@ TEST(LifeContextFacet, AVaultChangeDuringTheWriteIsKeptBesideIt) {
     ASSERT_TRUE(waitUntil([&] { return f.publishedIDs().count("local-life-contacts") == 0; }));
     EXPECT_EQ(f.publishedIDs(), (std::set<std::string>{"local-chatgpt"}));
     EXPECT_EQ(f.storedIDs(), (std::set<std::string>{"local-chatgpt"}));
+}
+
+// "Clear local copy" while a source is being read: the read's result is written nowhere, neither
+// into the files nor into the published vault, its switch ends off and its message never shows.
+TEST(LifeContextFacet, AReadRacingTheClearLeavesNothingOfTheSource) {
+    const struct {
+        const char* name;
+        Source source;
+        bool connectedFirst;
+    } cases[] = {{"refresh", Source::calendar, true}, {"connect", Source::reminders, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LifeContextFixture f;
+        if (c.connectedFirst) runTask(f.facet().connectLifeContextSource(c.source));
+        runTask(f.facet().connectLifeContextSource(Source::contacts));
+        ASSERT_FALSE(f.storedIDs().empty());
+
+        f.clock->arm();
+        auto read = c.connectedFirst ? f.facet().refreshLifeContextSource(c.source)
+                                     : f.facet().connectLifeContextSource(c.source);
+        ASSERT_TRUE(f.clock->waitEntered());
+        EXPECT_EQ(f.model().activeLifeContextOperation(), QString::fromUtf8(lc::rawValue(c.source).data()));
+        auto clear = f.model().vault()->clearLocalDataVault();
+        EXPECT_TRUE(f.model().activeLifeContextOperation().isNull()) << "the source stops showing as busy at once";
+        f.clock->release();
+        runTask(std::move(clear));
+        runTask(std::move(read));
+        f.drain();
+
+        const auto vaultFile = f.model().services().localDataVaultStore->encryptedVaultURL(f.owner());
+        EXPECT_FALSE(std::filesystem::exists(vaultFile)) << "the read wrote the vault back";
+        EXPECT_TRUE(f.storedIDs().empty());
+        EXPECT_FALSE(f.model().localDataVault().isValid());
+        EXPECT_FALSE(f.facet().lifeContextVaultSource(c.source));
+        EXPECT_EQ(f.kind(c.source), "notConnected");
+        EXPECT_EQ(f.kind(Source::contacts), "notConnected");
+        EXPECT_TRUE(f.model().lifeContextMessage().isNull()) << f.model().lifeContextMessage().toStdString();
+        EXPECT_TRUE(f.model().activeLifeContextOperation().isNull());
+        EXPECT_TRUE(f.model().errorMessage().isNull()) << f.model().errorMessage().toStdString();
+    }
 }
 
 TEST(LifeContextFacet, WithoutAWayToKnowTheActiveWindowActivityIsUnavailable) {

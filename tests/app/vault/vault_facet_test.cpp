@@ -4,9 +4,11 @@
 #include <QThreadPool>
 #include <fstream>
 #include <latch>
+#include <map>
 #include <memory>
 
 #include "../../vault/export_fixtures.h"
+#include "app/account/account_facet.h"
 #include "app/worker.h"
 #include "app/vault/vault_facet.h"
 #include "app/vault/vault_listing.h"
@@ -233,6 +235,131 @@ TEST(VaultFacet, DiscordPackageImportsAndForgetRemovesIt) {
     EXPECT_EQ(f.model().localDiscordImportMessage(), "Discord history was removed from this Mac.");
     EXPECT_TRUE(f.model().localDiscordImportErrorMessage().isNull());
     EXPECT_FALSE(vault::LocalDataVaultStore(nullptr, f.home.folder / "data" / "DataVaults").encryptedVaultURL(f.owner()).empty());
+}
+
+// The export finder's published fields as text: a flag is "scanning" or "", a list its file names.
+std::map<std::string, std::string> exportFinder(const AppModel& m) {
+    const auto names = [](const QVariantList& candidates) {
+        QStringList out;
+        for (const auto& candidate : candidates) out << candidate.toMap().value("fileName").toString();
+        return out.join(",").toStdString();
+    };
+    return {{"isScanningLocalChatGPTFiles", m.isScanningLocalChatGPTFiles() ? "scanning" : ""},
+            {"localChatGPTFileCandidates", names(m.localChatGPTFileCandidates())},
+            {"localChatGPTScanMessage", m.localChatGPTScanMessage().toStdString()},
+            {"localChatGPTImportMessage", m.localChatGPTImportMessage().toStdString()},
+            {"localChatGPTImportErrorMessage", m.localChatGPTImportErrorMessage().toStdString()},
+            {"isScanningLocalDiscordFiles", m.isScanningLocalDiscordFiles() ? "scanning" : ""},
+            {"localDiscordFileCandidates", names(m.localDiscordFileCandidates())},
+            {"localDiscordScanMessage", m.localDiscordScanMessage().toStdString()},
+            {"localDiscordImportMessage", m.localDiscordImportMessage().toStdString()},
+            {"localDiscordImportErrorMessage", m.localDiscordImportErrorMessage().toStdString()}};
+}
+
+// Every field of a finder that was reset: not scanning, nothing found, no text.
+std::map<std::string, std::string> resetFinder() {
+    std::map<std::string, std::string> fields;
+    for (const char* name : {"isScanningLocalChatGPTFiles", "localChatGPTFileCandidates", "localChatGPTScanMessage",
+                             "localChatGPTImportMessage", "localChatGPTImportErrorMessage", "isScanningLocalDiscordFiles",
+                             "localDiscordFileCandidates", "localDiscordScanMessage", "localDiscordImportMessage",
+                             "localDiscordImportErrorMessage"})
+        fields[name] = "";
+    return fields;
+}
+
+// A home whose Downloads hold a chat export and an unpacked message package, for the finder to find.
+struct FinderHome {
+    fs::path home;
+    velmora::test::ScopedEnvironment homeVariable;
+    velmora::test::ScopedEnvironment config;
+    explicit FinderHome(const fs::path& folder)
+        : home(folder / "home"), homeVariable("HOME", home.c_str()), config("XDG_CONFIG_HOME", (home / ".config").c_str()) {
+        write("Downloads/conversations.json", vault::test::twoConversationsJSON());
+        write("Downloads/package/messages/index.json", R"({"111":"Direct Message with mira#1234"})");
+        write("Downloads/package/messages/c111/channel.json", vault::test::discordChannelJSON("111", "DM", nullptr, nullptr));
+        write("Downloads/package/messages/c111/messages.json",
+              R"([{"ID":5,"Timestamp":"2024-05-02 09:00:00+00:00","Contents":"see you at 7","Attachments":""}])");
+        write("Downloads/notes.txt", "milk\neggs\n");
+    }
+    void write(const std::string& name, const std::string& text) const {
+        fs::create_directories((home / name).parent_path());
+        std::ofstream(home / name, std::ios::binary) << text;
+    }
+    QUrl url(const std::string& name) const { return QUrl::fromLocalFile(QString::fromStdString((home / name).string())); }
+};
+
+// Both scans found something, and each import kind left one of its texts (which one: flipped).
+void fillFinder(VaultFixture& f, const FinderHome& files, bool chatFails) {
+    runTask(f.facet().scanChatExports());
+    runTask(f.facet().scanDiscordPackages());
+    runTask(f.facet().importExport(false, files.url(chatFails ? "Downloads/notes.txt" : "Downloads/conversations.json")));
+    runTask(f.facet().importExport(true, files.url(chatFails ? "Downloads/package" : "Downloads/notes.txt")));
+    const auto filled = exportFinder(f.model());
+    EXPECT_EQ(filled.at("localChatGPTFileCandidates"), "conversations.json");
+    EXPECT_EQ(filled.at("localDiscordFileCandidates"), "package");
+    EXPECT_FALSE(filled.at("localChatGPTScanMessage").empty());
+    EXPECT_FALSE(filled.at("localDiscordScanMessage").empty());
+    EXPECT_NE(filled.at("localChatGPTImportMessage").empty(), filled.at("localChatGPTImportErrorMessage").empty());
+    EXPECT_NE(filled.at("localDiscordImportMessage").empty(), filled.at("localDiscordImportErrorMessage").empty());
+    EXPECT_EQ(filled.at("localChatGPTImportErrorMessage").empty(), !chatFails);
+}
+
+// The lock resets the finder of both kinds at once, and a scan or an import still running when
+// it comes publishes nothing afterwards, so nothing of the workspace shows until it is reloaded.
+TEST(VaultFacet, TheLockResetsTheExportFinderAndDropsWorkStillRunning) {
+    VaultFixture f;
+    FinderHome files(f.home.folder.path());
+    for (const bool chatFails : {false, true}) {
+        SCOPED_TRACE(chatFails ? "chat import failed" : "chat import landed");
+        runTask(f.model().workspace()->reloadPrivateWorkspaceAfterUnlock());
+        fillFinder(f, files, chatFails);
+
+        auto chatScan = f.facet().scanChatExports();
+        auto discordScan = f.facet().scanDiscordPackages();
+        auto import = f.facet().importExport(false, files.url("Downloads/conversations.json"));
+        EXPECT_TRUE(f.model().isScanningLocalChatGPTFiles());
+        EXPECT_TRUE(f.model().isImportingLocalChatGPTData());
+        f.model().workspace()->lockPrivateWorkspace();
+        EXPECT_EQ(exportFinder(f.model()), resetFinder());
+
+        runTask(std::move(chatScan));
+        runTask(std::move(discordScan));
+        runTask(std::move(import));
+        EXPECT_EQ(exportFinder(f.model()), resetFinder()) << "a late scan or import showed its result";
+        EXPECT_FALSE(f.model().isImportingLocalChatGPTData());
+        EXPECT_FALSE(f.facet().hasVault());
+    }
+}
+
+// Sign-out resets the finder the same way; a scan or an import begun while the server's sign-out
+// is still under way lands after the reset and shows nothing in the guest workspace.
+TEST(VaultFacet, SignOutResetsTheExportFinderAndDropsWorkBegunMeanwhile) {
+    VaultFixture f;
+    FinderHome files(f.home.folder.path());
+    fillFinder(f, files, /*chatFails=*/true);
+    // One worker thread: the scans and the import run after the server's sign-out, so they come
+    // back after the reset.
+    velmora::app::workerPool()->waitForDone();
+    const int threads = velmora::app::workerPool()->maxThreadCount();
+    velmora::app::workerPool()->setMaxThreadCount(1);
+    auto signOut = f.model().account()->signOutAsync();
+    ASSERT_EQ(f.model().phase(), AppModel::Phase::signedIn);
+    auto chatScan = f.facet().scanChatExports();
+    auto discordScan = f.facet().scanDiscordPackages();
+    auto import = f.facet().importExport(true, files.url("Downloads/package"));
+    EXPECT_TRUE(f.model().isImportingLocalDiscordData());
+    runTask(std::move(signOut));
+    EXPECT_EQ(f.model().phase(), AppModel::Phase::localOnly);
+    EXPECT_EQ(exportFinder(f.model()), resetFinder());
+
+    runTask(std::move(chatScan));
+    runTask(std::move(discordScan));
+    runTask(std::move(import));
+    velmora::app::workerPool()->waitForDone();
+    velmora::app::workerPool()->setMaxThreadCount(threads);
+    EXPECT_EQ(exportFinder(f.model()), resetFinder()) << "a late scan or import showed its result";
+    EXPECT_FALSE(f.model().isImportingLocalDiscordData());
+    EXPECT_FALSE(f.facet().hasVault()) << "the account's vault reached the guest workspace";
 }
 
 TEST(VaultFacet, OnlyTheLatestSearchIsPublished) {

@@ -73,6 +73,8 @@ struct AppServiceDependencies {
     std::function<wallet::LocalWalletSnapshot(const wallet::LocalWalletProfile&)> walletBalanceReader;
     // Where the life-context sources are read; none: the user's own folders.
     std::optional<lifecontext::LifeContextLocations> lifeContextLocations;
+    // The time the life-context sources are read at; empty: the system clock.
+    lifecontext::LocalLifeContextService::Clock lifeContextClock;
     // Which application is in front; empty asks the X11 desktop (none on Wayland). A factory
     // that returns null leaves activity tracking unavailable.
     std::function<std::shared_ptr<lifecontext::ActiveWindowSource>()> activeWindowSource;

@@ -63,6 +63,9 @@ public:
     Q_INVOKABLE void openSystemSettings(const QString& source);
     // {"kind": "notConnected" | "connected" | "denied" | "unavailable", "reason": text}.
     Q_INVOKABLE QVariantMap accessState(const QString& source) const;
+    // The clear of the local copy: the running connect, refresh or disconnect stores and
+    // publishes nothing, and the source stops showing as busy.
+    void dropRunningOperation();
 
     QVariantMap lifeContextVaultSummaries() const;
     QVariantList unifiedDataSources() const;
@@ -85,10 +88,11 @@ private:
     void vaultLoaded(const std::optional<std::string>& owner);
     QCoro::Task<> runOperation(Source source, bool connecting);
     // Applies change to the owner's vault on a worker and publishes the vault written; when the
-    // published vault changed meanwhile, the change is applied again on top of it. Throws the
-    // store's failure; nullopt when cancelled or when nothing was written.
+    // published vault changed meanwhile, the change is applied again on top of it. A clear or
+    // lock since fileGeneration skips the write. Throws the store's failure; nullopt when
+    // cancelled or when nothing was written.
     QCoro::Task<std::optional<vault::LocalDataVault>> writeVault(
-        std::string owner, quint64 generation,
+        std::string owner, quint64 generation, quint64 fileGeneration,
         std::function<std::optional<vault::LocalDataVault>(const vault::LocalDataVaultStore&,
                                                            const std::optional<vault::LocalDataVault>&)>
             change);

@@ -16,6 +16,7 @@
 
 #include "account/account_payloads.h"
 #include "app/vault/vault_listing.h"
+#include "app/workspace/vault_file_writes.h"
 
 namespace velmora::app {
 
@@ -96,6 +97,11 @@ public:
     Q_INVOKABLE void importLocalDiscordData(const QUrl& file);
     // Stops the running import; the vault keeps what it held.
     Q_INVOKABLE void cancelImport();
+    // Reset the chat-export and the message-export discovery: not scanning, no candidates, the
+    // scan, import and import-error texts cleared. A scan or import still running publishes
+    // none of its texts or candidates afterwards.
+    Q_INVOKABLE void clearLocalChatGPTFileDiscovery();
+    Q_INVOKABLE void clearLocalDiscordFileDiscovery();
     Q_INVOKABLE void forgetLocalDiscordData();
     // Rebuilds the vault from the account's data and the on-device sources and stores it
     // encrypted; the fetch and the write run on workers. Does nothing outside a signed-in,
@@ -134,12 +140,6 @@ Q_SIGNALS:
 
 private:
     struct IndexHolder;
-    // Orders the vault's file writes against the clear: a write made for an older
-    // generation than the clear's is skipped, and a clear waits for a write under way.
-    struct VaultFiles {
-        std::mutex mutex;
-        std::atomic<quint64> generation{0};
-    };
     struct SyncedVault;
     struct ImportProgress {
         std::atomic<std::uint64_t> done{0};
@@ -148,6 +148,9 @@ private:
 
     // One export scan, of message packages or of chat exports.
     QCoro::Task<> scanExports(bool discord);
+    void clearFileDiscovery(bool discord);
+    void clearImportTexts(bool discord);
+    quint64& discoveryGeneration(bool discord) { return discord ? discordDiscovery_ : chatDiscovery_; }
     void publishScan(bool discord, bool scanning, const QString& message);
 
     void vaultPublished();
@@ -188,7 +191,12 @@ private:
     QTimer progressTimer_;
     // Bumped by the lock and sign-out: work started before drops its result.
     quint64 privateGeneration_ = 0;
-    std::shared_ptr<VaultFiles> files_ = std::make_shared<VaultFiles>();
+    // Bumped by each reset of one kind's discovery: its scans and imports begun before publish
+    // no text or candidate.
+    quint64 chatDiscovery_ = 0;
+    quint64 discordDiscovery_ = 0;
+    // The workspace's: shared with the life-context facet, whose writes the clear orders too.
+    std::shared_ptr<VaultFileWrites> files_;
     std::optional<std::stop_source> syncStop_;
     // Bumped whenever the published vault changes: a sync whose write raced another writer
     // merges again on top of it.

@@ -10,6 +10,7 @@
 
 #include "app/app_model.h"
 #include "app/workspace/private_workspace.h"
+#include "app/workspace/vault_file_writes.h"
 #include "records/account_payloads.h"
 
 namespace velmora::app {
@@ -87,6 +88,8 @@ public:
     bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
     const PrivateWorkspace& privateState() const { return state_; }
     WorkspaceHooks& hooks() { return hooks_; }
+    // Shared by the facets that write the owner's vault files and by the clear.
+    const std::shared_ptr<VaultFileWrites>& vaultFileWrites() const { return vaultFileWrites_; }
     // Every caller that adds evidence schedules its consolidation here.
     WorldModelConsolidation& worldModelConsolidation() { return *worldModelConsolidation_; }
 
@@ -116,7 +119,6 @@ private:
     void dropVaultPeopleAndWorldModel();
     void dropWallets();
     void dropVisionDrafts();
-    void clearExportDiscovery();
     QCoro::Task<> finishWorkspaceLoad(assistant::PersonalizationSnapshot snapshot, bool checkSyncFirst);
     void refreshTimeline(const assistant::PersonalizationSnapshot& snapshot);
     QCoro::Task<> loadLocalDataVault(bool checkSyncFirst);
@@ -132,6 +134,7 @@ private:
     AppModel& model_;
     AppServices& services_;
     WorkspaceHooks hooks_;
+    std::shared_ptr<VaultFileWrites> vaultFileWrites_ = std::make_shared<VaultFileWrites>();
     WorldModelConsolidation* worldModelConsolidation_ = nullptr;
     PrivateWorkspace state_;
     // What publishMessages last handed the model, one value per bubble of state_.messages.
