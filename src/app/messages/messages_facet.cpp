@@ -281,7 +281,8 @@ void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifi
     const auto photos = model_.people()->photoReferences;
     if (wanted.empty() || !photos) return;
     auto run = [](QPointer<MessagesFacet> self, std::vector<std::string> wanted,
-                  std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photos) -> QCoro::Task<> {
+                  std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photos,
+                  quint64 generation) -> QCoro::Task<> {
         auto work = runOnWorker([wanted, photos] {
             std::map<std::string, QString> out;
             for (const auto& identifier : wanted) {
@@ -291,7 +292,7 @@ void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifi
             return out;
         });
         const auto loaded = co_await work;
-        if (!self) co_return;
+        if (!self || generation != self->thumbnailGeneration_) co_return;
         for (const auto& [identifier, url] : loaded) {
             self->photoThumbnails_.insert(toQString(identifier), url);
             // A picture that could not be read (not there yet, unreadable for now) is read again
@@ -300,7 +301,15 @@ void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifi
         }
         Q_EMIT self->photoThumbnailsChanged();
     };
-    QCoro::connect(run(this, std::move(wanted), photos), this, [] {});
+    QCoro::connect(run(this, std::move(wanted), photos, thumbnailGeneration_), this, [] {});
+}
+
+void MessagesFacet::forgetPhotoThumbnails() {
+    ++thumbnailGeneration_;
+    requestedThumbnails_.clear();
+    if (photoThumbnails_.isEmpty()) return;
+    photoThumbnails_.clear();
+    Q_EMIT photoThumbnailsChanged();
 }
 
 }  // namespace velmora::app

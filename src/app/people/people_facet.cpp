@@ -98,6 +98,7 @@ void PeopleFacet::dropPeople() {
     mentions_.clear();
     mentionInputs_.reset();
     publishPeople(storedPeople_);
+    forgetProjection();
 }
 
 void PeopleFacet::publishPeople(PeopleSnapshot people) {

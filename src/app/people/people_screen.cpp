@@ -111,6 +111,26 @@ ConnectionsMessagesReferenceController* PeopleFacet::references() {
     return references_;
 }
 
+// The people dropped with the workspace (a lock, a sign-out, a clear) leave the screen at once,
+// not when the next projection lands: it is built only while the screen is shown.
+void PeopleFacet::forgetProjection() {
+    ++projectionGeneration_;
+    projected_.clear();
+    unifiedSources_.clear();
+    selectedPersonID_.reset();
+    thumbnails_.clear();
+    contactPictures_.clear();
+    if (auto* messages = model_.messagesCompanion()) messages->forgetPhotoThumbnails();
+    ++profileLookup_;
+    Q_EMIT projectionChanged();
+    Q_EMIT selectionChanged();
+    loadSelectedExamples();
+    if (screenShown_) {
+        revision_ = projectionRevision();
+        scheduleProjectionRefresh();
+    }
+}
+
 void PeopleFacet::scheduleProjectionRefresh() {
     ++projectionGeneration_;
     setPreparing(true);

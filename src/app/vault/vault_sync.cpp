@@ -5,6 +5,7 @@
 #include "app/lifecontext/life_context_facet.h"
 #include "app/vault/account_vault_payload.h"
 #include "app/vault/vault_facet.h"
+#include "app/wallet/wallet_facet.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/workspace/world_model_consolidation.h"
@@ -198,6 +199,11 @@ QCoro::Task<> VaultFacet::clearLocalDataVault() {
     model_.setRelationshipVisionMessage(QString());
     workspace_.publishWorldModel(std::nullopt);
     model_.setLifeContextMessage(QString());
+    // "... is indexed locally" would now be false: the imports went with the vault.
+    clearImportTexts(false);
+    clearImportTexts(true);
+    // Offers were matched against the vault just erased.
+    model_.wallet()->resetPrivateOfferSearch();
     model_.lifeContext()->refreshLifeContextAccessStates();
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     model_.setErrorMessage(QString());

@@ -45,6 +45,8 @@ void WorkspaceFacet::lockPrivateWorkspace() {
     dropVaultPeopleAndWorldModel();
     model_.setWorldModelConsolidationMessage(QString());
     dropWallets();
+    // Its notices name the wallets ("... is encrypted on this device").
+    model_.setLocalWalletMessage(QString());
     dropVisionDrafts();
     model_.setRelationshipVisionMessage(QString());
     model_.setLocalGeneratedImages({});
@@ -132,6 +134,11 @@ void WorkspaceFacet::clearSignedInState() {
     model_.setLifeContextAccessStates({});
     model_.setActiveLifeContextOperation(QString());
     model_.setLifeContextMessage(QString());
+    // The account's pictures go with it, as on a lock: the next workspace's chat would
+    // otherwise show them and read them into its turns.
+    model_.setLocalGeneratedImages({});
+    model_.setLastGeneratedLocalImage({});
+    model_.setLocalImageGenerationMessage(QString());
     model_.vault()->clearLocalChatGPTFileDiscovery();
     model_.vault()->clearLocalDiscordFileDiscovery();
     model_.setActiveThinkingSummary(QString());

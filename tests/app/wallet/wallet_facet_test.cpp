@@ -229,7 +229,7 @@ TEST(WalletFacet, CopyAndLockAndSignOut) {
     f.model().workspace()->lockPrivateWorkspace();
     EXPECT_TRUE(f.model().localWallets().isEmpty());
     EXPECT_TRUE(f.model().localWalletSnapshots().isEmpty());
-    EXPECT_FALSE(f.message().isEmpty());  // the lock leaves the sentence
+    EXPECT_TRUE(f.message().isEmpty());  // a notice can name a wallet: it goes with the list
     runTask(f.model().workspace()->reloadPrivateWorkspaceAfterUnlock());
     ASSERT_EQ(f.model().localWallets().size(), 1);  // the unlock loads the list again, unread
     EXPECT_TRUE(f.model().localWalletSnapshots().isEmpty());

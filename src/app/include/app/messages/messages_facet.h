@@ -91,6 +91,9 @@ public:
     QVariantMap photoThumbnails() const { return photoThumbnails_; }
     // Every saved person's photos and the form's, read on a worker.
     Q_INVOKABLE void refreshPhotoReferences(velmora::app::MessagesCompanionController* companion);
+    // The saved people went (a lock, a sign-out, a clear): so do the thumbnails of their photos,
+    // and a read still running publishes nothing.
+    void forgetPhotoThumbnails();
 
 Q_SIGNALS:
     void databasePathChanged();
@@ -105,6 +108,7 @@ private:
     std::shared_ptr<velmora::messages::ContactsSource> contactsSource_;
     QVariantMap photoThumbnails_;
     std::set<std::string> requestedThumbnails_;
+    quint64 thumbnailGeneration_ = 0;
 };
 
 }  // namespace velmora::app

@@ -301,6 +301,7 @@ private:
     // Schedules a projection when what it reads changed.
     void checkProjectionRevision();
     void scheduleProjectionRefresh();
+    void forgetProjection();
     void startProjection(bool debounced);
     void setPreparing(bool preparing);
     QVariantMap personVariant(const people::RelationshipMatrixPerson& person) const;
