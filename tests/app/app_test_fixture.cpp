@@ -42,8 +42,8 @@ private:
 
 }  // namespace
 
-bool waitUntil(const std::function<bool()>& condition) {
-    for (int i = 0; i < 6000 && !condition(); ++i) {
+bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+    for (int i = 0; i < milliseconds / 5 && !condition(); ++i) {
         QEventLoop loop;
         QTimer::singleShot(5, &loop, &QEventLoop::quit);
         loop.exec();

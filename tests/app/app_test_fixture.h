@@ -75,7 +75,7 @@ struct FakeAccountServer {
 std::string unreachableBaseURL();
 
 // Runs the event loop until the condition holds (or a generous limit passes).
-bool waitUntil(const std::function<bool()>& condition);
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 30'000);
 
 // Runs the event loop until the task has finished and returns its result.
 template <class T>

@@ -279,8 +279,13 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
         std::optional<vault::LocalDataVault> written;
         std::optional<QString> failure;
         const SaveStores stores{services_.relationshipPeopleStore, services_.localDataVaultStore};
+        const auto files = workspace_.vaultFileWrites();
+        const quint64 clears = files->clears;
         // Named, then moved in: a lambda made inside the awaited expression is destroyed twice.
-        auto write = [save, stores, published = std::move(published), stored] {
+        auto write = [save, stores, published = std::move(published), stored, files, clears] {
+            // Written before a clear deletes the files, or not at all.
+            const std::lock_guard lock(files->mutex);
+            if (files->clears != clears) return std::optional<vault::LocalDataVault>();
             return writeSave(*save, stores, published.get(), *stored);
         };
         try {
@@ -290,6 +295,12 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
         }
         if (!self) co_return;
         if (generation != saveGeneration_) continue;
+        if (clears != files->clears) {
+            // A clear that failed half-way: nothing of this save was written, nor of those after it.
+            pendingSaves_.clear();
+            publishPeople(storedPeople_);
+            break;
+        }
         pendingSaves_.pop_front();
         if (failure) {
             // The changes queued after it built on it: the files still hold the list before.

@@ -160,6 +160,7 @@ QCoro::Task<> VaultFacet::clearLocalDataVault() {
     // Nothing started before the clear writes the vault back: a sync, an import, a consolidation,
     // a life-context connect or refresh.
     ++files_->generation;
+    ++files_->clears;
     endSync();
     cancelImport();
     workspace_.worldModelConsolidation().cancel();

@@ -122,12 +122,17 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
                                               : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{};
         auto sessions = state_.localSessions;
         auto store = services_.personalWorldModelStore;
+        const quint64 clears = vaultFileWrites_->clears;
         auto refresh = [store, ownerKey, published = std::move(published), vault = std::move(vault),
-                        people = std::move(people), sessions = std::move(sessions)] {
+                        people = std::move(people), sessions = std::move(sessions), files = vaultFileWrites_,
+                        clears]() -> std::optional<worldmodel::PersonalWorldModel> {
             const auto now = records::currentDate();
             const auto merge = [&](const worldmodel::PersonalWorldModel& base) {
                 return worldmodel::PersonalWorldModelAdapter::merging(base, vault.get(), people, sessions, now);
             };
+            // Stored before a clear deletes the model, or not at all.
+            const std::lock_guard lock(files->mutex);
+            if (files->clears != clears) return std::nullopt;
             // Without a published model the stored one is the base, as at start-up.
             if (!published) return worldmodel::refreshPersonalWorldModel(*store, ownerKey, merge, now);
             auto merged = merge(*published);
@@ -147,7 +152,7 @@ QCoro::Task<bool> WorkspaceFacet::refreshWorldModelFromPublished(std::string own
         worldModelRefreshRun_->finish();
         worldModelRefreshRun_.reset();
         if (failure) std::rethrow_exception(failure);
-        const bool current = stillCurrent();
+        const bool current = stillCurrent() && refreshed.has_value();
         if (!current || worldModelRevision_ != revision) {
             // A model that is not published is as large as one that is: freed off the main thread too.
             releaseOnWorker(std::move(refreshed));

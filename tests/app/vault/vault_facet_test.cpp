@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "../../vault/export_fixtures.h"
+#include "../chat/chat_test_fixture.h"
 #include "app/account/account_facet.h"
+#include "app/people/people_facet.h"
 #include "app/worker.h"
 #include "app/vault/vault_facet.h"
 #include "app/vault/vault_listing.h"
@@ -360,6 +362,42 @@ TEST(VaultFacet, SignOutResetsTheExportFinderAndDropsWorkBegunMeanwhile) {
     EXPECT_EQ(exportFinder(f.model()), resetFinder()) << "a late scan or import showed its result";
     EXPECT_FALSE(f.model().isImportingLocalDiscordData());
     EXPECT_FALSE(f.facet().hasVault()) << "the account's vault reached the guest workspace";
+}
+
+// "Clear local copy" while a saved person is being written: the write lands before the files are
+// deleted or not at all, so neither the person nor the world model built from them comes back.
+TEST(VaultFacet, APeopleWriteRacingTheClearLeavesNothingOfIt) {
+    AppTestHome home;
+    FakeAccountServer server;
+    home.storeTokens();
+    auto d = home.dependencies(server.baseURL());
+    auto keys = std::make_shared<GatedKeys>(d.privateKeyProvider);
+    d.privateKeyProvider = keys;
+    Workspace workspace(std::move(d), Workspace::Desktop{home.authenticator, [](const std::string&) {}});
+    AppModel& model = workspace.appModel();
+    runTask(model.workspace()->bootstrapIfNeeded(true));
+    ASSERT_EQ(model.phase(), AppModel::Phase::signedIn);
+    const std::string owner = model.workspace()->sessionOwnerKeys().front();
+    ASSERT_TRUE(model.people()->saveRelationshipPerson("Maren Holt", {}, 1, {}, std::nullopt));
+    runTask(model.people()->settlePeopleSaves());
+    const auto peopleFile = model.services().relationshipPeopleStore->encryptedPeopleURL(owner);
+    ASSERT_TRUE(fs::exists(peopleFile));
+
+    keys->close();
+    ASSERT_TRUE(model.people()->saveRelationshipPerson("Ivo Brandt", {}, 2, {}, std::nullopt));
+    ASSERT_TRUE(waitUntil([&] { return keys->waiting() > 0; }));
+    auto clear = model.vault()->clearLocalDataVault();
+    // Long enough for a clear that does not wait for the write to be done with the files.
+    waitUntil([&] { return clear.isReady(); }, 300);
+    keys->open();
+    runTask(std::move(clear));
+    runTask(model.people()->settlePeopleSaves());
+    velmora::app::workerPool()->waitForDone();
+
+    EXPECT_FALSE(fs::exists(peopleFile)) << "the write landed after the clear";
+    EXPECT_FALSE(fs::exists(model.services().personalWorldModelStore->encryptedURL(owner)));
+    EXPECT_TRUE(model.relationshipPeople().isEmpty());
+    EXPECT_FALSE(model.personalWorldModel().isValid());
 }
 
 TEST(VaultFacet, OnlyTheLatestSearchIsPublished) {

@@ -14,6 +14,9 @@ struct VaultFileWrites {
     std::mutex mutex;
     std::atomic<quint64> generation{0};
     std::mutex lifeContextReads;
+    // Bumped by the clear alone: the saved people and the world model, whose writes outlive a
+    // lock (they are the same owner's), are not written back over a clear.
+    std::atomic<quint64> clears{0};
 };
 
 }  // namespace velmora::app
