@@ -87,6 +87,7 @@ AppModel::AppModel(std::shared_ptr<AppServices> services, QObject* parent)
     people_ = new PeopleFacet(*this, s, *workspace_, *chat_);
     wallet_ = new WalletFacet(*this, s, *workspace_);
     messagesCompanion_ = new MessagesFacet(*this);
+    connect(messagesCompanion_, &MessagesFacet::databasePathChanged, people_, &PeopleFacet::messagesDatabaseChanged);
     images_ = new ImagesFacet(*this, s, *workspace_, *chat_, *models_);
     lifeContext_ = new LifeContextFacet(*this, s, *workspace_);
     vault_ = new VaultFacet(*this, s, *workspace_);

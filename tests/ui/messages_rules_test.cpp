@@ -158,6 +158,34 @@ TEST(MessagesRules, ButtonsAndListTexts) {
     EXPECT_EQ(abbreviatedDate(QDateTime(), "en_US", QTimeZone::utc()), "");
 }
 
+// A copy of an old database: the chosen window holds none of a thread's messages, so the picker
+// offers the narrowest one that holds its last message.
+TEST(MessagesRules, TheWindowHoldingALastMessage) {
+    const QDateTime now(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+    const struct {
+        QDateTime last;
+        const char* chosen;
+        const char* offered;
+    } cases[] = {
+        {now.addDays(-10), "ninetyDays", ""},
+        {now.addDays(-100), "ninetyDays", "oneYear"},
+        {now.addDays(-100), "oneYear", ""},
+        {QDateTime(QDate(2017, 3, 12), QTime(9, 0), QTimeZone::utc()), "ninetyDays", "allTime"},
+        {QDateTime(QDate(2017, 3, 12), QTime(9, 0), QTimeZone::utc()), "oneYear", "allTime"},
+        {QDateTime(QDate(2017, 3, 12), QTime(9, 0), QTimeZone::utc()), "allTime", ""},
+        {QDateTime(), "oneYear", ""},  // no last message date: nothing to say
+        {now.addDays(-400), "sometime", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windowHoldingLastMessage(c.last, c.chosen, now), c.offered) << c.last.toString().toStdString() << " " << c.chosen;
+    }
+    EXPECT_EQ(windowHint(QDateTime(QDate(2017, 3, 12), QTime(9, 0), QTimeZone::utc()), "en_US", QTimeZone::utc()),
+              "Nothing in this range: this thread's last message is from Mar 12, 2017.");
+    EXPECT_EQ(useWindowTitle("allTime"), "Use All time");
+    EXPECT_EQ(useWindowTitle("oneYear"), "Use 1 year");
+    EXPECT_EQ(useWindowTitle(""), "");
+}
+
 TEST(MessagesRules, SavedPeopleTexts) {
     EXPECT_EQ(savedHeaderLine(1, "No people."), "1 names Tolva has heard \u2022 No people.");
     EXPECT_EQ(connectionSummary("friend", {}, 0), "Friend \u2022 Tolva chat + Messages");

@@ -19,6 +19,7 @@
 #include "support/chat_model.h"
 #include "support/tiny_projector.h"
 #endif
+#include "test_support/temp_folder.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -202,6 +203,17 @@ TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBefor
     EXPECT_TRUE(isShown(root, "connectCard"));
     EXPECT_EQ(controller().accessState().kind, MessagesCompanionController::AccessState::Kind::notConnected);
     EXPECT_EQ(textOf(root, "databasePath"), missing);
+    // Nothing is at the usual place: choosing a copy leads, and connecting there comes second.
+    EXPECT_EQ(textOf(root, "databasePathLabel"),
+              "No Messages database is here yet. Choose a copy of chat.db from a Mac, or put it at:");
+    ASSERT_TRUE(isShown(root, "chooseDatabaseButton"));
+    EXPECT_EQ(textOf(root, "chooseDatabaseButton"), QString::fromUtf8("Choose Messages database\u2026"));
+    EXPECT_EQ(item("chooseDatabaseButton")->property("kind"), "prominent");
+    EXPECT_EQ(item("connectMessagesButton")->property("kind"), "bordered");
+    EXPECT_FALSE(isShown(root, "chooseCopyButton"));
+    const QPointF choose = item("chooseDatabaseButton")->mapToScene({0, 0});
+    const QPointF connect = item("connectMessagesButton")->mapToScene({0, 0});
+    EXPECT_TRUE(choose.y() < connect.y() || (choose.y() == connect.y() && choose.x() < connect.x()));
     const QStringList texts = visibleTexts(root);
     EXPECT_TRUE(texts.contains("Connect a Messages database"));
     EXPECT_TRUE(texts.contains("You connect"));
@@ -258,7 +270,7 @@ TEST_F(MessagesView, TheConnectCardsChooserReadsTheChosenCopyAtOnce) {
     facet().chooseDatabase(QString());
     ASSERT_NE(show(), nullptr);
     ASSERT_TRUE(isShown(root, "connectCard"));
-    EXPECT_EQ(textOf(root, "chooseDatabaseButton"), QString::fromUtf8("Choose a copy\u2026"));
+    EXPECT_EQ(textOf(root, "chooseDatabaseButton"), QString::fromUtf8("Choose Messages database\u2026"));
     press("chooseDatabaseButton");
     QFileDialog* dialog = shownFileDialog();
     ASSERT_NE(dialog, nullptr);
@@ -275,6 +287,74 @@ TEST_F(MessagesView, TheConnectCardsChooserReadsTheChosenCopyAtOnce) {
     EXPECT_FALSE(isShown(root, "connectCard"));
     EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(database.string()));
     EXPECT_EQ(home.defaults->string(app::MessagesFacet::kDatabasePathKey), database.string());
+}
+
+// A database at the usual place (a whole Library folder copied from a Mac): connecting leads,
+// a copy elsewhere can still be chosen, and connecting reads the usual place.
+TEST_F(MessagesView, WithADatabaseAtTheUsualPlaceConnectingLeads) {
+    velmora::test::ScopedEnvironment homeFolder("HOME", (home.folder / "home").c_str());
+    const auto usual = home.folder / "home" / "Library" / "Messages" / "chat.db";
+    std::filesystem::create_directories(usual.parent_path());
+    writeShortFixture(usual);
+    facet().chooseDatabase(QString());
+    ASSERT_EQ(facet().databasePath(), QString::fromStdString(usual.string()));
+    ASSERT_NE(show(), nullptr);
+    waitFor([&] { return facet().databaseFound(); });
+    EXPECT_EQ(textOf(root, "databasePathLabel"), "Velmora Local reads this Messages database:");
+    EXPECT_FALSE(isShown(root, "chooseDatabaseButton"));
+    EXPECT_TRUE(isShown(root, "chooseCopyButton"));
+    EXPECT_EQ(textOf(root, "chooseCopyButton"), QString::fromUtf8("Choose a copy\u2026"));
+    EXPECT_EQ(item("connectMessagesButton")->property("kind"), "prominent");
+    shoot("messages-usual-database");
+    press("connectMessagesButton");
+    waitFor([&] { return isShown(root, "conversationList"); });
+    EXPECT_EQ(controller().conversations().size(), 1u);
+}
+
+// Two threads of one number copied from an old database: each row reads apart, numbers as
+// sign-in writes them; the default range holds none of their messages, so the card says so and
+// offers the range that does, and the analysis then finds the patterns.
+TEST_F(MessagesView, OldThreadsOfOneNumberReadApartAndTheCardOffersTheRangeThatHoldsThem) {
+    const auto old = home.folder / "old" / "chat.db";
+    std::filesystem::create_directories(old.parent_path());
+    std::int64_t single = 0, longer = 0;
+    {
+        ChatDatabase db(old);
+        db.begin();
+        const auto handle = db.addHandle("+15555550101");
+        const std::int64_t march2017 = 511000000;  // seconds after 2001: early March 2017
+        single = db.addChat(std::nullopt, "+15555550101", {handle});
+        db.addMessage(single, {true, march2017 - 86400 * 30, "Old hello", {}});
+        longer = db.addChat(std::nullopt, "+15555550101", {handle});
+        for (int i = 0; i < 24; ++i) db.addMessage(longer, {true, march2017 - 3600 * (24 - i), kSent[i % 6], {}});
+        db.commit();
+    }
+    contacts->status = velmora::messages::ContactsAuthorization::denied;
+    facet().chooseDatabase(QString::fromStdString(old.string()));
+    ASSERT_NE(show(), nullptr);
+    waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected; });
+    const QString first = textOf(root, "conversationRowTitle." + QString::number(single));
+    const QString second = textOf(root, "conversationRowTitle." + QString::number(longer));
+    EXPECT_TRUE(first.startsWith("+1 (555) 555-0101 \u00b7 ")) << first.toStdString();
+    EXPECT_TRUE(second.startsWith("+1 (555) 555-0101 \u00b7 ")) << second.toStdString();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(accessibleName(root, "conversationRow." + QString::number(longer)), second);
+
+    click(item("conversationRow." + QString::number(longer)));
+    harness.settle();
+    EXPECT_EQ(textOf(root, "analysisConversationTitle"), second);
+    EXPECT_EQ(controller().selectedWindow(), relationships::RelationshipReplayWindow::oneYear);
+    ASSERT_TRUE(isShown(root, "windowHint"));
+    EXPECT_TRUE(textOf(root, "windowHintText").startsWith("Nothing in this range: this thread's last message is from "));
+    EXPECT_EQ(textOf(root, "useWindowButton"), "Use All time");
+    shoot("messages-old-thread-range");
+    press("useWindowButton");
+    EXPECT_EQ(controller().selectedWindow(), relationships::RelationshipReplayWindow::allTime);
+    EXPECT_FALSE(isShown(root, "windowHint"));
+    press("analyzeButton");
+    waitFor([&] { return controller().draft().has_value() || !controller().isAnalyzing(); });
+    ASSERT_TRUE(controller().draft().has_value()) << controller().notice().value_or("");
+    EXPECT_EQ(controller().draft()->analyzedSentMessageCount, 24);
 }
 
 TEST_F(MessagesView, ContactNamesAreAskedForByHandWhenNothingAsksByItself) {

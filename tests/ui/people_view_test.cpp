@@ -369,5 +369,49 @@ TEST_F(PeopleView, TheShellShowsThePeopleScreenOnItsTab) {
     EXPECT_TRUE(sheetShown());
 }
 
+// "Sources" and the hero button take the user to the profile page's sources, imports and privacy
+// controls: the layer is open and its heading in view, at both window sizes.
+TEST_F(PeopleView, SourcesAndTheHeroButtonLandOnTheOpenSourcesLayer) {
+    QVariantMap properties = home.objects();
+    properties.insert("accountServerHost", "api.velmora.app");
+    home.model().setPhase(app::AppModel::Phase::signedIn);
+    for (const QSize size : {QSize(1180, 780), QSize(1600, 1000)}) {
+        for (const char* button : {"peopleSourcesButton", "peopleHeroButton"}) {
+            const QString where = QStringLiteral("%1 at %2x%3").arg(button).arg(size.width()).arg(size.height());
+            home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
+            QQuickItem* root = harness.show("Root/RootView.qml", properties, size.width(), size.height());
+            ASSERT_NE(root, nullptr);
+            settleProjection();
+            click(item(root, button));
+            harness.settle(10);
+            EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::profile) << where.toStdString();
+            EXPECT_FALSE(home.model().profileOpensSources());
+            QQuickItem* layer = item(root, "profile.dataTools");
+            QQuickItem* toggle = item(root, "profile.dataTools.toggle");
+            ASSERT_TRUE(layer && toggle) << where.toStdString();
+            EXPECT_TRUE(isShown(root, "profile.dataTools.content")) << where.toStdString();
+            EXPECT_EQ(textOf(root, "profile.dataTools.subtitle"), "Hide the setup layer");
+            // Its heading stands at the top of the page's view, whole.
+            QQuickItem* view = layer->parentItem();
+            while (view && !view->inherits("QQuickFlickable")) view = view->parentItem();
+            ASSERT_NE(view, nullptr);
+            const QRectF shown = view->mapRectToScene(QRectF(0, 0, view->width(), view->height()));
+            const QRectF heading = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+            EXPECT_TRUE(shown.contains(heading)) << where.toStdString();
+            EXPECT_LT(heading.top() - shown.top(), shown.height() / 4) << where.toStdString();
+            EXPECT_GT(view->property("contentY").toDouble(), 0) << where.toStdString();
+            harness.screenshot(root->window(), QStringLiteral("people-%1-opens-sources-%2x%3")
+                                                   .arg(button).arg(size.width()).arg(size.height()));
+            harness.closeAll();
+        }
+    }
+    // Reaching the profile any other way opens it as usual, with the layer closed.
+    home.model().setSelectedTab(app::AppModel::SignedInTab::chat);
+    QQuickItem* root = harness.show("Root/RootView.qml", properties, 1180, 780);
+    home.model().setSelectedTab(app::AppModel::SignedInTab::profile);
+    harness.settle(10);
+    EXPECT_FALSE(isShown(root, "profile.dataTools.content"));
+}
+
 }  // namespace
 }  // namespace velmora::ui::test

@@ -1,5 +1,6 @@
 // The companion's published records as the QVariant maps and lists the views read.
 #include "app/messages/messages_companion_controller.h"
+#include "app/messages/conversation_titles.h"
 #include "records/enum_coding.h"
 
 #include <QDateTime>
@@ -52,11 +53,21 @@ QVariantMap MessagesCompanionController::accessStateVariant() const {
             {"needsAccess", accessState_.needsAccess}};
 }
 
-QVariantMap MessagesCompanionController::conversationMap(const MacMessagesConversation& c) const {
+std::map<std::int64_t, std::string> MessagesCompanionController::shownTitles() const {
+    std::vector<messages::TitledConversation> titled;
+    titled.reserve(conversations_.size());
+    for (const auto& c : conversations_) titled.push_back({c, displayTitle(c)});
+    return messages::shownConversationTitles(titled);
+}
+
+QVariantMap MessagesCompanionController::conversationMap(const MacMessagesConversation& c,
+                                                         const std::map<std::int64_t, std::string>& shown) const {
     const auto presentation = contactPresentation(c);
+    const auto title = shown.find(c.id);
     return {{"id", QVariant::fromValue<qint64>(c.id)},
             {"displayTitle", QString::fromStdString(c.displayTitle)},
             {"title", QString::fromStdString(displayTitle(c))},
+            {"shownTitle", QString::fromStdString(title != shown.end() ? title->second : displayTitle(c))},
             {"participantHandles", stringList(c.participantHandles)},
             {"participantCount", c.participantCount},
             {"messageCount", c.messageCount},
@@ -68,19 +79,21 @@ QVariantMap MessagesCompanionController::conversationMap(const MacMessagesConver
 
 QVariantList MessagesCompanionController::conversationsVariant() const {
     QVariantList out;
-    for (const auto& c : conversations_) out << conversationMap(c);
+    const auto shown = shownTitles();
+    for (const auto& c : conversations_) out << conversationMap(c, shown);
     return out;
 }
 
 QVariantList MessagesCompanionController::filteredConversationsVariant() const {
     QVariantList out;
-    for (const auto& c : filteredConversations()) out << conversationMap(c);
+    const auto shown = shownTitles();
+    for (const auto& c : filteredConversations()) out << conversationMap(c, shown);
     return out;
 }
 
 QVariant MessagesCompanionController::conversationVariant(qint64 id) const {
     for (const auto& c : conversations_) {
-        if (c.id == id) return conversationMap(c);
+        if (c.id == id) return conversationMap(c, shownTitles());
     }
     return {};
 }
@@ -97,7 +110,7 @@ void MessagesCompanionController::reviewPeopleMapCandidate(qint64 id) {
 
 QVariant MessagesCompanionController::selectedConversationVariant() const {
     const auto selected = selectedConversation();
-    return selected ? QVariant(conversationMap(*selected)) : QVariant();
+    return selected ? QVariant(conversationMap(*selected, shownTitles())) : QVariant();
 }
 
 QStringList MessagesCompanionController::parsedAliasesQ() const { return stringList(parsedAliases()); }

@@ -43,6 +43,21 @@ MessagesFacet::MessagesFacet(AppModel& model)
     if (const auto& defaults = model_.services().defaults) {
         if (const auto chosen = defaults->string(kDatabasePathKey); chosen && !chosen->empty()) databasePath_ = *chosen;
     }
+    checkDatabase();
+}
+
+void MessagesFacet::checkDatabase() {
+    auto run = [](QPointer<MessagesFacet> self, quint64 check, std::filesystem::path path) -> QCoro::Task<> {
+        auto work = runOnWorker([path] {
+            std::error_code error;
+            return std::filesystem::exists(path, error);
+        });
+        const bool found = co_await work;
+        if (!self || self->databaseCheck_ != check || found == self->databaseFound_) co_return;
+        self->databaseFound_ = found;
+        Q_EMIT self->databaseFoundChanged();
+    };
+    QCoro::connect(run(this, ++databaseCheck_, databasePath_), this, [] {});
 }
 
 QUrl MessagesFacet::databaseFolder() const {
@@ -61,6 +76,7 @@ void MessagesFacet::chooseDatabase(const QString& path) {
     }
     if (chosen == databasePath_) return;
     databasePath_ = chosen;
+    checkDatabase();
     Q_EMIT databasePathChanged();
 }
 

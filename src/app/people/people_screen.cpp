@@ -131,6 +131,24 @@ void PeopleFacet::forgetProjection() {
     }
 }
 
+void PeopleFacet::openSources() {
+    model_.setProfileOpensSources(true);
+    model_.setSelectedTab(AppModel::SignedInTab::profile);
+}
+
+void PeopleFacet::messagesDatabaseChanged() {
+    if (!references_) return;  // the first one made reads the chosen database
+    // A read under way on the old database publishes into the controller that goes away.
+    references_->disconnect(this);
+    references_->deleteLater();
+    references_ = nullptr;
+    Q_EMIT dossierChanged();
+    if (!screenShown_) return;
+    references()->connectIfAvailable();
+    scheduleProjectionRefresh();
+    loadSelectedExamples();
+}
+
 void PeopleFacet::scheduleProjectionRefresh() {
     ++projectionGeneration_;
     setPreparing(true);

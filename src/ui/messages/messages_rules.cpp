@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "app/people/people_screen_rules.h"
+#include "records/enum_coding.h"
 #include "relationships/relationship_text.h"
+#include "relationships/replay_records.h"
 
 namespace velmora::ui::messages::rules {
 namespace {
@@ -140,6 +142,34 @@ QString abbreviatedDate(const QDateTime& date, const QString& locale, const QTim
     std::string text;
     out.toUTF8String(text);
     return QString::fromStdString(text);
+}
+
+QString windowHoldingLastMessage(const QDateTime& lastMessageAt, const QString& window, const QDateTime& now) {
+    using relationships::RelationshipReplayWindow;
+    const auto chosen = records::fromRawValue<RelationshipReplayWindow>(window.toStdString());
+    if (!chosen || !lastMessageAt.isValid() || !now.isValid()) return {};
+    const auto date = [](const QDateTime& at) {
+        return relationships::Date(std::chrono::milliseconds(at.toMSecsSinceEpoch()));
+    };
+    const auto holds = [&](RelationshipReplayWindow w) {
+        const auto cutoff = relationships::cutoffDate(w, date(now));
+        return !cutoff || date(lastMessageAt) >= *cutoff;
+    };
+    if (holds(*chosen)) return {};
+    for (const auto w : {RelationshipReplayWindow::ninetyDays, RelationshipReplayWindow::oneYear}) {
+        if (w > *chosen && holds(w)) return QString::fromUtf8(records::rawValue(w).data());
+    }
+    return QStringLiteral("allTime");
+}
+
+QString windowHint(const QDateTime& lastMessageAt, const QString& locale, const QTimeZone& zone) {
+    return QStringLiteral("Nothing in this range: this thread's last message is from %1.")
+        .arg(abbreviatedDate(lastMessageAt, locale, zone));
+}
+
+QString useWindowTitle(const QString& window) {
+    const auto parsed = records::fromRawValue<relationships::RelationshipReplayWindow>(window.toStdString());
+    return parsed ? QStringLiteral("Use ") + QString::fromStdString(relationships::displayLabel(*parsed)) : QString();
 }
 
 QString connectPersonTitle(bool hasSavedPerson) {

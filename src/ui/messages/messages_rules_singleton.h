@@ -43,6 +43,13 @@ public:
     Q_INVOKABLE static QString abbreviatedDate(const QDateTime& date) {
         return rules::abbreviatedDate(date, QLocale().name(), QTimeZone::systemTimeZone());
     }
+    Q_INVOKABLE static QString windowHoldingLastMessage(const QDateTime& last, const QString& window) {
+        return rules::windowHoldingLastMessage(last, window, QDateTime::currentDateTimeUtc());
+    }
+    Q_INVOKABLE static QString windowHint(const QDateTime& last) {
+        return rules::windowHint(last, QLocale().name(), QTimeZone::systemTimeZone());
+    }
+    Q_INVOKABLE static QString useWindowTitle(const QString& window) { return rules::useWindowTitle(window); }
     Q_INVOKABLE static QString connectPersonTitle(bool saved) { return rules::connectPersonTitle(saved); }
     Q_INVOKABLE static QString peopleMapButtonTitle(bool analyzing, bool hasCandidates) {
         return rules::peopleMapButtonTitle(analyzing, hasCandidates);

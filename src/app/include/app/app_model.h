@@ -62,6 +62,10 @@ class AppModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(SignedInTab selectedTab READ selectedTab WRITE setSelectedTab NOTIFY selectedTabChanged)
+    // The profile page made next opens its sources layer and brings it into view (the people
+    // screen's way to the sources); the page clears it.
+    Q_PROPERTY(bool profileOpensSources READ profileOpensSources WRITE setProfileOpensSources NOTIFY
+                   profileOpensSourcesChanged)
     Q_PROPERTY(QString selectedConversationSource READ selectedConversationSource WRITE setSelectedConversationSource NOTIFY selectedConversationSourceChanged)
     Q_PROPERTY(VelmoraReplyPath selectedVelmoraReplyPath READ selectedVelmoraReplyPath WRITE setSelectedVelmoraReplyPath NOTIFY selectedVelmoraReplyPathChanged)
     Q_PROPERTY(AuthMode authMode READ authMode WRITE setAuthMode NOTIFY authModeChanged)
@@ -220,6 +224,7 @@ public:
 
     VELMORA_APP_STATE(Phase, phase, setPhase)
     VELMORA_APP_STATE(SignedInTab, selectedTab, setSelectedTab)
+    VELMORA_APP_STATE(bool, profileOpensSources, setProfileOpensSources)
     VELMORA_APP_STATE(QString, selectedConversationSource, setSelectedConversationSource)
     VELMORA_APP_STATE(VelmoraReplyPath, selectedVelmoraReplyPath, setSelectedVelmoraReplyPath)
     VELMORA_APP_STATE(AuthMode, authMode, setAuthMode)
@@ -314,6 +319,7 @@ public:
 Q_SIGNALS:
     void phaseChanged();
     void selectedTabChanged();
+    void profileOpensSourcesChanged();
     void selectedConversationSourceChanged();
     void selectedVelmoraReplyPathChanged();
     void authModeChanged();

@@ -10,7 +10,7 @@ CompanionCard {
     id: card
     required property CompanionState screen
     readonly property MessagesCompanionController controller: screen.controller
-    readonly property var conversation: controller.selectedConversation === undefined ? ({ id: -1, title: "" }) : controller.selectedConversation
+    readonly property var conversation: controller.selectedConversation === undefined ? ({ id: -1, title: "", shownTitle: "" }) : controller.selectedConversation
     // Read again whenever the saved people change.
     readonly property bool hasSavedPerson: screen.appModel.relationshipPeople.length >= 0
                                            && screen.appModel.people.personForConversation(conversation.id) !== undefined
@@ -24,7 +24,7 @@ CompanionCard {
         spacing: 5
         Layout.fillWidth: true
         CardText { text: "Is this one of your people?"; size: 21; weight: Font.Bold; tint: Theme.ink; Accessible.role: Accessible.Heading }
-        CardText { objectName: "analysisConversationTitle"; text: card.conversation.title; size: 13; weight: Font.DemiBold }
+        CardText { objectName: "analysisConversationTitle"; text: card.conversation.shownTitle; size: 13; weight: Font.DemiBold }
     }
 
     PersonIdentityCard {
@@ -83,6 +83,30 @@ CompanionCard {
                     color: Theme.ink
                 }
             }
+        }
+    }
+
+    // The chosen range holds none of this thread's messages (a copy of an old database): the
+    // picker says so and offers the narrowest range that holds its last message.
+    RowLayout {
+        id: windowHint
+        objectName: "windowHint"
+        readonly property string holding: MessagesRules.windowHoldingLastMessage(card.conversation.lastMessageAt,
+                                                                                 card.controller.selectedWindow)
+        visible: holding.length > 0
+        spacing: 10
+        Layout.fillWidth: true
+        Symbol { name: "calendar"; tint: Theme.mutedInk; size: 12; Layout.alignment: Qt.AlignTop }
+        CardText {
+            objectName: "windowHintText"
+            text: windowHint.visible ? MessagesRules.windowHint(card.conversation.lastMessageAt) : ""
+        }
+        CompanionButton {
+            objectName: "useWindowButton"
+            text: MessagesRules.useWindowTitle(windowHint.holding)
+            kind: "bordered"
+            small: true
+            onClicked: card.controller.selectedWindow = windowHint.holding
         }
     }
 

@@ -14,6 +14,7 @@ Rectangle {
     readonly property AppModel appModel: screen.appModel
     readonly property string access: controller.accessState.kind
     readonly property string contacts: controller.contactsAccessState.kind
+    readonly property bool leadsWithChoosing: !appModel.messagesCompanion.databaseFound
 
     objectName: "conversationPane"
     color: Qt.rgba(1, 1, 1, 0.32)
@@ -60,17 +61,31 @@ Rectangle {
                     text: "Choose a conversation locally. Velmora Local analyzes only messages you sent and never changes anything in Messages."
                     size: 12
                 }
-                DatabasePathLine { path: pane.appModel.messagesCompanion.databasePath }
+                DatabasePathLine {
+                    path: pane.appModel.messagesCompanion.databasePath
+                    found: !pane.leadsWithChoosing
+                }
+                // Where no database is at the usual place, choosing a copy comes first; the
+                // usual place is still read when the user connects.
                 Flow {
                     spacing: 8
                     Layout.fillWidth: true
                     CompanionButton {
+                        objectName: "chooseDatabaseButton"
+                        visible: pane.leadsWithChoosing
+                        text: "Choose Messages database\u2026"
+                        symbol: "folder"
+                        onClicked: databaseChooser.open()
+                    }
+                    CompanionButton {
                         objectName: "connectMessagesButton"
                         text: "Connect Messages"
+                        kind: pane.leadsWithChoosing ? "bordered" : "prominent"
                         onClicked: pane.controller.connect()
                     }
                     CompanionButton {
-                        objectName: "chooseDatabaseButton"
+                        objectName: "chooseCopyButton"
+                        visible: !pane.leadsWithChoosing
                         text: "Choose a copy\u2026"
                         kind: "bordered"
                         symbol: "folder"
@@ -111,7 +126,10 @@ Rectangle {
                     objectName: "accessErrorMessage"
                     text: LinuxWording.text(pane.controller.accessState.message)
                 }
-                DatabasePathLine { path: pane.appModel.messagesCompanion.databasePath }
+                DatabasePathLine {
+                    path: pane.appModel.messagesCompanion.databasePath
+                    found: pane.appModel.messagesCompanion.databaseFound
+                }
                 Flow {
                     spacing: 8
                     Layout.fillWidth: true

@@ -14,7 +14,7 @@ PressButton {
     readonly property string dateText: MessagesRules.abbreviatedDate(row.conversation.lastMessageAt)
 
     objectName: "conversationRow." + row.conversation.id
-    text: row.conversation.title
+    text: row.conversation.shownTitle
     focusPolicy: Qt.StrongFocus
     implicitHeight: content.implicitHeight + 24
     reportsChoice: true
@@ -48,7 +48,7 @@ PressButton {
                     Layout.fillWidth: true
                     Text {
                         objectName: "conversationRowTitle." + row.conversation.id
-                        text: row.conversation.title
+                        text: row.conversation.shownTitle
                         textFormat: Text.PlainText
                         font: Theme.rounded(13, Font.Bold)
                         color: Theme.ink

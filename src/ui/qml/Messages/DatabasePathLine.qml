@@ -2,15 +2,24 @@ import QtQuick
 import QtQuick.Layouts
 import Velmora.Ui
 
-// Which file the companion reads: the Messages database copied from a Mac, at this path.
+// Which file the companion reads: the Messages database copied from a Mac, at this path; or,
+// while no file is there, where it would be read and how to get one.
 ColumnLayout {
+    id: line
     property string path
+    property bool found: true
     spacing: 2
     Layout.fillWidth: true
-    CardText { text: "Velmora Local reads this Messages database:"; size: 10; weight: Font.DemiBold }
+    CardText {
+        objectName: "databasePathLabel"
+        text: line.found ? "Velmora Local reads this Messages database:"
+                         : "No Messages database is here yet. Choose a copy of chat.db from a Mac, or put it at:"
+        size: 10
+        weight: Font.DemiBold
+    }
     CardText {
         objectName: "databasePath"
-        text: parent.path
+        text: line.path
         size: 10
         tint: Theme.ink
         wrapMode: Text.WrapAnywhere

@@ -26,6 +26,7 @@ Item {
     Accessible.name: "Messages companion"
 
     Component.onCompleted: {
+        appModel.messagesCompanion.checkDatabase()
         appModel.messagesCompanion.reconnectChosenDatabase(controller)
         companionState.syncSelectedPerson()
         companionState.refreshPhotoReferences()

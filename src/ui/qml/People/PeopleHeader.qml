@@ -65,7 +65,7 @@ RowLayout {
         objectName: "peopleSourcesButton"
         text: "Sources"
         symbol: "square.stack.3d.up"
-        onClicked: header.appModel.selectedTab = AppModel.SignedInTab.profile
+        onClicked: header.appModel.people.openSources()
     }
     ConnectionActionButton {
         objectName: "peopleAddPersonButton"

@@ -129,7 +129,7 @@ Item {
                 focusPolicy: Qt.StrongFocus
                 implicitWidth: heroButtonRow.implicitWidth + 28
                 implicitHeight: heroButtonRow.implicitHeight + 20
-                onClicked: hero.appModel.selectedTab = AppModel.SignedInTab.profile
+                onClicked: hero.appModel.people.openSources()
                 background: Rectangle {
                     radius: height / 2
                     color: Qt.rgba(1, 1, 1, 0.12)

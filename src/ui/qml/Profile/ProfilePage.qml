@@ -18,10 +18,34 @@ Item {
     property bool showsLocalDiscordFinder: false
 
     objectName: "profilePage"
-    // A page made anew opens with its search empty and every source shown.
+    // A page made anew opens with its search empty and every source shown. Reached through the
+    // people screen's way to the sources, it opens the sources layer and brings it into view.
     Component.onCompleted: {
         appModel.vault.resetBrowser()
         appModel.lifeContext.refreshConnectedSources()
+        if (appModel.profileOpensSources) {
+            appModel.profileOpensSources = false
+            showsDataTools = true
+            keepsDataToolsInView = true
+            dataToolsSettling.start()
+            Qt.callLater(revealDataTools)
+        }
+    }
+    // The cards above the layer settle over the first frames (pictures, lists read on workers):
+    // the layer is kept in view while they do, until the user scrolls.
+    property bool keepsDataToolsInView: false
+    function revealDataTools() {
+        if (keepsDataToolsInView)
+            ViewRules.bringIntoView(dataTools)
+    }
+    Timer {
+        id: dataToolsSettling
+        interval: 1500
+        onTriggered: page.keepsDataToolsInView = false
+    }
+    Connections {
+        target: scroll.contentItem as Flickable
+        function onMovementStarted() { page.keepsDataToolsInView = false }
     }
 
     ScrollView {
@@ -62,7 +86,9 @@ Item {
 
             // The data tools layer: closed every time the page is made.
             Rectangle {
+                id: dataTools
                 objectName: "profile.dataTools"
+                onYChanged: if (page.keepsDataToolsInView) Qt.callLater(page.revealDataTools)
                 radius: 24
                 color: Qt.rgba(1, 1, 1, 0.82)
                 border.color: Theme.stroke

@@ -244,7 +244,10 @@ private:
     QVariantList batchDraftsVariant() const;
     QVariantList peopleMapCandidatesVariant() const;
     QString noticeQ() const { return notice_ ? QString::fromStdString(*notice_) : QString(); }
-    QVariantMap conversationMap(const MacMessagesConversation& conversation) const;
+    // The rows' titles, told apart where two would read the same.
+    std::map<std::int64_t, std::string> shownTitles() const;
+    QVariantMap conversationMap(const MacMessagesConversation& conversation,
+                                const std::map<std::int64_t, std::string>& shownTitles) const;
     QVariantList filteredConversationsVariant() const;
     QVariant selectedConversationVariant() const;
 

@@ -26,6 +26,9 @@ class MessagesFacet final : public QObject {
     Q_PROPERTY(QString databasePath READ databasePath NOTIFY databasePathChanged)
     Q_PROPERTY(QString defaultDatabasePath READ defaultDatabasePath CONSTANT)
     Q_PROPERTY(QUrl databaseFolder READ databaseFolder CONSTANT)
+    // Whether a file is at databasePath, as last looked (on a worker); the companion leads with
+    // choosing a copy while none is.
+    Q_PROPERTY(bool databaseFound READ databaseFound NOTIFY databaseFoundChanged)
     Q_PROPERTY(QUrl picturesFolder READ picturesFolder CONSTANT)
     Q_PROPERTY(QUrl contactsFolder READ contactsFolder CONSTANT)
     Q_PROPERTY(QVariantMap photoThumbnails READ photoThumbnails NOTIFY photoThumbnailsChanged)
@@ -45,6 +48,9 @@ public:
     QUrl databaseFolder() const;
     // The choice is remembered; an empty path goes back to the default.
     Q_INVOKABLE void chooseDatabase(const QString& path);
+    bool databaseFound() const { return databaseFound_; }
+    // Looks again whether the database is there (a copy may have been put in place meanwhile).
+    Q_INVOKABLE void checkDatabase();
     // The address book the contacts of the companion come from.
     void setContactsSource(std::shared_ptr<velmora::messages::ContactsSource> source);
 
@@ -97,6 +103,7 @@ public:
 
 Q_SIGNALS:
     void databasePathChanged();
+    void databaseFoundChanged();
     void photoThumbnailsChanged();
 
 private:
@@ -105,6 +112,9 @@ private:
 
     AppModel& model_;
     std::filesystem::path databasePath_;
+    bool databaseFound_ = false;
+    // Only the latest look publishes.
+    quint64 databaseCheck_ = 0;
     std::shared_ptr<velmora::messages::ContactsSource> contactsSource_;
     QVariantMap photoThumbnails_;
     std::set<std::string> requestedThumbnails_;

@@ -182,8 +182,13 @@ public:
     QVariantMap selectedPersonVariant() const;
     bool isShowingMessagesSource() const { return isShowingMessagesSource_; }
     void setShowingMessagesSource(bool showing);
+    // "Sources" and the hero button: the profile page, with its sources layer open and in view.
+    Q_INVOKABLE void openSources();
     // Rebuilds at once, without the debounce (after a role change).
     Q_INVOKABLE void refreshProjection() { startProjection(false); }
+    // The user chose another Messages database: the references and examples read so far came
+    // from the old one, so they are read again from the new one.
+    void messagesDatabaseChanged();
     // What the projection reads of the controller now.
     people::PeopleProjectionInputs projectionInputs() const;
     // The change key: saved people, mentions, world model, vault sources, account sources.

@@ -38,6 +38,13 @@ QString initials(const QString& name);
 QString conversationCountLine(int sentMessageCount, int messageCount);
 // The date in the locale's abbreviated style, no time; empty for an invalid date.
 QString abbreviatedDate(const QDateTime& date, const QString& locale, const QTimeZone& zone);
+// The narrowest analysis window ("ninetyDays", "oneYear", "allTime") whose range holds a
+// conversation's last message, when the chosen window's range does not; "" when it does, when
+// the date is unknown or the window is not one of the three.
+QString windowHoldingLastMessage(const QDateTime& lastMessageAt, const QString& window, const QDateTime& now);
+// What the window picker says then, and its button: "Use All time".
+QString windowHint(const QDateTime& lastMessageAt, const QString& locale, const QTimeZone& zone);
+QString useWindowTitle(const QString& window);
 QString connectPersonTitle(bool hasSavedPerson);
 QString peopleMapButtonTitle(bool isAnalyzing, bool hasCandidates);
 bool peopleMapButtonEnabled(bool isAnalyzing, int analyzableCount, bool contactsAvailable, bool hasSavedPeople);
