@@ -93,6 +93,10 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Download one image model, then ask Tolva to make images in chat. Prompts, PNGs, and the local image index stay "
      "inside this computer's workspace."},
     {"Core ML", "CPU pipeline"},
+    // The image models' names: the pipeline here reads the same models as diffusers folders.
+    {"SD 2.1 Core ML", "SD 2.1"},
+    {"SD 2.0 Core ML", "SD 2.0"},
+    {"SD 1.5 Core ML", "SD 1.5"},
     // The life context card: its sources are files of this computer, not stores behind system
     // permission panes, and mail comes from local mail folders.
     {"Only on this Mac", "Only on this computer"},
@@ -128,6 +132,12 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "mbox folder (Thunderbird or Evolution), then try again."},
     // The profile's app lock card: the lock asks for the login password through PAM.
     {"Lock Tolva with Touch ID / device authentication", "Lock Tolva with your login password"},
+    // The lock follows whether one of the program's windows is the active one; a desktop has no
+    // foreground app.
+    {"Optional. When enabled, Tolva hides and unloads private chats, people, wallets, images, and world-model context "
+     "whenever the app leaves the foreground.",
+     "Optional. When enabled, Tolva hides and unloads private chats, people, wallets, images, and world-model context "
+     "whenever you switch away from its windows."},
     // The catalogs keep their data; the Models page shows these lines in Linux words.
     {"Mac-first 8K local reasoning test. Public download, no token, and more context than the 4K packs.",
      "Desktop-first 8K local reasoning test. Public download, no token, and more context than the 4K packs."},
@@ -178,6 +188,35 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
      "Use the safer CPU path from the start. Slower, but often the easiest way to get a model running on a tighter "
      "machine."},
     {"Mac test", "Desktop test"},
+    {"Not on iPhone", "Not on this computer"},
+    {"Use it as an advanced Mac option for larger-context Private Tolva, then switch back to Gemma or Qwen if it fails "
+     "to initialize.",
+     "Use it as an advanced desktop option for larger-context Private Tolva, then switch back to Gemma or Qwen if it "
+     "fails to initialize."},
+    {"This is a recent LiteRT conversion of Google's CodeGemma instruction model and has not completed Velmora Local's "
+     "Mac compatibility pass.",
+     "This is a recent conversion of Google's CodeGemma instruction model and has not completed Velmora Local's "
+     "compatibility pass on this computer."},
+    {"The LiteRT Community publishes this bundle for macOS and Linux, but Velmora Local has not completed a full Tolva "
+     "quality and stability pass on it yet.",
+     "A public build of this model exists for desktop computers, but Velmora Local has not completed a full Tolva "
+     "quality and stability pass on it yet."},
+    {"The linked demo runs LFM2.5 230M through browser WebGPU kernels instead of a LiteRT-LM .litertlm bundle.",
+     "The linked demo runs LFM2.5 230M through browser WebGPU kernels instead of a model file this app can run."},
+    {"Track this for a high-memory Mac or PC runtime. This exact link is the 48.1 GB base model, so Tolva chat should "
+     "eventually use Google's instruction-tuned sibling or a trusted quantized build instead.",
+     "Track this for a high-memory desktop runtime. This exact link is the 48.1 GB base model, so Tolva chat should "
+     "eventually use Google's instruction-tuned sibling or a trusted quantized build instead."},
+    {"Google publishes this checkpoint as public Apache 2.0 Transformers safetensors, not as a LiteRT-LM bundle the "
+     "current Apple app can install.",
+     "Google publishes this checkpoint as public Apache 2.0 Transformers safetensors, not as a model file this app can "
+     "install."},
+    {"The Hugging Face repo you linked is a raw safetensors Transformers model, not a LiteRT .litertlm bundle. It "
+     "belongs in the catalog, but it cannot download or boot here until someone publishes a LiteRT conversion.",
+     "The Hugging Face repo you linked is a raw safetensors Transformers model, not a model file this app can run. It "
+     "belongs in the catalog, but it cannot download or boot here until someone publishes a converted build."},
+    {"Use the source link to track it, and switch to a LiteRT Gemma 4 build here until a .litertlm conversion exists.",
+     "Use the source link to track it, and switch to another Gemma 4 build here until a converted build exists."},
     // A desktop is clicked, not tapped, and has no phone model or Wi-Fi to advise about: the
     // catalogs' and the Models page's phone advice in desktop words.
     {"Downloaded. Tap Use to switch chat to this model.", "Downloaded. Click Use to switch chat to this model."},

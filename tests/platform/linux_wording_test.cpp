@@ -10,11 +10,11 @@ namespace velmora::platform {
 namespace {
 
 // What the table exists to remove: the user's machine named as a Mac, the LiteRT runtime, Apple's panes, apps
-// and settings.
+// and settings, and a phone's foreground.
 const std::regex kAppleMachine(
     R"(THIS MAC\b|)"
-    R"((this|your|a|one) Mac\b|\bMac( runtime| room| CPU| GPU| app| test| note| defaults| local)|This Mac|LiteRT|macOS|)"
-    R"(Keychain|System Settings|Photos settings|Full Disk Access|Safari|iPhone|a tighter phone|Core ML|xcframework|Apple Mail|Mac-first|GB Mac\b|in Settings|Privacy & Security|Contacts Settings|Touch ID|\b[Tt]ap\b|\b16e\b|Wi-Fi)");
+    R"((this|your|a|one) Mac\b|\bMac( runtime| room| CPU| GPU| app| test| note| defaults| local| option| or PC)|This Mac|LiteRT|macOS|)"
+    R"(Keychain|System Settings|Photos settings|Full Disk Access|Safari|iPhone|a tighter phone|Core ML|xcframework|Apple Mail|Mac-first|GB Mac\b|in Settings|Privacy & Security|Contacts Settings|Touch ID|\b[Tt]ap\b|\b16e\b|Wi-Fi|\bforeground\b)");
 
 std::size_t marks(std::string_view text) {
     std::size_t count = 0;

@@ -1,13 +1,22 @@
-// The built views in their main states, as a person sees and a screen reader hears them: no text
-// tells the user their own machine is a Mac, runs the LiteRT runtime or has Apple's settings, and
-// none speaks of tapping, a phone model or Wi-Fi.
+// The built views as a person sees them and a screen reader hears them, every page and sheet,
+// in the guest workspace and signed in: no text says what cannot be true of this computer (the
+// maker's phone, tablet and their systems, a Mac as this machine, the maker's apps, runtimes and
+// store, touch words, a phone's foreground and cellular data), except the few kept on purpose.
 #include <QAccessible>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "app/messages/messages_facet.h"
+#include "app/people/people_facet.h"
+#include "app/workspace/workspace_facet.h"
 #include "inference/local_image_model_descriptor.h"
+#include "inference/local_model_descriptor.h"
+#include "messages_fixtures.h"
 #include "platform/linux_wording.h"
+#include "records/account_payloads.h"
 #include "ui/linux_wording.h"
 #include "view_harness.h"
 #include "view_workspace.h"
@@ -17,18 +26,57 @@ namespace {
 
 using Phase = app::AppModel::Phase;
 
-const QRegularExpression kMacAsThisMachine(QStringLiteral(
-    R"(THIS MAC\b|)"
-    R"((this|your|a|one) Mac\b|\bMac (runtime|room|CPU|GPU|app|test|note|defaults)|This Mac|LiteRT|macOS|Keychain|)"
-    R"(System Settings|Full Disk Access|xcframework)"));
-// Words for a phone or a touch screen: a desktop is clicked and has no phone model or Wi-Fi advice.
-const QRegularExpression kPhoneWords(QStringLiteral(R"(\b[Tt]ap\b|one-tap|iPhone|\b16e\b|Wi-Fi)"));
+// Words that cannot be true of this computer, and the old words for the maker's settings panes.
+const QRegularExpression kNotTrueHere(QStringLiteral(
+    R"(\biPhone|\biPad|\biOS\b|\bmacOS\b|\bApple (app|silicon|runtime|Mail|Core ML)\b|\bCore ?ML\b|LiteRT|\bApp Store\b|)"
+    R"(\b[Tt]ap(s|ped|ping)?\b|\bone-tap\b|\bforeground\b|\b[Cc]ellular\b|)"
+    // Every Mac: this machine is not one; a Mac that is another device is kept below, by name.
+    R"(\bMACS?\b|\bMac(s|'s)?\b|\bMac-|)"
+    R"(\b16e\b|Wi-Fi|Keychain|System Settings|Full Disk Access|xcframework)"));
+
+// Texts shown as they are although they hold such a word, each with why. Everything else that
+// holds one is a fault of the wording table or of a view that does not call it.
+struct Kept {
+    const char* text;
+    const char* reason;
+};
+const Kept kKept[] = {
+    {"Messages could not be opened on this computer. Copy chat.db from the Mac's Messages folder to "
+     "~/Library/Messages/chat.db, then try again.",
+     "the Messages database comes from another device, a Mac: the sentence says where to copy it from"},
+    {"No Messages database is here yet. Choose a copy of chat.db from a Mac, or put it at:",
+     "the companion's first screen: the database it reads is a copy from another device, a Mac"},
+};
+
+bool kept(const QString& text) {
+    for (const Kept& k : kKept) {
+        if (text == QString::fromUtf8(k.text)) return true;
+    }
+    return false;
+}
 
 // Names and descriptions of every node of the window's accessible tree.
 void accessibleTexts(QAccessibleInterface* iface, QStringList& out, int depth = 0) {
     if (!iface || depth > 64) return;
     out << iface->text(QAccessible::Name) << iface->text(QAccessible::Description);
     for (int i = 0; i < iface->childCount(); ++i) accessibleTexts(iface->child(i), out, depth + 1);
+}
+
+// Every text the window shows or reads out, its sheets included.
+QStringList windowTexts(QQuickWindow* window) {
+    QStringList texts = visibleTexts(window->contentItem());
+    accessibleTexts(QAccessible::queryAccessibleInterface(window), texts);
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    return texts;
+}
+
+QStringList untrue(const QStringList& texts) {
+    QStringList out;
+    for (const QString& text : texts) {
+        if (kNotTrueHere.match(text).hasMatch() && !kept(text)) out << text;
+    }
+    return out;
 }
 
 TEST(LinuxWording, TheViewsCallTheOneTable) {
@@ -38,19 +86,56 @@ TEST(LinuxWording, TheViewsCallTheOneTable) {
     EXPECT_EQ(linuxWording(QStringLiteral("Copied from a Mac")), "Copied from a Mac");
 }
 
-// The image models' catalog texts show in the image studio: none names Core ML, which does not run
-// here, or a phone's tap.
-TEST(LinuxWording, TheImageModelsTextsAreReworded) {
-    for (const auto& model : inference::LocalImageModelDescriptor::catalog()) {
-        for (const std::string& text : {model.tagline, model.recommendation}) {
-            const QString shown = QString::fromStdString(platform::linuxWording(text));
-            EXPECT_FALSE(shown.contains(QStringLiteral("Core ML"))) << shown.toStdString();
-            EXPECT_FALSE(shown.contains(kPhoneWords)) << shown.toStdString();
-        }
+// Every reworded sentence is true here: no table entry's Linux side holds a word the sweep
+// refuses.
+TEST(LinuxWording, TheTablesLinuxSideIsTrueHere) {
+    for (const auto& [from, to] : platform::linuxWordingTable()) {
+        const QString shown = QString::fromUtf8(to.data(), qsizetype(to.size()));
+        EXPECT_FALSE(kNotTrueHere.match(shown).hasMatch() && !kept(shown)) << shown.toStdString();
     }
 }
 
-// One state of the window: the workspace it starts from, then what the person presses.
+// The catalogs' texts as the pages show them (names, taglines, advice, runtime reasons and next
+// steps, in Linux words): none holds a word that cannot be true here.
+TEST(LinuxWording, TheCatalogsTextsAreReworded) {
+    QStringList texts;
+    const auto shown = [&](const std::string& text) { texts << QString::fromStdString(platform::linuxWording(text)); };
+    for (const auto& model : inference::LocalImageModelDescriptor::catalog()) {
+        for (const std::string& text : {model.displayName, model.tagline, model.recommendation}) shown(text);
+    }
+    for (const auto& model : inference::LocalModelDescriptor::catalog()) {
+        for (const std::string& text : {model.displayName, model.compactDisplayName(), model.tagline, model.recommendation,
+                                        model.runtimeSupport.reason(), model.runtimeSupport.nextStep()}) {
+            shown(text);
+        }
+    }
+    EXPECT_EQ(untrue(texts), QStringList());
+}
+
+// Seconds since 2001-01-01, as Messages dates its rows, this many days ago.
+std::int64_t messagesDate(int daysAgo) { return QDateTime::currentSecsSinceEpoch() - 978307200 - daysAgo * 86400LL; }
+
+// A copy of a Messages database chosen in the companion, and a person saved for one of its threads.
+void savePersonWithMessages(ViewWorkspace& home) {
+    const auto database = home.folder / "copy" / "chat.db";
+    std::filesystem::create_directories(database.parent_path());
+    std::int64_t chat = 0;
+    {
+        velmora::test::messages::ChatDatabase db(database);
+        const auto handle = db.addHandle("+15555550101");
+        chat = db.addChat(std::nullopt, "+15555550101", {handle});
+        for (int i = 0; i < 24; ++i) db.addMessage(chat, {true, messagesDate(i + 1), "Dinner on Friday? I'll book.", {}});
+        db.addMessage(db.addChat(std::nullopt, "+15555550101", {handle}), {true, messagesDate(400), "Old hello", {}});
+    }
+    home.model().messagesCompanion()->chooseDatabase(QString::fromStdString(database.string()));
+    auto& people = *home.model().people();
+    ASSERT_TRUE(people.saveRelationshipPerson("Rosa", {}, chat, {}, relationships::RelationshipRole::friend_));
+    QCoro::waitFor(people.settlePeopleSaves());
+}
+
+// One state of the window: the workspace it starts from, then what the person presses (a name
+// ending in "*" presses the first shown control whose name starts so; one starting with "?" is
+// pressed where the state shows it; one starting with "=" is waited for, not pressed).
 struct Scene {
     const char* name;
     Phase phase;
@@ -58,38 +143,98 @@ struct Scene {
     const inference::LocalModelDescriptor* model = nullptr;
     bool verified = false;
     std::vector<const char*> presses = {};
+    std::function<void(ViewWorkspace&)> setup = {};
 };
 
-TEST(LinuxWording, TheBuiltViewsNameNoMacAsTheUsersMachine) {
+QQuickItem* shownNamed(QQuickItem* root, const QString& name) {
+    if (!root || !root->isVisible()) return nullptr;
+    const bool prefix = name.endsWith('*');
+    const QString wanted = prefix ? name.chopped(1) : name;
+    if (prefix ? root->objectName().startsWith(wanted) : root->objectName() == wanted) return root;
+    for (QQuickItem* child : root->childItems()) {
+        if (QQuickItem* found = shownNamed(child, name)) return found;
+    }
+    return nullptr;
+}
+
+TEST(LinuxWording, EveryPageAndSheetInBothPhasesSaysOnlyWhatIsTrueHere) {
     QAccessible::setActive(true);
     ViewHarness& harness = ViewHarness::shared();
     harness.takeWarnings();
     const auto* gemma = &inference::LocalModelDescriptor::gemma3270M();
     const auto* experimental = &inference::LocalModelDescriptor::gemma4E2B();
+    const auto signIn = [](ViewWorkspace& home) {
+        records::VelmoraUser user;
+        user.id = "user-1";
+        user.email = "ann@example.com";
+        home.model().workspace()->loadSignedInFallbackState(user);
+    };
+    const auto withPerson = [signIn](ViewWorkspace& home) {
+        signIn(home);
+        savePersonWithMessages(home);
+    };
+    const std::vector<const char*> modelsOpened = {"local.navigation.models", "?models.moreModels.toggle",
+                                                   "models.setupDetails.toggle", "models.tools.group.toggle",
+                                                   "?models.runtime.advanced.toggle", "?models.image.advanced.toggle"};
+    const auto models = [&](std::vector<const char*> more) {
+        std::vector<const char*> presses = modelsOpened;
+        presses.insert(presses.end(), more.begin(), more.end());
+        return presses;
+    };
     const Scene scenes[] = {
         {"launching", Phase::launching},
+        {"locked", Phase::localOnly, false, nullptr, false, {},
+         [](ViewWorkspace& home) { home.lock().setRequiresDeviceAuthentication(true); }},
         {"signed-out", Phase::signedOut},
         {"create-account", Phase::signedOut, false, nullptr, false, {"authMode.createAccount"}},
+        {"survival-pack", Phase::signedOut, false, nullptr, false, {"signed-out-survival-card*"}},
         {"chat-no-model", Phase::localOnly},
         {"chat-runtime-missing", Phase::localOnly, false, gemma},
         {"chat", Phase::localOnly, true, gemma, true},
         {"chat-unchecked", Phase::localOnly, true, gemma, false},
         {"chat-experimental", Phase::localOnly, true, experimental, true},
-        {"chat-tools", Phase::localOnly, true, gemma, true, {"chatToolsToggle"}},
+        {"chat-tools", Phase::localOnly, true, gemma, true, {"chatToolsToggle", "utility.runtime"}},
+        {"chat-composer-tools", Phase::localOnly, true, gemma, true, {"composerToolsToggle"},
+         [](ViewWorkspace& home) { home.model().workspace()->loadLocalOnlyWorkspace(true); }},
         {"chat-no-model-tools", Phase::localOnly, false, nullptr, false, {"chatToolsToggle"}},
         {"chat-runtime-missing-tools", Phase::localOnly, false, gemma, false, {"chatToolsToggle"}},
         {"chat-experimental-tools", Phase::localOnly, true, experimental, true, {"chatToolsToggle"}},
         {"chat-context", Phase::localOnly, true, gemma, true, {"local.chat.context-toggle"}},
         {"connect-velmora", Phase::localOnly, false, nullptr, false, {"local.connect-velmora"}},
-        {"models-no-model", Phase::localOnly, false, nullptr, false, {"local.navigation.models"}},
-        {"models-runtime-missing", Phase::localOnly, false, gemma, false, {"local.navigation.models"}},
-        {"models", Phase::localOnly, true, gemma, true, {"local.navigation.models"}},
-        {"models-experimental", Phase::localOnly, true, experimental, false, {"local.navigation.models"}},
-        {"signed-in-chat", Phase::signedIn, true, gemma, true},
-        {"velmora-lane", Phase::signedIn, true, gemma, true, {"local.thread.velmora", "chatToolsToggle"}},
-        {"signed-in-story", Phase::signedIn, true, gemma, true, {"local.navigation.profile"}},
-        {"signed-in-people", Phase::signedIn, true, gemma, true, {"local.navigation.connections"}},
-        {"signed-in-wallet", Phase::signedIn, true, gemma, true, {"local.navigation.wallet"}},
+        {"guest-people", Phase::localOnly, false, nullptr, false, {}, [](ViewWorkspace& home) {
+             home.model().setSelectedTab(app::AppModel::SignedInTab::connections);
+         }},
+        {"models-no-model", Phase::localOnly, false, nullptr, false, models({})},
+        {"models-runtime-missing", Phase::localOnly, false, gemma, false, models({})},
+        {"models", Phase::localOnly, true, gemma, true, models({})},
+        {"models-experimental", Phase::localOnly, true, experimental, false, models({})},
+        {"signed-in-chat", Phase::signedIn, true, gemma, true, {}, signIn},
+        {"velmora-lane", Phase::signedIn, true, gemma, true, {"local.thread.velmora", "chatToolsToggle"}, signIn},
+        {"signed-in-models", Phase::signedIn, true, gemma, true, models({}), signIn},
+        {"signed-in-models-without-model", Phase::signedIn, false, nullptr, false, models({}), signIn},
+        {"signed-in-web-app", Phase::signedIn, true, gemma, true, models({"local.web.*"}), signIn},
+        {"signed-in-story", Phase::signedIn, true, gemma, true, {"local.navigation.profile", "profile.dataTools.toggle"},
+         signIn},
+        {"signed-in-chat-export-finder", Phase::signedIn, true, gemma, true,
+         {"local.navigation.profile", "profile.dataTools.toggle", "chatExportCard.find"}, signIn},
+        {"signed-in-discord-finder", Phase::signedIn, true, gemma, true,
+         {"local.navigation.profile", "profile.dataTools.toggle", "discordCard.find"}, signIn},
+        {"signed-in-people-empty", Phase::signedIn, true, gemma, true, {"local.navigation.connections"}, signIn},
+        {"signed-in-companion", Phase::signedIn, true, gemma, true,
+         {"local.navigation.connections", "peopleAddPersonButton"}, signIn},
+        {"signed-in-companion-no-database", Phase::signedIn, true, gemma, true,
+         {"local.navigation.connections", "peopleAddPersonButton", "connectMessagesButton", "=accessErrorCard"}, signIn},
+        {"signed-in-people", Phase::signedIn, true, gemma, true, {"local.navigation.connections", "?sourceLanesToggle"},
+         withPerson},
+        {"signed-in-companion-threads", Phase::signedIn, true, gemma, true,
+         {"local.navigation.connections", "peopleAddPersonButton", "conversationRow.*"}, withPerson},
+        {"signed-in-people-conversation", Phase::signedIn, true, gemma, true,
+         {"local.navigation.connections", "conversationDoorway"}, withPerson},
+        {"signed-in-person-link", Phase::signedIn, true, gemma, true,
+         {"local.navigation.connections", "dossierPortraitButton"}, withPerson},
+        {"signed-in-keepsake-editor", Phase::signedIn, true, gemma, true,
+         {"local.navigation.connections", "keepsakeButton"}, withPerson},
+        {"signed-in-wallet", Phase::signedIn, true, gemma, true, {"local.navigation.wallet", "?walletAddToggle"}, signIn},
     };
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.name);
@@ -98,27 +243,34 @@ TEST(LinuxWording, TheBuiltViewsNameNoMacAsTheUsersMachine) {
         if (scene.verified) home.markActiveModelVerified();
         home.model().setLocalSessions(sessions(2));
         home.model().setPhase(scene.phase);
+        home.model().setSelectedTab(app::AppModel::SignedInTab::chat);
+        if (scene.setup) scene.setup(home);
         QVariantMap properties = home.objects();
         properties.insert("accountServerHost", "api.velmora.app");
         QQuickItem* root = harness.show("Root/RootView.qml", properties, 1180, 780);
         ASSERT_NE(root, nullptr);
-        harness.settle();
+        harness.settle(10);
+        QQuickWindow* window = root->window();
+        QStringList texts = windowTexts(window);
         for (const char* name : scene.presses) {
-            auto* target = qobject_cast<QQuickItem*>(findNamed(root, name));
-            EXPECT_TRUE(target && target->isVisible()) << name;
-            if (!target || !target->isVisible()) break;
-            click(target);
-            harness.settle();
+            const bool optional = name[0] == '?';
+            const bool waitOnly = name[0] == '=';
+            const QString wanted = QString::fromUtf8(optional || waitOnly ? name + 1 : name);
+            // What the last press opened may be made on a worker's result or a later frame.
+            QQuickItem* target = nullptr;
+            QTest::qWaitFor([&] { return (target = shownNamed(window->contentItem(), wanted)) != nullptr; },
+                            optional ? 500 : 5000);
+            if (!target && optional) continue;
+            EXPECT_NE(target, nullptr) << name;
+            if (!target) break;
+            if (!waitOnly) QMetaObject::invokeMethod(target, "clicked");
+            harness.settle(10);
+            texts << windowTexts(window);
         }
-        QStringList texts = visibleTexts(root);
-        const int shown = int(texts.size());
-        accessibleTexts(QAccessible::queryAccessibleInterface(root->window()), texts);
-        EXPECT_GT(shown, 0);
-        for (const QString& text : texts) {
-            EXPECT_FALSE(kMacAsThisMachine.match(text).hasMatch()) << text.toStdString();
-            EXPECT_FALSE(kPhoneWords.match(text).hasMatch()) << text.toStdString();
-        }
-        harness.screenshot(root->window(), QStringLiteral("linux-wording-") + scene.name);
+        EXPECT_GT(texts.size(), 0);
+        texts.removeDuplicates();
+        EXPECT_EQ(untrue(texts), QStringList());
+        harness.screenshot(window, QStringLiteral("linux-wording-") + scene.name);
         harness.closeAll();
     }
     EXPECT_EQ(harness.takeWarnings(), QStringList());

@@ -113,7 +113,7 @@ QCoro::Task<> ImagesFacet::sendLocalImageRequest(std::string content, bool clear
 
     if (!status_.isReady()) {
         model_.setIsSendingMessage(false);
-        const auto& name = inference::LocalImageModelDescriptor::recommended().displayName;
+        const auto name = shownImageModelName(inference::LocalImageModelDescriptor::recommended());
         model_.setLocalImageGenerationMessage(toQString("Download " + name + " first, then ask Tolva to make images."));
         finishReply(platform::linuxWording("I can make that locally once an image model is installed. Open Models and "
                                            "download {}. After that, ask me the same thing and I will save the image "

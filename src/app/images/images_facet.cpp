@@ -22,9 +22,17 @@ namespace {
 
 using inference::LocalImageModelDescriptor;
 
+}  // namespace
+
+std::string shownImageModelName(const LocalImageModelDescriptor& descriptor) {
+    return platform::linuxWording(descriptor.displayName);
+}
+
+namespace {
+
 QVariantMap descriptorVariant(const LocalImageModelDescriptor& d) {
     return {{"id", toQString(d.id)},
-            {"displayName", toQString(d.displayName)},
+            {"displayName", toQString(shownImageModelName(d))},
             {"tagline", toQString(platform::linuxWording(d.tagline))},
             {"recommendation", toQString(platform::linuxWording(d.recommendation))},
             {"sourceURL", toQString(d.sourceURL)},
@@ -93,7 +101,7 @@ void ImagesFacet::publishStatus(images::LocalImageModelStatus status) {
     QVariantMap published{{"kind", status_.isReady() ? QStringLiteral("ready") : QStringLiteral("notInstalled")},
                           {"descriptor", descriptorVariant(status_.descriptor)},
                           {"modelID", toQString(status_.descriptor.id)},
-                          {"displayName", toQString(status_.descriptor.displayName)}};
+                          {"displayName", toQString(shownImageModelName(status_.descriptor))}};
     if (status_.isReady()) {
         published.insert("resourcesURL", toQString(records::LocalGeneratedImage::fileURLText(status_.folder)));
     }
@@ -117,7 +125,7 @@ void ImagesFacet::refreshLocalImageModelStatus() {
 void ImagesFacet::activateLocalImageModel(const LocalImageModelDescriptor& descriptor) {
     services_.defaults->set(images::LocalImageModelStore::activeModelKey(), descriptor.id);
     refreshLocalImageModelStatus();
-    model_.setLocalImageGenerationMessage(toQString(descriptor.displayName + " selected for local image generation."));
+    model_.setLocalImageGenerationMessage(toQString(shownImageModelName(descriptor) + " selected for local image generation."));
 }
 
 void ImagesFacet::activateImageModel(const QString& id) {
@@ -192,7 +200,7 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     setTransferState(id, ModelTransferState::downloading(0.01));
     model_.setLocalImageGenerationMessage(
         toQString(platform::linuxWording("Downloading {}. Keep Velmora Local open on Wi-Fi until it finishes.",
-                                         {descriptor.displayName})));
+                                         {shownImageModelName(descriptor)})));
 
     QPointer<ImagesFacet> self(this);
     auto downloads = services_.localImageDownloadService;
@@ -240,7 +248,7 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     progress_.forget(id);
     setTransferState(id, ModelTransferState::of(Kind::idle));
     refreshLocalImageModelStatus();
-    model_.setLocalImageGenerationMessage(toQString(descriptor.displayName + " is ready. Ask Tolva to generate an image."));
+    model_.setLocalImageGenerationMessage(toQString(shownImageModelName(descriptor) + " is ready. Ask Tolva to generate an image."));
 }
 
 QCoro::Task<> ImagesFacet::generateLocalImage(QString promptText, QString negativeText) {
@@ -264,7 +272,7 @@ QCoro::Task<> ImagesFacet::generateLocalImage(QString promptText, QString negati
     const auto folder = status_.folder;
     model_.setIsGeneratingLocalImage(true);
     model_.setLocalImageGenerationProgressText(QString());
-    model_.setLocalImageGenerationMessage(toQString("Generating locally with " + descriptor.displayName + "..."));
+    model_.setLocalImageGenerationMessage(toQString("Generating locally with " + shownImageModelName(descriptor) + "..."));
     const QString negative = negativeText.trimmed();
 
     images::LocalImageGenerationRequest request;
@@ -307,7 +315,7 @@ QCoro::Task<> ImagesFacet::generateLocalImage(QString promptText, QString negati
         image.fileURL = records::LocalGeneratedImage::fileURLText(localImageOutputDirectoryURL() / image.id);
         image.createdAt = records::Date(std::chrono::milliseconds(now.toMSecsSinceEpoch()));
         image.modelID = descriptor.id;
-        image.modelDisplayName = descriptor.displayName;
+        image.modelDisplayName = shownImageModelName(descriptor);
         image.laneTitle = chat_.activeThreadLaneTitle().toStdString();
         image.localSessionID = toOptional(model_.activeLocalSessionID().isEmpty() ? QString() : model_.activeLocalSessionID());
         image.seed = result.seed;

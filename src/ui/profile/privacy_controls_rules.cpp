@@ -7,8 +7,8 @@ namespace velmora::ui::profile::rules {
 QString appLockTitle() { return linuxWording(QStringLiteral("Lock Tolva with Touch ID / device authentication")); }
 
 QString appLockDescription() {
-    return QStringLiteral("Optional. When enabled, Tolva hides and unloads private chats, people, wallets, images, and "
-                          "world-model context whenever the app leaves the foreground.");
+    return linuxWording(QStringLiteral("Optional. When enabled, Tolva hides and unloads private chats, people, wallets, "
+                                       "images, and world-model context whenever the app leaves the foreground."));
 }
 
 QString appLockNote(bool canAuthenticate) {

@@ -29,6 +29,9 @@ class AppServices;
 class ChatFacet;
 class WorkspaceFacet;
 
+// An image model's name as this computer shows it (the catalog names the other platform's format).
+std::string shownImageModelName(const inference::LocalImageModelDescriptor& descriptor);
+
 // Local image generation: the image model (status, activation, download and install), making
 // one picture at a time on a worker, the owner's encrypted picture library, short-lived
 // decrypted previews and pictures asked for in chat. Reached from QML as appModel.images.
