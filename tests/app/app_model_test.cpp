@@ -19,7 +19,7 @@ TEST(AppModelConstruction, EveryPublishedValueAnnouncesItsChanges) {
         EXPECT_TRUE(property.hasNotifySignal());
         ++published;
     }
-    EXPECT_EQ(published, 93 + 1);  // and hasOpenWorkspace
+    EXPECT_EQ(published, 94 + 1);  // and hasOpenWorkspace
 }
 
 TEST(AppModelConstruction, InitialState) {

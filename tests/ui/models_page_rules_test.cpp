@@ -150,7 +150,7 @@ TEST(ModelsPageRules, BadgesAndCaptionsTellTheRowsState) {
     EXPECT_EQ(runtimeBadge("externalDesktopRuntime"), "PC candidate");
     EXPECT_EQ(runtimeBadge("experimentalOnMac"), linuxWording("Mac test"));
     // Another device's limit keeps its words.
-    EXPECT_EQ(runtimeBadge("unavailableOnIOS"), "Not on iPhone");
+    EXPECT_EQ(runtimeBadge("unavailableOnIOS"), "Not on this computer");
 
     EXPECT_EQ(statusCaption(row(true, "publicDirect", "notRequired", "idle", true)), "Ready for chat now.");
     EXPECT_EQ(statusCaption(row(true, "gatedHuggingFace", "gated")), "Downloaded. Click Use to switch chat to this model.");

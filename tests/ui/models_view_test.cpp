@@ -351,7 +351,7 @@ TEST_F(ModelsView, AnImageModelDownloadShowsBytesSpeedAndTimeLeftAndStopsWithIts
         EXPECT_TRUE(textOf(page, row + ".progress.percent").startsWith("Downloading "));
         EXPECT_FALSE(enabled(page, row));
         ASSERT_TRUE(isShown(page, row + ".cancel"));
-        EXPECT_EQ(accessibleName(page, row + ".cancel"), "Cancel " + QString::fromStdString(image.displayName) + " download");
+        EXPECT_EQ(accessibleName(page, row + ".cancel"), "Cancel " + QString::fromStdString(app::shownImageModelName(image)) + " download");
         scrollTo(page, "models.imageStudio");
         shoot(page, QStringLiteral("image-model-download-progress-%1").arg(size.width()));
 

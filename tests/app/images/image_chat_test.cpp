@@ -40,7 +40,7 @@ TEST(ImageChat, ComposerPictureRequestBecomesAReplyWithThePicture) {
     const auto image = home.images().lastGeneratedLocalImageValue();
     ASSERT_TRUE(image && image->duration);
     EXPECT_EQ(reply.localImages, std::vector{*image});
-    EXPECT_EQ(reply.text, "Made this locally with SD 2.1 Core ML in " +
+    EXPECT_EQ(reply.text, "Made this locally with SD 2.1 in " +
                               QString::number(*image->duration, 'f', 1).toStdString() +
                               "s and saved it to your local image library. I can reference it later in this private "
                               "workspace.");
@@ -57,9 +57,9 @@ TEST(ImageChat, WithoutAnImageModelTheReplyNamesTheRecommendedOne) {
     home.model().setSelectedTab(AppModel::SignedInTab::chat);
     runTask(home.images().sendLocalImageRequest("make a picture of a fox", false));
     EXPECT_EQ(lastBubble(home).text,
-              "I can make that locally once an image model is installed. Open Models and download SD 2.1 Core ML. "
+              "I can make that locally once an image model is installed. Open Models and download SD 2.1. "
               "After that, ask me the same thing and I will save the image only inside this computer's workspace.");
-    EXPECT_EQ(home.model().localImageGenerationMessage(), "Download SD 2.1 Core ML first, then ask Tolva to make images.");
+    EXPECT_EQ(home.model().localImageGenerationMessage(), "Download SD 2.1 first, then ask Tolva to make images.");
     EXPECT_EQ(home.model().selectedTab(), AppModel::SignedInTab::models);
     EXPECT_FALSE(home.model().isSendingMessage());
     EXPECT_FALSE(home.model().isGeneratingLocalImage());
@@ -84,7 +84,7 @@ TEST(ImageChat, RequestWhileAnotherPictureIsMadeEndsWithThatPicturesSentence) {
     home.installTinyImageModel();
     auto studio = home.images().generateLocalImage("a studio picture", "");
     runTask(home.images().sendLocalImageRequest("draw me a mountain", false));
-    EXPECT_EQ(lastBubble(home).text, "Generating locally with SD 2.1 Core ML...");
+    EXPECT_EQ(lastBubble(home).text, "Generating locally with SD 2.1...");
     EXPECT_FALSE(lastBubble(home).localImages);
     EXPECT_FALSE(home.model().isSendingMessage());
     runTask(std::move(studio));

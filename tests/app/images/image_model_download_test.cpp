@@ -82,7 +82,7 @@ TEST(ImageModelDownload, StorageGuardNeedsDownloadPlusInstallPlusOneGigabyte) {
     ASSERT_FALSE(fractions.empty());
     EXPECT_DOUBLE_EQ(fractions.front(), 0.01);
     EXPECT_EQ(home.images().imageTransferState(kSD15).kind, ModelTransferState::Kind::idle);
-    EXPECT_EQ(home.model().localImageGenerationMessage(), "SD 1.5 Core ML is ready. Ask Tolva to generate an image.");
+    EXPECT_EQ(home.model().localImageGenerationMessage(), "SD 1.5 is ready. Ask Tolva to generate an image.");
     EXPECT_TRUE(home.images().localImageModelStatusValue().isReady());
     EXPECT_EQ(home.images().localImageModelStatusValue().descriptor, kSD15);
     EXPECT_EQ(home.hub->requestsTo(std::string(kPrefix)).size(),

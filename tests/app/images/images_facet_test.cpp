@@ -44,7 +44,7 @@ TEST(ImagesFacet, MakesStoresAndPublishesOnePictureAtATime) {
                      [&] { steps << home.model().localImageGenerationProgressText(); });
     auto first = home.images().generateLocalImage("  a lighthouse at dusk ", "   ");
     ASSERT_TRUE(home.model().isGeneratingLocalImage());
-    EXPECT_EQ(message(home), "Generating locally with SD 2.1 Core ML...");
+    EXPECT_EQ(message(home), "Generating locally with SD 2.1...");
     // A second request while one runs changes nothing.
     home.model().setLocalImageGenerationMessage("unchanged");
     runTask(home.images().generateLocalImage("another", ""));
@@ -66,7 +66,7 @@ TEST(ImagesFacet, MakesStoresAndPublishesOnePictureAtATime) {
     EXPECT_TRUE(image->id.ends_with(".png"));
     EXPECT_EQ(image->prompt, "a lighthouse at dusk");
     EXPECT_FALSE(image->negativePrompt);
-    EXPECT_EQ(image->modelDisplayName, "SD 2.1 Core ML");
+    EXPECT_EQ(image->modelDisplayName, "SD 2.1");
     EXPECT_EQ(image->laneTitle, "Private Tolva");
     EXPECT_TRUE(image->seed && *image->seed != 0);
     EXPECT_EQ(message(home), QString::fromStdString("Encrypted " + image->id + " in your private local image library."));
@@ -242,7 +242,7 @@ TEST(ImagesFacet, ActivationAndTransferStateLookups) {
     home.open(true);
     const auto& sd15 = LocalImageModelDescriptor::coreMLSD15();
     home.images().activateLocalImageModel(sd15);
-    EXPECT_EQ(message(home), "SD 1.5 Core ML selected for local image generation.");
+    EXPECT_EQ(message(home), "SD 1.5 selected for local image generation.");
     EXPECT_EQ(home.services().localImageModelStore->descriptor(), sd15);
     EXPECT_EQ(home.model().localImageModelStatus().value("kind").toString(), "notInstalled");
     EXPECT_EQ(home.model().localImageModelStatus().value("modelID").toString(), QString::fromStdString(sd15.id));
