@@ -258,8 +258,8 @@ TEST(LinuxWording, EveryPageAndSheetInBothPhasesSaysOnlyWhatIsTrueHere) {
             const QString wanted = QString::fromUtf8(optional || waitOnly ? name + 1 : name);
             // What the last press opened may be made on a worker's result or a later frame.
             QQuickItem* target = nullptr;
-            QTest::qWaitFor([&] { return (target = shownNamed(window->contentItem(), wanted)) != nullptr; },
-                            optional ? 500 : 5000);
+            const auto found = [&] { return (target = shownNamed(window->contentItem(), wanted)) != nullptr; };
+            (void)QTest::qWaitFor(found, optional ? 500 : 5000);
             if (!target && optional) continue;
             EXPECT_NE(target, nullptr) << name;
             if (!target) break;
