@@ -273,6 +273,23 @@ TEST(LinuxWording, EveryPageAndSheetInBothPhasesSaysOnlyWhatIsTrueHere) {
         harness.screenshot(window, QStringLiteral("linux-wording-") + scene.name);
         harness.closeAll();
     }
+    // The main window with its menus, and the pet window, in both phases.
+    for (const Phase phase : {Phase::localOnly, Phase::signedIn}) {
+        for (const char* file : {"App/MainWindow.qml", "App/PetWindow.qml"}) {
+            SCOPED_TRACE(file);
+            ViewWorkspace home(true);
+            home.installModel(*gemma);
+            home.model().setPhase(phase);
+            if (phase == Phase::signedIn) signIn(home);
+            QVariantMap properties = home.objects();
+            if (QString(file).contains("Pet")) properties.remove("appUpdater");
+            QQuickWindow* window = harness.showWindow(file, properties);
+            ASSERT_NE(window, nullptr);
+            harness.settle(10);
+            EXPECT_EQ(untrue(windowTexts(window)), QStringList());
+            harness.closeAll();
+        }
+    }
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
