@@ -17,6 +17,7 @@
 #include "storage/pam_device_authenticator.h"
 #include "ui/desktop_windows.h"
 #include "ui/engine.h"
+#include "ui/scene_graph_choice.h"
 #include "ui/tray_menu.h"
 #include "password_prompt.h"
 #include "quit_on_signal.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("app.velmora.VelmoraLocal"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication application(argc, argv);
+    velmora::ui::chooseSceneGraphRenderer();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     velmora::quitOnTerminationSignals();
 

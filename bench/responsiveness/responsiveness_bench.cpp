@@ -30,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../frame_timing.h"
+#include "../sample_profile.h"
 #include "../sample_vault.h"
 #include "app/chat/chat_facet.h"
 #include "app/people/people_facet.h"
@@ -105,31 +106,6 @@ double longestFrameUntil(QQuickWindow& window, const std::function<bool()>& done
         }
     }
     return longest;
-}
-
-records::Date minutesAgo(int minutes) {
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()) -
-           std::chrono::minutes(minutes);
-}
-
-velmora::storage::LocalConversationSession thread(int index, int messages) {
-    velmora::storage::LocalConversationSession session;
-    session.id = "thread-" + std::to_string(index);
-    session.title = "Thread " + std::to_string(index) + ": " + sentence(unsigned(index), 3);
-    session.modelID = "gemma-3-270m";
-    session.modelDisplayName = "Gemma 3 270M";
-    session.createdAt = minutesAgo(10'000 + index);
-    session.updatedAt = minutesAgo(index);
-    for (int m = 0; m < messages; ++m) {
-        records::ChatBubble bubble;
-        bubble.id = session.id + "-m" + std::to_string(m);
-        bubble.role = m % 2 ? records::BubbleRole::assistant : records::BubbleRole::user;
-        bubble.text = m % 2 ? sentence(unsigned(m), 60) + "\n\n- " + sentence(unsigned(m + 1), 8) + "\n- " +
-                                  sentence(unsigned(m + 2), 8)
-                            : sentence(unsigned(m), 18) + "?";
-        session.messages.push_back(std::move(bubble));
-    }
-    return session;
 }
 
 // A chat export of a few conversations, as the import sheet reads it.
@@ -241,25 +217,10 @@ int main(int argc, char** argv) {
     const std::string owner = model.workspace()->sessionOwnerKeys().front();
     const auto vault = largeVault(owner, 10, 10'000);
     services.localDataVaultStore->save(vault);
-    std::vector<velmora::relationships::RelationshipPerson> people;
-    using Role = velmora::relationships::RelationshipRole;
-    const Role roles[] = {Role::friend_, Role::family, Role::coworker, Role::currentRomantic, Role::unconfirmed};
-    for (int i = 0; i < 2000; ++i) {
-        people.push_back(velmora::relationships::RelationshipPerson::make(
-            "person-" + std::to_string(i), "Person " + std::to_string(i) + " " + sentence(unsigned(i), 1), {}, 1000 + i,
-            {}, std::nullopt, false, {}, roles[i % 5], std::nullopt, minutesAgo(i), minutesAgo(i)));
-    }
-    services.relationshipPeopleStore->save(people, owner);
-    std::vector<velmora::wallet::LocalWalletProfile> wallets;
-    for (int i = 0; i < 20; ++i) {
-        wallets.push_back({"wallet-" + std::to_string(i), "Wallet " + std::to_string(i),
-                           "ST2J6ZY48GV1EZ5V2V5RB9MP66SW86PYKKQ9H6DPR",
-                           i % 2 ? velmora::wallet::LocalWalletNetwork::mainnet
-                                 : velmora::wallet::LocalWalletNetwork::testnet,
-                           minutesAgo(i)});
-    }
-    services.localWalletStore->save(wallets, owner);
-    for (int i = 0; i < 20; ++i) services.localConversationStore->save(thread(i, i == 0 ? 1000 : 40), owner);
+    services.relationshipPeopleStore->save(velmora::bench::samplePeople(2000), owner);
+    services.localWalletStore->save(velmora::bench::sampleWallets(20), owner);
+    for (int i = 0; i < 20; ++i)
+        services.localConversationStore->save(velmora::bench::sampleThread(i, i == 0 ? 1000 : 40), owner);
     QTemporaryDir exportFolder;
     const QUrl exportFile = QUrl::fromLocalFile(QString::fromStdString(writeChatExport(exportFolder.path().toStdString())));
 

@@ -13,13 +13,26 @@ Rectangle {
     property bool heroPulse: false
     property bool reduceMotion: false
 
-    // The pulse: 1.8 s each way, forever, unless motion is reduced.
-    property real pulse
-    SequentialAnimation on pulse {
+    // The pulse: 1.8 s each way, forever, unless motion is reduced; the shadow's radius
+    // grows a pixel a step. It steps when the pet beside it does, so the two redraw in the
+    // same frames. Held while the window cannot be seen.
+    readonly property real pulse: pulseSwing.value
+    OnScreen {
+        id: onScreen
+        item: header
+    }
+    SlowSwing {
+        id: pulseSwing
+        objectName: "companionPulse"
+        duration: 1800
+        steps: 8
+        interval: 0
         running: header.heroPulse && !header.reduceMotion
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 1800; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 1800; easing.type: Easing.InOutQuad }
+        paused: !onScreen.shown
+    }
+    Connections {
+        target: companionPet.animator
+        function onFrameChanged() { pulseSwing.step() }
     }
 
     objectName: "companionHeader"
@@ -78,6 +91,7 @@ Rectangle {
                 }
             }
             PetSprite {
+                id: companionPet
                 objectName: "companionPet"
                 width: 64
                 height: 69

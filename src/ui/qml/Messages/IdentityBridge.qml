@@ -10,12 +10,20 @@ Rectangle {
     property bool pulse: false
     property bool reduceMotion: false
     readonly property bool named: personName.trim().length > 0
-    property real phase
-    SequentialAnimation on phase {
-        running: bridge.pulse
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 1800; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 1800; easing.type: Easing.InOutQuad }
+    // The screen's pulse, 1.8 s each way; the lines grow two pixels a step. Held while the
+    // window cannot be seen.
+    readonly property real phase: phaseSwing.value
+    OnScreen {
+        id: onScreen
+        item: bridge
+    }
+    SlowSwing {
+        id: phaseSwing
+        objectName: "bridgePulse"
+        duration: 1800
+        steps: 12
+        running: bridge.pulse && !bridge.reduceMotion
+        paused: !onScreen.shown
     }
 
     objectName: "identityBridge"

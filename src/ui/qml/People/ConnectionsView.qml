@@ -77,6 +77,8 @@ Item {
                     PeopleHero {
                         appModel: screen.appModel
                         reduceMotion: screen.reduceMotion
+                        // The Messages companion's sheet covers the whole screen.
+                        covered: screen.appModel.people.isShowingMessagesSource
                         Layout.fillWidth: true
                     }
                     LoadingPeopleState {

@@ -9,6 +9,8 @@ Item {
     id: hero
     required property AppModel appModel
     property bool reduceMotion: false
+    // A sheet over the whole screen hides the canvas: its breath waits.
+    property bool covered: false
     // Side by side when the copy, the gap and the canvas's minimum fit inside the insets.
     readonly property bool sideBySide: width - 56 >= 480 + 28 + 410
 
@@ -160,6 +162,7 @@ Item {
         RelationshipCanvas {
             appModel: hero.appModel
             reduceMotion: hero.reduceMotion
+            covered: hero.covered
             Layout.fillWidth: true
             Layout.fillHeight: hero.sideBySide
             Layout.minimumWidth: hero.sideBySide ? 410 : 0

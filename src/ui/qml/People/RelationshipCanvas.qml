@@ -8,6 +8,8 @@ Rectangle {
     id: canvas
     required property AppModel appModel
     property bool reduceMotion: false
+    // Hidden under a sheet: the breath holds where it is.
+    property bool covered: false
     readonly property var nodes: appModel.people.canvasPeople
 
     objectName: "relationshipCanvas"
@@ -36,14 +38,20 @@ Rectangle {
         width: 80
         height: 80
         anchors.centerIn: parent
-        // The breathing glow: radius 15 at rest, 24 at full, eased in and out over 2.8 s.
-        property real glow: 15
-        SequentialAnimation {
-            running: !canvas.reduceMotion && canvas.visible
-            loops: Animation.Infinite
-            onStopped: tile.glow = 15  // at rest again when motion is reduced
-            NumberAnimation { target: tile; property: "glow"; to: 24; duration: 2800; easing.type: Easing.InOutQuad }
-            NumberAnimation { target: tile; property: "glow"; to: 15; duration: 2800; easing.type: Easing.InOutQuad }
+        // The breathing glow: radius 15 at rest, 24 at full, eased in and out over 2.8 s, a
+        // pixel a step; at rest when motion is reduced, held while the window cannot be seen.
+        readonly property real glow: 15 + 9 * breath.value
+        OnScreen {
+            id: onScreen
+            item: tile
+        }
+        SlowSwing {
+            id: breath
+            objectName: "relationshipBreath"
+            duration: 2800
+            steps: 9
+            running: !canvas.reduceMotion
+            paused: !onScreen.shown || canvas.covered
         }
         Glow {
             anchors.centerIn: parent

@@ -13,11 +13,16 @@ Item {
     Accessible.name: qsTr("Tolva pet")
     Accessible.role: Accessible.Graphic
 
+    OnScreen {
+        id: onScreen
+        item: sprite
+    }
+    // Ticks only while the pet can be seen; with motion reduced a tick changes nothing.
     PetSpriteAnimator {
         id: animator
         thinking: sprite.isThinking
         reduceMotion: sprite.reduceMotion
-        running: sprite.visible
+        running: onScreen.shown && !sprite.reduceMotion
     }
 
     property real shownPresence: presenceLevel

@@ -47,11 +47,15 @@ Item {
         appModel.chat.abandonInferenceConnection()
     }
 
+    OnScreen {
+        id: onScreen
+        item: pet
+    }
     Timer {
         objectName: "petPresenceTimer"
         interval: 180
         repeat: true
-        running: pet.visible
+        running: onScreen.shown
         onTriggered: pet.typingPresence = ViewRules.presenceAfterDecayTick(pet.typingPresence)
     }
 

@@ -12,16 +12,23 @@ Item {
     required property WalletPageState page
     readonly property WalletFacet wallet: page.wallet
     // 0 at rest, 1 fully drifted; swings while the page is alive.
-    property real drift
+    readonly property real drift: driftSwing.value
 
     objectName: "walletHero"
     implicitHeight: Math.max(300, content.implicitHeight + 52)
 
-    SequentialAnimation on drift {
-        running: hero.page.heroIsAlive
-        loops: Animation.Infinite
-        NumberAnimation { from: 0; to: 1; duration: 7000; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 7000; easing.type: Easing.InOutQuad }
+    OnScreen {
+        id: onScreen
+        item: hero
+    }
+    // 7 s each way, eased; a pixel a step for the glow that travels farthest (40).
+    SlowSwing {
+        id: driftSwing
+        objectName: "walletHeroDrift"
+        duration: 7000
+        steps: 40
+        running: hero.page.heroIsAlive && !hero.page.reducesMotion
+        paused: !onScreen.shown
     }
 
     component HeroPill: Rectangle {
@@ -95,6 +102,11 @@ Item {
         blur: 28
         offsetY: 16
     }
+    // Opaque squares under the card, clear of its rounded corners, wholly covered by its fill:
+    // where the glows repaint, the software renderer then skips the page's backdrop and the
+    // shadow beneath them.
+    Rectangle { x: 30; width: hero.width - 60; height: hero.height; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
+    Rectangle { y: 30; width: hero.width; height: hero.height - 60; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
     Shape {
         anchors.fill: parent
         ShapePath {
@@ -118,18 +130,20 @@ Item {
         }
     }
     // The three glows, offset from the card's centre; the card's corners cut them off.
-    RoundedGlow {
+    CardGlow {
         objectName: "heroAccentGlow"
-        anchors.fill: parent
+        cardWidth: hero.width
+        cardHeight: hero.height
         color: Theme.withOpacity(Theme.accent, 0.34)
         radius: 165
         blur: 2
         centreX: hero.width / 2 + 320 + 40 * hero.drift
         centreY: hero.height / 2 - 115 - 30 * hero.drift
     }
-    RoundedGlow {
+    CardGlow {
         objectName: "heroRing"
-        anchors.fill: parent
+        cardWidth: hero.width
+        cardHeight: hero.height
         ring: true
         color: Qt.rgba(1, 1, 1, 0.1)
         radius: 120
@@ -137,9 +151,10 @@ Item {
         centreX: hero.width / 2 + 360 - 30 * hero.drift
         centreY: hero.height / 2 + 90 + 20 * hero.drift
     }
-    RoundedGlow {
+    CardGlow {
         objectName: "heroVioletGlow"
-        anchors.fill: parent
+        cardWidth: hero.width
+        cardHeight: hero.height
         color: Qt.rgba(0.43, 0.32, 0.95, 0.2)
         radius: 105
         blur: 8

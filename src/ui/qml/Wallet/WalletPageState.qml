@@ -15,6 +15,8 @@ QtObject {
     property bool readsBalancesAfterAdding: false
     property var pendingRemoval: null
     property bool heroIsAlive: false
+    // The desktop's reduce-motion setting: the hero's glows stand still.
+    property bool reducesMotion: false
     property var selectedPrivateOffer: null
     // Relative times ("5 minutes ago") follow this clock.
     property date now: new Date()

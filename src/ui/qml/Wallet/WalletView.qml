@@ -12,12 +12,13 @@ Item {
     required property AppModel appModel
     readonly property WalletFacet wallet: appModel.wallet
 
-    property bool reducesMotion: false
     // The page's own state, shared with its sections.
     readonly property WalletPageState pageState: WalletPageState {
         id: pageStateObject
         appModel: page.appModel
+        reducesMotion: DesktopPreferences.reduceMotion
     }
+    property alias reducesMotion: pageStateObject.reducesMotion
     property alias showsAddWallet: pageStateObject.showsAddWallet
     property alias walletName: pageStateObject.walletName
     property alias walletAddress: pageStateObject.walletAddress

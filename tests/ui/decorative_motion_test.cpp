@@ -1,0 +1,269 @@
+// The endless decorations (the Wallet hero's drifting glows, the People tile's breath, the
+// Messages companion's pulse, the pet): they step a few times a second, stop while their window
+// cannot be seen and start again when it can, and stand still with reduce motion.
+#include <QImage>
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/app_model.h"
+#include "app/people/people_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "wallet/card_glow_item.h"
+#include "desktop_preferences.h"
+#include "on_screen.h"
+#include "pet_sprite_animator.h"
+#include "slow_swing.h"
+#include "ui/scene_graph_choice.h"
+#include "view_harness.h"
+#include "view_workspace.h"
+
+namespace velmora::ui::test {
+namespace {
+
+TEST(SlowSwing, EasesThereAndBackInWholeSteps) {
+    struct Case {
+        qint64 elapsed;
+        int steps;
+        qreal value;
+    };
+    const Case cases[] = {
+        {0, 40, 0},      {1000, 40, 0.5},    {2000, 40, 1},     {3000, 40, 0.5},   {4000, 40, 0},
+        {5000, 40, 0.5}, {500, 40, 0.125},   {1500, 40, 0.875}, {100, 40, 0.0},    {100, 1000, 0.005},
+        {400, 4, 0.0},   {800, 4, 0.25},     {-1000, 40, 0.5},  {2500, 9, 8 / 9.}, {8000, 9, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(SlowSwing::valueAt(c.elapsed, 2000, c.steps), c.value, 1e-9) << c.elapsed << " " << c.steps;
+    }
+}
+
+TEST(SlowSwing, RestsWhenStoppedAndHoldsWhenPaused) {
+    ViewHarness::shared();  // the application whose event loop runs the clock
+    SlowSwing swing;
+    swing.setDuration(200);
+    swing.setSteps(20);
+    EXPECT_FALSE(swing.ticking());
+    swing.setRunning(true);
+    EXPECT_TRUE(swing.ticking());
+    QTRY_VERIFY_WITH_TIMEOUT(swing.value() > 0, 2000);
+    swing.setPaused(true);
+    EXPECT_FALSE(swing.ticking());
+    const qreal held = swing.value();
+    QTest::qWait(150);
+    EXPECT_EQ(swing.value(), held);
+    swing.setPaused(false);
+    EXPECT_TRUE(swing.ticking());
+    swing.setRunning(false);
+    EXPECT_FALSE(swing.ticking());
+    EXPECT_EQ(swing.value(), 0);
+}
+
+TEST(SceneGraphChoice, KnowsTheRasterizersThatDrawOnTheProcessor) {
+    EXPECT_TRUE(drawsOnTheProcessor("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_TRUE(drawsOnTheProcessor("softpipe"));
+    EXPECT_TRUE(drawsOnTheProcessor("Software Rasterizer"));
+    EXPECT_FALSE(drawsOnTheProcessor("Mesa Intel(R) UHD Graphics 620 (KBL GT2)"));
+    EXPECT_FALSE(drawsOnTheProcessor("AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)"));
+    EXPECT_FALSE(drawsOnTheProcessor("NVIDIA GeForce GTX 1650/PCIe/SSE2"));
+    EXPECT_FALSE(drawsOnTheProcessor(""));
+}
+
+// A glow drawn into a card 400x200 with corners of 30: what the item covers and what it paints.
+TEST(CardGlow, CoversWhatItReachesAndTheCornersCutItOff) {
+    ViewHarness::shared();
+    wallet::CardGlow glow;
+    glow.setCardWidth(400);
+    glow.setCardHeight(200);
+    glow.setCornerRadius(30);
+    glow.setColor(QColor(255, 0, 0, 200));
+    glow.setRadius(60);
+    glow.setBlur(0);  // the light fades out over a pixel
+    glow.setCentreX(350);
+    glow.setCentreY(20);
+    // Out to 61 around (350, 20), cut at the card's edges.
+    EXPECT_EQ(glow.position(), QPointF(289, 0));
+    EXPECT_EQ(glow.size(), QSizeF(111, 81));
+
+    QImage painted(glow.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(Qt::transparent);
+    {
+        QPainter painter(&painted);
+        glow.paint(&painter);
+    }
+    const auto alphaAt = [&](qreal cardX, qreal cardY) {
+        return qAlpha(painted.pixel(int(cardX - glow.x()), int(cardY - glow.y())));
+    };
+    EXPECT_GT(alphaAt(350, 20), 150);  // the disc
+    EXPECT_GT(alphaAt(380, 40), 150);
+    EXPECT_EQ(alphaAt(398, 1), 0);     // outside the rounded corner
+    EXPECT_EQ(alphaAt(290, 79), 0);    // beyond the light's reach
+
+    // Moving it places the same light again; a new colour draws a new one.
+    const int drawn = glow.lightsDrawn();
+    glow.setCentreX(200);
+    glow.setCentreY(100);
+    EXPECT_EQ(glow.position(), QPointF(139, 39));
+    EXPECT_EQ(glow.size(), QSizeF(122, 122));
+    {
+        QImage again(glow.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        again.fill(Qt::transparent);
+        QPainter painter(&again);
+        glow.paint(&painter);
+    }
+    EXPECT_EQ(glow.lightsDrawn(), drawn);
+    glow.setColor(Qt::blue);
+    {
+        QImage again(glow.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&again);
+        glow.paint(&painter);
+    }
+    EXPECT_EQ(glow.lightsDrawn(), drawn + 1);
+
+    // Out of the card: it covers nothing.
+    glow.setCentreX(-200);
+    EXPECT_TRUE(glow.size().isEmpty());
+}
+
+// The views over a real controller, in windows that are hidden, minimised and shown again.
+class DecorativeMotion : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.takeWarnings();
+        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        preferences()->setReduceMotion(false);
+    }
+    void TearDown() override {
+        harness.closeAll();
+        preferences()->setReduceMotion(false);
+        EXPECT_EQ(harness.takeWarnings(), QStringList());
+    }
+    DesktopPreferences* preferences() {
+        // The module's types are known once the engine has imported it.
+        QQmlComponent importer(&harness.engine());
+        importer.setData("import QtQml\nimport Velmora.Ui\nQtObject {}", QUrl());
+        delete importer.create();
+        auto* found = harness.engine().singletonInstance<DesktopPreferences*>(
+            qmlTypeId("Velmora.Ui", 1, 0, "DesktopPreferences"));
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+    QVariantMap model() { return {{"appModel", QVariant::fromValue<QObject*>(&home.model())}}; }
+
+    // The swing ticks while its window shows and changes its value; it stops while the window
+    // is hidden or minimised and ticks again once shown.
+    void expectItFollowsTheWindow(QObject* swing, QQuickWindow* window, const char* what) {
+        ASSERT_NE(swing, nullptr) << what;
+        EXPECT_TRUE(swing->property("ticking").toBool()) << what;
+        QTRY_VERIFY_WITH_TIMEOUT(swing->property("value").toReal() > 0, 3000);
+        window->hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!swing->property("ticking").toBool(), 2000);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(swing->property("ticking").toBool(), 2000);
+        window->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(!swing->property("ticking").toBool(), 2000);
+        window->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(swing->property("ticking").toBool(), 2000);
+    }
+
+    ViewHarness& harness = ViewHarness::shared();
+    ViewWorkspace home;
+};
+
+TEST_F(DecorativeMotion, TheWalletHeroDriftsOnlyWhileItCanBeSeen) {
+    QQuickItem* page = harness.show("Wallet/WalletView.qml", model(), 1180, 780);
+    ASSERT_NE(page, nullptr);
+    QObject* drift = findNamed(page, "walletHeroDrift");
+    expectItFollowsTheWindow(drift, page->window(), "wallet hero");
+    harness.screenshot(page->window(), "wallet-hero-drifting");
+
+    // The desktop asks for less motion: the glows go back to rest and stay there.
+    preferences()->setReduceMotion(true);
+    harness.settle();
+    EXPECT_FALSE(drift->property("ticking").toBool());
+    EXPECT_EQ(drift->property("value").toReal(), 0);
+    EXPECT_EQ(findNamed(page, "walletHero")->property("drift").toReal(), 0);
+    harness.closeAll();
+
+    // A page opened with reduce motion on never starts them.
+    QQuickItem* still = harness.show("Wallet/WalletView.qml", model(), 1180, 780);
+    EXPECT_FALSE(still->property("heroIsAlive").toBool());
+    EXPECT_FALSE(findNamed(still, "walletHeroDrift")->property("ticking").toBool());
+}
+
+TEST_F(DecorativeMotion, ThePeopleTileBreathesOnlyWhileItCanBeSeen) {
+    QQuickItem* screen = harness.show("People/ConnectionsView.qml", model(), 1180, 780);
+    ASSERT_NE(screen, nullptr);
+    QObject* breath = findNamed(screen, "relationshipBreath");
+    expectItFollowsTheWindow(breath, screen->window(), "people tile");
+
+    // Another page shown in its place: the tile is not visible, so it stops too.
+    screen->setVisible(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!breath->property("ticking").toBool(), 2000);
+    screen->setVisible(true);
+    QTRY_VERIFY_WITH_TIMEOUT(breath->property("ticking").toBool(), 2000);
+
+    // The Messages companion's sheet covers the screen: the breath waits under it.
+    home.model().people()->setShowingMessagesSource(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!breath->property("ticking").toBool(), 2000);
+    home.model().people()->setShowingMessagesSource(false);
+    QTRY_VERIFY_WITH_TIMEOUT(breath->property("ticking").toBool(), 2000);
+
+    preferences()->setReduceMotion(true);
+    harness.settle();
+    EXPECT_FALSE(breath->property("ticking").toBool());
+    EXPECT_EQ(findNamed(screen, "relationshipYouTile")->property("glow").toReal(), 15);
+}
+
+TEST_F(DecorativeMotion, TheCompanionPulseStopsWhileItsWindowIsPutAway) {
+    QQuickItem* companion = harness.show("Messages/MessagesCompanionView.qml", model(), 1180, 780);
+    ASSERT_NE(companion, nullptr);
+    expectItFollowsTheWindow(findNamed(companion, "companionPulse"), companion->window(), "companion pulse");
+    auto* pet = findNamed(companion, "companionPet");
+    ASSERT_NE(pet, nullptr);
+    auto* animator = pet->property("animator").value<PetSpriteAnimator*>();
+    EXPECT_TRUE(animator->running());
+    companion->window()->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!animator->running(), 2000);
+    companion->window()->show();
+    QTRY_VERIFY_WITH_TIMEOUT(animator->running(), 2000);
+    harness.closeAll();
+
+    // With reduce motion the screen never pulses.
+    QQuickItem* still =
+        harness.show("Messages/MessagesCompanionView.qml", {{"appModel", QVariant::fromValue<QObject*>(&home.model())},
+                                                            {"reduceMotion", true}},
+                     1180, 780);
+    EXPECT_FALSE(findNamed(still, "companionPulse")->property("ticking").toBool());
+    EXPECT_FALSE(findNamed(still, "companionPet")->property("animator").value<PetSpriteAnimator*>()->running());
+}
+
+TEST_F(DecorativeMotion, ThePetTicksOnlyWhileItsWindowShows) {
+    QQuickItem* pet = harness.show("Pet/PetWindowContent.qml", model(), 268, 348);
+    ASSERT_NE(pet, nullptr);
+    auto* animator = findNamed(pet, "petSprite")->property("animator").value<PetSpriteAnimator*>();
+    QObject* presence = findNamed(pet, "petPresenceTimer");
+    EXPECT_TRUE(animator->running());
+    EXPECT_TRUE(presence->property("running").toBool());
+    const int ticks = animator->ticks();
+    QTRY_VERIFY_WITH_TIMEOUT(animator->ticks() > ticks, 2000);
+
+    pet->window()->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!animator->running(), 2000);
+    EXPECT_FALSE(presence->property("running").toBool());
+    const int hidden = animator->ticks();
+    QTest::qWait(300);
+    EXPECT_EQ(animator->ticks(), hidden);
+    pet->window()->show();
+    QTRY_VERIFY_WITH_TIMEOUT(animator->running(), 2000);
+    EXPECT_TRUE(presence->property("running").toBool());
+
+    preferences()->setReduceMotion(true);
+    harness.settle();
+    EXPECT_FALSE(animator->running());
+}
+
+}  // namespace
+}  // namespace velmora::ui::test
