@@ -102,11 +102,11 @@ Item {
         blur: 28
         offsetY: 16
     }
-    // Opaque squares under the card, clear of its rounded corners, wholly covered by its fill:
-    // where the glows repaint, the software renderer then skips the page's backdrop and the
-    // shadow beneath them.
-    Rectangle { x: 30; width: hero.width - 60; height: hero.height; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
-    Rectangle { y: 30; width: hero.width; height: hero.height - 60; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
+    // Opaque squares under the card, clear of its rounded corners and its softened edge, wholly
+    // covered by its fill: where the glows repaint, the software renderer then skips the page's
+    // backdrop and the shadow beneath them.
+    Rectangle { x: 30; y: 2; width: hero.width - 60; height: hero.height - 4; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
+    Rectangle { x: 2; y: 30; width: hero.width - 4; height: hero.height - 60; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
     Shape {
         anchors.fill: parent
         ShapePath {
