@@ -2,13 +2,17 @@
 // window) over a real controller holding a signed-in profile (200 people, 3 wallets, 5 saved
 // threads), at 1600x1000: each page, each sheet that can be left open and the pet are opened,
 // the pointer is moved off the window, and the process's CPU time (user + system, every thread,
-// the renderer's included) and the frames each window drew are counted over an idle spell;
-// each page again with the window minimised and hidden. Prints figures; asserts nothing.
+// the renderer's included), the frames each window drew and the steps the slow decorations took
+// are counted over an idle spell; each page again with the window minimised and hidden. Then
+// what a whole-window change costs (a page opened, the conversation scrolled). Prints figures;
+// asserts nothing.
 //
-// Run it under a display to measure what a machine without a GPU draws with (OpenGL through
-// Mesa's llvmpipe under Xvfb); without one it falls back to the offscreen platform's software
-// renderer, which draws only what is asked for and so understates the cost:
+// It chooses the renderer as the program does. Run it under a display to measure a machine
+// without a GPU (OpenGL through Mesa's llvmpipe under Xvfb, for which the program picks the
+// software renderer; QSG_RHI_BACKEND=opengl keeps OpenGL, to compare). Without a display it
+// falls back to the offscreen platform, which draws only what is asked for:
 //   xvfb-run -a -s "-screen 0 1920x1200x24" idle_bench [seconds=10] [case-name-filter]
+// VELMORA_BENCH_SHOTS=<folder> saves what each case showed.
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -100,7 +104,7 @@ QString rendererName(QQuickWindow* window) {
     }
     if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL) {
         QString driver;
-        bool read = false;
+        std::atomic<bool> read = false;  // written on the render thread
         auto connection = QObject::connect(
             window, &QQuickWindow::afterRendering, window,
             [&] {
@@ -187,7 +191,6 @@ int main(int argc, char** argv) {
         if (!only.isEmpty() && !name.contains(only)) return;
         QCursor::setPos(screen->geometry().bottomRight());
         wait(300);
-        // VELMORA_BENCH_SHOTS=<folder>: what each case showed, to check the bench opened it.
         if (const QString shots = qEnvironmentVariable("VELMORA_BENCH_SHOTS"); !shots.isEmpty() && main->isExposed())
         {
             const QString file = shots + "/" + QString(name).replace(QRegularExpression("[^A-Za-z0-9]+"), "-");

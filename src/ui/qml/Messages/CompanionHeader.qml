@@ -10,30 +10,11 @@ import Velmora.Ui
 Rectangle {
     id: header
     required property MessagesCompanionController controller
-    property bool heroPulse: false
     property bool reduceMotion: false
-
-    // The pulse: 1.8 s each way, forever, unless motion is reduced; the shadow's radius
-    // grows a pixel a step. It steps when the pet beside it does, so the two redraw in the
-    // same frames. Held while the window cannot be seen.
-    readonly property real pulse: pulseSwing.value
-    OnScreen {
-        id: onScreen
-        item: header
-    }
-    SlowSwing {
-        id: pulseSwing
-        objectName: "companionPulse"
-        duration: 1800
-        steps: 8
-        interval: 0
-        running: header.heroPulse && !header.reduceMotion
-        paused: !onScreen.shown
-    }
-    Connections {
-        target: companionPet.animator
-        function onFrameChanged() { pulseSwing.step() }
-    }
+    // The screen's pulse, 0 to 1 and back.
+    property real pulse: 0
+    // The pet's clock, which the screen's pulse steps with.
+    readonly property PetSpriteAnimator petAnimator: companionPet.animator
 
     objectName: "companionHeader"
     color: Qt.rgba(1, 1, 1, 0.46)

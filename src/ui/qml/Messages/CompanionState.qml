@@ -9,6 +9,8 @@ QtObject {
     required property MessagesCompanionController controller
     property bool reduceMotion: false
     property bool heroPulse: false
+    // Where the pulse is, 0 to 1 and back, while heroPulse holds.
+    property real pulse: 0
     property bool isShowingClearConfirmation: false
     property var personPendingRemoval: null
     // The conversations show from the start; the disclosure can fold them away.

@@ -10,21 +10,8 @@ Rectangle {
     property bool pulse: false
     property bool reduceMotion: false
     readonly property bool named: personName.trim().length > 0
-    // The screen's pulse, 1.8 s each way; the lines grow two pixels a step. Held while the
-    // window cannot be seen.
-    readonly property real phase: phaseSwing.value
-    OnScreen {
-        id: onScreen
-        item: bridge
-    }
-    SlowSwing {
-        id: phaseSwing
-        objectName: "bridgePulse"
-        duration: 1800
-        steps: 12
-        running: bridge.pulse && !bridge.reduceMotion
-        paused: !onScreen.shown
-    }
+    // The screen's pulse, 0 to 1 and back.
+    property real phase: 0
 
     objectName: "identityBridge"
     radius: 13

@@ -18,10 +18,32 @@ Item {
         appModel: companionScreen.appModel
         controller: companionScreen.controller
         reduceMotion: companionScreen.reduceMotion
+        pulse: pulseSwing.value
     }
     property bool isInterfaceReady: false
 
     objectName: "messagesCompanionView"
+
+    // The pulse: 1.8 s each way for the life of the screen unless motion is reduced; the
+    // header's mark and the identity bridge follow it. It steps when the pet in the header
+    // does, so they redraw in the same frames, and holds while the window cannot be seen.
+    OnScreen {
+        id: onScreen
+        item: companionScreen
+    }
+    SlowSwing {
+        id: pulseSwing
+        objectName: "companionPulse"
+        duration: 1800
+        steps: 12
+        interval: 0
+        running: companionScreen.companionState.heroPulse && !companionScreen.reduceMotion
+        paused: !onScreen.shown
+    }
+    Connections {
+        target: header.petAnimator
+        function onFrameChanged() { pulseSwing.step() }
+    }
     Accessible.role: Accessible.Pane
     Accessible.name: "Messages companion"
 
@@ -73,8 +95,9 @@ Item {
         Behavior on y { enabled: !companionScreen.reduceMotion; NumberAnimation { duration: 420; easing.type: Easing.OutCubic } }
 
         CompanionHeader {
+            id: header
             controller: companionScreen.controller
-            heroPulse: companionScreen.companionState.heroPulse
+            pulse: companionScreen.companionState.pulse
             reduceMotion: companionScreen.reduceMotion
             Layout.fillWidth: true
         }

@@ -107,6 +107,7 @@ CompanionCard {
         personName: card.controller.personName
         photoCount: card.controller.photoAssetIdentifiers.length
         pulse: card.screen.heroPulse && !card.screen.reduceMotion
+        phase: card.screen.pulse
         reduceMotion: card.screen.reduceMotion
         Layout.fillWidth: true
     }
