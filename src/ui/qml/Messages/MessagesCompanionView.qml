@@ -23,6 +23,8 @@ Item {
     property bool isInterfaceReady: false
 
     objectName: "messagesCompanionView"
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Messages companion"
 
     // The pulse: 1.8 s each way for the life of the screen unless motion is reduced; the
     // header's mark and the identity bridge follow it. It steps when the pet in the header
@@ -44,8 +46,6 @@ Item {
         target: header.petAnimator
         function onFrameChanged() { pulseSwing.step() }
     }
-    Accessible.role: Accessible.Pane
-    Accessible.name: "Messages companion"
 
     Component.onCompleted: {
         appModel.messagesCompanion.checkDatabase()
