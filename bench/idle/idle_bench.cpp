@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPointer>
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -92,7 +94,13 @@ QObject* anyNamed(QQuickWindow* window, const QString& name) {
     return window->findChild<QObject*>(name);
 }
 
-void wait(int milliseconds) { QTest::qWait(milliseconds); }
+// Runs the event loop for a while, asleep between events (QTest::qWait wakes every 10 ms, which
+// would count as the program's own cost).
+void wait(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // The renderer the window draws with, as the scene graph and (for OpenGL) the driver name it.
 QString rendererName(QQuickWindow* window) {
