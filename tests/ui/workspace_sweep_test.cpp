@@ -360,10 +360,12 @@ protected:
             d.generatedImagePreviewFolder = home.folder / "previews";
             d.openWithDefaultApplication = [](const fs::path&) {};
             d.offerCatalogFetcher = [](std::stop_token) {
+                namespace wallet = velmora::wallet;
                 return wallet::LocalPrivateOfferCatalog::fromJSON(
                     wallet::test::catalogJSON(records::Json::array({wallet::test::offerJSON("music")})));
             };
-            d.walletBalanceReader = [](const wallet::LocalWalletProfile& profile) {
+            d.walletBalanceReader = [](const velmora::wallet::LocalWalletProfile& profile) {
+                namespace wallet = velmora::wallet;
                 return wallet::LocalWalletSnapshot{profile.id, profile.address, profile.network,
                                                    {wallet::LocalWalletBalanceService::nativeAsset("1250000")},
                                                    records::currentDate()};
