@@ -9,6 +9,14 @@ namespace velmora::ui {
 namespace {
 constexpr int kPetScreenMargin = 24;
 constexpr int kTopBarAllowance = 40;
+// What a window manager's title bar and frame take beyond the window's own size.
+constexpr QSize kFrameAllowance(16, 40);
+}
+
+QSize fittedWindowSize(QSize wanted, QSize minimum, QRect workArea) {
+    if (workArea.isEmpty()) return wanted;
+    const QSize room = workArea.size() - kFrameAllowance;
+    return wanted.boundedTo(room).expandedTo(minimum);
 }
 
 DesktopWindows::DesktopWindows(QQmlEngine& engine, Objects objects, QObject* parent)
@@ -63,6 +71,15 @@ QQuickWindow* DesktopWindows::create(const QString& identifier) {
     connect(created, SIGNAL(openWindowRequested(QString)), this, SLOT(openWindow(QString)));
     connect(created, SIGNAL(hideWindowRequested(QString)), this, SLOT(hideWindow(QString)));
     connect(created, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
+    // The default 1180x780 is taller than a 768-pixel laptop screen with a panel: the main window
+    // opens at what the work area holds. The offscreen platform's screen is a stand-in, not the
+    // screen the window will be on.
+    if (!isPet && QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            created->resize(
+                fittedWindowSize(created->size(), created->minimumSize(), screen->availableGeometry()));
+        }
+    }
     if (isPet && objects_.appModel) {
         // The pet floats at the top trailing corner of the screen, clear of the desktop's top bar:
         // where the desktop tells no work area, room for one is kept.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/chat/chat_facet.h"
+#include "ui/desktop_windows.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -121,6 +122,26 @@ TEST_F(WindowFit, TheDefaultSizeShowsWholeThreadRowsAndWhatThePillOpens) {
     }
     // The panel shows its rows whole: it is as tall as its content, or scrolls within the room it has.
     harness.screenshot(root->window(), "chat-tools-presets-default-size");
+}
+
+// The main window opens at what the screen's work area holds, with room for its title bar.
+TEST(WindowOpening, TheDefaultSizeShrinksToTheWorkAreaButNotBelowTheMinimum) {
+    const QSize wanted(1180, 780), minimum(1120, 640);
+    struct Case {
+        QRect workArea;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1048), wanted},            // a large screen: as designed
+        {QRect(0, 27, 1366, 741), QSize(1180, 701)},  // a 768-pixel laptop with a top panel
+        {QRect(0, 0, 1280, 680), QSize(1180, 640)},   // shorter than the minimum allows: the minimum
+        {QRect(0, 0, 1024, 768), QSize(1120, 728)},   // too narrow: the width stays the minimum
+        {QRect(), wanted},                            // no work area known
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fittedWindowSize(wanted, minimum, c.workArea), c.expected)
+            << c.workArea.width() << "x" << c.workArea.height();
+    }
 }
 
 }  // namespace

@@ -2,12 +2,19 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <map>
 
 class QQmlEngine;
 
 namespace velmora::ui {
+
+// The size a window opens at on a screen whose work area (the screen less its panels) is
+// workArea: its own size where that fits with room for the title bar, else what fits, never
+// below its minimum.
+QSize fittedWindowSize(QSize wanted, QSize minimum, QRect workArea);
 
 // The application's two windows, "main" and "tolvaPet", opened by identifier. Without a
 // controller (safe start) both show the safe-start view.
