@@ -42,6 +42,7 @@
 
 #include "../frame_timing.h"
 #include "../sample_profile.h"
+#include "../signed_in_home.h"
 #include "app/people/people_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "relationships/relationship_people_store.h"
@@ -147,20 +148,15 @@ int main(int argc, char** argv) {
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
 
     // A signed-in profile, written to the stores as the program would have left it.
-    velmora::ui::test::ViewWorkspace home(true);
-    home.installModel(velmora::inference::LocalModelDescriptor::gemma3270M());
-    home.markActiveModelVerified();
+    velmora::bench::SignedInHome signedIn;
+    auto& home = signedIn.home;
     AppModel& model = home.model();
     auto& services = model.services();
-    model.setPhase(AppModel::Phase::signedIn);
-    records::VelmoraUser user;
-    user.id = "bench-user";
-    model.workspace()->loadSignedInFallbackState(user);
-    const std::string owner = model.workspace()->sessionOwnerKeys().front();
+    const std::string& owner = signedIn.owner;
     services.relationshipPeopleStore->save(velmora::bench::samplePeople(200), owner);
     services.localWalletStore->save(velmora::bench::sampleWallets(3), owner);
     for (int i = 0; i < 5; ++i) services.localConversationStore->save(velmora::bench::sampleThread(i, 30), owner);
-    model.workspace()->loadSignedInFallbackState(user);
+    signedIn.load();
     model.setSelectedTab(Tab::chat);
     // As the program does once its window shows: the release check (which fails here, offline)
     // ends, so the update card does not spin throughout.

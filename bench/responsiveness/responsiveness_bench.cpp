@@ -31,6 +31,7 @@
 
 #include "../frame_timing.h"
 #include "../sample_profile.h"
+#include "../signed_in_home.h"
 #include "../sample_vault.h"
 #include "app/chat/chat_facet.h"
 #include "app/people/people_facet.h"
@@ -205,16 +206,11 @@ int main(int argc, char** argv) {
     const QString program = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VELMORA_LOCAL_PROGRAM);
 
     // The profile, written to the stores as the program would have left it.
-    velmora::ui::test::ViewWorkspace home(true);
-    home.installModel(velmora::inference::LocalModelDescriptor::gemma3270M());
-    home.markActiveModelVerified();
+    velmora::bench::SignedInHome signedIn;
+    auto& home = signedIn.home;
     AppModel& model = home.model();
     auto& services = model.services();
-    model.setPhase(AppModel::Phase::signedIn);
-    records::VelmoraUser user;
-    user.id = "bench-user";
-    model.workspace()->loadSignedInFallbackState(user);
-    const std::string owner = model.workspace()->sessionOwnerKeys().front();
+    const std::string& owner = signedIn.owner;
     const auto vault = largeVault(owner, 10, 10'000);
     services.localDataVaultStore->save(vault);
     services.relationshipPeopleStore->save(velmora::bench::samplePeople(2000), owner);
@@ -226,7 +222,7 @@ int main(int argc, char** argv) {
 
     QElapsedTimer loadClock;
     loadClock.start();
-    model.workspace()->loadSignedInFallbackState(user);
+    signedIn.load();
     const double loadCallMs = double(loadClock.nsecsElapsed()) / 1e6;
 
     QQmlEngine engine;

@@ -21,8 +21,8 @@ void OnScreen::setItem(QQuickItem* item) {
 }
 
 bool OnScreen::windowShowsContent(const QWindow* window) {
-    return window && window->isVisible() && window->isExposed() && !(window->windowStates() & Qt::WindowMinimized) &&
-           window->visibility() != QWindow::Minimized && window->visibility() != QWindow::Hidden;
+    // A window's visibility says Minimized from its state; a hidden one is not visible.
+    return window && window->isVisible() && window->isExposed() && window->visibility() != QWindow::Minimized;
 }
 
 void OnScreen::watchWindow(QQuickWindow* window) {

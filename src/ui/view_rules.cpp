@@ -1,5 +1,7 @@
 #include "view_rules.h"
 
+#include <cmath>
+
 #include "ui/chat/unicode_text.h"
 #include "ui/focus_in_view.h"
 #include "ui/linux_wording.h"
@@ -95,6 +97,15 @@ bool ViewRules::isShownByDownloadRow(const QString& message, const QVariantList&
 
 QVariantList ViewRules::firstItems(const QVariantList& items, int count) {
     return count >= items.size() ? items : items.mid(0, count);
+}
+
+double ViewRules::wholeRowsHeight(double room, const QList<double>& rowEnds, double offset) {
+    double height = 0;
+    for (const double rowEnd : rowEnds) {
+        const double end = rowEnd + offset;
+        if (end <= room && end > height) height = end;
+    }
+    return height > 0 ? std::ceil(height) + 1 : room;
 }
 
 bool ViewRules::isLane(const QString& conversationSource, const QString& lane) {

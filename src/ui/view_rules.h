@@ -38,6 +38,9 @@ public:
     Q_INVOKABLE static QString privacySubtitle(bool hasVerifiedLocalReply, bool modelReady);
     Q_INVOKABLE static QVariantMap storyCard(const QString& tab);
     Q_INVOKABLE static QVariantList firstItems(const QVariantList& items, int count);
+    // The height of the threads' area that shows whole rows only: down to the end of the last
+    // row (ends measured from offset) that fits in room, else all of room.
+    Q_INVOKABLE static double wholeRowsHeight(double room, const QList<double>& rowEnds, double offset);
 
     // Whether a conversation source names the lane; sources come as stored ("PRIVATE_TOLVA")
     // or as case names ("privateTolva").

@@ -77,6 +77,15 @@ TEST(SidebarRules, StoryCardsAndTheSessionCap) {
     EXPECT_EQ(ViewRules::firstItems(eight.mid(0, 3), 7).size(), 3);
 }
 
+// The threads' area ends below the last row that fits whole; no row fitting leaves it all.
+TEST(SidebarRules, TheThreadsShowWholeRowsOnly) {
+    const QList<double> ends{30, 90.5, 150, 210};
+    EXPECT_EQ(ViewRules::wholeRowsHeight(200, ends, 4), 155);   // the row ending at 154 is the last whole
+    EXPECT_EQ(ViewRules::wholeRowsHeight(300, ends, 4), 215);   // every row fits: just below the last
+    EXPECT_EQ(ViewRules::wholeRowsHeight(100, ends, 4), 96);    // 94.5, rounded up, then the row's edge
+    EXPECT_EQ(ViewRules::wholeRowsHeight(20, ends, 4), 20);     // not even the first: all of the room
+}
+
 TEST(ContextRailRules, TextsOfTheRail) {
     EXPECT_TRUE(ViewRules::isLane("PRIVATE_TOLVA", "privateTolva"));
     EXPECT_TRUE(ViewRules::isLane("privateTolva", "privateTolva"));

@@ -135,7 +135,6 @@ void WorkspaceFacet::resetPrivateState() {
     dropVaultPeopleAndWorldModel();
     model_.setPrivateMemoryAccessNotice(QString());
     dropWallets();
-    model_.setLocalWalletMessage(QString());
     dropVisionDrafts();
     model_.setLocalGeneratedImages({});
     model_.setLastGeneratedLocalImage({});

@@ -45,8 +45,6 @@ void WorkspaceFacet::lockPrivateWorkspace() {
     dropVaultPeopleAndWorldModel();
     model_.setWorldModelConsolidationMessage(QString());
     dropWallets();
-    // Its notices name the wallets ("... is encrypted on this device").
-    model_.setLocalWalletMessage(QString());
     dropVisionDrafts();
     model_.setRelationshipVisionMessage(QString());
     model_.setLocalGeneratedImages({});
@@ -113,7 +111,6 @@ void WorkspaceFacet::clearSignedInState() {
     model_.setWorldModelConsolidationMessage(QString());
     model_.setPrivateMemoryAccessNotice(QString());
     dropWallets();
-    model_.setLocalWalletMessage(QString());
     dropVisionDrafts();
     model_.setRelationshipVisionMessage(QString());
     publishMessages({});
@@ -169,11 +166,13 @@ void WorkspaceFacet::dropVaultPeopleAndWorldModel() {
 void WorkspaceFacet::dropWallets() {
     if (hooks_.dropLocalWallets) {
         hooks_.dropLocalWallets();
-        return;
+    } else {
+        model_.setLocalWallets({});
+        model_.setLocalWalletSnapshots({});
+        model_.setRefreshingLocalWalletIDs({});
     }
-    model_.setLocalWallets({});
-    model_.setLocalWalletSnapshots({});
-    model_.setRefreshingLocalWalletIDs({});
+    // Its notices name the wallets ("... is encrypted on this device").
+    model_.setLocalWalletMessage(QString());
 }
 
 void WorkspaceFacet::dropVisionDrafts() {

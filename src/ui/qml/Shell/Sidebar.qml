@@ -24,14 +24,7 @@ ColumnLayout {
     function wholeRowsHeight(room, contentHeight) {
         if (contentHeight <= room || tab !== "chat")
             return room
-        const ends = threadList.rowEnds()
-        let height = 0
-        for (let i = 0; i < ends.length; ++i) {
-            const end = ends[i] + content.topPadding
-            if (end <= room && end > height)
-                height = end
-        }
-        return height > 0 ? Math.ceil(height) + 1 : room
+        return ViewRules.wholeRowsHeight(room, threadList.rowEnds(), content.topPadding)
     }
 
     RowLayout {

@@ -15,6 +15,8 @@ Item {
     readonly property real drift: driftSwing.value
 
     objectName: "walletHero"
+    // The card's fill at its middle, also the opaque underlay beneath it.
+    readonly property color cardMiddle: Qt.rgba(0.19, 0.08, 0.20, 1)
     implicitHeight: Math.max(300, content.implicitHeight + 52)
 
     OnScreen {
@@ -105,8 +107,8 @@ Item {
     // Opaque squares under the card, clear of its rounded corners and its softened edge, wholly
     // covered by its fill: where the glows repaint, the software renderer then skips the page's
     // backdrop and the shadow beneath them.
-    Rectangle { x: 30; y: 2; width: hero.width - 60; height: hero.height - 4; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
-    Rectangle { x: 2; y: 30; width: hero.width - 4; height: hero.height - 60; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
+    Rectangle { x: 30; y: 2; width: hero.width - 60; height: hero.height - 4; color: hero.cardMiddle }
+    Rectangle { x: 2; y: 30; width: hero.width - 4; height: hero.height - 60; color: hero.cardMiddle }
     Shape {
         anchors.fill: parent
         ShapePath {
@@ -115,7 +117,7 @@ Item {
             fillGradient: LinearGradient {
                 x1: 0; y1: 0; x2: hero.width; y2: hero.height
                 GradientStop { position: 0; color: Qt.rgba(0.07, 0.06, 0.10, 1) }
-                GradientStop { position: 0.5; color: Qt.rgba(0.19, 0.08, 0.20, 1) }
+                GradientStop { position: 0.5; color: hero.cardMiddle }
                 GradientStop { position: 1; color: Qt.rgba(0.38, 0.10, 0.30, 1) }
             }
             startX: 30; startY: 0
