@@ -32,6 +32,11 @@ if(VELMORA_SANITIZE)
   # information; -O1 was measured too and costs half as much again to compile.
   add_compile_options("$<$<CONFIG:Debug>:-g1>")
   add_link_options(-fsanitize=address,undefined)
+  # clang 14 cannot assemble its check of called function types around coroutine frames (gcc,
+  # the other compiler here, has no such check).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options(-fno-sanitize=function)
+  endif()
 endif()
 
 # The sanitizer-built programs are large; lld links them in a fraction of the default linker's time.
@@ -41,13 +46,12 @@ if(VELMORA_LLD AND (VELMORA_SANITIZE OR VELMORA_FUZZ))
 endif()
 
 if(VELMORA_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "VELMORA_FUZZ needs clang (CXX=clang++)")
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR NOT VELMORA_SANITIZE)
+    message(FATAL_ERROR "VELMORA_FUZZ needs clang (CXX=clang++) and VELMORA_SANITIZE")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  # The usual fuzzing flags: quick to build, fast enough to run, line tables for the reports.
-  add_compile_options(-O1 -gline-tables-only)
-  add_link_options(-fsanitize=address,undefined)
+  # One sanitizer build serves the tests and the fuzz targets alike: fuzz/ gives libFuzzer's
+  # coverage to the libraries the fuzz targets link, and only those targets link libFuzzer itself
+  # (the sanitizer runtime answers the coverage hooks in the other programs).
 endif()
 
 # Adds every direct subfolder of DIR that has its own CMakeLists.txt, in name order.

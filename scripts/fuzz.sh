@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Builds every libFuzzer target with clang and runs each for a bounded time.
+# Builds every libFuzzer target in the sanitizer build (scripts/sanitizer_build.sh) and runs each
+# for a bounded time.
 #   scripts/fuzz.sh [seconds-per-target]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-30}"
 "$root/scripts/setup.sh"
 source "$root/scripts/stage_times.sh"
-dir="$root/build-fuzz"
-export CC=clang CXX=clang++
-cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# Only the fuzz targets and the libraries they link, not the programs.
+source "$root/scripts/sanitizer_build.sh"
+dir="$sanitizer_dir"
+cmake -S "$root" -B "$dir" -G Ninja "${sanitizer_args[@]}" >/dev/null
+# Only the fuzz targets and the libraries they link; after scripts/test.sh --sanitize, nothing.
 stage build cmake --build "$dir" -j "$(nproc)" --target velmora_fuzzers
 
 run_all() {

@@ -1,6 +1,6 @@
 # Sourced by the CI scripts. `stage NAME COMMAND...` runs COMMAND and prints its wall time and
 # the CPU time (user + sys) of every process it started; `stage_summary` prints them all again,
-# with the total, and warns when the total passes VELMORA_CPU_WARN_MINUTES (default 90): CI may run
+# with the total, and warns when the total passes VELMORA_CPU_WARN_MINUTES (default 80): CI may run
 # on a two-core machine with 90 minutes for the whole run.
 _stage_lines=()
 _stage_total=0
@@ -33,7 +33,7 @@ stage_summary() {
   ((${#_stage_lines[@]})) || return 0
   echo "stage times (cpu = user + sys of every process the stage started; $(nproc) cores,$(uptime | sed 's/.*,\( *load\)/\1/')):"
   printf '  %s\n' "${_stage_lines[@]}"
-  awk -v t="$_stage_total" -v w="${VELMORA_CPU_WARN_MINUTES:-90}" 'BEGIN {
+  awk -v t="$_stage_total" -v w="${VELMORA_CPU_WARN_MINUTES:-80}" 'BEGIN {
     printf "total cpu %.2f min\n", t / 60
     if (t / 60 > w) printf "WARNING: total cpu %.2f min passes %d min: on a two-core machine this run nears CI'"'"'s 90-minute limit\n", t / 60, w }'
 }

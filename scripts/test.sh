@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test.
 #   scripts/test.sh              normal build in build/
-#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer build (clang) in build-asan/,
+#                                which also builds the fuzz targets (scripts/fuzz.sh runs them)
 # The plain build also builds the benchmarks (without running them), so they keep compiling; the
 # sanitizer build leaves them out: their figures mean nothing there.
 set -euo pipefail
@@ -11,14 +12,11 @@ source "$root/scripts/stage_times.sh"
 
 dir="$root/build"; args=()
 if [[ "${1:-}" == "--sanitize" ]]; then
-  dir="$root/build-asan"; args+=(-DVELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVELMORA_BENCH=OFF)
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  # oneDNN is not built with the sanitizers; on processors with AMX its AMX convolutions crash
-  # while being made, now and then, under ASan's allocator (never in the plain build). Below AMX
-  # it runs the same BF16 products.
-  export ONEDNN_MAX_CPU_ISA=AVX512_CORE_BF16
+  source "$root/scripts/sanitizer_build.sh"
+  dir="$sanitizer_dir"; args=("${sanitizer_args[@]}")
+elif [[ -n "${CI:-}" ]]; then
+  args+=(-DVELMORA_WERROR=ON)
 fi
-if [[ -n "${CI:-}" ]]; then args+=(-DVELMORA_WERROR=ON); fi
 stage build "$root/scripts/build.sh" "$dir" "${args[@]}"
 
 export QT_QPA_PLATFORM=offscreen

@@ -25,6 +25,7 @@
 #include "support/tiny_mobilenet_projector.h"
 #include "support/tiny_projector.h"
 #include "support/vision_checks.h"
+#include "test_support/address_sanitizer.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::lm {
@@ -137,7 +138,7 @@ TEST(HostileModelFiles, TheRefusalSaysWhatIsNeededAndWhatThereIs) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VELMORA_ADDRESS_SANITIZER
 // An allocation that fails (here under an address-space limit) is an error of the engine, never an abort.
 TEST(HostileModelFiles, AFailedAllocationIsResourceExhausted) {
     velmora::test::TempFolder folder;
@@ -167,7 +168,7 @@ TEST(VisionWorkingSet, CountsTheEncodersScratchForTheBudget) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !VELMORA_ADDRESS_SANITIZER
 long residentKilobytes() {
     long pages = 0, resident = 0;
     std::ifstream("/proc/self/statm") >> pages >> resident;

@@ -12,6 +12,7 @@
 #include "vault/local_export_import.h"
 #include "export_fixtures.h"
 #include "vault_fixtures.h"
+#include "test_support/address_sanitizer.h"
 #include "zip_writer.h"
 
 namespace velmora::vault::test {
@@ -20,17 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = LocalExportImportError::Kind;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPlainAllocator = false;  // the sanitizer keeps freed memory in quarantine
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPlainAllocator = false;
-#else
-constexpr bool kPlainAllocator = true;
-#endif
-#else
-constexpr bool kPlainAllocator = true;
-#endif
+// The sanitizer keeps freed memory in quarantine.
+constexpr bool kPlainAllocator = !VELMORA_ADDRESS_SANITIZER;
 
 std::uint64_t statusKiB(const char* field) {
     std::ifstream status("/proc/self/status");
