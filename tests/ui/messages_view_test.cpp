@@ -871,6 +871,8 @@ TEST_F(VisionMessagesView, LookLocallyDraftsWhatThePhotoShowsAndTheDraftIsDismis
     EXPECT_FALSE(isShown(root, "visionDraft." + id));
     EXPECT_EQ(textOf(root, "visionMessage." + id),
               "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
+    // The saved note reaches the published vault after its write, which a loaded machine delays.
+    waitFor([&] { return storedDocuments() == before + 1; });
     EXPECT_EQ(storedDocuments(), before + 1);
     const auto& vault = home.model().workspace()->privateState().localDataVault;
     ASSERT_TRUE(vault.has_value());
