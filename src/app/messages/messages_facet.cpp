@@ -132,9 +132,10 @@ void MessagesFacet::reconnectChosenDatabase(MessagesCompanionController* compani
     if (!companion || databasePath_ == velmora::messages::MacMessagesReader::defaultDatabasePath()) return;
     std::error_code error;
     if (!std::filesystem::exists(databasePath_, error)) {
+        // The card names the path under this sentence.
         companion->setAccessState({MessagesCompanionController::AccessState::Kind::failed,
-                                   "The Messages database you chose is no longer at " + databasePath_.string() +
-                                       ". Choose it again, or choose another copy."});
+                                   "The Messages database you chose is no longer there. Choose it again, or choose "
+                                   "another copy."});
         return;
     }
     companion->connect();
