@@ -43,21 +43,19 @@ void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& mes
     recordedWarnings.push_back(message);
 }
 
-// Made with the harness, deleted at its shutdown: before main returns, as a program's own
-// application goes.
-QApplication* application = nullptr;
-
 void makeApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    application = new QApplication(argc, argv);
+    // Kept until the process ends: Qt's own statics still use it while the program exits, and
+    // Qt Quick's image cache, which it holds, would otherwise be reported as leaked.
+    new QApplication(argc, argv);
 }
 
-// Everything ends before main returns, in a program's own order, so that nothing runs while
-// static objects are destroyed.
+// Windows, the engine and the work they left go before main returns, so that nothing of ours
+// runs while static objects are destroyed.
 class HarnessTearDown final : public ::testing::Environment {
 public:
     void TearDown() override { ViewHarness::shared().shutdown(); }
@@ -122,11 +120,9 @@ void ViewHarness::shutdown() {
     engine_.reset();
     qInstallMessageHandler(nullptr);
     // The work the tests' controllers left on the pools (releases, reads, image conversions)
-    // ends, and their threads with it; then the application goes, and with it Qt's own threads.
+    // ends, and their threads with it.
     velmora::app::finishWorkers();
     QThreadPool::globalInstance()->waitForDone();
-    delete application;
-    application = nullptr;
 }
 
 void ViewHarness::closeAll() {

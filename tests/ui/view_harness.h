@@ -29,8 +29,8 @@ public:
     // Loads a window (ApplicationWindow or Window) of the module.
     QQuickWindow* showWindow(const QString& relativePath, const QVariantMap& properties);
     void closeAll();
-    // Closes every window, drops the engine, waits for the work left on the pools and deletes
-    // the application; the harness is unusable afterwards.
+    // Closes every window, drops the engine and waits for the work left on the pools; the
+    // harness is unusable afterwards.
     void shutdown();
 
     QStringList takeWarnings();
