@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "app/local_app_session.h"
+#include "app/worker.h"
 #include "app/wallet/wallet_facet.h"
 #include "platform/process_memory.h"
 #include "storage/pam_device_authenticator.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("app.velmora.VelmoraLocal"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication application(argc, argv);
+    const velmora::app::FinishWorkersAtExit finishWorkers;
     velmora::ui::chooseSceneGraphRenderer();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     velmora::quitOnTerminationSignals();

@@ -5,11 +5,16 @@
 namespace velmora::app {
 namespace {
 
-// Destroyed at exit like Qt's own pool, after waiting for what still runs.
+// Programs empty it before main returns (finishWorkers); at exit it holds no thread.
 Q_GLOBAL_STATIC(QThreadPool, workers)
 
 }  // namespace
 
 QThreadPool* workerPool() { return workers(); }
+
+void finishWorkers() {
+    // Qt 6 ends the pool's threads once the work is done.
+    workers()->waitForDone();
+}
 
 }  // namespace velmora::app

@@ -366,11 +366,12 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"{} is blocked in System Settings. You can allow it under Privacy & Security, then try again.",
      "{} is blocked. Check that your user can read its files, then try again."},
     {"Velmora Local needs Full Disk Access before it can read your Messages library. Nothing is copied or uploaded.",
-     "Velmora Local needs read access to the Messages database in your home folder before it can read your Messages "
-     "library. Nothing is copied or uploaded."},
+     "Velmora Local needs read access to this Messages database before it can read your Messages library. Nothing "
+     "is copied or uploaded."},
+    // The companion names the file it tried under these sentences: the usual path or a chosen copy.
     {"Messages could not be opened on this Mac. Open Messages once, then try again.",
-     "Messages could not be opened on this computer. Copy chat.db from the Mac's Messages folder to "
-     "~/Library/Messages/chat.db, then try again."},
+     "The Messages database could not be opened. Choose a copy of chat.db from the Mac's Messages folder, then try "
+     "again."},
     {"Messages could not be read with this version of macOS.",
      "Messages could not be read from this version of the Messages database."},
     {"Contacts access is off. You can enable Velmora Local in System Settings to show names and photos.",

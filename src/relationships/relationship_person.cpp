@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "relationships/photo_thumbnail_cache.h"
 #include "relationships/whole_word_pattern.h"
 
 namespace velmora::relationships {
@@ -83,14 +84,8 @@ std::vector<std::string> RelationshipPerson::normalizedAliases(const std::vector
 }
 
 std::vector<std::string> RelationshipPerson::normalizedPhotoAssetIdentifiers(const std::vector<std::string>& identifiers) {
-    std::set<std::string> seen;
-    std::vector<std::string> out;
-    for (const auto& identifier : identifiers) {
-        std::string t = text::trimmed(identifier);
-        if (t.empty() || !seen.insert(t).second) continue;
-        out.push_back(std::move(t));
-        if (out.size() == kMaximumPhotoAssetIdentifiers) break;
-    }
+    auto out = wantedPhotoIdentifiers(identifiers);
+    if (out.size() > kMaximumPhotoAssetIdentifiers) out.resize(kMaximumPhotoAssetIdentifiers);
     return out;
 }
 

@@ -10,7 +10,7 @@
 
 namespace velmora::ui {
 
-// Carries the account password from the lock gate to the device authenticator, which asks
+// Carries the computer's login password from the lock gate to the device authenticator, which asks
 // for it on a worker thread and waits until the user submits it or keeps the app locked.
 class PasswordPrompt : public QObject {
     Q_OBJECT

@@ -30,7 +30,7 @@ public:
         velmora::app::workerPool()->setMaxThreadCount(std::max(velmora::app::workerPool()->maxThreadCount(), 8));
     }
     void TearDown() override {
-        velmora::app::workerPool()->waitForDone();
+        velmora::app::finishWorkers();
         app_.reset();
     }
 

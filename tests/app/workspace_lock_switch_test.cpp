@@ -96,7 +96,7 @@ TEST(WorkspaceLockSwitch, AWrongPasswordAsksAgain) {
     QTest::qWait(0);
     EXPECT_TRUE(s.lock->isConfirmingOwner());
     EXPECT_TRUE(s.lock->isChangingWorkspaceLock());
-    EXPECT_EQ(s.lock->lastErrorMessage(), "Tolva stayed locked.");
+    EXPECT_EQ(s.lock->lastErrorMessage(), "That password was not accepted. The app lock is still off.");
     EXPECT_EQ(s.model->errorMessage(), "");
     EXPECT_FALSE(s.storedOn());
 

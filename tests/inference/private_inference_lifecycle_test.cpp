@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "inference/private_inference_image_file.h"
 #include "inference/private_inference_policies.h"
+#include "inference/request_lifecycle_timer.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::inference {
@@ -89,6 +91,33 @@ TEST(PrivateInferenceRequestLifecycle, DeadlinesFireOnceUnlessAnOutcomeCameFirst
     gone.reset();
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(std::get<int>(*finished->currentResult()), 1);
+}
+
+// The timer's thread runs only while work waits: once what is scheduled has run or been
+// cancelled it ends (a program that exits then has none running), and later work starts another.
+TEST(BackgroundTimer, ItsThreadEndsOnceNothingWaitsAndComesBackForNewWork) {
+    const auto timerThread = [] {
+        std::atomic<pid_t> tid{0};
+        scheduleOnBackgroundTimer(std::chrono::steady_clock::now() + 5ms, [&] { tid = gettid(); });
+        for (int i = 0; i < 200 && tid == 0; ++i) std::this_thread::sleep_for(10ms);
+        return tid.load();
+    };
+    const auto ends = [](pid_t tid) {
+        const std::string task = "/proc/self/task/" + std::to_string(tid);
+        for (int i = 0; i < 500 && ::access(task.c_str(), F_OK) == 0; ++i) std::this_thread::sleep_for(10ms);
+        return ::access(task.c_str(), F_OK) != 0;
+    };
+
+    // A request's deadline far off, cancelled once the request is done.
+    const auto deadline = scheduleOnBackgroundTimer(std::chrono::steady_clock::now() + 60s, [] { ADD_FAILURE(); });
+    const pid_t first = timerThread();
+    ASSERT_NE(first, 0);
+    deadline->cancel();
+    EXPECT_TRUE(ends(first));
+
+    const pid_t second = timerThread();
+    ASSERT_NE(second, 0) << "work scheduled after the thread ended did not run";
+    EXPECT_TRUE(ends(second));
 }
 
 TEST(PrivateInferenceImageFile, OnlyBoundedRegularFilesPass) {

@@ -30,9 +30,12 @@ void walk(QAccessibleInterface* iface, QList<Node>& out, int depth = 0) {
     for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), out, depth + 1);
 }
 
-// The controls of the item tree: buttons (the views' own and the style's) and text inputs.
+// The controls of the item tree: buttons (the views' own and the style's) and text inputs, a
+// read-only one too while the keyboard reaches it (the message field while nothing can be sent);
+// a read-only text out of the keyboard's way is a selectable text.
 bool isControl(const QQuickItem* item) {
-    const bool input = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) && !item->property("readOnly").toBool();
+    const bool input = (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit")) &&
+                       (!item->property("readOnly").toBool() || item->activeFocusOnTab());
     return input || item->inherits("QQuickAbstractButton");
 }
 

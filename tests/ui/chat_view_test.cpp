@@ -2,6 +2,7 @@
 // inference service is a stub): each main state is found by object name and saved as a
 // screenshot under <build>/screenshots; presses change the controller's state; keyboard sending;
 // and the screen inside the signed-in shell.
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -523,6 +524,60 @@ TEST(ChatViewInShell, TheSignedInShellShowsTheChatOverTheController) {
     EXPECT_TRUE(isShown(root, "replyBulletedList"));
     EXPECT_TRUE(isShown(root, "disabledStateCard"));  // no model, no profile yet
     harness.screenshot(root->window(), "chat-in-shell");
+    harness.closeAll();
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
+// With no model installed nothing can be written, but a click on the message field still takes
+// the keyboard from the sidebar: a space typed next never presses the page button that held it.
+// The field is heard as it is: focused, read-only, and why.
+TEST(ChatViewInShell, WithNoModelAClickOnTheMessageFieldKeepsTypedKeysOffTheSidebar) {
+    ViewHarness& harness = ViewHarness::shared();
+    harness.takeWarnings();
+    ViewWorkspace home;
+    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    home.model().setPhase(app::AppModel::Phase::localOnly);
+    QVariantMap properties = home.objects();
+    properties.insert("accountServerHost", "api.velmora.app");
+    QQuickItem* root = harness.show("Root/RootView.qml", properties, 1366, 704);
+    ASSERT_NE(root, nullptr);
+    harness.settle();
+    ASSERT_FALSE(home.model().chat()->canSendMessages());
+    QQuickWindow* window = root->window();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // A first start opens on the Models page; the user goes to the chat from the sidebar, whose
+    // keyboard focus then walks on to another page's button.
+    click(qobject_cast<QQuickItem*>(findNamed(root, "local.navigation.chat")));
+    harness.settle();
+    ASSERT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
+    auto* pageButton = qobject_cast<QQuickItem*>(findNamed(root, "local.navigation.models"));
+    ASSERT_NE(pageButton, nullptr);
+    pageButton->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pageButton->hasActiveFocus());
+
+    auto* field = qobject_cast<QQuickItem*>(findNamed(root, "composerInput"));
+    ASSERT_NE(field, nullptr);
+    click(field);
+    harness.settle();
+    EXPECT_EQ(window->activeFocusItem(), field);
+    QTest::keyClick(window, Qt::Key_Space, Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_A, Qt::NoModifier);
+    harness.settle();
+    EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
+    EXPECT_TRUE(isShown(root, "chatView"));
+    // Nothing is written where nothing can be sent.
+    EXPECT_EQ(home.model().draft(), "");
+
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_TRUE(heard->state().focused);
+    EXPECT_FALSE(heard->state().disabled);
+    EXPECT_TRUE(heard->state().readOnly);
+    EXPECT_EQ(heard->text(QAccessible::Description), home.model().chat()->disabledSendMessage());
+    EXPECT_FALSE(home.model().chat()->disabledSendMessage().isEmpty());
+    EXPECT_TRUE(isShown(root, "disabledStateCard"));
+    harness.screenshot(window, "chat-no-model-message-field-clicked-1366x704");
     harness.closeAll();
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }

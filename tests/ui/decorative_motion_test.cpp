@@ -141,12 +141,7 @@ protected:
         EXPECT_EQ(harness.takeWarnings(), QStringList());
     }
     DesktopPreferences* preferences() {
-        // The module's types are known once the engine has imported it.
-        QQmlComponent importer(&harness.engine());
-        importer.setData("import QtQml\nimport Velmora.Ui\nQtObject {}", QUrl());
-        delete importer.create();
-        auto* found = harness.engine().singletonInstance<DesktopPreferences*>(
-            qmlTypeId("Velmora.Ui", 1, 0, "DesktopPreferences"));
+        auto* found = harness.desktopPreferences();
         EXPECT_NE(found, nullptr);
         return found;
     }

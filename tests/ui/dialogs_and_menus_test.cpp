@@ -31,12 +31,6 @@ void walk(QAccessibleInterface* iface, QList<QAccessibleInterface*>& out, int de
     for (int i = 0; i < iface->childCount(); ++i) walk(iface->child(i), out, depth + 1);
 }
 
-// The views' one instance of the desktop's preferences, which a test sets as a desktop would.
-DesktopPreferences* desktopPreferences() {
-    const int type = qmlTypeId("Velmora.Ui", 1, 0, "DesktopPreferences");
-    return ViewHarness::shared().engine().singletonInstance<DesktopPreferences*>(type);
-}
-
 class DialogsAndMenus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -152,7 +146,7 @@ TEST_F(DialogsAndMenus, TheMenusOfferCloseAboutAndHideWithTheirShortcutsShown) {
 }
 
 TEST_F(DialogsAndMenus, EscapePutsThePetAwayAndAnOpaqueCardStandsInWithoutACompositor) {
-    auto* preferences = desktopPreferences();
+    auto* preferences = harness.desktopPreferences();
     ASSERT_NE(preferences, nullptr);
     for (const bool compositor : {true, false}) {
         preferences->setCanDrawTransparency(compositor);
@@ -224,7 +218,7 @@ TEST_F(DialogsAndMenus, TabInTheMessageFieldMovesToSend) {
 
 // With the desktop's reduce-motion setting a panel opens at once, with no animation to wait for.
 TEST_F(DialogsAndMenus, ReduceMotionFromTheDesktopStopsThePanelAnimations) {
-    auto* preferences = desktopPreferences();
+    auto* preferences = harness.desktopPreferences();
     ASSERT_NE(preferences, nullptr);
     for (const bool reduce : {false, true}) {
         preferences->setReduceMotion(reduce);

@@ -41,9 +41,9 @@ struct Kept {
     const char* reason;
 };
 const Kept kKept[] = {
-    {"Messages could not be opened on this computer. Copy chat.db from the Mac's Messages folder to "
-     "~/Library/Messages/chat.db, then try again.",
-     "the Messages database comes from another device, a Mac: the sentence says where to copy it from"},
+    {"The Messages database could not be opened. Choose a copy of chat.db from the Mac's Messages folder, then try "
+     "again.",
+     "the Messages database comes from another device, a Mac: the sentence says where its copy comes from"},
     {"No Messages database is here yet. Choose a copy of chat.db from a Mac, or put it at:",
      "the companion's first screen: the database it reads is a copy from another device, a Mac"},
 };

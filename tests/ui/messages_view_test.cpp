@@ -7,8 +7,11 @@
 #include <QImage>
 #include <QUrl>
 #include <condition_variable>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "app/messages/messages_facet.h"
 #include "app/people/people_facet.h"
@@ -256,9 +259,12 @@ TEST_F(MessagesView, WithoutADatabaseItSaysWhichFileItReadsAndNothingIsReadBefor
     std::filesystem::rename(database, database.string() + ".moved");
     ASSERT_NE(show(), nullptr);
     waitFor([&] { return isShown(root, "accessErrorCard"); });
-    EXPECT_EQ(textOf(root, "accessErrorMessage"), "The Messages database you chose is no longer at " +
-                                                      QString::fromStdString(database.string()) +
-                                                      ". Choose it again, or choose another copy.");
+    EXPECT_EQ(textOf(root, "accessErrorMessage"),
+              "The Messages database you chose is no longer there. Choose it again, or choose another copy.");
+    // The path is named once, under the sentence.
+    waitFor([&] { return !facet().databaseFound(); });
+    EXPECT_EQ(textOf(item("accessErrorCard"), "databasePathLabel"), "Velmora Local found no file at:");
+    EXPECT_EQ(textOf(item("accessErrorCard"), "databasePath"), QString::fromStdString(database.string()));
     EXPECT_TRUE(isShown(root, "chooseDatabaseAfterErrorButton"));
     shoot("messages-chosen-database-gone");
     std::filesystem::rename(database.string() + ".moved", database);
@@ -287,6 +293,70 @@ TEST_F(MessagesView, TheConnectCardsChooserReadsTheChosenCopyAtOnce) {
     EXPECT_FALSE(isShown(root, "connectCard"));
     EXPECT_EQ(textOf(root, "databasePath"), QString::fromStdString(database.string()));
     EXPECT_EQ(home.defaults->string(app::MessagesFacet::kDatabasePathKey), database.string());
+}
+
+// A connect that fails says once what to do, and its card names the file tried: the usual path
+// while nothing is there, else the copy the user chose (never the usual path instead).
+TEST_F(MessagesView, AFailedConnectSaysOnceWhatToDoAndNamesTheFileTried) {
+    velmora::test::ScopedEnvironment homeFolder("HOME", (home.folder / "home").c_str());
+    facet().chooseDatabase(QString());
+    const QString usual = facet().defaultDatabasePath();
+    ASSERT_FALSE(std::filesystem::exists(usual.toStdString()));
+    ASSERT_NE(show(1366, 704), nullptr);
+    QQuickItem* card = item("accessErrorCard");
+    ASSERT_NE(card, nullptr);
+    // How often the screen shows this part of a sentence.
+    const auto shown = [&](const QString& part) {
+        qsizetype count = 0;
+        for (const QString& text : visibleTexts(root)) count += text.count(part);
+        return count;
+    };
+    const QString instruction = "Choose a copy of chat.db";
+    const auto failed = [&] {
+        return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::failed;
+    };
+
+    press("connectMessagesButton");
+    waitFor([&] { return failed() && isShown(root, "accessErrorCard"); });
+    EXPECT_EQ(shown(instruction), 1);
+    EXPECT_EQ(shown(usual), 1);
+    EXPECT_EQ(shown("~/Library"), 0);
+    EXPECT_EQ(textOf(card, "databasePathLabel"), "Velmora Local found no file at:");
+    EXPECT_EQ(textOf(card, "databasePath"), usual);
+    harness.screenshot(root->window(), "messages-connect-failed-no-file");
+
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"not a database", [](const std::filesystem::path& path) { std::ofstream(path) << "just some text"; }},
+        {"not a regular file", [](const std::filesystem::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+    };
+    std::filesystem::create_directories(home.folder / "chosen");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto copy = home.folder / "chosen" / (std::string(c.name) + ".db");
+        c.make(copy);
+        const QString chosen = QString::fromStdString(copy.string());
+        const auto namesTheCopy = [&] {
+            EXPECT_EQ(textOf(card, "databasePathLabel"), "Velmora Local tried this file:");
+            EXPECT_EQ(textOf(card, "databasePath"), chosen);
+            EXPECT_EQ(shown(chosen), 1);
+            EXPECT_EQ(shown(usual), 0);
+            EXPECT_EQ(shown("Library/Messages/chat.db"), 0);
+            EXPECT_LE(shown(instruction), 1);
+        };
+        press("chooseDatabaseAfterErrorButton");
+        chooseInFileDialog({chosen});
+        waitFor([&] { return failed() && facet().databaseFound() && textOf(card, "databasePath") == chosen; });
+        namesTheCopy();
+        harness.screenshot(root->window(), QStringLiteral("messages-connect-failed-%1").arg(QString(c.name).replace(' ', '-')));
+
+        press("tryAgainButton");
+        waitFor(failed);
+        namesTheCopy();
+    }
 }
 
 // A database at the usual place (a whole Library folder copied from a Mac): connecting leads,
@@ -871,6 +941,8 @@ TEST_F(VisionMessagesView, LookLocallyDraftsWhatThePhotoShowsAndTheDraftIsDismis
     EXPECT_FALSE(isShown(root, "visionDraft." + id));
     EXPECT_EQ(textOf(root, "visionMessage." + id),
               "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
+    // The saved note reaches the published vault after its write, which a loaded machine delays.
+    waitFor([&] { return storedDocuments() == before + 1; });
     EXPECT_EQ(storedDocuments(), before + 1);
     const auto& vault = home.model().workspace()->privateState().localDataVault;
     ASSERT_TRUE(vault.has_value());

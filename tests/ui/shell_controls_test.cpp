@@ -94,10 +94,12 @@ TEST_F(ShellControls, TheSavedConversationRowIsLaidOutAndANewChatLeavesNothingBe
         EXPECT_TRUE(accessibleTexts(QAccessible::queryAccessibleInterface(root->window())).join("\n").contains(title));
 
         click(item(root, "local.thread.new"));
+        const auto read = [&] { return accessibleTexts(QAccessible::queryAccessibleInterface(root->window())).join("\n"); };
+        // The fresh conversation follows work on a worker, which a loaded machine delays.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !read().contains("Hello little Tolva"); }, 10000)) << width;
         harness.settle(10);
-        const QString read = accessibleTexts(QAccessible::queryAccessibleInterface(root->window())).join("\n");
-        EXPECT_FALSE(read.contains("Hello little Tolva")) << width;
-        EXPECT_FALSE(read.contains("How was your day")) << width;
+        EXPECT_FALSE(read().contains("Hello little Tolva")) << width;
+        EXPECT_FALSE(read().contains("How was your day")) << width;
         harness.closeAll();
     }
 }

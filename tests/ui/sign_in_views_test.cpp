@@ -565,8 +565,8 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     EXPECT_TRUE(isShown(root, "signedInShell"));
     harness.screenshot(root->window(), "lock-password-dialog");
 
-    // A wrong password: the dialog stays, its field emptied and ready again, with the lock's
-    // sentence under it; no alert, and the lock still off.
+    // A wrong password: the dialog stays, its field emptied and ready again, with the sentence
+    // that the lock is still off under it; no alert.
     type(scene, "lockPasswordField", "wrong");
     QTest::keyClick(root->window(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return prompt.waiting() && isShown(scene, "lockPasswordError"); }));
@@ -574,7 +574,7 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     EXPECT_TRUE(isShown(scene, "lockPasswordField"));
     EXPECT_EQ(textOf(scene, "lockPasswordField"), "");
     EXPECT_TRUE(item(scene, "lockPasswordField")->hasActiveFocus());
-    EXPECT_EQ(textOf(scene, "lockPasswordError"), "Tolva stayed locked.");
+    EXPECT_EQ(textOf(scene, "lockPasswordError"), "That password was not accepted. The app lock is still off.");
     EXPECT_GT(item(scene, "lockPasswordError")->mapToScene({0, 0}).y(), item(scene, "lockPasswordField")->mapToScene({0, 0}).y());
     EXPECT_FALSE(isShown(scene, "errorAlert.message"));
     EXPECT_TRUE(home.model().errorMessage().isEmpty());
@@ -584,7 +584,7 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     QAccessibleInterface* dialogField = QAccessible::queryAccessibleInterface(item(scene, "lockPasswordField"));
     ASSERT_NE(dialogField, nullptr);
     ASSERT_NE(dialogField->parent(), nullptr);
-    EXPECT_EQ(dialogField->parent()->text(QAccessible::Name), "Account password");
+    EXPECT_EQ(dialogField->parent()->text(QAccessible::Name), "Computer login password");
     harness.screenshot(root->window(), "lock-password-dialog-wrong-password");
 
     // Escape cancels: still off, and nothing to report.
@@ -632,9 +632,9 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     // This Qt withholds the name of a password field from assistive technology once it knows
     // the field is one; a screen reader announces a password field and what it asks for.
     EXPECT_TRUE(field->state().passwordEdit);
-    EXPECT_EQ(field->text(QAccessible::Description), "Your account password");
+    EXPECT_EQ(field->text(QAccessible::Description), "Your computer's login password");
     ASSERT_NE(field->parent(), nullptr);
-    EXPECT_EQ(field->parent()->text(QAccessible::Name), "Account password");
+    EXPECT_EQ(field->parent()->text(QAccessible::Name), "Computer login password");
     harness.screenshot(root->window(), "workspace-locked-wrong-password");
 
     // Typing again and pressing Return is enough: the field hands the password over.
@@ -650,6 +650,51 @@ TEST_F(SignInViews, LockSwitchAsksForThePasswordFirstAndTheGateKeepsItsField) {
     press(root, "local.navigation.models");
     press(root, "models.setupDetails.toggle");
     EXPECT_FALSE(isShown(root, "local.setup.device-lock"));
+}
+
+// Switching the lock on asks for this computer's login password (a Velmora account has none);
+// a refused one says the lock is still off, since it never was on, and the right one turns it on.
+TEST_F(SignInViews, ARefusedPasswordWhileTurningTheLockOnSaysItIsStillOff) {
+    ViewWorkspace::Options options;
+    options.authenticator = std::make_shared<PromptingAuthenticator>(prompt);
+    ViewWorkspace& home = openWorkspace(options);
+    QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
+    QQuickItem* root = showRoot(home, 1366, 704);
+    ASSERT_NE(root, nullptr);
+    QQuickItem* scene = root->window()->contentItem();
+    press(root, "local.navigation.models");
+    press(root, "models.setupDetails.toggle");
+    press(root, "local.setup.device-lock");
+    ASSERT_TRUE(waitFor([&] { return isShown(scene, "lockPasswordField") && prompt.waiting(); }));
+
+    QQuickItem* field = item(scene, "lockPasswordField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("placeholderText").toString(), "Your computer's login password");
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->text(QAccessible::Description), "Your computer's login password");
+    ASSERT_NE(heard->parent(), nullptr);
+    EXPECT_EQ(heard->parent()->text(QAccessible::Name), "Computer login password");
+
+    type(scene, "lockPasswordField", "wrong");
+    press(scene, "lockPasswordDialog.accept");
+    ASSERT_TRUE(waitFor([&] { return prompt.waiting() && isShown(scene, "lockPasswordError"); }));
+    harness.settle();
+    EXPECT_EQ(textOf(scene, "lockPasswordError"), "That password was not accepted. The app lock is still off.");
+    EXPECT_EQ(accessibleName(scene, "lockPasswordError"), "That password was not accepted. The app lock is still off.");
+    EXPECT_FALSE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_FALSE(visibleTexts(scene).contains("Tolva stayed locked."));
+    harness.screenshot(root->window(), "lock-password-dialog-refused-1366x704");
+
+    type(scene, "lockPasswordField", "correct horse");
+    press(scene, "lockPasswordDialog.accept");
+    ASSERT_TRUE(waitFor([&] { return !home.lock().isChangingWorkspaceLock(); }));
+    harness.settle();
+    EXPECT_TRUE(home.lock().requiresDeviceAuthentication());
+    EXPECT_TRUE(home.lock().isUnlocked());
+    EXPECT_FALSE(isShown(scene, "lockPasswordField"));
+    EXPECT_TRUE(home.model().errorMessage().isEmpty());
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QtQuickTest/quicktest.h>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/worker.h"
+#include "desktop_preferences.h"
 #include "ui/engine.h"
 #include "ui/focus_in_view.h"
 
@@ -28,27 +31,31 @@ QStringList recordedWarnings;
 
 void recordMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtDebugMsg || type == QtInfoMsg) return;
-    // Noise from the offscreen platform that no view can cause.
+    // Noise from the offscreen platform that no view can cause, and a warning of Qt's own
+    // animation timer that a loaded machine now and then brings as a window with running
+    // animations closes.
     if (message.contains(QLatin1String("propagateSizeHints")) ||
         message.contains(QLatin1String("systemTrayWindowChanged")) ||
-        message.contains(QLatin1String("XDG_RUNTIME_DIR")))
+        message.contains(QLatin1String("XDG_RUNTIME_DIR")) ||
+        message.contains(QLatin1String("stopAnimationDriver: driver is not running")))
         return;
     QMutexLocker lock(&warningsMutex);
     recordedWarnings.push_back(message);
 }
 
-QApplication& application() {
+void makeApplication() {
     static int argc = 1;
     static char name[] = "ui_tests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    // Kept until the process ends: Qt's own statics still use it while the program exits.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    // Kept until the process ends: Qt's own statics still use it while the program exits, and
+    // Qt Quick's image cache, which it holds, would otherwise be reported as leaked.
+    new QApplication(argc, argv);
 }
 
-// Windows and the engine go while the application still runs, before static destruction.
+// Windows, the engine and the work they left go before main returns, so that nothing of ours
+// runs while static objects are destroyed.
 class HarnessTearDown final : public ::testing::Environment {
 public:
     void TearDown() override { ViewHarness::shared().shutdown(); }
@@ -63,7 +70,7 @@ ViewHarness& ViewHarness::shared() {
 }
 
 ViewHarness::ViewHarness() {
-    application();
+    makeApplication();
     qInstallMessageHandler(recordMessage);
     engine_ = std::make_unique<QQmlEngine>();
     prepareEngine(*engine_);
@@ -112,12 +119,24 @@ void ViewHarness::shutdown() {
     closeAll();
     engine_.reset();
     qInstallMessageHandler(nullptr);
+    // The work the tests' controllers left on the pools (releases, reads, image conversions)
+    // ends, and their threads with it.
+    velmora::app::finishWorkers();
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void ViewHarness::closeAll() {
     roots_.clear();
     windows_.clear();
     settle(2);
+}
+
+DesktopPreferences* ViewHarness::desktopPreferences() {
+    // The module's types are known once the engine has imported it.
+    QQmlComponent importer(engine_.get());
+    importer.setData("import QtQml\nimport Velmora.Ui\nQtObject {}", QUrl());
+    delete importer.create();
+    return engine_->singletonInstance<DesktopPreferences*>(qmlTypeId("Velmora.Ui", 1, 0, "DesktopPreferences"));
 }
 
 QStringList ViewHarness::takeWarnings() {

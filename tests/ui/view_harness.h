@@ -10,6 +10,10 @@
 #include <memory>
 #include <ostream>
 
+namespace velmora::ui {
+class DesktopPreferences;
+}
+
 namespace velmora::ui::test {
 
 // One Qt application, one QML engine for the whole test program; every QML warning is
@@ -25,10 +29,13 @@ public:
     // Loads a window (ApplicationWindow or Window) of the module.
     QQuickWindow* showWindow(const QString& relativePath, const QVariantMap& properties);
     void closeAll();
-    // Closes every window and drops the engine; the harness is unusable afterwards.
+    // Closes every window, drops the engine and waits for the work left on the pools; the
+    // harness is unusable afterwards.
     void shutdown();
 
     QStringList takeWarnings();
+    // The views' desktop preferences (the module's singleton), also before any view was shown.
+    DesktopPreferences* desktopPreferences();
     // Saves what the window shows under <build>/screenshots/<name>.png and returns the path.
     QString screenshot(QQuickWindow* window, const QString& name);
     // Lets bindings, polishes and image loads settle.

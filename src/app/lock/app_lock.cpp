@@ -201,7 +201,7 @@ QCoro::Task<std::optional<QString>> AppLock::confirmOwner() {
         }
         // A wrong password: the prompt stays and asks again, saying so under its field.
         if (!confirmed) {
-            lastErrorMessage_ = QString::fromUtf8(storage::LocalAppLockController::kStayedLockedMessage.data());
+            lastErrorMessage_ = QString::fromUtf8(storage::LocalAppLockController::kStillOffMessage.data());
             Q_EMIT lockChanged();
         }
     }

@@ -132,9 +132,10 @@ void MessagesFacet::reconnectChosenDatabase(MessagesCompanionController* compani
     if (!companion || databasePath_ == velmora::messages::MacMessagesReader::defaultDatabasePath()) return;
     std::error_code error;
     if (!std::filesystem::exists(databasePath_, error)) {
+        // The card names the path under this sentence.
         companion->setAccessState({MessagesCompanionController::AccessState::Kind::failed,
-                                   "The Messages database you chose is no longer at " + databasePath_.string() +
-                                       ". Choose it again, or choose another copy."});
+                                   "The Messages database you chose is no longer there. Choose it again, or choose "
+                                   "another copy."});
         return;
     }
     companion->connect();
@@ -290,39 +291,45 @@ void MessagesFacet::refreshPhotoReferences(MessagesCompanionController* companio
 }
 
 void MessagesFacet::loadPhotoThumbnails(const std::vector<std::string>& identifiers) {
-    std::vector<std::string> wanted;
-    for (const auto& identifier : identifiers) {
-        if (requestedThumbnails_.insert(identifier).second) wanted.push_back(identifier);
-    }
     const auto photos = model_.people()->photoReferences;
-    if (wanted.empty() || !photos) return;
-    auto run = [](QPointer<MessagesFacet> self, std::vector<std::string> wanted,
+    std::vector<std::string> missing;
+    // Without a reader of the pictures nothing can be shown, so nothing is kept either.
+    if (photos) {
+        missing = thumbnails_.load(identifiers);
+    } else {
+        thumbnails_.clear();
+    }
+    publishPhotoThumbnails();
+    if (missing.empty()) return;
+    auto run = [](QPointer<MessagesFacet> self, std::vector<std::string> missing,
                   std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photos,
                   quint64 generation) -> QCoro::Task<> {
-        auto work = runOnWorker([wanted, photos] {
-            std::map<std::string, QString> out;
-            for (const auto& identifier : wanted) {
-                const auto thumbnail = photos->thumbnail(identifier);
-                out.emplace(identifier, thumbnail ? jpegURL(*thumbnail) : QString());
-            }
+        auto work = runOnWorker([missing, photos] {
+            std::vector<std::pair<std::string, std::optional<QString>>> out;
+            for (const auto& identifier : missing) out.emplace_back(identifier, photoThumbnailURL(*photos, identifier));
             return out;
         });
-        const auto loaded = co_await work;
+        auto loaded = co_await work;
         if (!self || generation != self->thumbnailGeneration_) co_return;
-        for (const auto& [identifier, url] : loaded) {
-            self->photoThumbnails_.insert(toQString(identifier), url);
-            // A picture that could not be read (not there yet, unreadable for now) is read again
-            // at the next refresh instead of staying blank until the program restarts.
-            if (url.isEmpty()) self->requestedThumbnails_.erase(identifier);
+        bool changed = false;
+        for (auto& [identifier, url] : loaded) {
+            if (self->thumbnails_.deliver(identifier, std::move(url))) changed = true;
         }
-        Q_EMIT self->photoThumbnailsChanged();
+        if (changed) self->publishPhotoThumbnails();
     };
-    QCoro::connect(run(this, std::move(wanted), photos, thumbnailGeneration_), this, [] {});
+    QCoro::connect(run(this, std::move(missing), photos, thumbnailGeneration_), this, [] {});
+}
+
+void MessagesFacet::publishPhotoThumbnails() {
+    QVariantMap shown;
+    for (const auto& [identifier, url] : thumbnails_.thumbnails()) shown.insert(toQString(identifier), url);
+    photoThumbnails_ = std::move(shown);
+    Q_EMIT photoThumbnailsChanged();
 }
 
 void MessagesFacet::forgetPhotoThumbnails() {
     ++thumbnailGeneration_;
-    requestedThumbnails_.clear();
+    thumbnails_.clear();
     if (photoThumbnails_.isEmpty()) return;
     photoThumbnails_.clear();
     Q_EMIT photoThumbnailsChanged();

@@ -117,12 +117,10 @@ QVariantMap PeopleFacet::dossierVariant() const {
     QVariantList keepsakes;
     for (const auto& k : person.keepsakes) keepsakes.append(keepsakeVariant(k));
     std::set<std::string> loaded;
-    for (const auto& [id, url] : thumbnails_) {
-        if (!url.isEmpty()) loaded.insert(id);
-    }
+    for (const auto& [id, url] : thumbnails_.thumbnails()) loaded.insert(id);
     QVariantList photos;
     for (const auto& id : people::linkedPhotoTiles(person.photoAssetIdentifiers, loaded)) {
-        photos.append(QVariantMap{{"id", q(id)}, {"url", thumbnails_.at(id)}});
+        photos.append(QVariantMap{{"id", q(id)}, {"url", thumbnails_.thumbnails().at(id)}});
     }
     QVariantList moments;
     for (const auto& m : person.rememberedMoments) {

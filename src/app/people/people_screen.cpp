@@ -32,7 +32,9 @@ std::string seconds(vault::Date date) {
 struct ProjectionResult {
     std::vector<RelationshipMatrixPerson> people;
     std::vector<vault::UnifiedDataSourceSummary> unifiedSources;
-    std::map<std::string, QString> thumbnails;
+    // Every photo of the people, as the thumbnails want them, and those read now.
+    std::vector<std::string> photoIdentifiers;
+    std::map<std::string, std::optional<QString>> thumbnails;
     std::map<std::string, QString> contactPictures;
 };
 
@@ -51,6 +53,13 @@ QString jpegURL(const relationships::image::RGBImage& picture) {
 QString contactPicture(const std::string& bytes) {
     const auto decoded = relationships::image::decode(bytes, 112);
     return decoded ? jpegURL(relationships::image::squareThumbnail(*decoded, 112)) : QString();
+}
+
+std::optional<QString> photoThumbnailURL(const relationships::RelationshipPhotoReferenceService& photos,
+                                         const std::string& identifier) {
+    const auto thumbnail = photos.thumbnail(identifier);
+    auto url = thumbnail ? jpegURL(*thumbnail) : QString();
+    return url.isEmpty() ? std::nullopt : std::optional(std::move(url));
 }
 
 // --- lifecycle --------------------------------------------------------------------------------
@@ -207,8 +216,9 @@ void PeopleFacet::startProjection(bool debounced) {
     auto inputs = std::make_shared<people::PeopleProjectionInputs>(projectionInputs());
     std::vector<std::string> labels;
     if (const auto& p = workspace_.privateState().personalization) labels = p->connectedSources;
+    // The pictures kept now; until this result is applied no other one changes them.
     std::set<std::string> known;
-    for (const auto& [id, url] : thumbnails_) known.insert(id);
+    for (const auto& [id, url] : thumbnails_.thumbnails()) known.insert(id);
     auto run = [](QPointer<PeopleFacet> self, quint64 generation, bool debounced,
                   std::shared_ptr<people::PeopleProjectionInputs> inputs, std::vector<std::string> labels,
                   std::set<std::string> known,
@@ -217,13 +227,16 @@ void PeopleFacet::startProjection(bool debounced) {
             ProjectionResult result;
             result.people = people::buildPeople(*inputs);
             result.unifiedSources = vault::UnifiedDataSourceBuilder::build(labels, inputs->sources());
+            std::vector<std::string> photoIdentifiers;
             for (const auto& person : result.people) {
-                for (const auto& id : person.photoAssetIdentifiers) {
-                    if (known.count(id) || result.thumbnails.count(id)) continue;
-                    const auto thumbnail = photos ? photos->thumbnail(id) : std::nullopt;
-                    result.thumbnails.emplace(id, thumbnail ? jpegURL(*thumbnail) : QString());
-                }
+                photoIdentifiers.insert(photoIdentifiers.end(), person.photoAssetIdentifiers.begin(),
+                                        person.photoAssetIdentifiers.end());
                 if (person.contactThumbnail) result.contactPictures.emplace(person.id, contactPicture(*person.contactThumbnail));
+            }
+            result.photoIdentifiers = relationships::wantedPhotoIdentifiers(photoIdentifiers);
+            for (const auto& id : result.photoIdentifiers) {
+                if (known.count(id)) continue;
+                result.thumbnails.emplace(id, photos ? photoThumbnailURL(*photos, id) : std::nullopt);
             }
             return result;
         });
@@ -232,7 +245,11 @@ void PeopleFacet::startProjection(bool debounced) {
         self->projected_ = std::move(result.people);
         self->contactPictures_ = std::move(result.contactPictures);
         self->unifiedSources_ = std::move(result.unifiedSources);
-        self->thumbnails_.merge(result.thumbnails);
+        // The pictures of people no longer shown go; those read for this result are kept.
+        for (const auto& id : self->thumbnails_.load(result.photoIdentifiers)) {
+            auto read = result.thumbnails.extract(id);
+            self->thumbnails_.deliver(id, read ? std::move(read.mapped()) : std::nullopt);
+        }
         const auto before = self->selectedPersonID_;
         self->selectedPersonID_ = people::reconcileSelection(before, self->projected_);
         // Settled unless another debounced refresh is already waiting.
@@ -292,8 +309,8 @@ QString PeopleFacet::portraitOf(const RelationshipMatrixPerson& person) const {
         if (!found.isEmpty()) available[Source::velmora] = found;
     }
     for (const auto& id : person.photoAssetIdentifiers) {
-        const auto it = thumbnails_.find(id);
-        if (it != thumbnails_.end() && !it->second.isEmpty()) {
+        const auto it = thumbnails_.thumbnails().find(id);
+        if (it != thumbnails_.thumbnails().end()) {
             available[Source::photos] = it->second;
             break;
         }

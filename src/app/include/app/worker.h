@@ -60,6 +60,20 @@ private:
 // fills over that one, and a frame must not wait behind a long read or projection.
 QThreadPool* workerPool();
 
+// Waits for all the work queued on the pool and ends its threads. A program calls it before
+// main returns, once nothing queues more: none of its work may run while static objects are
+// destroyed, since a task still running then can use one already gone.
+void finishWorkers();
+
+// Declared in main right after the application object, so that it goes after everything
+// declared below it (the workspace, the windows) and waits for what they left on the pool.
+struct FinishWorkersAtExit {
+    FinishWorkersAtExit() = default;
+    FinishWorkersAtExit(const FinishWorkersAtExit&) = delete;
+    FinishWorkersAtExit& operator=(const FinishWorkersAtExit&) = delete;
+    ~FinishWorkersAtExit() { finishWorkers(); }
+};
+
 // Runs blocking core work on the shared worker pool (or the given one); co_await the result
 // on the main thread. A core failure is thrown again there with its own type.
 template <class Work>

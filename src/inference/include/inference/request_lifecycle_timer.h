@@ -12,7 +12,8 @@ public:
     virtual void cancel() = 0;
 };
 
-// Runs work once at a moment of the monotonic clock, on the timer's own thread.
+// Runs work once at a moment of the monotonic clock, on the timer's own thread, which runs only
+// while work is waiting.
 std::shared_ptr<ScheduledWork> scheduleOnBackgroundTimer(std::chrono::steady_clock::time_point when,
                                                          std::function<void()> work);
 

@@ -51,6 +51,8 @@ public:
     // Asked before the lock is switched on, so that only a user who can unlock turns it on.
     static constexpr std::string_view kEnableReason = "Enter your password to lock Private Tolva";
     static constexpr std::string_view kStayedLockedMessage = "Tolva stayed locked.";
+    // A refused password while switching the lock on: the lock was never on, so it did not "stay locked".
+    static constexpr std::string_view kStillOffMessage = "That password was not accepted. The app lock is still off.";
 
     LocalAppLockController(std::shared_ptr<LocalDeviceAuthenticating> authenticator,
                            std::shared_ptr<platform::UserDefaults> defaults);

@@ -146,7 +146,8 @@ Rectangle {
                 peopleDraft: composer.hasPeopleDraft
                 text: composer.appModel.draft
                 placeholderText: composer.hasPeopleDraft ? "" : LinuxWording.text(composer.appModel.chat.composerPlaceholder)
-                enabled: ChatRules.inputEnabled(composer.sending, composer.canSend, composer.hasPeopleDraft, composer.privateLane)
+                readOnly: !ChatRules.inputEnabled(composer.sending, composer.canSend, composer.hasPeopleDraft, composer.privateLane)
+                readOnlyReason: composer.canSend ? "" : composer.appModel.chat.disabledSendMessage
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignBottom
                 onEdited: text => composer.chat.writeDraft(text)

@@ -5,11 +5,16 @@ import Velmora.Ui
 // The draft's text input: one to five growing lines, or a fixed editor for a People draft.
 // Return sends, Shift- or Alt-Return adds a line, Tab moves on to Send, and Return while an
 // input method is still composing commits the composition without sending.
+// While nothing can be written it is read-only rather than disabled: it still takes the focus a
+// click gives it, so typed keys never reach the control that held it (a sidebar button), and a
+// screen reader hears it read-only and why (this Qt reports no Quick item as disabled).
 Rectangle {
     id: frame
     property alias text: area.text
     property alias placeholderText: area.placeholderText
     property alias inputItem: area
+    property alias readOnly: area.readOnly
+    property string readOnlyReason
     property bool peopleDraft: false
     signal edited(string text)
     signal sendRequested()
@@ -37,6 +42,8 @@ Rectangle {
             id: area
             objectName: "composerInput"
             Accessible.name: frame.peopleDraft ? qsTr("Your private People draft") : placeholderText
+            Accessible.readOnly: readOnly
+            Accessible.description: readOnly ? frame.readOnlyReason : ""
             wrapMode: TextArea.Wrap
             font: Theme.uiBody
             color: Theme.ink
@@ -45,7 +52,7 @@ Rectangle {
             selectedTextColor: Theme.ink
             padding: 0
             background: null
-            ToolTip.visible: hovered && !frame.peopleDraft
+            ToolTip.visible: hovered && !frame.peopleDraft && !readOnly
             ToolTip.delay: 800
             ToolTip.timeout: 4000
             ToolTip.text: qsTr("Return sends • Shift-Return adds a line")
@@ -68,8 +75,10 @@ Rectangle {
                 }
                 if (event.modifiers & (Qt.ShiftModifier | Qt.AltModifier)) {
                     // The text input itself adds a line only for Shift.
-                    area.remove(area.selectionStart, area.selectionEnd)
-                    area.insert(area.cursorPosition, "\n")
+                    if (!area.readOnly) {
+                        area.remove(area.selectionStart, area.selectionEnd)
+                        area.insert(area.cursorPosition, "\n")
+                    }
                     event.accepted = true
                     return
                 }

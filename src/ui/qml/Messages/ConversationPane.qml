@@ -18,6 +18,8 @@ Rectangle {
 
     objectName: "conversationPane"
     color: Qt.rgba(1, 1, 1, 0.32)
+    // The error card names what was found at the path: a copy may have come or gone since.
+    onAccessChanged: if (access === "failed") appModel.messagesCompanion.checkDatabase()
 
     FileChooser {
         id: databaseChooser
@@ -129,6 +131,7 @@ Rectangle {
                 DatabasePathLine {
                     path: pane.appModel.messagesCompanion.databasePath
                     found: pane.appModel.messagesCompanion.databaseFound
+                    tried: true
                 }
                 Flow {
                     spacing: 8

@@ -8,7 +8,7 @@ Item {
     id: gate
     property bool isRequestingUnlock: false
     property string errorMessage: ""
-    // The device authenticator's question for the account password, when one is waiting.
+    // The device authenticator's question for the computer's login password, when one is waiting.
     property PasswordPrompt passwordPrompt: null
     readonly property bool askingPassword: passwordPrompt !== null && passwordPrompt.waiting
     // From submitting the password until the authenticator answers or asks again.
@@ -102,7 +102,7 @@ Item {
             objectName: "lockGatePasswordGroup"
             visible: gate.passwordPrompt !== null
             Accessible.role: Accessible.Grouping
-            Accessible.name: qsTr("Account password")
+            Accessible.name: qsTr("Computer login password")
             implicitWidth: passwordField.implicitWidth
             implicitHeight: passwordField.implicitHeight
             Layout.alignment: Qt.AlignHCenter
@@ -112,10 +112,10 @@ Item {
                 objectName: "lockGatePassword"
                 visible: gate.passwordPrompt !== null
                 echoMode: TextInput.Password
-                placeholderText: qsTr("Your account password")
+                placeholderText: qsTr("Your computer's login password")
                 placeholderTextColor: Theme.withOpacity(Theme.mutedInk, 0.8)
                 Accessible.role: Accessible.EditableText
-                Accessible.name: qsTr("Account password")
+                Accessible.name: qsTr("Computer login password")
                 Accessible.description: placeholderText
                 Accessible.passwordEdit: true
                 enabled: !gate.checkingPassword

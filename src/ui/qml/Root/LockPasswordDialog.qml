@@ -63,16 +63,16 @@ AppDialog {
     ColumnLayout {
         objectName: "lockPasswordGroup"
         Accessible.role: Accessible.Grouping
-        Accessible.name: qsTr("Account password")
+        Accessible.name: qsTr("Computer login password")
         spacing: 8
         Layout.fillWidth: true
         TextField {
             id: field
             objectName: "lockPasswordField"
             echoMode: TextInput.Password
-            placeholderText: qsTr("Your account password")
+            placeholderText: qsTr("Your computer's login password")
             Accessible.role: Accessible.EditableText
-            Accessible.name: qsTr("Account password")
+            Accessible.name: qsTr("Computer login password")
             Accessible.description: placeholderText
             Accessible.passwordEdit: true
             enabled: dialog.waiting

@@ -1,5 +1,6 @@
 #pragma once
 #include "messages/contact_resolver.h"
+#include "relationships/photo_thumbnail_cache.h"
 
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
@@ -11,7 +12,6 @@
 #include <QVariantMap>
 #include <filesystem>
 #include <memory>
-#include <set>
 
 namespace velmora::app {
 
@@ -93,9 +93,10 @@ public:
     // Where the address books (.vcf files) the companion matches are read from.
     QUrl contactsFolder() const;
     Q_INVOKABLE QStringList photoIdentifiers(const QList<QUrl>& files) const;
-    // Thumbnails as data URLs by identifier ("" when a photo cannot be read), each read once.
+    // Thumbnails as data URLs by identifier, of the photos asked for last; each read once, a photo
+    // that could not be read is read again at the next refresh.
     QVariantMap photoThumbnails() const { return photoThumbnails_; }
-    // Every saved person's photos and the form's, read on a worker.
+    // Every saved person's photos and the form's, read on a worker; the others are dropped.
     Q_INVOKABLE void refreshPhotoReferences(velmora::app::MessagesCompanionController* companion);
     // The saved people went (a lock, a sign-out, a clear): so do the thumbnails of their photos,
     // and a read still running publishes nothing.
@@ -109,6 +110,7 @@ Q_SIGNALS:
 private:
     std::vector<vault::LocalDataVaultDocument> localContextDocuments() const;
     void loadPhotoThumbnails(const std::vector<std::string>& identifiers);
+    void publishPhotoThumbnails();
 
     AppModel& model_;
     std::filesystem::path databasePath_;
@@ -116,8 +118,9 @@ private:
     // Only the latest look publishes.
     quint64 databaseCheck_ = 0;
     std::shared_ptr<velmora::messages::ContactsSource> contactsSource_;
+    relationships::PhotoThumbnailCache<QString> thumbnails_;
+    // What the views read: thumbnails_ as it was last published.
     QVariantMap photoThumbnails_;
-    std::set<std::string> requestedThumbnails_;
     quint64 thumbnailGeneration_ = 0;
 };
 

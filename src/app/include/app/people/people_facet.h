@@ -3,6 +3,7 @@
 #include "vault/unified_data_source_builder.h"
 #include "relationships/people_operations.h"
 #include "relationships/photo_references.h"
+#include "relationships/photo_thumbnail_cache.h"
 #include "relationships/relationship_people_store.h"
 #include "relationships/replay_records.h"
 #include "worldmodel/personal_world_model_adapter.h"
@@ -171,6 +172,8 @@ public:
     // Also while the workspace reads the stored people: nobody known yet is not yet "nobody".
     bool isPreparingProjection() const;
     const std::vector<people::RelationshipMatrixPerson>& projectedPeople() const { return projected_; }
+    // The thumbnails the portraits and the dossier show, by photo identifier.
+    const std::map<std::string, QString>& photoThumbnails() const { return thumbnails_.thumbnails(); }
     QVariantList peopleVariant() const;
     QVariantList canvasPeopleVariant() const;
     QVariantList directoryVariant() const;
@@ -335,8 +338,9 @@ private:
     quint64 projectionGeneration_ = 0;
     QTimer* projectionTimer_ = nullptr;
     ConnectionsMessagesReferenceController* references_ = nullptr;
-    // Photos thumbnails by identifier, each asked for once ("" when it could not be read).
-    std::map<std::string, QString> thumbnails_;
+    // Photos thumbnails (data URLs) of the projected people's photos, each read once; a photo
+    // that could not be read is read again by the next projection.
+    relationships::PhotoThumbnailCache<QString> thumbnails_;
     // Contact pictures of the projected people by person id, as the views show them.
     std::map<std::string, QString> contactPictures_;
 
