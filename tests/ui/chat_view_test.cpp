@@ -539,8 +539,12 @@ TEST(ChatViewInShell, WithNoModelAClickOnTheMessageFieldKeepsTypedKeysOffTheSide
     home.model().setPhase(app::AppModel::Phase::localOnly);
     QVariantMap properties = home.objects();
     properties.insert("accountServerHost", "api.velmora.app");
+    // A screen reader connects after the window opened, as the desktop's accessibility bus does.
+    QAccessible::setActive(false);
     QQuickItem* root = harness.show("Root/RootView.qml", properties, 1366, 704);
     ASSERT_NE(root, nullptr);
+    harness.settle();
+    QAccessible::setActive(true);
     harness.settle();
     ASSERT_FALSE(home.model().chat()->canSendMessages());
     QQuickWindow* window = root->window();

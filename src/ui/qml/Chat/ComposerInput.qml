@@ -43,7 +43,6 @@ Rectangle {
             objectName: "composerInput"
             Accessible.name: frame.peopleDraft ? qsTr("Your private People draft") : placeholderText
             Accessible.readOnly: readOnly
-            Accessible.description: readOnly ? frame.readOnlyReason : ""
             wrapMode: TextArea.Wrap
             font: Theme.uiBody
             color: Theme.ink
@@ -57,6 +56,11 @@ Rectangle {
             ToolTip.timeout: 4000
             ToolTip.text: qsTr("Return sends • Shift-Return adds a line")
             onTextChanged: frame.edited(text)
+            // While nothing can be written, a screen reader hears why.
+            AccessibleDescription {
+                item: area
+                text: area.readOnly ? frame.readOnlyReason : area.placeholderText
+            }
             Keys.onPressed: event => {
                 // Tab moves on (to Send), as in any form; a draft has no use for tab characters.
                 if (event.key === Qt.Key_Tab && !(event.modifiers & Qt.ControlModifier)) {
