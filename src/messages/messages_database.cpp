@@ -61,6 +61,14 @@ ReaderError readerErrorOf(const platform::OutsideFileError& error) {
                                                                           : ReaderError::databaseUnavailable();
 }
 
+// SQLite opens any file and finds it is no database only at the first read. A chosen file that
+// is not one (the wrong file picked) could not be opened: saying its version is unknown would
+// send the user looking for another version.
+ReaderError readerErrorOf(const QueryFailure& failure) {
+    if ((failure.code & 0xFF) == SQLITE_NOTADB) return ReaderError::databaseUnavailable();
+    return ReaderError::queryFailed(failure.message);
+}
+
 }  // namespace
 
 Statement::Statement(sqlite3* db, const std::string& sql) : db_(db) {
@@ -135,7 +143,7 @@ void withDatabase(const fs::path& path, const std::function<void(sqlite3*)>& bod
     try {
         runBody(path, body);
     } catch (const QueryFailure& failure) {
-        if (!needsPrivateCopy(failure, path)) throw ReaderError::queryFailed(failure.message);
+        if (!needsPrivateCopy(failure, path)) throw readerErrorOf(failure);
         withPrivateCopy(path, body);
     }
 }
@@ -159,7 +167,7 @@ void withPrivateCopy(const fs::path& path, const std::function<void(sqlite3*)>& 
     try {
         runBody(copy, body);
     } catch (const QueryFailure& failure) {
-        throw ReaderError::queryFailed(failure.message);
+        throw readerErrorOf(failure);
     }
 }
 

@@ -167,10 +167,11 @@ TEST(MessagesReaderErrors, EveryFailureIsOneOfTheReaderErrors) {
              std::filesystem::create_symlink("/dev/zero", folder / "zero.db");
              return folder / "zero.db";
          }, ReaderError::Kind::databaseUnavailable},
+        // The wrong file chosen: SQLite opens it and finds no database only at the first read.
         {"not sqlite", [&] {
              std::ofstream(folder / "text.db") << "just some text, not a database at all";
              return folder / "text.db";
-         }, ReaderError::Kind::queryFailed},
+         }, ReaderError::Kind::databaseUnavailable},
         {"no message table", [&] {
              sqlite3* db = nullptr;
              sqlite3_open((folder / "empty.db").c_str(), &db);
@@ -190,6 +191,9 @@ TEST(MessagesReaderErrors, EveryFailureIsOneOfTheReaderErrors) {
                 EXPECT_EQ(error.kind(), c.kind) << c.name;
                 if (c.kind == ReaderError::Kind::queryFailed) {
                     EXPECT_STREQ(error.what(), "Messages could not be read from this version of the Messages database.") << c.name;
+                } else {
+                    EXPECT_STREQ(error.what(), "The Messages database could not be opened. Choose a copy of chat.db from the "
+                                               "Mac's Messages folder, then try again.") << c.name;
                 }
             }
         }

@@ -345,7 +345,8 @@ TEST_F(MessagesView, AFailedConnectSaysOnceWhatToDoAndNamesTheFileTried) {
             EXPECT_EQ(shown(chosen), 1);
             EXPECT_EQ(shown(usual), 0);
             EXPECT_EQ(shown("Library/Messages/chat.db"), 0);
-            EXPECT_LE(shown(instruction), 1);
+            EXPECT_EQ(shown(instruction), 1);
+            EXPECT_EQ(shown("version"), 0);
         };
         press("chooseDatabaseAfterErrorButton");
         chooseInFileDialog({chosen});
