@@ -64,6 +64,13 @@ LocalModelStore::LocalModelStore(std::vector<LocalModelDescriptor> catalog,
     loadCustomDescriptors();
 }
 
+LocalModelStore::LocalModelStore(const LocalModelStore& other)
+    : baseCatalog_(other.baseCatalog_),
+      customDescriptors_(other.customDescriptorsSnapshot()),
+      unusableCustomRecords_(other.unusableCustomRecords_),
+      defaults_(other.defaults_),
+      applicationSupportDirectoryOverride_(other.applicationSupportDirectoryOverride_) {}
+
 std::string LocalModelStore::activeModelIDKey() { return platform::bundleScoped(".active-model-id"); }
 
 std::string LocalModelStore::customModelsKey() { return platform::bundleScoped(".custom-models"); }
@@ -99,9 +106,21 @@ std::optional<fs::path> LocalModelStore::installedModelURL(const LocalModelDescr
     return std::nullopt;
 }
 
+std::shared_ptr<const std::vector<LocalModelDescriptor>> LocalModelStore::customDescriptorsSnapshot() const {
+    const std::lock_guard lock(customMutex_);
+    return customDescriptors_;
+}
+
+void LocalModelStore::replaceCustomDescriptors(std::vector<LocalModelDescriptor> descriptors) {
+    auto replacement = std::make_shared<const std::vector<LocalModelDescriptor>>(std::move(descriptors));
+    const std::lock_guard lock(customMutex_);
+    customDescriptors_ = std::move(replacement);
+}
+
 std::vector<LocalModelDescriptor> LocalModelStore::installedDescriptors() const {
+    const auto custom = customDescriptorsSnapshot();
     std::vector<LocalModelDescriptor> installed;
-    for (const auto* list : {&baseCatalog_, &customDescriptors_}) {
+    for (const auto* list : {&baseCatalog_, custom.get()}) {
         for (const auto& d : *list) {
             if (installedModelURL(d)) installed.push_back(d);
         }
@@ -135,16 +154,17 @@ bool LocalModelStore::isVisionReady(const LocalModelDescriptor& d) const {
 }
 
 LocalModelDescriptor LocalModelStore::activeDescriptor() const {
+    const auto custom = customDescriptorsSnapshot();
     if (const auto chosen = defaults_->string(activeModelIDKey())) {
         const LocalModelDescriptor* match = nullptr;
-        for (const auto* list : {&baseCatalog_, &customDescriptors_}) {
+        for (const auto* list : {&baseCatalog_, custom.get()}) {
             for (const auto& d : *list) {
                 if (!match && d.id == *chosen) match = &d;
             }
         }
         if (match && installedModelURL(*match)) return *match;
     }
-    for (const auto* list : {&baseCatalog_, &customDescriptors_}) {
+    for (const auto* list : {&baseCatalog_, custom.get()}) {
         for (const auto& d : *list) {
             if (installedModelURL(d)) return d;
         }
@@ -159,7 +179,7 @@ LocalModelStatus LocalModelStore::status(const LocalModelDescriptor& d, bool run
 void LocalModelStore::upsertCustomDescriptor(const LocalModelDescriptor& d) {
     if (isBuiltIn(d.id)) return;
     requirePlainNames(d);
-    std::vector<LocalModelDescriptor> updated = customDescriptors_;
+    std::vector<LocalModelDescriptor> updated = *customDescriptorsSnapshot();
     const auto existing = std::find_if(updated.begin(), updated.end(), [&](const auto& c) { return c.id == d.id; });
     if (existing != updated.end()) {
         *existing = d;
@@ -167,7 +187,7 @@ void LocalModelStore::upsertCustomDescriptor(const LocalModelDescriptor& d) {
         updated.push_back(d);
     }
     persistCustomDescriptors(updated);
-    customDescriptors_ = std::move(updated);
+    replaceCustomDescriptors(std::move(updated));
 }
 
 fs::path LocalModelStore::installDownloadedModel(const fs::path& source, const LocalModelDescriptor& d, bool makeActive) {
@@ -205,11 +225,12 @@ void LocalModelStore::deleteInstalledModel(const LocalModelDescriptor& d) {
     if (const auto legacy = legacyModelURL(d); legacy && somethingStandsAt(*legacy)) fs::remove(*legacy);
     if (defaults_->string(activeModelIDKey()) == d.id) defaults_->remove(activeModelIDKey());
     if (!isBuiltIn(d.id)) {
+        const auto custom = customDescriptorsSnapshot();
         std::vector<LocalModelDescriptor> remaining;
-        std::copy_if(customDescriptors_.begin(), customDescriptors_.end(), std::back_inserter(remaining),
+        std::copy_if(custom->begin(), custom->end(), std::back_inserter(remaining),
                      [&](const auto& c) { return c.id != d.id; });
         persistCustomDescriptors(remaining);
-        customDescriptors_ = std::move(remaining);
+        replaceCustomDescriptors(std::move(remaining));
     }
 }
 
@@ -225,11 +246,12 @@ void LocalModelStore::persistCustomDescriptors(const std::vector<LocalModelDescr
 void LocalModelStore::loadCustomDescriptors() {
     const auto records = storedJSON(*defaults_, customModelsKey());
     if (!records || !records->is_array()) return;
+    std::vector<LocalModelDescriptor> loaded;
     for (const auto& record : *records) {
         auto reading = readCustomDescriptorRecord(record);
         switch (reading.outcome) {
             case CustomDescriptorReading::Outcome::usable:
-                customDescriptors_.push_back(std::move(*reading.descriptor));
+                loaded.push_back(std::move(*reading.descriptor));
                 break;
             case CustomDescriptorReading::Outcome::badAddress:
                 break;
@@ -238,6 +260,7 @@ void LocalModelStore::loadCustomDescriptors() {
                 break;
         }
     }
+    replaceCustomDescriptors(std::move(loaded));
 }
 
 }  // namespace velmora::inference

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "test_support/temp_folder.h"
 
@@ -379,6 +381,35 @@ TEST(LocalModelStore, UsesTheApplicationFolderUnderTheDataHome) {
     EXPECT_EQ(store.applicationSupportDirectory(), folder / "TolvaGemmaLocal");
     EXPECT_EQ(store.modelsDirectory(), folder / "TolvaGemmaLocal" / "Models");
     EXPECT_FALSE(fs::exists(folder / "TolvaGemmaLocal")) << "nothing is created by asking";
+}
+
+// The inference transport reads the store on its workers while the main thread adds a discovered
+// model or deletes one: the reads see one list or the next, never a list being replaced (the
+// sanitizer build tells a freed list read).
+TEST(LocalModelStore, IsReadOnWorkersWhileItsCustomModelsAreReplaced) {
+    ModelStoreFixture f;
+    auto store = f.makeStore();
+    f.install(custom("discovered-a"));
+    f.defaults->set(LocalModelStore::activeModelIDKey(), "discovered-a");
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::thread worker([&] {
+        while (!done) {
+            const auto active = store.activeDescriptor();
+            const auto installed = store.installedDescriptors();
+            if (!active.id.empty() && !installed.empty()) ++reads;
+        }
+    });
+    for (int i = 0; i < 150; ++i) {
+        store.upsertCustomDescriptor(custom("discovered-a"));
+        store.upsertCustomDescriptor(custom("discovered-" + std::to_string(i)));
+        store.deleteInstalledModel(custom("discovered-" + std::to_string(i)));
+    }
+    done = true;
+    worker.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(store.activeDescriptor().id, "discovered-a");
+    EXPECT_EQ(store.customDescriptors().size(), 1u);
 }
 
 }  // namespace

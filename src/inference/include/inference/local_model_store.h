@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,12 +28,16 @@ bool isPlainPathComponent(std::string_view name);
 
 // Where model files lie (<application folder>/Models/<id>/<file name>), which built-in and
 // custom models are installed, which one is active, and how a downloaded file is put in
-// place or a model removed. Used from one thread.
+// place or a model removed. Changed from one thread; read from any (the inference transport
+// reads it on its workers): the list of custom models is an immutable snapshot, replaced whole.
 class LocalModelStore final {
 public:
     // applicationSupportDirectory replaces the application folder when given (tests).
     LocalModelStore(std::vector<LocalModelDescriptor> catalog, std::shared_ptr<platform::UserDefaults> defaults,
                     std::optional<std::filesystem::path> applicationSupportDirectory = std::nullopt);
+    // A copy reads the same files and preferences (the storage count takes one to a worker).
+    LocalModelStore(const LocalModelStore& other);
+    LocalModelStore& operator=(const LocalModelStore&) = delete;
 
     static std::string activeModelIDKey();  // <bundle id>.active-model-id
     static std::string customModelsKey();   // <bundle id>.custom-models
@@ -40,7 +45,9 @@ public:
     static LocalModelRuntimeSupport customModelRuntimeSupport();
 
     const std::vector<LocalModelDescriptor>& baseCatalog() const { return baseCatalog_; }
-    const std::vector<LocalModelDescriptor>& customDescriptors() const { return customDescriptors_; }
+    // The custom models as they are now; a later change replaces the list, never this one.
+    std::shared_ptr<const std::vector<LocalModelDescriptor>> customDescriptorsSnapshot() const;
+    std::vector<LocalModelDescriptor> customDescriptors() const { return *customDescriptorsSnapshot(); }
 
     std::filesystem::path applicationSupportDirectory() const;
     std::filesystem::path modelsDirectory() const;
@@ -84,8 +91,12 @@ private:
     void persistCustomDescriptors(const std::vector<LocalModelDescriptor>& descriptors);
     void loadCustomDescriptors();
 
+    void replaceCustomDescriptors(std::vector<LocalModelDescriptor> descriptors);
+
     std::vector<LocalModelDescriptor> baseCatalog_;
-    std::vector<LocalModelDescriptor> customDescriptors_;
+    mutable std::mutex customMutex_;
+    std::shared_ptr<const std::vector<LocalModelDescriptor>> customDescriptors_ =
+        std::make_shared<const std::vector<LocalModelDescriptor>>();
     // Stored custom-model records this version cannot use; written back unchanged.
     std::vector<nlohmann::ordered_json> unusableCustomRecords_;
     std::shared_ptr<platform::UserDefaults> defaults_;
