@@ -77,6 +77,18 @@ void PrivateInferenceServiceLauncher::serviceLost() {
     lost_ = true;
 }
 
+void PrivateInferenceServiceLauncher::endUnresponsiveService() {
+    std::lock_guard lock(mutex_);
+    if (pid_ == 0) return;
+    // A stopped process ends on SIGKILL too.
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+    lifeline_.reset();
+    lost_ = false;
+}
+
 UniqueFd PrivateInferenceServiceLauncher::connect() {
     std::lock_guard lock(mutex_);
     if (lost_) {

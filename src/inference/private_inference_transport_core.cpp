@@ -19,6 +19,19 @@ std::exception_ptr unavailable() {
 
 bool isFailure(const Core::Lifecycle::Outcome& outcome) { return std::holds_alternative<std::exception_ptr>(outcome); }
 
+// The service took the request and never answered within the deadline: it hangs.
+bool missedDeadline(const Core::Lifecycle::Outcome& outcome) {
+    const auto* failure = std::get_if<std::exception_ptr>(&outcome);
+    if (!failure || !*failure) return false;
+    try {
+        std::rethrow_exception(*failure);
+    } catch (const LocalGemmaDriverError& error) {
+        return error.kind() == LocalGemmaDriverError::Kind::requestTimedOut;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 Core::Core(std::shared_ptr<const PrivateInferenceModelSource> models, std::shared_ptr<const LocalRuntimeSettingsStore> settings,
@@ -126,6 +139,9 @@ void Core::finishRequest(const std::string& id, const Lifecycle::Outcome& outcom
         // The service stops the request; the next one travels on a new connection.
         taken->cancel(id, [] {}, [] {});
         taken->invalidate();
+        // One that missed its deadline would not stop it, nor answer the next: it is ended, and
+        // the next request starts a new one.
+        if (missedDeadline(outcome)) launcher->endUnresponsiveService();
     }
 }
 

@@ -275,6 +275,30 @@ TEST_F(EndToEnd, AServiceKilledMidRequestIsReplacedForTheNextOne) {
     EXPECT_NE(transport->servicePid(), first);
 }
 
+// A service that hangs (stopped, as a hang looks from outside) misses the request's deadline; it is
+// ended then, and the next request starts a new service instead of waiting out the deadline again.
+TEST_F(EndToEnd, AHungServiceThatMissedItsDeadlineIsReplacedByTheNextRequest) {
+    auto transport = makeTransport(std::chrono::milliseconds(400));
+    const auto send = [&](const std::string& content) {
+        return transport->send(content, std::nullopt, "You are Tolva.", std::nullopt, {});
+    };
+    ASSERT_EQ(send("first").text, "first");
+    const pid_t hung = transport->servicePid();
+    ASSERT_GT(hung, 0);
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+    EXPECT_EQ(driverFailure([&] { send("lost"); }), LocalGemmaDriverError::Kind::requestTimedOut);
+    std::string answered;
+    try {
+        answered = send("next").text;
+    } catch (const std::exception& error) {
+        answered = error.what();
+    }
+    // A service still stopped is not left behind by the test.
+    if (::kill(hung, 0) == 0) ::kill(hung, SIGKILL);
+    EXPECT_EQ(answered, "next");
+    EXPECT_NE(transport->servicePid(), hung);
+}
+
 TEST_F(EndToEnd, RepliesThatCannotBeUsedFailAndTheNextRequestRecovers) {
     auto transport = makeTransport();
     const auto send = [&](const std::string& content) {

@@ -26,6 +26,9 @@ public:
     // A connection to the service ended without being closed here: the service is taken as gone, and
     // the next connection starts a fresh one (a dying service can still accept for a moment).
     void serviceLost();
+    // The service stopped answering (it missed a request's deadline): it is killed now, without
+    // waiting for it to leave on its own, and the next connection starts a fresh one.
+    void endUnresponsiveService();
     // The running service's process, 0 when none.
     pid_t servicePid();
     const std::filesystem::path& executable() const { return executable_; }
