@@ -114,17 +114,26 @@ ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& wor
     connect(&model_, &AppModel::localDataVaultChanged, this, [this] { ++contextGeneration_; });
     connect(&model_, &AppModel::personalWorldModelChanged, this, [this] { ++contextGeneration_; });
     connect(&workspace_, &WorkspaceFacet::privateStateDropped, this, [this] {
+        cancelPrivateTurn();
         setRecoveryState(std::nullopt);
         setActiveLens(std::nullopt);
         startAbandon();
         forgetDecodedSessions();
     });
-    connect(&workspace_, &WorkspaceFacet::signingOut, this, [this] { forgetDecodedSessions(); });
+    connect(&workspace_, &WorkspaceFacet::signingOut, this, [this] {
+        cancelPrivateTurn();
+        forgetDecodedSessions();
+    });
     // After the connections above: it reads the state they refresh.
     enginePreload_ = new EnginePreload(model_, services_, workspace_, *this);
 }
 
 ChatFacet::~ChatFacet() = default;
+
+void ChatFacet::cancelPrivateTurn() {
+    ++workspaceTurns_;
+    preparingTurn_ = false;
+}
 
 void ChatFacet::forgetDecodedSessions() {
     detachPendingSessionSaves();

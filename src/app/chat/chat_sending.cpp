@@ -271,6 +271,10 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
                                           bool clearsDraftOnStart, bool appendsUserMessage) {
     preparingTurn_ = true;
     QPointer<ChatFacet> self(this);
+    // A lock or sign-out from here on stops the turn: what it gathers of the account is neither
+    // sent nor saved, in this workspace or the next.
+    const quint64 turns = workspaceTurns_;
+    const auto stopped = [&self, turns] { return !self || turns != self->workspaceTurns_; };
     ChatBubble user;
     user.id = newID();
     user.role = BubbleRole::user;
@@ -310,12 +314,16 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     // A kill from here on loses nothing stored and at most this message.
     saveActiveLocalSessionIfNeeded();
     assembly.cache = co_await contextCache();
-    if (!self) co_return;
+    if (stopped()) co_return;
     auto prepare = [assembly = std::move(assembly), user, imageDocuments = std::move(imageDocuments)] {
         return assembly.assemble(user, imageDocuments);
     };
     LocalTurnAssembly::Turn prepared = co_await runOnWorker(std::move(prepare));
-    if (!self) co_return;
+    if (stopped()) {
+        // As large as the context it was built from: freed off the main thread.
+        releaseOnWorker(std::make_shared<LocalTurnAssembly::Turn>(std::move(prepared)));
+        co_return;
+    }
     preparingTurn_ = false;
     syncAssistantMode(prepared.context.appliedMode);
 
@@ -350,6 +358,10 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     try {
         if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
         co_await settleAbandon();
+        if (stopped()) {
+            if (self) endStoppedTurn();
+            co_return;
+        }
         auto transport = services_.localGemmaService->runtimeDriver();
         auto onUpdate = [self, turn, replyID, firstOutput, startTime](const std::string& text) {
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, turn, replyID, firstOutput, startTime,
@@ -366,7 +378,10 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
         const auto extra = prepared.input.turnContext;
         auto run = [=] { return transport->stream(content, sessionID, systemPrompt, extra, history, onUpdate); };
         auto result = co_await runOnWorker(std::move(run));
-        if (!self) co_return;
+        if (stopped()) {
+            if (self) endStoppedTurn();
+            co_return;
+        }
         streamingTurn_ = 0;
         const auto label = chat::localProviderLabel(services_.localModelStore->activeDescriptor().displayName,
                                                     result.backendLabel);
@@ -383,7 +398,10 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
         recordBenchmarkSuccess(label, *firstOutput, secondsSince(startTime));
         saveActiveLocalSessionIfNeeded();
     } catch (const std::exception& error) {
-        if (!self) co_return;
+        if (stopped()) {
+            if (self) endStoppedTurn();
+            co_return;
+        }
         streamingTurn_ = 0;
         model_.setIsSendingMessage(false);
         const bool cancelled = chat::isCancellation(error);
@@ -396,6 +414,13 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
     model_.setLocalReplyStartedAt(QDateTime());
     model_.setLocalReplyHasOutput(false);
     co_await settleSessionSaves();
+}
+
+void ChatFacet::endStoppedTurn() {
+    streamingTurn_ = 0;
+    model_.setIsSendingMessage(false);
+    model_.setLocalReplyStartedAt(QDateTime());
+    model_.setLocalReplyHasOutput(false);
 }
 
 void ChatFacet::handleLocalFailure(const std::exception& error, const std::string& replyID, bool timedOut) {

@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+#include "app/account/account_facet.h"
+#include "app/chat/engine_preload.h"
 #include "app/json_variant.h"
 #include "app/models/models_facet.h"
 #include "app/worker.h"
@@ -290,6 +292,75 @@ TEST(ChatSessions, AControllerClosedWhileATurnsContextIsBuiltIsLeftAlone) {
     // The finished builds resume their turns here.
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_TRUE(turn.isReady());
+}
+
+// A program in the service's place that notes each start in a file and exits.
+std::filesystem::path countingService(const ChatHome& c, const std::filesystem::path& log) {
+    const auto program = c.home.folder / "counting-service" / "private-tolva-inference-service";
+    std::filesystem::create_directories(program.parent_path());
+    std::ofstream(program) << "#!/bin/sh\necho started >> '" << log.string() << "'\nexit 1\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    return program;
+}
+
+int lineCount(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+// A lock or a sign-out while a private turn's context is gathered stops the turn: no request
+// reaches the service, no reply is shown, and nothing of it is saved, in the locked workspace or
+// in the guest workspace a sign-out opens.
+TEST(ChatSessions, ALockOrSignOutWhileATurnIsPreparedStopsIt) {
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "sign-out" : "lock");
+        ChatHome c;
+        installPlaceholderModel(c);
+        const auto starts = c.home.folder / "service-starts";
+        c.serviceProgram = countingService(c, starts);
+        c.open(/*signedIn=*/true);
+        c.chat().enginePreload().setIdleDelay(std::chrono::hours(1));
+        ASSERT_TRUE(c.chat().canSendMessages()) << c.chat().disabledSendMessage().toStdString();
+        const int startsBefore = lineCount(starts);
+        int sending = 0;
+        QObject::connect(&c.model(), &AppModel::isSendingMessageChanged, [&] { sending += c.model().isSendingMessage(); });
+
+        // The workers are held, so the turn is still gathering its context when the lock or the
+        // sign-out comes. Shared: a worker still leaving wait() after the test must not touch a dead latch.
+        auto release = std::make_shared<std::latch>(1);
+        auto* pool = workerPool();
+        for (int i = 0; i < pool->maxThreadCount(); ++i) pool->start([release] { release->wait(); });
+        c.model().setDraft("Remember the blue door");
+        auto turn = c.chat().sendCurrentDraft();
+        std::optional<QCoro::Task<>> leaving;
+        if (signOut) {
+            leaving.emplace(c.model().account()->signOutAsync());
+        } else {
+            c.facet().lockPrivateWorkspace();
+        }
+        release->count_down();
+        if (leaving) runTask(std::move(*leaving));
+        runTask(std::move(turn));
+        pool->waitForDone();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runTask(c.chat().settleSessionSaves());
+
+        EXPECT_EQ(sending, 0) << "the turn went on to ask for a reply";
+        EXPECT_EQ(lineCount(starts), startsBefore) << "a request reached the service";
+        for (const auto& bubble : c.model().messages())
+            EXPECT_NE(bubble.toMap().value("role").toString(), "assistant") << "a reply bubble was shown";
+        EXPECT_TRUE(c.model().errorMessage().isEmpty()) << c.model().errorMessage().toStdString();
+        if (signOut) {
+            ASSERT_EQ(c.model().phase(), AppModel::Phase::localOnly);
+            const auto guest = c.facet().sessionOwnerKeys();
+            ASSERT_FALSE(guest.empty());
+            for (const auto& session : c.services().localConversationStore->loadSessions(guest.front()))
+                for (const auto& message : session.messages)
+                    EXPECT_NE(message.text, "Remember the blue door") << "the account's turn was saved for the guest";
+        }
+        // The next turn is not refused as busy.
+        EXPECT_FALSE(c.chat().turnInProgress());
+    }
 }
 
 // With three threads stored, adding to one encodes and writes that one: the file is neither

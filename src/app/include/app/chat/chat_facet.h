@@ -266,6 +266,11 @@ private:
     // The lock or sign-out: pending saves stop changing the screen, and the store forgets the
     // sessions it keeps decrypted once they are written.
     void forgetDecodedSessions();
+    // The lock or sign-out: the private turn under way stops.
+    void cancelPrivateTurn();
+    // A private turn the lock stopped while it was being answered ends without touching the
+    // timeline or the sessions.
+    void endStoppedTurn();
     void reportStoreFailure(const std::exception& error);
 
     AppModel& model_;
@@ -280,6 +285,9 @@ private:
     quint64 contextGeneration_ = 1;
     // A turn between its guards and isSendingMessage (context is gathered off the main thread).
     bool preparingTurn_ = false;
+    // Bumped by the lock and sign-out: a private turn begun before stops at its next step, and
+    // nothing it prepared is sent or saved.
+    quint64 workspaceTurns_ = 0;
     // The private turn whose streamed text may still reach its bubble.
     quint64 streamingTurn_ = 0;
     bool hasRunDebugRuntimeProbe_ = false;
