@@ -145,6 +145,11 @@ protected:
         return ids;
     }
     // Three beliefs about the person's world-model entity, with evidence for and against.
+    // A verdict is saved off the main thread, then shown.
+    void settleBeliefs() {
+        QCoro::waitFor(workspace().settleWorldModelWrites());
+        harness.settle();
+    }
     std::vector<std::string> publishBeliefs(const std::string& name) {
         auto model = *workspace().privateState().personalWorldModel;
         std::string entityID;
@@ -272,7 +277,7 @@ TEST_F(DossierView, ARichPersonShowsMomentsPhotosAndBeliefsAndTheVerdictsChangeT
 
     // "That's right" confirms the first belief: stored, shown in green and disabled.
     click(item(first, "beliefConfirm"));
-    harness.settle();
+    settleBeliefs();
     first = item(root, "beliefRow.belief-0");
     EXPECT_EQ(textOf(first, "beliefStatus"), "YOU CONFIRMED");
     EXPECT_EQ(textOf(first, "beliefConfirm"), "Confirmed by you");
@@ -281,14 +286,14 @@ TEST_F(DossierView, ARichPersonShowsMomentsPhotosAndBeliefsAndTheVerdictsChangeT
     EXPECT_EQ(stored->beliefs[stored->beliefs.size() - 3].status, worldmodel::PersonalBeliefStatus::userConfirmed);
     // "Stop using this" takes the third out of the list at once.
     click(item(item(root, "beliefRow.belief-2"), "beliefStopUsing"));
-    harness.settle();
+    settleBeliefs();
     EXPECT_FALSE(isShown(root, "beliefRow.belief-2"));
     // "No longer true" from the correction menu.
     auto* second = item(root, "beliefRow.belief-1");
     click(item(second, "beliefNeedsCorrecting"));
     harness.settle();
     QMetaObject::invokeMethod(findNamed(second, "beliefNoLongerTrue"), "triggered");
-    harness.settle();
+    settleBeliefs();
     EXPECT_FALSE(isShown(root, "beliefRow.belief-1"));
 
     harness.closeAll();
@@ -320,7 +325,7 @@ TEST_F(DossierView, TheCorrectionMenuMarksABeliefPartlyTrueOrWrong) {
     ASSERT_TRUE(partly && partly->isVisible());
     shoot(root, "dossier-belief-correction-menu");
     click(partly);
-    harness.settle();
+    settleBeliefs();
     EXPECT_EQ(storedVerdict("belief-0"), worldmodel::PersonalBeliefUserVerdict::partlyAccurate);
     first = item(root, "beliefRow.belief-0");
     ASSERT_NE(first, nullptr);
@@ -334,7 +339,7 @@ TEST_F(DossierView, TheCorrectionMenuMarksABeliefPartlyTrueOrWrong) {
     harness.settle();
     ASSERT_NE(item(second, "beliefNotRight"), nullptr);
     click(item(second, "beliefNotRight"));
-    harness.settle();
+    settleBeliefs();
     EXPECT_EQ(storedVerdict("belief-1"), worldmodel::PersonalBeliefUserVerdict::inaccurate);
     EXPECT_FALSE(isShown(root, "beliefRow.belief-1"));
     EXPECT_TRUE(isShown(root, "beliefRow.belief-0"));
@@ -788,7 +793,7 @@ TEST_F(DossierView, AKeepsakeAndAVerdictMadeInTheViewsSurviveARestart) {
         settleProjection();
         ASSERT_EQ(people().relationshipPerson(1)->keepsakes.size(), 1u);
         click(item(item(root, "beliefRow.belief-0"), "beliefConfirm"));
-        harness.settle();
+        settleBeliefs();
         harness.closeAll();
     }
     home.restart();

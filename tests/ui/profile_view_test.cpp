@@ -2,6 +2,7 @@
 // signed in, empty vault, vault with sources, consolidation review pending, import running,
 // import failed), Tolva's read and the user's corrections of it, and an export
 // brought in through the finder sheet, browsed, searched and forgotten.
+#include <QCoroTask>
 #include <QDir>
 #include <QFileDialog>
 #include <QQuickItem>
@@ -286,6 +287,7 @@ TEST_F(ProfileView, ConsolidationReviewPendingTakesTheUsersCorrections) {
     const auto world = worldWithReview(owner());
     model().services().personalWorldModelStore->save(world);
     model().workspace()->publishWorldModel(world);
+    QCoro::waitFor(model().worldModel()->settleWrites());  // the card's review is picked on a worker
     harness.settle();
     ASSERT_TRUE(isShown(root, "profile.beliefs"));
     EXPECT_EQ(textOf(root, "profile.beliefs.proposal.p-sister.headline"), "Your sister's visit in May");
@@ -305,13 +307,19 @@ TEST_F(ProfileView, ConsolidationReviewPendingTakesTheUsersCorrections) {
     harness.screenshot(root->window(), "profile-consolidation-review-1180");
 
     const auto stored = [&] { return *model().services().personalWorldModelStore->load(owner()); };
+    // A correction is saved off the main thread, then shown.
+    const auto correct = [&](const QString& name) {
+        press(root, name);
+        QCoro::waitFor(model().worldModel()->settleWrites());
+        harness.settle();
+    };
     const auto beliefIn = [](const worldmodel::PersonalWorldModel& m, const std::string& id) {
         const auto found = std::find_if(m.beliefs.begin(), m.beliefs.end(), [&](const auto& b) { return b.id == id; });
         return found == m.beliefs.end() ? std::optional<worldmodel::PersonalBelief>() : *found;
     };
 
     // Approving a parked proposal: it leaves the list, its belief is confirmed and saved.
-    press(root, "profile.beliefs.proposal.p-pottery.accurate");
+    correct("profile.beliefs.proposal.p-pottery.accurate");
     EXPECT_EQ(textOf(root, "profile.beliefs.message"), "Tolva kept that read with your confirmation.");
     EXPECT_FALSE(isShown(root, "profile.beliefs.proposal.p-pottery"));
     ASSERT_TRUE(beliefIn(stored(), "b-pottery"));
@@ -319,28 +327,29 @@ TEST_F(ProfileView, ConsolidationReviewPendingTakesTheUsersCorrections) {
     EXPECT_EQ(stored().pendingConsolidationProposals->size(), 1u);
 
     // Forget on a proposal rejects it.
-    press(root, "profile.beliefs.proposal.p-sister.forget");
+    correct("profile.beliefs.proposal.p-sister.forget");
     EXPECT_EQ(textOf(root, "profile.beliefs.message"), "Tolva updated that read with your correction.");
     EXPECT_FALSE(isShown(root, "profile.beliefs.proposal.p-sister"));
     EXPECT_TRUE(!stored().pendingConsolidationProposals || stored().pendingConsolidationProposals->empty());
 
     // Confirming a belief keeps it; "Not me" takes it off the card and the next one shows.
-    press(root, "profile.beliefs.belief.tea.accurate");
+    correct("profile.beliefs.belief.tea.accurate");
     EXPECT_EQ(beliefIn(stored(), "tea")->status, worldmodel::PersonalBeliefStatus::userConfirmed);
-    press(root, "profile.beliefs.belief.walks.notMe");
+    correct("profile.beliefs.belief.walks.notMe");
     EXPECT_EQ(beliefIn(stored(), "walks")->status, worldmodel::PersonalBeliefStatus::disputed);
     EXPECT_FALSE(isShown(root, "profile.beliefs.belief.walks"));
     // Not true anymore and Forget.
-    press(root, "profile.beliefs.belief.quiet.outdated");
+    correct("profile.beliefs.belief.quiet.outdated");
     EXPECT_EQ(beliefIn(stored(), "quiet")->status, worldmodel::PersonalBeliefStatus::outdated);
     EXPECT_TRUE(isShown(root, "profile.beliefs.belief.city"));
-    press(root, "profile.beliefs.belief.city.forget");
+    correct("profile.beliefs.belief.city.forget");
     EXPECT_FALSE(beliefIn(stored(), "city"));
     EXPECT_EQ(*model().workspace()->privateState().personalWorldModel, stored()) << "published as saved";
     harness.closeAll();
 
     // The wide window, with a fresh review.
     model().workspace()->publishWorldModel(worldWithReview(owner()));
+    QCoro::waitFor(model().worldModel()->settleWrites());
     root = showProfile(1600, 1000);
     ASSERT_NE(root, nullptr);
     ASSERT_TRUE(isShown(root, "profile.beliefs"));

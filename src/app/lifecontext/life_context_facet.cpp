@@ -47,7 +47,6 @@ struct OperationOutcome {
 LifeContextFacet::LifeContextFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
     : QObject(&model), model_(model), services_(services), workspace_(workspace) {
     connect(&model_, &AppModel::localDataVaultChanged, this, [this] {
-        ++vaultRevision_;
         Q_EMIT lifeContextVaultSummariesChanged();
         Q_EMIT dataSourcesChanged();
     });
@@ -204,31 +203,21 @@ QCoro::Task<> LifeContextFacet::refreshLifeContextAccessStates() {
     publishAccessStates(states);
 }
 
-QCoro::Task<std::optional<vault::LocalDataVault>> LifeContextFacet::writeVault(
-    std::string owner, quint64 generation, quint64 fileGeneration,
-    std::function<std::optional<vault::LocalDataVault>(const vault::LocalDataVaultStore&,
-                                                       const std::optional<vault::LocalDataVault>&)>
-        change) {
-    auto store = services_.localDataVaultStore;
+QCoro::Task<std::optional<WrittenVault>> LifeContextFacet::writeVault(std::string owner, quint64 generation,
+                                                                     VaultWriteTicket ticket, VaultChange change) {
+    if (!isCurrent(generation, owner)) co_return std::nullopt;
+    auto work = [store = services_.localDataVaultStore, files = workspace_.vaultFileWrites(), owner, ticket,
+                 change = std::move(change)] {
+        return files->writeVault(*store, owner, ticket, [&](const VaultFileWrites::CurrentVault& current) {
+            const auto base = current();
+            return change(*store, base ? std::optional<vault::LocalDataVault>(*base) : std::nullopt);
+        });
+    };
     QPointer<LifeContextFacet> self(this);
-    for (int attempt = 0;; ++attempt) {
-        if (!isCurrent(generation, owner)) co_return std::nullopt;
-        const quint64 revision = vaultRevision_;
-        auto base = workspace_.privateState().localDataVault;
-        auto work = [store, change, base, files = workspace_.vaultFileWrites(),
-                     fileGeneration]() -> std::optional<vault::LocalDataVault> {
-            const std::lock_guard lock(files->mutex);
-            if (files->generation != fileGeneration) return std::nullopt;
-            return change(*store, std::optional<vault::LocalDataVault>(base));
-        };
-        auto written = co_await runOnWorker(std::move(work));
-        if (!self || !isCurrent(generation, owner)) co_return std::nullopt;
-        // Another import or source landed while this one was written: apply it again on top,
-        // so neither is lost.
-        if (revision != vaultRevision_ && attempt < 3) continue;
-        if (written) workspace_.publishVault(*written);
-        co_return written;
-    }
+    auto written = co_await runOnWorker(std::move(work));
+    if (!self || !isCurrent(generation, owner) || !written || !written->vault) co_return std::nullopt;
+    workspace_.publishWrittenVault(*written);
+    co_return written;
 }
 
 QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
@@ -240,7 +229,7 @@ QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
     if (!model_.activeLifeContextOperation().isNull()) co_return;  // one operation at a time
     const quint64 generation = generation_;
     const auto files = workspace_.vaultFileWrites();
-    const quint64 fileGeneration = files->generation;
+    const auto ticket = files->ticket();
     model_.setActiveLifeContextOperation(sourceName(source));
     if (connecting) model_.setLifeContextMessage(QString());
 
@@ -269,6 +258,7 @@ QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
     }
 
     QString failure;
+    bool stored = false;
     if (outcome.failure) {
         try {
             std::rethrow_exception(outcome.failure);
@@ -276,13 +266,14 @@ QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
             failure = QString::fromUtf8(error.what());
         }
     } else {
-        auto built = std::move(*outcome.built);
+        auto built = std::make_shared<const vault::LocalDataVaultSourceBackup>(std::move(*outcome.built));
         auto change = [ownerValue, built](const vault::LocalDataVaultStore& store,
                                           const std::optional<vault::LocalDataVault>& base) {
-            return std::optional(vault::storeVaultSource(store, ownerValue, base, built, records::currentDate()));
+            return std::optional(vault::storeVaultSource(store, ownerValue, base, *built, records::currentDate()));
         };
         try {
-            co_await writeVault(ownerValue, generation, fileGeneration, std::move(change));
+            auto write = writeVault(ownerValue, generation, ticket, std::move(change));
+            stored = (co_await write).has_value();
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -294,6 +285,12 @@ QCoro::Task<> LifeContextFacet::runOperation(Source source, bool connecting) {
     model_.setActiveLifeContextOperation(QString());
     ++accessStatesRequest_;  // these states are newer than any request still running
     publishAccessStates(outcome.states);
+    // A source added or replaced: the world model reads it, and its evidence may consolidate.
+    if (!stored) co_return;
+    auto follow = workspace_.followVaultChange(ownerValue, true, [self, generation, ownerValue] {
+        return self && self->isCurrent(generation, ownerValue);
+    });
+    co_await follow;
 }
 
 // A failure's sentence goes to the error alert and leaves the last result message; success
@@ -315,7 +312,8 @@ QCoro::Task<> LifeContextFacet::disconnectLifeContextSource(Source source) {
     const auto owner = ownerKey();
     if (!owner) co_return;
     const quint64 generation = generation_;
-    const quint64 fileGeneration = workspace_.vaultFileWrites()->generation;
+    // The user's forget is stored even when a lock follows at once, as its switch already is.
+    const auto ticket = workspace_.vaultFileWrites()->ticket(/*outlivesLock=*/true);
     const std::string ownerValue = *owner;
     auto service = services_.localLifeContextService;
     QString failure;
@@ -329,14 +327,22 @@ QCoro::Task<> LifeContextFacet::disconnectLifeContextSource(Source source) {
         if (source == Source::activity) service->deleteActivityLedger(ownerValue);
         return vault::removeVaultSource(store, ownerValue, base, lifecontext::vaultSourceID(source));
     };
+    bool removed = false;
     try {
-        co_await writeVault(ownerValue, generation, fileGeneration, std::move(change));
+        auto write = writeVault(ownerValue, generation, ticket, std::move(change));
+        removed = (co_await write).has_value();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
     if (!self || !isCurrent(generation, ownerValue)) co_return;
     publishOutcome(failure, titleOf(source) + QStringLiteral(" was disconnected and its local copy was forgotten."));
     co_await refreshLifeContextAccessStates();
+    // Its evidence goes with the source, so no belief explanation quotes it any longer.
+    if (!self || !removed) co_return;
+    auto follow = workspace_.followVaultChange(ownerValue, false, [self, generation, ownerValue] {
+        return self && self->isCurrent(generation, ownerValue);
+    });
+    co_await follow;
 }
 
 QCoro::Task<> LifeContextFacet::refreshConnectedLifeContextSources() {

@@ -357,17 +357,22 @@ void PeopleFacet::chooseRole(const QString& personID, const QString& relationshi
     refreshProjection();
 }
 
-void PeopleFacet::applyWorldModelChange(
-    const std::function<worldmodel::PersonalWorldModel(worldmodel::PersonalWorldModel)>& change) {
+// Through the world model's one writer, off the main thread, on the latest model: the verdict is
+// saved and published even when it changes nothing; a failed save raises the alert and keeps the
+// published model.
+void PeopleFacet::applyWorldModelChange(WorkspaceFacet::WorldModelChange change) {
     if (const auto& current = workspace_.privateState().personalWorldModel) {
-        auto changed = change(*current);
-        try {
-            services_.personalWorldModelStore->save(changed);
-            workspace_.publishWorldModel(std::move(changed));
-        } catch (const std::exception&) {
-            // The published model stays what is stored.
-            workspace_.surfacePrivateMemoryAccessFailure(true);
-        }
+        auto write = [](QPointer<PeopleFacet> self, QCoro::Task<std::shared_ptr<const worldmodel::PersonalWorldModel>> written)
+            -> QCoro::Task<> {
+            try {
+                co_await written;
+            } catch (const std::exception&) {
+                if (self) self->workspace_.surfacePrivateMemoryAccessFailure(true);
+            }
+        };
+        QCoro::connect(write(this, workspace_.writeWorldModel(current->ownerKey, WorkspaceFacet::WorldModelSave::always,
+                                                               std::move(change))),
+                       this, [] {});
     }
     workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::userCorrection, kCorrectionDebounce);
 }
@@ -375,15 +380,15 @@ void PeopleFacet::applyWorldModelChange(
 void PeopleFacet::applyBeliefVerdict(const QString& beliefID, const QString& verdict) {
     const auto parsed = worldmodel::fromRawValue<worldmodel::PersonalBeliefUserVerdict>(verdict.toStdString());
     if (!parsed) return;
-    const auto id = beliefID.toStdString();
-    const auto now = worldmodel::wholeSeconds(records::currentDate());
-    applyWorldModelChange([&](auto model) { return worldmodel::withBeliefVerdict(std::move(model), *parsed, id, now); });
+    applyWorldModelChange([verdict = *parsed, id = beliefID.toStdString(),
+                           now = worldmodel::wholeSeconds(records::currentDate())](const auto& model) {
+        return std::optional(worldmodel::withBeliefVerdict(model, verdict, id, now));
+    });
 }
 
 void PeopleFacet::markBeliefOutdated(const QString& beliefID) {
-    const auto id = beliefID.toStdString();
-    const auto now = worldmodel::wholeSeconds(records::currentDate());
-    applyWorldModelChange([&](auto model) { return worldmodel::withBeliefMarkedOutdated(std::move(model), id, now); });
+    applyWorldModelChange([id = beliefID.toStdString(), now = worldmodel::wholeSeconds(records::currentDate())](
+                              const auto& model) { return std::optional(worldmodel::withBeliefMarkedOutdated(model, id, now)); });
 }
 
 // --- the sheets ----------------------------------------------------------------------------------

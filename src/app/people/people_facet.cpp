@@ -233,16 +233,17 @@ void PeopleFacet::storeAndPublish(PendingSave save) {
     }
 }
 
-// Runs on the people writer. The vault a change builds on is the published one, else what
-// is stored (an unreadable stored vault is never replaced, except by clearing).
+// Runs on the people writer, under the vault files' lock. The vault a change builds on is the
+// owner's as the writes before it left it (an unreadable stored vault is never replaced, except by
+// clearing).
 std::optional<vault::LocalDataVault> PeopleFacet::writeSave(const PendingSave& save, const SaveStores& stores,
-                                                            const vault::LocalDataVault* published,
+                                                            const VaultFileWrites::CurrentVault& current,
                                                             const std::vector<RelationshipPerson>& stored) {
     const RelationshipPeopleOperations ops{*stores.people, *stores.vault};
     const auto baseVault = [&]() -> std::optional<vault::LocalDataVault> {
-        if (published && published->ownerKey == save.owner) return *published;
         try {
-            return stores.vault->load(save.owner);
+            const auto base = current();
+            return base ? std::optional<vault::LocalDataVault>(*base) : std::nullopt;
         } catch (const std::exception&) {
             if (save.kind == PendingSave::Kind::clearing) return std::nullopt;
             throw relationships::UnreadableVaultError();
@@ -274,19 +275,20 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
     while (!pendingSaves_.empty()) {
         const auto generation = saveGeneration_;
         auto save = pendingSaves_.front();
-        auto published = workspace_.privateState().localDataVault.shared();
         auto stored = storedPeople_;
-        std::optional<vault::LocalDataVault> written;
+        std::optional<WrittenVault> written;
         std::optional<QString> failure;
         const SaveStores stores{services_.relationshipPeopleStore, services_.localDataVaultStore};
         const auto files = workspace_.vaultFileWrites();
-        const quint64 clears = files->clears;
+        // Written before a clear deletes the files, or not at all; the user's change outlives a lock.
+        const auto ticket = files->ticket(/*outlivesLock=*/true);
+        const quint64 clears = ticket.clears;
         // Named, then moved in: a lambda made inside the awaited expression is destroyed twice.
-        auto write = [save, stores, published = std::move(published), stored, files, clears] {
-            // Written before a clear deletes the files, or not at all.
-            const std::lock_guard lock(files->mutex);
-            if (files->clears != clears) return std::optional<vault::LocalDataVault>();
-            return writeSave(*save, stores, published.get(), *stored);
+        auto write = [save, stores, stored, files, ticket] {
+            return files->writeVault(*stores.vault, save->owner, ticket,
+                                     [&](const VaultFileWrites::CurrentVault& current) {
+                                         return writeSave(*save, stores, current, *stored);
+                                     });
         };
         try {
             written = co_await runOnWorker(std::move(write), &peopleWriter_);
@@ -310,9 +312,10 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
             break;
         }
         storedPeople_ = peopleOf(save);
-        vaultChanged = vaultChanged || written.has_value();
+        const bool wroteVault = written && written->vault;
+        vaultChanged = vaultChanged || wroteVault;
         refreshDue = refreshDue || save->refreshesWorldModel;
-        if (written) workspace_.publishVault(std::move(written));
+        if (wroteVault) workspace_.publishWrittenVault(*written);
         const bool shownAtOnce = save->kind == PendingSave::Kind::store || save->kind == PendingSave::Kind::note;
         // A save asked for meanwhile was shown at once and builds on this one: it stays shown.
         if (!shownAtOnce) publishPeople(peopleOf(pendingSaves_.empty() ? save : pendingSaves_.back()));

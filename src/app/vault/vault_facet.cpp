@@ -148,7 +148,6 @@ QVariantMap VaultFacet::sourceVariant(const vault::LocalDataVaultSourceBackup& s
 }
 
 void VaultFacet::vaultPublished() {
-    ++vaultRevision_;
     // The published vault is shared, not copied; the replaced one and its word index are let go
     // of on a worker.
     releaseOnWorker(std::exchange(index_, nullptr));
@@ -332,9 +331,8 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
     const quint64 discovery = discoveryGeneration(discord);
     const std::filesystem::path path = file.isLocalFile() ? std::filesystem::path(file.toLocalFile().toStdString())
                                                           : std::filesystem::path();
-    auto work = [store = services_.localDataVaultStore, owner = *owner,
-                 published = workspace_.privateState().localDataVault, path, progress = progress_,
-                 stop = importStop_->get_token(), discord, files = files_, fileGeneration = files_->generation.load()]() {
+    auto work = [store = services_.localDataVaultStore, owner = *owner, path, progress = progress_,
+                 stop = importStop_->get_token(), discord, files = files_, ticket = files_->ticket()]() {
         using Error = vault::LocalExportImportError;
         if (path.empty()) throw Error(Error::Kind::unreadableFile);
         vault::LocalExportReadLimits limits;
@@ -346,13 +344,20 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
         const auto now = records::currentDate();
         auto source = discord ? vault::LocalDiscordPackageImporter::importPackage(path, now, limits)
                               : vault::LocalChatGPTExportImporter::importFile(path, now, limits);
-        // Stopped after the last byte but before the write, or the vault was cleared or
-        // locked meanwhile: still nothing is changed.
-        const std::lock_guard lock(files->mutex);
-        if (stop.stop_requested() || files->generation != fileGeneration) throw Error(Error::Kind::cancelled);
-        return vault::storeVaultSource(*store, owner, std::optional<vault::LocalDataVault>(published), std::move(source), now);
+        // Added to the vault as it is now: what changed while the export was read (a source
+        // forgotten, refreshed or connected) stays changed.
+        auto written = files->writeVault(*store, owner, ticket, [&](const VaultFileWrites::CurrentVault& current) {
+            // Stopped after the last byte but before the write: still nothing is changed.
+            if (stop.stop_requested()) throw Error(Error::Kind::cancelled);
+            const auto base = current();
+            return std::optional(vault::storeVaultSource(
+                *store, owner, base ? std::optional<vault::LocalDataVault>(*base) : std::nullopt, std::move(source), now));
+        });
+        // The vault was cleared or locked meanwhile: nothing is changed.
+        if (!written) throw Error(Error::Kind::cancelled);
+        return *written;
     };
-    std::optional<vault::LocalDataVault> saved;
+    std::optional<WrittenVault> saved;
     QString failure;
     bool stopped = false;
     QPointer<VaultFacet> self(this);
@@ -378,19 +383,22 @@ QCoro::Task<> VaultFacet::importExport(bool discord, QUrl file) {
     if (generation != privateGeneration_) co_return;
     const bool discoveryKept = discovery == discoveryGeneration(discord);
     if (saved) {
-        workspace_.publishVault(std::move(*saved));
+        workspace_.publishWrittenVault(*saved);
         if (discord) {
             if (discoveryKept) {
                 model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordImportMessage.data(),
                                                                       qsizetype(vault::kDiscordImportMessage.size())));
             }
-            workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
         } else if (discoveryKept) {
             model_.setLocalChatGPTImportMessage(
                 QString::fromStdString(vault::chatExportImportMessage(path.filename().string())));
         }
         if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
         model_.setErrorMessage(QString());
+        // A source added or replaced: the world model reads it, and its evidence may consolidate.
+        // Named first: a temporary inside the awaited expression is destroyed twice (GCC 12).
+        auto follow = workspace_.followVaultChange(*owner, true, stillCurrent(generation));
+        co_await follow;
     } else {
         if (!discoveryKept) co_return;
         if (discord) model_.setLocalDiscordImportErrorMessage(failure);
@@ -422,19 +430,24 @@ void VaultFacet::publishProgress() {
 
 void VaultFacet::forgetLocalDiscordData() { forgetDiscordImport(); }
 
-// The vault is written without the source on a worker; a lock or sign-out meanwhile drops the
-// result, which the owner's next load shows.
+// The vault is written without the source on a worker, on the vault as it is then. The user's
+// forget is stored even when a lock follows at once; a lock or sign-out meanwhile drops only its
+// result from the screen, which the owner's next load shows.
 QCoro::Task<> VaultFacet::forgetDiscordImport() {
     const auto owner = ownerKey();
     if (!owner) co_return;
     const quint64 generation = privateGeneration_;
     const quint64 discovery = discordDiscovery_;
-    auto work = [store = services_.localDataVaultStore, owner = *owner,
-                 published = workspace_.privateState().localDataVault] {
-        return vault::removeVaultSource(*store, owner, std::optional<vault::LocalDataVault>(published),
-                                         vault::kLocalDiscordSourceID);
+    auto work = [store = services_.localDataVaultStore, owner = *owner, files = files_,
+                 ticket = files_->ticket(/*outlivesLock=*/true)] {
+        return files->writeVault(*store, owner, ticket, [&](const VaultFileWrites::CurrentVault& current) {
+            const auto base = current();
+            return vault::removeVaultSource(*store, owner,
+                                            base ? std::optional<vault::LocalDataVault>(*base) : std::nullopt,
+                                            vault::kLocalDiscordSourceID);
+        });
     };
-    std::optional<vault::LocalDataVault> saved;
+    std::optional<WrittenVault> saved;
     QString failure;
     QPointer<VaultFacet> self(this);
     try {
@@ -448,12 +461,23 @@ QCoro::Task<> VaultFacet::forgetDiscordImport() {
         model_.setErrorMessage(failure);
         co_return;
     }
-    if (saved) workspace_.publishVault(std::move(*saved));
+    const bool removed = saved && saved->vault;
+    if (removed) workspace_.publishWrittenVault(*saved);
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
-    if (discovery != discordDiscovery_) co_return;
-    model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordForgottenMessage.data(),
-                                                          qsizetype(vault::kDiscordForgottenMessage.size())));
-    model_.setLocalDiscordImportErrorMessage(QString());
+    if (discovery == discordDiscovery_) {
+        model_.setLocalDiscordImportMessage(QString::fromUtf8(vault::kDiscordForgottenMessage.data(),
+                                                              qsizetype(vault::kDiscordForgottenMessage.size())));
+        model_.setLocalDiscordImportErrorMessage(QString());
+    }
+    // The forgotten messages leave the world model's evidence with the source.
+    if (!removed) co_return;
+    auto follow = workspace_.followVaultChange(*owner, false, stillCurrent(generation));
+    co_await follow;
+}
+
+std::function<bool()> VaultFacet::stillCurrent(quint64 generation) const {
+    QPointer<const VaultFacet> self(this);
+    return [self, generation] { return self && generation == self->privateGeneration_; };
 }
 
 void VaultFacet::openMakerWebsite() {
@@ -463,6 +487,7 @@ void VaultFacet::openMakerWebsite() {
 void VaultFacet::dropPrivateState() {
     ++privateGeneration_;
     ++files_->generation;
+    VaultFileWrites::dropCopiesAfterLock(files_);
     endSync();
     cancelImport();
     searchText_.clear();

@@ -29,13 +29,6 @@ QString messageOf(const std::exception& error) { return QString::fromUtf8(error.
 
 }  // namespace
 
-// What a sync's write hands back: the vault stored, and the world model rebuilt over it.
-struct VaultFacet::SyncedVault {
-    vault::LocalDataVault vault;
-    std::optional<worldmodel::PersonalWorldModel> worldModel;
-    QString worldModelFailure;
-};
-
 void VaultFacet::syncVault(bool force) { syncLocalDataVault(force); }
 void VaultFacet::clearVault() { clearLocalDataVault(); }
 
@@ -53,7 +46,8 @@ QCoro::Task<> VaultFacet::syncLocalDataVault(bool force) {
     if (vault::shouldSkipVaultSync(workspace_.privateState().localDataVault.get(), records::currentDate(), force)) co_return;
 
     model_.setIsSyncingLocalDataVault(true);
-    const quint64 generation = files_->generation;
+    const auto ticket = files_->ticket();
+    const quint64 generation = ticket.generation;
     syncStop_.emplace();
     QPointer<VaultFacet> self(this);
 
@@ -85,9 +79,10 @@ QCoro::Task<> VaultFacet::syncLocalDataVault(bool force) {
         co_return;
     }
 
-    std::optional<SyncedVault> synced;
+    std::optional<WrittenVault> synced;
     try {
-        synced = co_await writeSyncedVault(*owner, generation, fetched->payload);
+        auto write = writeSyncedVault(*owner, ticket, fetched->payload);
+        synced = co_await write;
     } catch (const std::exception& error) {
         failure = messageOf(error);
     }
@@ -97,59 +92,36 @@ QCoro::Task<> VaultFacet::syncLocalDataVault(bool force) {
         model_.setErrorMessage(failure);
         co_return;
     }
-    workspace_.publishVault(std::move(synced->vault));
-    if (synced->worldModel) workspace_.publishWorldModel(std::move(*synced->worldModel));
+    workspace_.publishWrittenVault(*synced);
     workspace_.applySyncedPersonalization(std::move(fetched->snapshot));
-    workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::vaultRefresh);
     if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
-    // The vault is stored even when the world model could not follow; that is still said.
-    if (!synced->worldModelFailure.isNull()) model_.setErrorMessage(synced->worldModelFailure);
+    // The world model follows the new vault through its one writer, so a correction made while
+    // the account was read is kept; a failure is said, the vault stays stored.
+    auto follow = workspace_.followVaultChange(*owner, true, [self, generation] {
+        return self && generation == self->files_->generation;
+    });
+    co_await follow;
 }
 
-// Builds the owner's vault from the payload, keeps the on-device sources of the vault it
-// replaces, stores it and rebuilds the world model over it, all on a worker. When another
-// writer published a vault meanwhile, the merge runs again on top of that one.
-QCoro::Task<std::optional<VaultFacet::SyncedVault>> VaultFacet::writeSyncedVault(
-    std::string owner, quint64 generation, std::shared_ptr<const account::LocalDataVaultSyncPayload> payload) {
-    QPointer<VaultFacet> self(this);
-    for (int attempt = 0;; ++attempt) {
-        const quint64 revision = vaultRevision_;
-        const auto& published = workspace_.privateState().localDataVault;
-        // Shared, not copied: the worker reads it.
-        std::shared_ptr<const vault::LocalDataVault> previous;
-        if (published && published->ownerKey == owner) previous = published.shared();
-        const auto& hooks = workspace_.hooks();
-        auto work = [store = services_.localDataVaultStore, worlds = services_.personalWorldModelStore,
-                     files = files_, owner, generation, payload, previous,
-                     people = hooks.worldModelPeople ? hooks.worldModelPeople()
-                                                     : std::vector<worldmodel::PersonalWorldModelAdapter::Person>{},
-                     sessions = workspace_.privateState().localSessions]() -> std::optional<SyncedVault> {
-            const auto now = records::currentDate();
-            // Nothing published (the load has not landed): the stored vault's on-device
-            // sources are kept all the same, and an unreadable one stops the sync unwritten.
-            auto base = previous ? std::optional<vault::LocalDataVault>(*previous) : store->load(owner);
-            SyncedVault synced{vault::mergeSyncedVault(
-                                   vault::LocalDataVaultBuilder::build(owner, vaultAccountPayload(*payload), now), base),
-                               std::nullopt, QString()};
-            const std::lock_guard lock(files->mutex);
-            if (files->generation != generation) return std::nullopt;
-            store->save(synced.vault);
-            try {
-                synced.worldModel = worldmodel::refreshPersonalWorldModel(
-                    *worlds, owner,
-                    [&](const worldmodel::PersonalWorldModel& model) {
-                        return worldmodel::PersonalWorldModelAdapter::merging(model, &synced.vault, people, sessions, now);
-                    },
-                    now);
-            } catch (const std::exception& error) {
-                synced.worldModelFailure = messageOf(error);
-            }
-            return synced;
-        };
-        auto synced = co_await runOnWorker(std::move(work));
-        if (!self || !synced || generation != files_->generation) co_return std::nullopt;
-        if (revision == vaultRevision_ || attempt == 2) co_return synced;
-    }
+// Builds the owner's vault from the payload on a worker and stores it, keeping the on-device
+// sources of the vault as the writes before it left it (also when nothing is published yet: the
+// load has not landed). An unreadable stored vault stops the sync unwritten.
+QCoro::Task<std::optional<WrittenVault>> VaultFacet::writeSyncedVault(
+    std::string owner, VaultWriteTicket ticket, std::shared_ptr<const account::LocalDataVaultSyncPayload> payload) {
+    auto work = [store = services_.localDataVaultStore, files = files_, owner, ticket, payload] {
+        const auto now = records::currentDate();
+        auto built = vault::LocalDataVaultBuilder::build(owner, vaultAccountPayload(*payload), now);
+        return files->writeVault(*store, owner, ticket, [&](const VaultFileWrites::CurrentVault& current) {
+            const auto base = current();
+            auto merged = vault::mergeSyncedVault(std::move(built),
+                                                  base ? std::optional<vault::LocalDataVault>(*base) : std::nullopt);
+            store->save(merged);
+            return std::optional(std::move(merged));
+        });
+    };
+    auto written = co_await runOnWorker(std::move(work));
+    if (!written || !written->vault) co_return std::nullopt;
+    co_return written;
 }
 
 QCoro::Task<> VaultFacet::clearLocalDataVault() {
@@ -172,6 +144,7 @@ QCoro::Task<> VaultFacet::clearLocalDataVault() {
         // A source read under way ends first: a connect turns its switch on as it begins.
         const std::lock_guard reads(files->lifeContextReads);
         const std::lock_guard lock(files->mutex);
+        files->forgetCopies();
         // Every source's switches off, the tracker stopped, then its ledger deleted.
         lifeContext->deleteAll(owner);
         std::vector<std::pair<std::filesystem::path, std::filesystem::path>> pairs{

@@ -252,17 +252,21 @@ QCoro::Task<> WorkspaceFacet::loadLocalDataVault(bool checkSyncFirst) {
     const quint64 worldPublication = worldModelRevision_;
     enum class Unreadable { nothing, people, vaultOrWorldModel };
     struct Stored {
-        std::optional<vault::LocalDataVault> vault;
-        std::optional<worldmodel::PersonalWorldModel> worldModel;
+        WrittenVault vault;
+        std::shared_ptr<const worldmodel::PersonalWorldModel> worldModel;
         std::vector<relationships::RelationshipPerson> people;
         Unreadable unreadable = Unreadable::nothing;
     };
+    // Read through the writes' copies, under their mutex: what is read is what the last write left.
     auto work = runOnWorker([vaults = services_.localDataVaultStore, worlds = services_.personalWorldModelStore,
-                             people = services_.relationshipPeopleStore, owner] {
+                             people = services_.relationshipPeopleStore, files = vaultFileWrites_,
+                             ticket = vaultFileWrites_->ticket(), owner] {
         Stored stored;
         try {
-            stored.vault = vaults->load(owner);
-            stored.worldModel = worlds->load(owner);
+            stored.vault = files->readVault(*vaults, owner, ticket);
+            const std::lock_guard lock(files->mutex);
+            stored.worldModel = files->currentWorldModel(*worlds, owner);
+            if (stored.worldModel) files->keepWorldModel(*worlds, stored.worldModel, ticket);
         } catch (const std::exception&) {
             stored.unreadable = Unreadable::vaultOrWorldModel;
             return stored;
@@ -282,8 +286,14 @@ QCoro::Task<> WorkspaceFacet::loadLocalDataVault(bool checkSyncFirst) {
     if (lock != lockGeneration_ || !privateWorkspaceLoadAllowed_) co_return;
     if (stored.unreadable != Unreadable::vaultOrWorldModel) {
         // A vault or model published meanwhile (an import, a sync) is newer than what was read.
-        if (vaultPublication == vaultTextsGeneration_) publishVault(std::move(stored.vault));
-        if (worldPublication == worldModelRevision_) publishWorldModel(std::move(stored.worldModel));
+        if (vaultPublication == vaultTextsGeneration_) {
+            if (stored.vault.vault) {
+                publishWrittenVault(stored.vault);
+            } else {
+                publishVault(std::nullopt);
+            }
+        }
+        if (worldPublication == worldModelRevision_) publishSharedWorldModel(std::move(stored.worldModel));
     }
     // Last, so that unreadable people leave the vault and world model in use.
     if (stored.unreadable == Unreadable::nothing) {

@@ -113,25 +113,40 @@ QCoro::Task<> WorldModelConsolidation::perform(Trigger trigger, quint64 generati
         finishRun();
         co_return;
     }
-    // Whole seconds, as the store keeps them: what is published equals what a reload reads.
-    const auto outcome = worldmodel::consolidationAnswer(*ticket, *proposals, stale(), facetState(),
-                                                         services_.localModelStore->activeDescriptor().id,
-                                                         worldmodel::wholeSeconds(records::currentDate()));
-    if (outcome.action != worldmodel::ConsolidationAnswerOutcome::Action::save) {
+    // Dropped silently when cancelled, locked, with a private-memory notice, or when the model
+    // is gone or another owner's.
+    if (!worldmodel::consolidationAnswerApplies(*ticket, stale(), facetState())) {
         finishRun();
         co_return;
     }
-    // Saved here on the main thread, like every other write of the world model, so a refresh
-    // cannot interleave with it.
+    // Consolidated on the writer into the model as the writes before it left it, not into the
+    // snapshot the model was shown: corrections made while it answered survive. Whole seconds,
+    // as the store keeps them: what is published equals what a reload reads.
+    auto message = std::make_shared<std::optional<std::string>>();
+    auto consolidate = [ticket = *ticket, proposals = std::move(*proposals), message,
+                        version = services_.localModelStore->activeDescriptor().id,
+                        at = worldmodel::wholeSeconds(records::currentDate())](
+                           const worldmodel::PersonalWorldModel& latest) -> std::optional<worldmodel::PersonalWorldModel> {
+        auto result = worldmodel::consolidatedAnswer(ticket, proposals, latest, version, at);
+        if (!result) return std::nullopt;  // nothing changed: no save, the message stays
+        *message = worldmodel::consolidationOutcomeMessage(*result);
+        return std::move(result->model);
+    };
+    std::shared_ptr<const worldmodel::PersonalWorldModel> published;
+    bool failed = false;
     try {
-        services_.personalWorldModelStore->save(outcome.result->model);
+        auto write = workspace_.writeWorldModel(ticket->snapshot.ownerKey, WorkspaceFacet::WorldModelSave::always,
+                                                std::move(consolidate));
+        published = co_await write;
     } catch (const std::exception&) {
-        model_.setWorldModelConsolidationMessage(QString::fromUtf8(scheduling::kPausedMessage.data()));
-        finishRun();
-        co_return;
+        failed = true;
     }
-    workspace_.publishWorldModel(outcome.result->model);
-    model_.setWorldModelConsolidationMessage(outcome.message ? QString::fromStdString(*outcome.message) : QString());
+    if (!self) co_return;
+    if (failed) {
+        if (!stale()) model_.setWorldModelConsolidationMessage(QString::fromUtf8(scheduling::kPausedMessage.data()));
+    } else if (published) {
+        model_.setWorldModelConsolidationMessage(*message ? QString::fromStdString(**message) : QString());
+    }
     finishRun();
 }
 

@@ -7,9 +7,13 @@
 #include "worldmodel/personal_world_model_store.h"
 #include "worldmodel/raw_values.h"
 
+#include <QCoroTimer>
+#include <QPointer>
+
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
+#include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/workspace/world_model_consolidation.h"
 
@@ -31,9 +35,24 @@ WorldModelFacet::WorldModelFacet(AppModel& model, AppServices& services, Workspa
     modelPublished();
 }
 
-void WorldModelFacet::modelPublished() {
-    auto review = beliefReview(workspace_.privateState().personalWorldModel.get());
-    if (review == review_) return;
+void WorldModelFacet::modelPublished() { QCoro::connect(refreshReview(), this, [] {}); }
+
+// The explanations look up their evidence, one record per vault document: picked on a worker from
+// the published snapshot, shown unless a newer model was published meanwhile.
+QCoro::Task<> WorldModelFacet::refreshReview() {
+    const quint64 generation = ++reviewGeneration_;
+    auto published = workspace_.sharedWorldModel();
+    BeliefReview review;
+    if (published) {
+        QPointer<WorldModelFacet> self(this);
+        ++pendingReviews_;
+        auto pick = runOnWorker([published = std::move(published)] { return beliefReview(published.get()); });
+        review = co_await pick;
+        if (!self) co_return;
+        --pendingReviews_;
+        if (generation != reviewGeneration_) co_return;
+    }
+    if (review == review_) co_return;
     review_ = std::move(review);
     Q_EMIT reviewChanged();
 }
@@ -65,30 +84,47 @@ QVariantList WorldModelFacet::reviewProposals() const {
 
 QStringList WorldModelFacet::learnedLines() const { return toQStringList(review_.learnedLines); }
 
-bool WorldModelFacet::savePublished(const worldmodel::PersonalWorldModel& corrected) {
+// Handed to the world model's one writer, which applies it to the latest model off the main
+// thread, saves and publishes it; a failed save raises the private-memory alert and leaves the
+// published model as it was.
+QCoro::Task<bool> WorldModelFacet::write(WorkspaceFacet::WorldModelSave save, WorkspaceFacet::WorldModelChange change) {
+    const auto& loaded = workspace_.privateState().personalWorldModel;
+    if (!loaded) co_return false;
+    QPointer<WorldModelFacet> self(this);
     try {
-        services_.personalWorldModelStore->save(corrected);
+        auto write = workspace_.writeWorldModel(loaded->ownerKey, save, std::move(change));
+        co_return (co_await write) != nullptr;
     } catch (const std::exception&) {
-        workspace_.surfacePrivateMemoryAccessFailure(true);
-        return false;
+        if (self) workspace_.surfacePrivateMemoryAccessFailure(true);
     }
-    workspace_.publishWorldModel(corrected);
-    return true;
+    co_return false;
 }
 
-template <class Change>
-void WorldModelFacet::correctBelief(Change change) {
-    const auto& loaded = workspace_.privateState().personalWorldModel;
-    if (loaded) {
-        auto corrected = change(*loaded, now());
-        // An unknown belief changes nothing, and nothing is written.
-        if (!(corrected == *loaded)) savePublished(corrected);
-    }
+// A correction that changes nothing (an unknown belief) still saves and publishes the model; a
+// consolidation is asked for in every case.
+void WorldModelFacet::correctBelief(WorkspaceFacet::WorldModelChange change) {
+    start(write(WorkspaceFacet::WorldModelSave::always, std::move(change)));
     workspace_.worldModelConsolidation().schedule(WorldModelConsolidation::Trigger::userCorrection);
 }
 
+void WorldModelFacet::start(QCoro::Task<bool> task) {
+    ++pendingWrites_;
+    QCoro::connect(std::move(task), this, [this](bool) { --pendingWrites_; });
+}
+
+QCoro::Task<> WorldModelFacet::settleWrites() {
+    QPointer<WorldModelFacet> self(this);
+    while (self && (self->pendingWrites_ > 0 || self->pendingReviews_ > 0)) {
+        auto writes = self->workspace_.settleWorldModelWrites();
+        co_await writes;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+}
+
 void WorldModelFacet::applyPersonalBeliefVerdict(Verdict verdict, std::string_view beliefID) {
-    correctBelief([&](const auto& model, auto at) { return worldmodel::withBeliefVerdict(model, verdict, beliefID, at); });
+    correctBelief([verdict, id = std::string(beliefID), at = now()](const auto& model) {
+        return std::optional(worldmodel::withBeliefVerdict(model, verdict, id, at));
+    });
 }
 
 void WorldModelFacet::applyPersonalBeliefVerdict(const QString& verdict, const QString& beliefID) {
@@ -96,24 +132,31 @@ void WorldModelFacet::applyPersonalBeliefVerdict(const QString& verdict, const Q
 }
 
 void WorldModelFacet::markPersonalBeliefOutdated(const QString& beliefID) {
-    const std::string id = beliefID.toStdString();
-    correctBelief([&](const auto& model, auto at) { return worldmodel::withBeliefMarkedOutdated(model, id, at); });
+    correctBelief([id = beliefID.toStdString(), at = now()](const auto& model) {
+        return std::optional(worldmodel::withBeliefMarkedOutdated(model, id, at));
+    });
 }
 
 void WorldModelFacet::forgetPersonalBeliefInterpretation(const QString& beliefID) {
-    const std::string id = beliefID.toStdString();
-    correctBelief([&](const auto& model, auto at) { return worldmodel::forgettingBeliefInterpretation(model, id, at); });
+    correctBelief([id = beliefID.toStdString(), at = now()](const auto& model) {
+        return std::optional(worldmodel::forgettingBeliefInterpretation(model, id, at));
+    });
 }
 
 void WorldModelFacet::reviewPersonalWorldModelProposal(std::string_view proposalID, Verdict verdict) {
-    const auto& loaded = workspace_.privateState().personalWorldModel;
-    if (!loaded) return;
-    auto result = worldmodel::PersonalWorldModelConsolidator::applyReviewedProposal(
-        proposalID, verdict, *loaded, services_.localModelStore->activeDescriptor().id, now());
     // A proposal no longer parked leaves everything as it was, message included.
-    if (result.model == *loaded) return;
-    if (!savePublished(result.model)) return;
-    model_.setWorldModelConsolidationMessage(toQString(worldmodel::reviewOutcomeMessage(verdict)));
+    auto review = [id = std::string(proposalID), verdict, version = services_.localModelStore->activeDescriptor().id,
+                   at = now()](const worldmodel::PersonalWorldModel& latest) -> std::optional<worldmodel::PersonalWorldModel> {
+        auto result = worldmodel::PersonalWorldModelConsolidator::applyReviewedProposal(id, verdict, latest, version, at);
+        if (result.model == latest) return std::nullopt;
+        return std::move(result.model);
+    };
+    auto reviewed = [](QPointer<WorldModelFacet> self, QCoro::Task<bool> written, Verdict verdict) -> QCoro::Task<bool> {
+        const bool changed = co_await written;
+        if (self && changed) self->model_.setWorldModelConsolidationMessage(toQString(worldmodel::reviewOutcomeMessage(verdict)));
+        co_return changed;
+    };
+    start(reviewed(this, write(WorkspaceFacet::WorldModelSave::always, std::move(review)), verdict));
 }
 
 void WorldModelFacet::reviewPersonalWorldModelProposal(const QString& proposalID, const QString& verdict) {

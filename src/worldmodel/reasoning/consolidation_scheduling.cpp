@@ -44,19 +44,28 @@ std::optional<ConsolidationRunTicket> consolidationGate(Trigger trigger, const W
     return ConsolidationRunTicket{trigger, snapshot, std::move(fresh)};
 }
 
+bool consolidationAnswerApplies(const ConsolidationRunTicket& ticket, bool cancelled, const WorldModelFacetState& current) {
+    return !cancelled && current.privateWorkspaceLoadAllowed && !current.hasPrivateMemoryNotice &&
+           current.personalWorldModel && current.personalWorldModel->ownerKey == ticket.snapshot.ownerKey;
+}
+
+std::optional<PersonalWorldModelConsolidationResult> consolidatedAnswer(
+    const ConsolidationRunTicket& ticket, const std::vector<WorldModelMutationProposal>& proposals,
+    const PersonalWorldModel& latest, std::string_view modelVersion, Date now) {
+    auto result = PersonalWorldModelConsolidator::consolidate(latest, proposals, ticket.newEvidenceIDs, modelVersion, now);
+    if (result.model == latest) return std::nullopt;
+    return result;
+}
+
 ConsolidationAnswerOutcome consolidationAnswer(const ConsolidationRunTicket& ticket,
                                                const std::vector<WorldModelMutationProposal>& proposals, bool cancelled,
                                                const WorldModelFacetState& current, std::string_view modelVersion,
                                                Date now) {
     using Action = ConsolidationAnswerOutcome::Action;
-    if (cancelled || !current.privateWorkspaceLoadAllowed || current.hasPrivateMemoryNotice ||
-        !current.personalWorldModel || current.personalWorldModel->ownerKey != ticket.snapshot.ownerKey) {
-        return {};
-    }
-    auto result = PersonalWorldModelConsolidator::consolidate(*current.personalWorldModel, proposals,
-                                                              ticket.newEvidenceIDs, modelVersion, now);
-    if (result.model == *current.personalWorldModel) return {Action::keepModel, std::nullopt, std::nullopt};
-    auto message = consolidationOutcomeMessage(result);
+    if (!consolidationAnswerApplies(ticket, cancelled, current)) return {};
+    auto result = consolidatedAnswer(ticket, proposals, *current.personalWorldModel, modelVersion, now);
+    if (!result) return {Action::keepModel, std::nullopt, std::nullopt};
+    auto message = consolidationOutcomeMessage(*result);
     return {Action::save, std::move(result), std::move(message)};
 }
 

@@ -15,6 +15,8 @@
 #include "app/lifecontext/life_context_facet.h"
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "../../vault/export_fixtures.h"
+#include "../worldmodel/world_model_fixtures.h"
 #include "app_test_fixture.h"
 #include "fixture_files.h"
 #include "tracker_fakes.h"
@@ -293,22 +295,54 @@ TEST(LifeContextFacet, TheLockCancelsARunningReadAndNothingIsStored) {
     EXPECT_FALSE(f.tracked());
 }
 
-TEST(LifeContextFacet, AVaultChangeDuringTheWriteIsKeptBesideIt) {
+// "Disconnect & forget" while an export import is read: the import lands on the vault as the
+// disconnect left it, and the disconnect on the vault the import left: neither is undone.
+TEST(LifeContextFacet, ADisconnectDuringAnImportStaysForgotten) {
     LifeContextFixture f;
     runTask(f.facet().connectLifeContextSource(Source::contacts));
-    // Another import lands while the disconnect's write is on the worker: both changes stay.
-    f.facet().disconnectSource("contacts");
-    auto imported = *f.model().workspace()->privateState().localDataVault;
-    vault::LocalDataVaultSourceBackup chat;
-    chat.id = "local-chatgpt";
-    chat.kind = vault::LocalDataVaultSourceKind::localChatGPT;
-    chat.title = "ChatGPT export";
-    imported.sources.push_back(chat);
-    f.model().workspace()->publishVault(imported);
-    ASSERT_TRUE(waitUntil([&] { return !f.model().lifeContextMessage().startsWith("People is"); }));
-    ASSERT_TRUE(waitUntil([&] { return f.publishedIDs().count("local-life-contacts") == 0; }));
-    EXPECT_EQ(f.publishedIDs(), (std::set<std::string>{"local-chatgpt"}));
-    EXPECT_EQ(f.storedIDs(), (std::set<std::string>{"local-chatgpt"}));
+    ASSERT_EQ(f.storedIDs(), (std::set<std::string>{"local-life-contacts"}));
+    const auto export_ = f.home.folder / "exports" / "conversations.json";
+    lc::test::writeFile(export_, vault::test::twoConversationsJSON());
+    {
+        // Both wait for the vault's lock, in whichever order they take it.
+        std::unique_lock held(f.model().workspace()->vaultFileWrites()->mutex);
+        auto import = f.model().vault()->importExport(false, QUrl::fromLocalFile(QString::fromStdString(export_.string())));
+        auto disconnect = f.facet().disconnectLifeContextSource(Source::contacts);
+        waitUntil([&] { return disconnect.isReady(); }, 100);
+        held.unlock();
+        runTask(std::move(disconnect));
+        runTask(std::move(import));
+    }
+    EXPECT_EQ(f.publishedIDs(), (std::set<std::string>{"local-chatgpt-export"}));
+    EXPECT_EQ(f.storedIDs(), (std::set<std::string>{"local-chatgpt-export"}));
+}
+
+// Connecting, refreshing and "Disconnect & forget" each refresh the world model: after the
+// disconnect no belief's explanation quotes the forgotten address book any longer.
+TEST(LifeContextFacet, TheWorldModelFollowsConnectRefreshAndDisconnect) {
+    LifeContextFixture f;
+    runTask(f.facet().connectLifeContextSource(Source::contacts));
+    ASSERT_TRUE(waitUntil([&] { return quotes(evidenceText(f.model()), f.fixture.contact); }, 5000))
+        << "the connected address book is not in the world model";
+
+    lc::test::writeFile(f.home.folder / "home/.local/share/contacts/more.vcf",
+                        "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-2\r\nFN:Cleo Park\r\nEND:VCARD\r\n");
+    runTask(f.facet().refreshLifeContextSource(Source::contacts));
+    ASSERT_TRUE(waitUntil([&] { return quotes(evidenceText(f.model()), "Cleo Park"); }, 5000))
+        << "the refreshed address book is not in the world model";
+
+    // A belief resting on the address book explains itself with it.
+    addBeliefQuoting(f.model(), selfBelief("knows-cleo", "Keeps in touch with Cleo"), {"Cleo Park", f.fixture.contact});
+    ASSERT_TRUE(waitUntil([&] { return quotes(beliefExplanations(f.model()), "Cleo Park"); }, 5000));
+
+    runTask(f.facet().disconnectLifeContextSource(Source::contacts));
+    EXPECT_TRUE(waitUntil([&] { return !quotes(beliefExplanations(f.model()), "Cleo Park"); }, 5000))
+        << "the forgotten address book is still quoted";
+    EXPECT_FALSE(quotes(evidenceText(f.model()), f.fixture.contact));
+    const auto stored = f.model().services().personalWorldModelStore->load(f.owner());
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(std::none_of(stored->evidence.begin(), stored->evidence.end(),
+                             [](const auto& e) { return quotes(e.content, "Cleo Park"); }));
 }
 
 // "Clear local copy" while a source is being read: the read's result is written nowhere, neither

@@ -15,6 +15,7 @@
 #include "app/vault/vault_facet.h"
 #include "app/vault/vault_listing.h"
 #include "app/workspace/workspace_facet.h"
+#include "../worldmodel/world_model_fixtures.h"
 #include "app_test_fixture.h"
 #include "platform/atomic_file.h"
 #include "vault/local_data_vault_store.h"
@@ -220,14 +221,19 @@ TEST(VaultFacet, AStoppedImportChangesNothingAndReportsProgressWhileItRuns) {
     EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end() - 1));
 }
 
-TEST(VaultFacet, DiscordPackageImportsAndForgetRemovesIt) {
-    VaultFixture f;
+// An unpacked message package with one sent message, "see you at 7", imported.
+void importDiscordPackage(VaultFixture& f) {
     const fs::path package = f.home.folder / "exports" / "package";
     f.write("package/messages/index.json", R"({"111":"Direct Message with mira#1234"})");
     f.write("package/messages/c111/channel.json", vault::test::discordChannelJSON("111", "DM", nullptr, nullptr));
     f.write("package/messages/c111/messages.json",
             R"([{"ID":5,"Timestamp":"2024-05-02 09:00:00+00:00","Contents":"see you at 7","Attachments":""}])");
     runTask(f.facet().importExport(true, QUrl::fromLocalFile(QString::fromStdString(package.string()))));
+}
+
+TEST(VaultFacet, DiscordPackageImportsAndForgetRemovesIt) {
+    VaultFixture f;
+    importDiscordPackage(f);
     EXPECT_TRUE(f.model().localDiscordImportErrorMessage().isEmpty()) << f.model().localDiscordImportErrorMessage().toStdString();
     ASSERT_TRUE(f.facet().hasLocalDiscordImport());
     EXPECT_EQ(f.facet().localDiscordSource().toMap().value("id").toString(), "local-discord");
@@ -237,6 +243,59 @@ TEST(VaultFacet, DiscordPackageImportsAndForgetRemovesIt) {
     EXPECT_EQ(f.model().localDiscordImportMessage(), "Discord history was removed from this Mac.");
     EXPECT_TRUE(f.model().localDiscordImportErrorMessage().isNull());
     EXPECT_FALSE(vault::LocalDataVaultStore(nullptr, f.home.folder / "data" / "DataVaults").encryptedVaultURL(f.owner()).empty());
+}
+
+// A forget while a long import is still read: the import is added to the vault as the forget
+// left it, so the forgotten source does not come back, on screen or on disk.
+TEST(VaultFacet, AForgetDuringAnImportStaysForgotten) {
+    VaultFixture f;
+    importDiscordPackage(f);
+    ASSERT_TRUE(f.facet().hasLocalDiscordImport());
+    const auto export_ = f.write("conversations.json", vault::test::twoConversationsJSON());
+    const auto files = f.model().workspace()->vaultFileWrites();
+    // The vault's lock is held: the import, its export read, waits for it to write.
+    std::unique_lock held(files->mutex);
+    auto import = f.facet().importExport(false, QUrl::fromLocalFile(QString::fromStdString(export_.string())));
+    auto forget = f.facet().forgetDiscordImport();
+    // Long enough for a forget that does not wait for the lock.
+    waitUntil([&] { return forget.isReady(); }, 300);
+    held.unlock();
+    runTask(std::move(forget));
+    runTask(std::move(import));
+
+    EXPECT_FALSE(f.facet().hasLocalDiscordImport()) << "the forgotten messages came back";
+    EXPECT_TRUE(f.facet().hasLocalChatGPTUpload());
+    const auto stored = f.model().services().localDataVaultStore->load(f.owner());
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->firstSource(LocalDataVaultSourceKind::discord)) << "stored again";
+    EXPECT_TRUE(stored->firstSource(LocalDataVaultSourceKind::localChatGPT));
+}
+
+// The world model follows the vault: each import's text becomes evidence, and once a source is
+// forgotten no belief's explanation quotes it any longer.
+TEST(VaultFacet, TheWorldModelFollowsEachImportAndForget) {
+    VaultFixture f;
+    f.importChatExport(f.write("conversations.json", vault::test::twoConversationsJSON()));
+    EXPECT_TRUE(waitUntil([&] { return quotes(evidenceText(f.model()), "Where should we eat in Lisbon?"); }, 5000))
+        << "the chat export's conversations are not in the world model";
+    importDiscordPackage(f);
+    ASSERT_TRUE(waitUntil([&] { return quotes(evidenceText(f.model()), "see you at 7"); }, 5000))
+        << "the sent messages are not in the world model";
+
+    // A belief resting on the sent message explains itself with it.
+    addBeliefQuoting(f.model(), selfBelief("meets-at-seven", "Meets friends in the evening"), {"see you at 7"});
+    ASSERT_TRUE(waitUntil([&] { return quotes(beliefExplanations(f.model()), "see you at 7"); }, 5000));
+
+    runTask(f.facet().forgetDiscordImport());
+    EXPECT_TRUE(waitUntil([&] { return !quotes(beliefExplanations(f.model()), "see you at 7"); }, 5000))
+        << "the forgotten source is still quoted";
+    EXPECT_FALSE(quotes(evidenceText(f.model()), "see you at 7"));
+    EXPECT_TRUE(quotes(evidenceText(f.model()), "Where should we eat in Lisbon?"));
+    const auto stored = f.model().services().personalWorldModelStore->load(f.owner());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->evidence.size(), f.model().workspace()->privateState().personalWorldModel->evidence.size())
+        << "stored as published";
+    EXPECT_EQ(stored->beliefs.size(), 1u) << "the belief itself stays, only its evidence went";
 }
 
 // The export finder's published fields as text: a flag is "scanning" or "", a list its file names.

@@ -10,6 +10,8 @@
 #include "app/lifecontext/life_context_facet.h"
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
+#include "../chat/chat_test_fixture.h"
+#include "../worldmodel/world_model_fixtures.h"
 #include "app_test_fixture.h"
 #include "lifecontext/life_context_service.h"
 #include "relationships/relationship_people_store.h"
@@ -154,7 +156,8 @@ TEST(VaultSync, RefreshRebuildsTheVaultFromTheAccountAndKeepsTheOnDeviceSources)
     EXPECT_GT(f.reportedDataBytes(), bytesBefore);
     EXPECT_TRUE(f.facet().hasVault());
     EXPECT_TRUE(f.model().workspace()->localDataVaultSummary().startsWith(QString("%1 sources ").arg(ids.size())));
-    EXPECT_TRUE(f.model().personalWorldModel().isValid()) << "the world model is rebuilt over the new vault";
+    EXPECT_TRUE(waitUntil([&] { return f.model().personalWorldModel().isValid(); }))
+        << "the world model is rebuilt over the new vault";
     EXPECT_EQ(f.model().personalization().toMap().value("displayName").toString(), AccountServer::kDisplayName);
 }
 
@@ -238,6 +241,52 @@ TEST(VaultSync, ALockDuringTheFetchDropsTheResultUnwritten) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(f.published());
     EXPECT_FALSE(fs::exists(f.vaultStore().encryptedVaultURL(kOwner)));
+}
+
+// A belief corrected while a sync writes the vault: the world model the sync rebuilds is merged
+// into the model as the correction left it, so the verdict stays, on screen and on disk, beside
+// the evidence the sync brought.
+TEST(VaultSync, AVerdictDuringASyncIsKept) {
+    SyncFixture f;
+    auto world = worldmodel::PersonalWorldModel::empty(kOwner, records::currentDate());
+    world.beliefs.push_back(selfBelief("b1", "Likes harbour walks"));
+    worldmodel::PersonalWorldModelStore(f.home.folder / "data", f.keys()).save(world);
+    f.home.storeTokens();
+    auto d = f.home.dependencies(f.server.baseURL());
+    auto keys = std::make_shared<GatedKeys>(d.privateKeyProvider);
+    d.privateKeyProvider = keys;
+    f.workspace = std::make_unique<Workspace>(std::move(d), Workspace::Desktop{f.home.authenticator, [](const std::string&) {}});
+    runTask(f.model().workspace()->bootstrapIfNeeded(true));
+    ASSERT_TRUE(f.model().workspace()->privateState().personalWorldModel);
+
+    const auto verdictOf = [](const worldmodel::PersonalWorldModel* m) -> std::optional<worldmodel::PersonalBeliefUserVerdict> {
+        for (const auto& b : m ? m->beliefs : std::vector<worldmodel::PersonalBelief>{})
+            if (b.id == "b1") return b.userVerdict;
+        return std::nullopt;
+    };
+    const auto hasSyncedEvidence = [](const worldmodel::PersonalWorldModel* m) {
+        return m && std::any_of(m->evidence.begin(), m->evidence.end(),
+                                [](const auto& e) { return e.sourceID == "velmora-memories"; });
+    };
+    keys->close();
+    f.facet().syncVault(true);
+    // The fetch is done and the sync's write waits for the key.
+    ASSERT_TRUE(waitUntil([&] { return keys->waiting() > 0; }));
+    keys->open();
+    // The write ends on its worker; the sync takes its result on the main thread after the click.
+    velmora::app::workerPool()->waitForDone();
+    f.model().worldModel()->applyPersonalBeliefVerdict(QStringLiteral("accurate"), QStringLiteral("b1"));
+    ASSERT_TRUE(waitUntil([&] { return !f.model().isSyncingLocalDataVault(); }));
+    const auto published = [&] { return f.model().workspace()->privateState().personalWorldModel.get(); };
+    EXPECT_TRUE(waitUntil(
+        [&] { return verdictOf(published()) == worldmodel::PersonalBeliefUserVerdict::accurate && hasSyncedEvidence(published()); },
+        5000))
+        << "the verdict or the sync's evidence is missing from the published model";
+    const auto stored = f.model().services().personalWorldModelStore->load(kOwner);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(verdictOf(&*stored), worldmodel::PersonalBeliefUserVerdict::accurate);
+    EXPECT_TRUE(hasSyncedEvidence(&*stored));
+    EXPECT_TRUE(f.model().privateMemoryAccessNotice().isNull());
 }
 
 // Every file under root, with its bytes.

@@ -7,13 +7,18 @@
 #include <mutex>
 #include <stdexcept>
 
+#include <QUrl>
+#include <nlohmann/json.hpp>
+
 #include "inference/local_gemma_driver_error.h"
 #include "records/dates.h"
 #include "worldmodel/personal_world_model_store.h"
 #include "worldmodel/proposal_generator.h"
 
 #include "../../relationships/relationship_fixtures.h"
+#include "../../vault/export_fixtures.h"
 #include "app/people/people_facet.h"
+#include "app/vault/vault_facet.h"
 #include "app/workspace/world_model_consolidation.h"
 #include "chat/chat_test_fixture.h"
 
@@ -131,6 +136,52 @@ TEST_F(Consolidation, SavingPeopleToTheVaultAsksForARun) {
     ASSERT_EQ(c.model().people()->saveRelationshipPeopleMap(candidates), 3) << c.model().errorMessage().toStdString();
     runTask(c.model().people()->settlePeopleSaves());
     EXPECT_TRUE(consolidation().hasPendingRun());
+}
+
+// An export imported into the vault (a chat export, a message package) is new evidence: the world
+// model reads it and the import asks for a consolidation.
+TEST_F(Consolidation, AnImportedExportIsReadIntoTheWorldModelAndAsksForARun) {
+    open(true);
+    const auto folder = c.home.folder / "exports";
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((folder / name).parent_path());
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return QUrl::fromLocalFile(QString::fromStdString((folder / name).string()));
+    };
+    // Three conversations, so three new evidence records: not a small batch.
+    auto conversations = nlohmann::json::parse(vault::test::twoConversationsJSON());
+    auto third = conversations[0];
+    third["id"] = "conv-c";
+    third["title"] = "Harbour plans";
+    conversations.push_back(third);
+    std::string index = "{";
+    for (const char* id : {"111", "222", "333"}) {
+        index += std::string(index.size() > 1 ? "," : "") + "\"" + id + "\":\"Direct Message with mira#1234\"";
+        write(std::string("package/messages/c") + id + "/channel.json", vault::test::discordChannelJSON(id, "DM", nullptr, nullptr));
+        write(std::string("package/messages/c") + id + "/messages.json",
+              std::string(R"([{"ID":5,"Timestamp":"2024-05-02 09:00:00+00:00","Contents":"see you at )") + id +
+                  R"(","Attachments":""}])");
+    }
+    write("package/messages/index.json", index + "}");
+    const struct {
+        const char* name;
+        bool discord;
+        QUrl file;
+    } imports[] = {{"chat export", false, write("conversations.json", conversations.dump())},
+                   {"message package", true, QUrl::fromLocalFile(QString::fromStdString((folder / "package").string()))}};
+    for (const auto& import : imports) {
+        SCOPED_TRACE(import.name);
+        consolidation().cancel();
+        ASSERT_FALSE(consolidation().hasPendingRun());
+        const auto evidenceBefore = c.facet().privateState().personalWorldModel
+                                        ? c.facet().privateState().personalWorldModel->evidence.size()
+                                        : 0u;
+        runTask(c.model().vault()->importExport(import.discord, import.file));
+        ASSERT_TRUE(c.model().errorMessage().isEmpty()) << c.model().errorMessage().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return consolidation().hasPendingRun(); }, 3000));
+        ASSERT_TRUE(c.facet().privateState().personalWorldModel);
+        EXPECT_EQ(c.facet().privateState().personalWorldModel->evidence.size(), evidenceBefore + 3);
+    }
 }
 
 TEST_F(Consolidation, ATurnThatStartsStopsTheRunningConsolidation) {

@@ -1,6 +1,7 @@
 // The profile page's belief review: what the card selects from a world model, and the user's
 // corrections and proposal reviews, saved before they are published.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "records/dates.h"
 #include "worldmodel/internet_date.h"
@@ -175,8 +176,10 @@ protected:
         model.consolidationCheckpoint->pendingReviewCount = 2;
         store().save(model);
         c.facet().publishWorldModel(model);
+        settle();
     }
     std::string owner() const { return c.facet().sessionOwnerKeys().front(); }
+    void settle() const { runTask(facet().settleWrites()); }
     worldmodel::PersonalWorldModelStore& store() const { return *c.services().personalWorldModelStore; }
     WorldModelFacet& facet() const { return *c.model().worldModel(); }
     const PersonalWorldModel& published() const { return *c.facet().privateState().personalWorldModel; }
@@ -196,30 +199,54 @@ TEST_F(WorldModelCorrections, EachBeliefCorrectionIsSavedThenPublished) {
     QObject::connect(&facet(), &WorldModelFacet::reviewChanged, [&] { ++changes; });
 
     facet().applyPersonalBeliefVerdict(QStringLiteral("accurate"), QStringLiteral("city"));
+    EXPECT_EQ(find(published(), "city")->status, PersonalBeliefStatus::supported) << "saved off the main thread first";
+    settle();
     EXPECT_EQ(find(published(), "city")->status, PersonalBeliefStatus::userConfirmed);
     EXPECT_GE(find(published(), "city")->confidence, 0.95);
     EXPECT_EQ(store().load(owner()), published()) << "saved as published";
     EXPECT_EQ(reviewedIDs(facet().review()), (std::vector<std::string>{"city", "walks", "tea"})) << "newest first";
     EXPECT_EQ(changes, 1);
 
+    // Corrections asked at once are applied in order, each to the model the one before left.
     facet().applyPersonalBeliefVerdict(QStringLiteral("notForMe"), QStringLiteral("walks"));
-    EXPECT_EQ(find(published(), "walks")->status, PersonalBeliefStatus::disputed);
-    EXPECT_EQ(reviewedIDs(facet().review()), (std::vector<std::string>{"city", "tea"}));
-
     facet().markPersonalBeliefOutdated(QStringLiteral("tea"));
+    settle();
+    EXPECT_EQ(find(published(), "walks")->status, PersonalBeliefStatus::disputed);
     EXPECT_EQ(find(published(), "tea")->status, PersonalBeliefStatus::outdated);
     EXPECT_LE(find(published(), "tea")->confidence, 0.1);
+    EXPECT_EQ(reviewedIDs(facet().review()), (std::vector<std::string>{"city"}));
 
     facet().forgetPersonalBeliefInterpretation(QStringLiteral("city"));
+    settle();
     EXPECT_EQ(find(published(), "city"), nullptr);
     EXPECT_EQ(find(*store().load(owner()), "city"), nullptr);
     EXPECT_TRUE(facet().review().beliefs.empty());
 
-    // An unknown verdict name or belief changes and writes nothing.
+    // An unknown verdict name does nothing; an unknown belief changes nothing, but the model is
+    // still saved and published.
     const auto before = published();
+    int publications = 0;
+    QObject::connect(&c.model(), &AppModel::personalWorldModelChanged, [&] { ++publications; });
     facet().applyPersonalBeliefVerdict(QStringLiteral("maybe"), QStringLiteral("walks"));
-    facet().applyPersonalBeliefVerdict(QStringLiteral("accurate"), QStringLiteral("missing"));
-    EXPECT_EQ(published(), before);
+    settle();
+    EXPECT_EQ(publications, 0);
+    // The file is written anew (an atomic replace: another inode) by each of them.
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(store().encryptedURL(owner()).c_str(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    for (const auto& [name, correct] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"verdict", [&] { facet().applyPersonalBeliefVerdict(QStringLiteral("accurate"), QStringLiteral("missing")); }},
+             {"outdated", [&] { facet().markPersonalBeliefOutdated(QStringLiteral("missing")); }},
+             {"forget", [&] { facet().forgetPersonalBeliefInterpretation(QStringLiteral("missing")); }}}) {
+        const int publishedBefore = publications;
+        const auto written = inode();
+        correct();
+        settle();
+        EXPECT_EQ(publications, publishedBefore + 1) << name;
+        EXPECT_EQ(published().beliefs, before.beliefs) << name;
+        EXPECT_NE(inode(), written) << name << " saved nothing";
+    }
     EXPECT_TRUE(c.model().privateMemoryAccessNotice().isNull());
 }
 
@@ -229,18 +256,21 @@ TEST_F(WorldModelCorrections, AFailedSaveRaisesTheAlertAndKeepsThePublishedModel
     fs::remove(store().encryptedURL(owner()));
     fs::create_directories(store().encryptedURL(owner()) / "blocked");
     facet().applyPersonalBeliefVerdict(QStringLiteral("accurate"), QStringLiteral("city"));
+    settle();
     EXPECT_EQ(published(), before);
     EXPECT_EQ(c.model().personalWorldModel(), publishedBefore);
     EXPECT_FALSE(c.model().privateMemoryAccessNotice().isNull());
     EXPECT_EQ(c.model().errorMessage(), c.model().privateMemoryAccessNotice());
 
     facet().reviewPersonalWorldModelProposal(QStringLiteral("p1"), QStringLiteral("accurate"));
+    settle();
     EXPECT_EQ(published(), before);
     EXPECT_TRUE(c.model().worldModelConsolidationMessage().isNull());
 }
 
 TEST_F(WorldModelCorrections, ReviewingAProposalTakesItOffTheListWithTheMessage) {
     facet().reviewPersonalWorldModelProposal(QStringLiteral("p1"), QStringLiteral("accurate"));
+    settle();
     ASSERT_TRUE(published().pendingConsolidationProposals);
     ASSERT_EQ(published().pendingConsolidationProposals->size(), 1u);
     EXPECT_EQ(published().pendingConsolidationProposals->front().id, "p2");
@@ -251,6 +281,7 @@ TEST_F(WorldModelCorrections, ReviewingAProposalTakesItOffTheListWithTheMessage)
     EXPECT_EQ(store().load(owner()), published());
 
     facet().reviewPersonalWorldModelProposal(QStringLiteral("p2"), QStringLiteral("inaccurate"));
+    settle();
     EXPECT_TRUE(!published().pendingConsolidationProposals || published().pendingConsolidationProposals->empty());
     EXPECT_EQ(c.model().worldModelConsolidationMessage(), "Tolva updated that read with your correction.");
 
@@ -258,15 +289,18 @@ TEST_F(WorldModelCorrections, ReviewingAProposalTakesItOffTheListWithTheMessage)
     c.model().setWorldModelConsolidationMessage(QString());
     const auto before = published();
     facet().reviewPersonalWorldModelProposal(QStringLiteral("p2"), QStringLiteral("accurate"));
+    settle();
     EXPECT_EQ(published(), before);
     EXPECT_TRUE(c.model().worldModelConsolidationMessage().isNull());
 }
 
 TEST_F(WorldModelCorrections, WithoutAModelNothingHappens) {
     c.facet().publishWorldModel(std::nullopt);
+    settle();
     EXPECT_FALSE(facet().showsBeliefReview());
     facet().applyPersonalBeliefVerdict(QStringLiteral("accurate"), QStringLiteral("city"));
     facet().reviewPersonalWorldModelProposal(QStringLiteral("p1"), QStringLiteral("accurate"));
+    settle();
     EXPECT_FALSE(c.facet().privateState().personalWorldModel);
     EXPECT_TRUE(c.model().worldModelConsolidationMessage().isNull());
 }

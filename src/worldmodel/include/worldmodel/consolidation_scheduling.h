@@ -106,6 +106,16 @@ ConsolidationAnswerOutcome consolidationAnswer(const ConsolidationRunTicket& tic
                                                bool cancelled, const WorldModelFacetState& current,
                                                std::string_view modelVersion, Date now);
 
+// The two halves of consolidationAnswer. Whether the answer is still wanted: not cancelled, the
+// workspace open without a private-memory notice, and the same owner's model published.
+bool consolidationAnswerApplies(const ConsolidationRunTicket& ticket, bool cancelled,
+                                const WorldModelFacetState& current);
+// The answer consolidated into the given model (the latest one when it is applied); nullopt when
+// it changes nothing, and then nothing is saved.
+std::optional<PersonalWorldModelConsolidationResult> consolidatedAnswer(
+    const ConsolidationRunTicket& ticket, const std::vector<WorldModelMutationProposal>& proposals,
+    const PersonalWorldModel& latest, std::string_view modelVersion, Date now);
+
 // The sentence after a saved run: applied, else parked, else none.
 std::optional<std::string> consolidationOutcomeMessage(const PersonalWorldModelConsolidationResult& result);
 // The sentence after a saved review.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "app/workspace/vault_file_writes.h"
 #include "lifecontext/life_context_records.h"
 #include "vault/local_data_vault.h"
 #include "vault/local_data_vault_store.h"
@@ -87,15 +88,14 @@ private:
     // Starts or stops the tracker for the owner whose vault was just loaded (none: stops it).
     void vaultLoaded(const std::optional<std::string>& owner);
     QCoro::Task<> runOperation(Source source, bool connecting);
-    // Applies change to the owner's vault on a worker and publishes the vault written; when the
-    // published vault changed meanwhile, the change is applied again on top of it. A clear or
-    // lock since fileGeneration skips the write. Throws the store's failure; nullopt when
-    // cancelled or when nothing was written.
-    QCoro::Task<std::optional<vault::LocalDataVault>> writeVault(
-        std::string owner, quint64 generation, quint64 fileGeneration,
-        std::function<std::optional<vault::LocalDataVault>(const vault::LocalDataVaultStore&,
-                                                           const std::optional<vault::LocalDataVault>&)>
-            change);
+    // Applies change to the owner's vault as it is when the write runs, on a worker under the
+    // vault's one lock, and publishes the vault written unless the lock or sign-out came since
+    // `generation`. A write the ticket no longer wants is skipped. Throws the store's failure;
+    // nullopt when skipped or when nothing was written.
+    using VaultChange = std::function<std::optional<vault::LocalDataVault>(
+        const vault::LocalDataVaultStore&, const std::optional<vault::LocalDataVault>& current)>;
+    QCoro::Task<std::optional<WrittenVault>> writeVault(std::string owner, quint64 generation, VaultWriteTicket ticket,
+                                                        VaultChange change);
     void publishOutcome(const QString& failure, const QString& message);
     void publishAccessStates(const std::map<Source, lifecontext::LocalLifeContextAccessState>& states);
     std::map<Source, lifecontext::LocalLifeContextAccessState> accessStatesNow(const std::optional<std::string>& owner) const;
@@ -105,8 +105,6 @@ private:
     WorkspaceFacet& workspace_;
     // Bumped by the lock and sign-out: work begun before drops its result.
     quint64 generation_ = 0;
-    // Bumped whenever the published vault changes.
-    quint64 vaultRevision_ = 0;
     quint64 accessStatesRequest_ = 0;
 };
 

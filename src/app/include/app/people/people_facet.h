@@ -28,6 +28,7 @@
 #include "records/server_thread_payloads.h"
 
 #include "app/people/account_portraits.h"
+#include "app/workspace/vault_file_writes.h"
 #include "app/people/people_projection.h"
 
 namespace velmora::app {
@@ -297,7 +298,7 @@ private:
     };
     // Runs on the people writer; returns the vault written, if any.
     static std::optional<vault::LocalDataVault> writeSave(const PendingSave& save, const SaveStores& stores,
-                                                          const vault::LocalDataVault* published,
+                                                          const VaultFileWrites::CurrentVault& current,
                                                           const std::vector<relationships::RelationshipPerson>& stored);
     QCoro::Task<> refreshWorldModelAfterSaves(std::string owner, bool vaultChanged);
     // The Models page's storage figures after people files changed.
@@ -318,7 +319,9 @@ private:
     void loadSelectedExamples();
     // The dossier.
     void watchDossier();
-    void applyWorldModelChange(const std::function<worldmodel::PersonalWorldModel(worldmodel::PersonalWorldModel)>& change);
+    // Handed to the world model's writer (WorkspaceFacet::writeWorldModel).
+    void applyWorldModelChange(
+        std::function<std::optional<worldmodel::PersonalWorldModel>(const worldmodel::PersonalWorldModel&)> change);
     QVariantMap examplesVariant(const people::RelationshipMatrixPerson& person) const;
     QVariantMap learningVariant(const people::RelationshipMatrixPerson& person) const;
     QVariantMap sourcesVariant(const people::RelationshipMatrixPerson& person) const;

@@ -140,7 +140,6 @@ Q_SIGNALS:
 
 private:
     struct IndexHolder;
-    struct SyncedVault;
     struct ImportProgress {
         std::atomic<std::uint64_t> done{0};
         std::atomic<std::uint64_t> total{0};
@@ -159,8 +158,10 @@ private:
     void dropPrivateState();
     // Ends the running sync, if any: its fetch is stopped and the flag lowered.
     void endSync();
-    QCoro::Task<std::optional<SyncedVault>> writeSyncedVault(std::string owner, quint64 generation,
-                                                            std::shared_ptr<const account::LocalDataVaultSyncPayload> payload);
+    QCoro::Task<std::optional<WrittenVault>> writeSyncedVault(std::string owner, VaultWriteTicket ticket,
+                                                             std::shared_ptr<const account::LocalDataVaultSyncPayload> payload);
+    // True while no lock or sign-out came after the given generation.
+    std::function<bool()> stillCurrent(quint64 generation) const;
     std::optional<std::string> ownerKey() const;
 
     AppModel& model_;
@@ -198,9 +199,6 @@ private:
     // The workspace's: shared with the life-context facet, whose writes the clear orders too.
     std::shared_ptr<VaultFileWrites> files_;
     std::optional<std::stop_source> syncStop_;
-    // Bumped whenever the published vault changes: a sync whose write raced another writer
-    // merges again on top of it.
-    quint64 vaultRevision_ = 0;
     bool clearing_ = false;
     std::function<void(const std::string&)> openUrl_;
 };

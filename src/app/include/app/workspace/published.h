@@ -20,6 +20,8 @@ public:
     Published(std::nullopt_t) {}  // NOLINT(google-explicit-constructor): reads like optional
     Published(std::optional<T> value)  // NOLINT(google-explicit-constructor)
         : shared_(value ? std::make_shared<const T>(std::move(*value)) : nullptr) {}
+    // A value already shared (a write's result): published without a copy.
+    explicit Published(std::shared_ptr<const T> shared) : shared_(std::move(shared)) {}
 
     explicit operator bool() const { return shared_ != nullptr; }
     bool has_value() const { return shared_ != nullptr; }

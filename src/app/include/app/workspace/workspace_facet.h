@@ -54,15 +54,37 @@ public:
     // The same with every bubble's view value already made (toVariant of its JSON), on a worker.
     void publishConvertedMessages(std::vector<records::ChatBubble> messages, QVariantList converted);
     void publishLocalSessions(std::vector<storage::LocalConversationSession> sessions);
+    // Publishes a vault or world model as it stands; the writes build on what the files hold, not
+    // on this (a load, a lock or a clear publishes here).
     void publishVault(std::optional<vault::LocalDataVault> vault);
     void publishWorldModel(std::optional<worldmodel::PersonalWorldModel> model);
+    // What a write of the vault left, unless a later write's vault is published already.
+    void publishWrittenVault(const WrittenVault& written);
     // Bumped by every publication of the world model: work begun on an older one knows it.
     quint64 worldModelRevision() const { return worldModelRevision_; }
-    // Merges the published vault, people and saved threads into the world model on a worker
-    // and publishes it; a model published meanwhile (a correction, a consolidation) is merged
-    // again, so what the user changed is kept. Asks made while one runs share one refresh after
-    // it. Answers false, publishing nothing, once `stillCurrent` turns false; throws the store's error.
+
+    // The one writer of the world model: each change runs on it in the order asked, off the main
+    // thread, on the owner's model as the writes before it left it (a new model when none is
+    // stored); the result is saved (with `whenChanged` only when it differs from that model), then
+    // published. Answers the model published, null when the change made nothing to write or the
+    // workspace was locked, signed out or cleared meanwhile (a write asked before a lock is still
+    // stored, but not shown); throws the store's error, and then nothing is published.
+    enum class WorldModelSave { always, whenChanged };
+    using WorldModelChange =
+        std::function<std::optional<worldmodel::PersonalWorldModel>(const worldmodel::PersonalWorldModel& latest)>;
+    QCoro::Task<std::shared_ptr<const worldmodel::PersonalWorldModel>> writeWorldModel(std::string ownerKey,
+                                                                                       WorldModelSave save,
+                                                                                       WorldModelChange change);
+    // Resolves once every write of the world model asked so far has ended (tests, benchmarks).
+    QCoro::Task<> settleWorldModelWrites();
+    // Merges the published vault, people and saved threads into the world model on the writer and
+    // publishes it. Asks made while one runs share one refresh after it. Answers false, publishing
+    // nothing, once `stillCurrent` turns false; throws the store's error.
     QCoro::Task<bool> refreshWorldModelFromPublished(std::string ownerKey, std::function<bool()> stillCurrent);
+    // After the vault gained, lost or replaced a source: the world model follows it, and new
+    // evidence asks for a consolidation when `schedulesConsolidation`. A failed refresh is reported
+    // in the error alert while `stillCurrent` holds.
+    QCoro::Task<> followVaultChange(std::string ownerKey, bool schedulesConsolidation, std::function<bool()> stillCurrent);
     // The published world model as one shared snapshot (null without one).
     const std::shared_ptr<const worldmodel::PersonalWorldModel>& sharedWorldModel() const {
         return state_.personalWorldModel.shared();
@@ -113,6 +135,8 @@ Q_SIGNALS:
     void signingOut();
 
 private:
+    void publishSharedVault(std::shared_ptr<const vault::LocalDataVault> vault);
+    void publishSharedWorldModel(std::shared_ptr<const worldmodel::PersonalWorldModel> model);
     QCoro::Task<> restoreSession(bool allowsPrivateWorkspace);
     void resetPrivateState();
     void forgetTimeline();
@@ -154,8 +178,11 @@ private:
     quint64 vaultReadGeneration_ = 0;
     bool readingVault_ = false;
     quint64 worldModelRevision_ = 0;
-    // One writer for every refresh, so the stored model is written in the order it is published.
+    // The world model's one writer thread: its writes are stored and published in the order asked.
     QThreadPool worldModelWriter_;
+    // The sequence of the last written vault published: an earlier write that lands later is not shown.
+    quint64 publishedVaultWrite_ = 0;
+    int pendingWorldModelWrites_ = 0;
     // The refresh under way, if any; its future ends when it does. Asks are numbered: a refresh
     // published covers every ask made before it began.
     std::optional<QPromise<void>> worldModelRefreshRun_;
