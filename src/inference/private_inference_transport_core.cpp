@@ -128,20 +128,24 @@ PrivateInferenceIPCReply Core::performRequest(const PrivateInferenceIPCRequest& 
 
 void Core::finishRequest(const std::string& id, const Lifecycle::Outcome& outcome) {
     std::shared_ptr<PrivateInferenceServiceConnection> taken;
+    bool ended = false;
     {
         std::lock_guard lock(connectionLock);
         if (activeRequest && activeRequest->id == id) {
             activeRequest.reset();
             if (isFailure(outcome)) taken = std::move(connection);
+            // A service that missed the deadline would not stop the request, nor answer the next:
+            // it is ended, before another request can reach it, and the next one starts a new one.
+            if (taken && missedDeadline(outcome)) {
+                launcher->endUnresponsiveService();
+                ended = true;
+            }
         }
     }
     if (taken) {
         // The service stops the request; the next one travels on a new connection.
-        taken->cancel(id, [] {}, [] {});
+        if (!ended) taken->cancel(id, [] {}, [] {});
         taken->invalidate();
-        // One that missed its deadline would not stop it, nor answer the next: it is ended, and
-        // the next request starts a new one.
-        if (missedDeadline(outcome)) launcher->endUnresponsiveService();
     }
 }
 

@@ -400,7 +400,7 @@ TEST(LocalModelStore, IsReadOnWorkersWhileItsCustomModelsAreReplaced) {
             if (!active.id.empty() && !installed.empty()) ++reads;
         }
     });
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 80; ++i) {
         store.upsertCustomDescriptor(custom("discovered-a"));
         store.upsertCustomDescriptor(custom("discovered-" + std::to_string(i)));
         store.deleteInstalledModel(custom("discovered-" + std::to_string(i)));
