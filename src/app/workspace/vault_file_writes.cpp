@@ -42,15 +42,15 @@ std::vector<std::filesystem::path> storedVaultFiles(const vault::LocalDataVaultS
 }
 
 std::vector<std::filesystem::path> storedWorldModelFiles(const worldmodel::PersonalWorldModelStore& store,
-                                                   const std::string& owner) {
+                                                        const std::string& owner) {
     return {store.encryptedURL(owner), store.legacyURL(owner)};
 }
 
 }  // namespace
 
 std::shared_ptr<const vault::LocalDataVault> VaultFileWrites::currentVault(const vault::LocalDataVaultStore& store,
-                                                                       const std::string& owner,
-                                                                       const VaultWriteTicket& ticket) {
+                                                                           const std::string& owner,
+                                                                           const VaultWriteTicket& ticket) {
     if (vault_ && vault_->owner == owner && vault_->stamps == stampsOf(storedVaultFiles(store, owner))) return vault_->value;
     vault_.reset();
     auto loaded = store.load(owner);
