@@ -105,6 +105,21 @@ TEST_F(StandaloneViews, PetSpriteFollowsThinkingAndItsRandomSource) {
     EXPECT_EQ(animator->frameIndex(), 0);
 }
 
+// Beside a copy that holds the data folder the main window says so, has nothing else to offer and
+// quits on its button.
+TEST_F(StandaloneViews, TheMainWindowBesideACopyThatHoldsTheDataFolderOnlySaysSo) {
+    QQuickWindow* window = harness.showWindow("App/MainWindow.qml", {{"dataFolderInUse", true}});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(textOf(window->contentItem(), "dataFolderInUseTitle"), "Velmora Local is already open");
+    EXPECT_FALSE(isShown(window->contentItem(), "safeStartView"));
+    EXPECT_FALSE(isShown(window, "commandMenus"));
+    harness.screenshot(window, "data-folder-in-use");
+    QSignalSpy quit(window, SIGNAL(quitRequested()));
+    click(item(window->contentItem(), "dataFolderInUseQuit"));
+    EXPECT_EQ(quit.count(), 1);
+    harness.closeAll();
+}
+
 // A generated picture keeps the rounded corners of its frame: cut to them, not to a square.
 TEST(DecryptedImageItem, CutsThePictureToItsRoundedCorners) {
     ViewHarness::shared();
