@@ -5,7 +5,9 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QTest>
 #include <QUrl>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -485,6 +487,15 @@ TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
     click(item("conversationRow." + QString::number(jordan)));
     harness.settle();
     EXPECT_EQ(controller().selectedConversationID(), jordan);
+    // The chosen row's check mark grows in from its centre; the others show none.
+    QObject* mark = findNamed(item("conversationRow." + QString::number(jordan)), "selectedCheckMark");
+    ASSERT_NE(mark, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(mark->property("scale").toReal() - 1) < 0.02, 3000);
+    EXPECT_TRUE(mark->property("visible").toBool());
+    EXPECT_TRUE(isShown(item("conversationRow." + QString::number(jordan)), "selectedRowShadow"));
+    const auto other = controller().conversations()[0].id;
+    EXPECT_FALSE(isShown(item("conversationRow." + QString::number(other)), "selectedCheckMark"));
+    harness.screenshot(root->window(), "messages-conversation-selected");
     EXPECT_TRUE(isShown(root, "analysisCard"));
     EXPECT_EQ(textOf(root, "analysisConversationTitle"), "jordan@example.com");
     EXPECT_FALSE(item("connectPersonButton")->isEnabled());
