@@ -159,6 +159,14 @@ bool isChatModelFile(const std::string& path) {
     return true;
 }
 
+// A mixture-of-experts build, which the runtime refuses: named by its active parameters
+// ("26B-A4B", "30B-A3B"), its experts ("8x7B", "MoE") or its family (Mixtral).
+bool isMixtureOfExperts(std::string_view repoAndPath) {
+    static const std::regex pattern(R"((^|[^a-z0-9])(a\d+(\.\d+)?b|\d+x\d+(\.\d+)?b|moe|mixtral)([^a-z0-9]|$))");
+    const std::string lower = lowercased(repoAndPath);
+    return std::regex_search(lower, pattern);
+}
+
 // A repository path made of plain file names only, so it can become segments of an address,
 // each short enough for the file system to hold.
 bool hasPlainSegments(std::string_view path) {
@@ -447,6 +455,7 @@ std::vector<RawCandidate> ModelDiscoveryService::rawCandidates(const HubModel& m
     std::vector<std::string> files;
     for (const auto& path : *model.siblings) {
         if (!isChatModelFile(path) || known.count(pairKey(*repoID, path)) || !hasPlainSegments(path)) continue;
+        if (isMixtureOfExperts(*repoID + " " + path)) continue;
         // The model's id ("discovered-" and both names) names its folder as well.
         if (repoID->size() + path.size() + 12 > 255) continue;
         files.push_back(path);
