@@ -52,7 +52,6 @@ std::optional<LocalStorageReport> countLocalStorage(const LocalStorageCountReque
         return a.bytes > b.bytes;
     });
     if (stop.stop_requested()) return std::nullopt;
-    report.localDataBytes = request.extraLocalDataBytes;
     for (const auto& path : request.localDataPaths) report.localDataBytes += inference::tolvaAllocatedSize(path, stop);
     report.localSessionsBytes = request.localSessionsBytes;
     if (stop.stop_requested()) return std::nullopt;
