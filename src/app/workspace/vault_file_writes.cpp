@@ -111,18 +111,23 @@ void VaultFileWrites::forgetCopies() {
 
 void VaultFileWrites::dropCopiesAfterLock(std::shared_ptr<VaultFileWrites> files) {
     workerPool()->start([files = std::move(files)] {
-        std::optional<Copy<vault::LocalDataVault>> vault;
-        std::optional<Copy<worldmodel::PersonalWorldModel>> worldModel;
-        {
-            VaultFileWrites& writes = *files;
-            const std::lock_guard lock(writes.mutex);
-            const quint64 current = writes.generation.load();
-            if (writes.vault_ && writes.vault_->generation != current) vault = std::exchange(writes.vault_, {});
-            if (writes.worldModel_ && writes.worldModel_->generation != current)
-                worldModel = std::exchange(writes.worldModel_, {});
-        }
         // Freed here, outside the mutex.
+        const auto stale = files->takeStaleCopies();
     });
+}
+
+template <class T>
+std::optional<VaultFileWrites::Copy<T>> VaultFileWrites::takeIfStale(std::optional<Copy<T>>& slot, quint64 current) {
+    if (!slot || slot->generation == current) return std::nullopt;
+    return std::exchange(slot, std::nullopt);
+}
+
+std::pair<std::optional<VaultFileWrites::Copy<vault::LocalDataVault>>,
+          std::optional<VaultFileWrites::Copy<worldmodel::PersonalWorldModel>>>
+VaultFileWrites::takeStaleCopies() {
+    const std::lock_guard lock(mutex);
+    const quint64 current = generation;
+    return {takeIfStale(vault_, current), takeIfStale(worldModel_, current)};
 }
 
 }  // namespace velmora::app

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ private:
     template <class T>
     void keep(std::optional<Copy<T>>& slot, const std::string& owner, std::shared_ptr<const T> value, Stamps stamps,
               const VaultWriteTicket& ticket);
+
+    // A copy kept before the last lock, taken out so that it is freed outside the mutex.
+    template <class T>
+    static std::optional<Copy<T>> takeIfStale(std::optional<Copy<T>>& slot, quint64 current);
+    std::pair<std::optional<Copy<vault::LocalDataVault>>, std::optional<Copy<worldmodel::PersonalWorldModel>>>
+    takeStaleCopies();
 
     std::optional<Copy<vault::LocalDataVault>> vault_;
     std::optional<Copy<worldmodel::PersonalWorldModel>> worldModel_;
