@@ -6,7 +6,9 @@
 
 namespace velmora::app {
 
-VaultFileWrites::Stamps VaultFileWrites::stampsOf(const std::vector<std::filesystem::path>& files) {
+namespace kept_files {
+
+Stamps stampsOf(const std::vector<std::filesystem::path>& files) {
     Stamps stamps;
     for (const auto& file : files) {
         struct stat info {};
@@ -23,6 +25,10 @@ VaultFileWrites::Stamps VaultFileWrites::stampsOf(const std::vector<std::filesys
     }
     return stamps;
 }
+
+}  // namespace kept_files
+
+using kept_files::stampsOf;
 
 template <class T>
 void VaultFileWrites::keep(std::optional<Copy<T>>& slot, const std::string& owner, std::shared_ptr<const T> value,

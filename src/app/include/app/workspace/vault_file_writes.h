@@ -18,6 +18,29 @@
 
 namespace velmora::app {
 
+// Kept in a namespace of their own: clang 14 leaves the members of a class template nested in
+// the class undefined.
+namespace kept_files {
+
+// Which file a copy was made from: a rewrite (always a rename) or a removal changes it.
+struct FileStamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0;
+    long long size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+using Stamps = std::vector<FileStamp>;
+Stamps stampsOf(const std::vector<std::filesystem::path>& files);
+template <class T>
+struct Copy {
+    std::string owner;
+    std::shared_ptr<const T> value;
+    Stamps stamps;
+    quint64 generation = 0;
+};
+
+}  // namespace kept_files
+
 // When a write of the owner's files was asked, as the lock, sign-out and clear count it. A write
 // is dropped once the workspace was locked, signed out or cleared since; one that outlives a lock
 // (the user's own change, saved even when the lock follows at once) only once it was cleared since.
@@ -85,22 +108,10 @@ public:
     static void dropCopiesAfterLock(std::shared_ptr<VaultFileWrites> files);
 
 private:
-    // Which file a copy was made from: a rewrite (always a rename) or a removal changes it.
-    struct FileStamp {
-        bool exists = false;
-        unsigned long long device = 0, inode = 0;
-        long long size = 0, seconds = 0, nanoseconds = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
-    using Stamps = std::vector<FileStamp>;
-    static Stamps stampsOf(const std::vector<std::filesystem::path>& files);
+    using FileStamp = kept_files::FileStamp;
+    using Stamps = kept_files::Stamps;
     template <class T>
-    struct Copy {
-        std::string owner;
-        std::shared_ptr<const T> value;
-        Stamps stamps;
-        quint64 generation = 0;
-    };
+    using Copy = kept_files::Copy<T>;
     std::shared_ptr<const vault::LocalDataVault> currentVault(const vault::LocalDataVaultStore& store,
                                                               const std::string& owner, const VaultWriteTicket& ticket);
     template <class T>
