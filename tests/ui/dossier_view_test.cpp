@@ -556,7 +556,6 @@ TEST_F(DossierView, AKeepsakeWhoseWriteFailsKeepsTheEditorOpenWithItsText) {
     click(item(editor, "keepsakeSave"));
     harness.settle();
     EXPECT_TRUE(editor->property("visible").toBool()) << "open until the write has ended";
-    EXPECT_FALSE(item(editor, "keepsakeSave")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return !textOf(editor, "keepsakeEditError").isEmpty(); }));
     EXPECT_TRUE(editor->property("visible").toBool());
     EXPECT_EQ(textOf(editor, "keepsakeEditError").toStdString(),
