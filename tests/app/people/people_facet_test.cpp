@@ -355,7 +355,9 @@ TEST_F(PeopleTest, ChangesQueuedBehindAFailedWriteAreMadeOnTheStoredListOrReport
     EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Cy"}));
     EXPECT_EQ(people().relationshipPerson(1)->relationshipRole, RelationshipRole::family);
     for (const auto& person : stored) {
-        if (person.id == ann) EXPECT_EQ(person.relationshipRole, RelationshipRole::family);
+        if (person.id == ann) {
+            EXPECT_EQ(person.relationshipRole, RelationshipRole::family);
+        }
     }
     EXPECT_FALSE(error().empty()) << "the failure is said";
 }
