@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "custom_descriptor_record.h"
-#include "model_file_placement.h"
+#include "inference/model_file_placement.h"
 #include "platform/app_identity.h"
 #include "platform/atomic_file.h"
 #include "platform/xdg.h"

@@ -1,4 +1,4 @@
-#include "model_file_placement.h"
+#include "inference/model_file_placement.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,6 +149,46 @@ void placeModelFile(const fs::path& source, const fs::path& destination) {
         std::error_code ignored;  // the model is in place; a leftover download is only clutter
         fs::remove(source, ignored);
     }
+}
+
+void placeModelFolder(const fs::path& source, const fs::path& destination) {
+    const fs::path folder = destination.parent_path();
+    if (::rename(source.c_str(), destination.c_str()) == 0) {
+        syncFolder(folder);
+        return;
+    }
+    if (errno != EXDEV) fail("cannot install the model folder", source, errno);
+
+    // Another file system: the copy is built under a hidden name, so no half folder is ever seen.
+    std::string pattern = (folder / ".install-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) fail("cannot create a folder for the model", folder, errno);
+    const fs::path staged = pattern;
+    try {
+        for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
+            const fs::path target = staged / it->path().lexically_relative(source);
+            const auto type = it->symlink_status().type();
+            if (type == fs::file_type::directory) {
+                fs::create_directory(target);
+                fs::permissions(target, fs::perms::owner_all);
+            } else if (type == fs::file_type::regular) {
+                const fs::path copy = stageCopy(it->path(), target.parent_path());
+                if (::rename(copy.c_str(), target.c_str()) != 0) {
+                    const int error = errno;
+                    std::error_code ignored;
+                    fs::remove(copy, ignored);
+                    fail("cannot install the model file", target, error);
+                }
+            }
+        }
+        if (::rename(staged.c_str(), destination.c_str()) != 0) fail("cannot install the model folder", destination, errno);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(staged, ignored);
+        throw;
+    }
+    syncFolder(folder);
+    std::error_code ignored;  // the model is in place; a leftover download is only clutter
+    fs::remove_all(source, ignored);
 }
 
 }  // namespace velmora::inference

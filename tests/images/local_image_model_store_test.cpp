@@ -72,6 +72,23 @@ TEST_F(StoreFixture, InstallsADownloadedFolderFromAWrapperAndReplacesAnEarlierIn
         EXPECT_EQ(entry.path().filename().string().rfind("TolvaImageModel-", 0), std::string::npos);
 }
 
+// The download cache and the models folder on two disks: the folder is copied, nothing is lost.
+TEST_F(StoreFixture, InstallsADownloadedFolderThatLiesOnAnotherFileSystem) {
+    const test::ForeignFolder cache(temp.path());
+    if (cache.path().empty()) GTEST_SKIP() << "no second file system to download onto";
+    const fs::path package = cache / "download";
+    writeModelFolder(package / "wrapper" / "some-name");
+    std::ofstream(package / "wrapper" / "some-name" / "unet" / "weights.bin") << std::string(1 << 16, 'w');
+    fs::create_directory_symlink("/", package / "wrapper" / "some-name" / "root-link");
+    const fs::path installed = store.installDownloadedModelPackage(package, sd15);
+    EXPECT_EQ(store.status(sd15), LocalImageModelStatus::ready(sd15, installed));
+    EXPECT_EQ(fs::file_size(installed / "unet" / "weights.bin"), 1u << 16);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(installed / "root-link"))) << "links are not copied";
+    EXPECT_FALSE(fs::exists(package));
+    for (const auto& entry : fs::directory_iterator(store.imageModelsDirectory()))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "no staging folder is left";
+}
+
 TEST_F(StoreFixture, InstallFailures) {
     try {
         store.installDownloadedModelPackage(temp / "absent.zip", sd15);

@@ -256,30 +256,13 @@ TEST(LocalModelStore, AFolderStandingWhereTheFileGoesIsReplaced) {
     EXPECT_EQ(fs::directory_iterator(f.models / "qwen3-0.6b")->path(), installed) << "no staging file is left";
 }
 
-// A private folder on another file system, when the machine has one.
-struct ForeignFolder {
-    fs::path path;
-    ForeignFolder() {
-        std::string pattern = "/dev/shm/velmora-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~ForeignFolder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-};
-
 TEST(LocalModelStore, InstallsAFileThatLiesOnAnotherFileSystem) {
     ModelStoreFixture f;
-    ForeignFolder foreign;
-    struct stat here {}, there {};
-    if (foreign.path.empty() || ::stat(f.folder.path().c_str(), &here) != 0 ||
-        ::stat(foreign.path.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
-        GTEST_SKIP() << "no second file system to download onto";
-    }
+    const test::ForeignFolder foreign(f.folder.path());
+    if (foreign.path().empty()) GTEST_SKIP() << "no second file system to download onto";
     auto store = f.makeStore();
     f.install(D::qwen3_0_6B(), "old");
-    const fs::path download = foreign.path / "download.bin";
+    const fs::path download = foreign / "download.bin";
     std::string weights(3 << 20, '\0');
     for (std::size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<char>(i * 7);
     writeFile(download, weights);

@@ -32,6 +32,22 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ec);
 }
 
+ForeignFolder::ForeignFolder(const fs::path& here) {
+    std::string pattern = "/dev/shm/velmora-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    struct stat ours {}, theirs {};
+    if (::stat(here.c_str(), &ours) == 0 && ::stat(pattern.c_str(), &theirs) == 0 && ours.st_dev != theirs.st_dev) {
+        path_ = pattern;
+        return;
+    }
+    ::rmdir(pattern.c_str());
+}
+
+ForeignFolder::~ForeignFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+}
+
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) {
         had_ = true;

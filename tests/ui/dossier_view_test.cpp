@@ -11,6 +11,9 @@
 #include "app/people/people_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app/app_services.h"
+#include "platform/atomic_file.h"
+#include "platform/linux_wording.h"
+#include "relationships/relationship_people_store.h"
 #include "records/dates.h"
 #include "records/server_thread_payloads.h"
 #include "test_support/local_https_server.h"
@@ -531,6 +534,69 @@ TEST_F(DossierView, TheKeepsakeEditorAddsEditsRemovesAndRefusesAPastTheLimit) {
     settleProjection();
     EXPECT_EQ(people().relationshipPerson(1)->keepsakes.size(), 23u);
     EXPECT_FALSE(isShown(root, "keepsakeRow." + QString::fromStdString(second.id)));
+}
+
+// The people file cannot be written: the editor stays open with what was typed and says why,
+// nothing is stored, and a save once the file can be written again closes it.
+TEST_F(DossierView, AKeepsakeWhoseWriteFailsKeepsTheEditorOpenWithItsText) {
+    save("Lou", 1, std::nullopt);
+    QQuickItem* root = show();
+    const auto file = home.model().services().relationshipPeopleStore->encryptedPeopleURL(
+        workspace().sessionOwnerKeys().front());
+    const auto kept = platform::readFile(file);
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocker");
+
+    click(item(root, "keepsakeButton"));
+    harness.settle();
+    auto* editor = findNamed(root->window()->contentItem(), "keepsakeEditorSheet");
+    auto* text = item(editor, "keepsakeEditorText");
+    text->setProperty("text", "The way she hums while cooking");
+    harness.settle();
+    click(item(editor, "keepsakeSave"));
+    harness.settle();
+    EXPECT_TRUE(editor->property("visible").toBool()) << "open until the write has ended";
+    ASSERT_TRUE(waitUntil([&] { return !textOf(editor, "keepsakeEditError").isEmpty(); }));
+    EXPECT_TRUE(editor->property("visible").toBool());
+    EXPECT_EQ(textOf(editor, "keepsakeEditError").toStdString(),
+              platform::linuxWording("Could not save that change on this Mac. Please try again."));
+    EXPECT_EQ(text->property("text").toString(), "The way she hums while cooking");
+    EXPECT_TRUE(people().relationshipPerson(1)->keepsakes.empty());
+    shoot(root, "dossier-keepsake-editor-write-failed");
+
+    std::filesystem::remove_all(file);
+    platform::writeFileAtomically(file, kept);
+    click(item(editor, "keepsakeSave"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
+    ASSERT_EQ(people().relationshipPerson(1)->keepsakes.size(), 1u);
+    EXPECT_EQ(people().relationshipPerson(1)->keepsakes[0].text, "The way she hums while cooking");
+}
+
+// Unlinking whose write fails keeps the link sheet open and says so; the link stays.
+TEST_F(DossierView, AnUnlinkWhoseWriteFailsKeepsTheLinkSheetOpen) {
+    const auto id = save("Lena Park", 1, RelationshipRole::family);
+    ASSERT_TRUE(people().linkVelmoraProfile(QString::fromStdString(id), "user-lena"));
+    QCoro::waitFor(people().settlePeopleSaves());
+    QQuickItem* root = show();
+    const auto file = home.model().services().relationshipPeopleStore->encryptedPeopleURL(
+        workspace().sessionOwnerKeys().front());
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocker");
+    click(item(root, "dossierProfileButton"));
+    harness.settle();
+    auto* sheet = findNamed(root->window()->contentItem(), "personLinkSheet");
+    ASSERT_TRUE(sheet->property("visible").toBool());
+    click(item(sheet, "unlinkProfile"));
+    harness.settle();
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("saving").toBool(); }));
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(sheet->property("message").toString().toStdString(),
+              platform::linuxWording("Could not save that change on this Mac. Please try again."));
+    EXPECT_EQ(people().relationshipPerson(1)->velmoraUserID, "user-lena");
+    click(item(sheet, "personLinkDone"));
+    harness.settle();
+    EXPECT_FALSE(sheet->property("visible").toBool());
 }
 
 TEST_F(DossierView, AKeepsakeRetrySavesTheTypedTextForAPersonFirstKnownFromMessages) {

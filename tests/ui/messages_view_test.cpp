@@ -17,6 +17,7 @@
 #include <mutex>
 #include <sys/stat.h>
 
+#include "app/app_services.h"
 #include "app/messages/messages_facet.h"
 #include "app/messages/vcard_contacts_source.h"
 #include "app/people/people_facet.h"
@@ -28,6 +29,7 @@
 #include "support/tiny_projector.h"
 #endif
 #include "test_support/temp_folder.h"
+#include "vault/local_data_vault_store.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -659,8 +661,9 @@ TEST_F(MessagesView, AHeardNameTheWindowAndTheRoleMenusSetWhatIsSavedAndClearSav
     said.text = "I had dinner with Jordan yesterday and it felt easy again.";
     home.model().workspace()->publishMessages({said});
     connectWithoutContacts();
+    // The heard names are worked out on a worker after the messages change.
+    waitFor([&] { return isShown(root, "connectMention.Jordan"); });
     ASSERT_TRUE(isShown(root, "namesHeard"));
-    ASSERT_TRUE(isShown(root, "connectMention.Jordan"));
     const auto jordan = controller().conversations()[1].id;
     ASSERT_EQ(controller().conversations()[1].displayTitle, "jordan@example.com");
 
@@ -689,8 +692,8 @@ TEST_F(MessagesView, AHeardNameTheWindowAndTheRoleMenusSetWhatIsSavedAndClearSav
     EXPECT_EQ(people().peopleValue()[0].name, "Jordan");
     EXPECT_EQ(people().peopleValue()[0].messagesConversationID, jordan);
     EXPECT_EQ(people().peopleValue()[0].relationshipRole, relationships::RelationshipRole::family);
-    // Connected, the name is no longer only heard.
-    EXPECT_FALSE(isShown(root, "connectMention.Jordan"));
+    // Connected, the name is no longer only heard, once the names are worked out again.
+    waitFor([&] { return !people().isSaving() && !isShown(root, "connectMention.Jordan"); });
 
     // The saved person's role menu changes the stored role.
     const QString id = QString::fromStdString(people().peopleValue()[0].id);
@@ -707,6 +710,8 @@ TEST_F(MessagesView, AHeardNameTheWindowAndTheRoleMenusSetWhatIsSavedAndClearSav
     EXPECT_EQ(people().peopleValue().size(), 1u);
     press("clearSavedButton");
     press("clearConfirmation.confirm");
+    // A clearing is shown once its write has ended.
+    waitFor([&] { return !people().isSaving(); });
     EXPECT_TRUE(people().peopleValue().empty());
     EXPECT_FALSE(isShown(root, "savedPerson." + id));
     EXPECT_FALSE(isShown(root, "clearSavedButton"));
@@ -950,6 +955,34 @@ TEST_F(MessagesView, ARefusedSaveShowsTheReasonAndKeepsTheDraft) {
     EXPECT_TRUE(textOf(root, "noticeText").startsWith("That name or alias is already linked to Maya"))
         << textOf(root, "noticeText").toStdString();
     EXPECT_EQ(people().peopleValue().size(), 1u);
+}
+
+// The vault cannot be written: the review comes back as it was chosen and the confirmation goes.
+TEST_F(MessagesView, AReplayWhoseWriteFailsGivesTheReviewBack) {
+    connectWithoutContacts();
+    controller().selectConversation(controller().conversations()[0].id);
+    harness.settle();
+    controller().setPersonName("Maya");
+    press("analyzeButton");
+    waitFor([&] { return controller().draft().has_value(); });
+    const auto draft = *controller().draft();
+    ASSERT_GE(draft.insights.size(), 2u);
+    press("insightCard." + QString::fromStdString(draft.insights[0].id));
+    const auto chosen = controller().selectedInsightIDs();
+    const auto vaultFile = home.model().services().localDataVaultStore->encryptedVaultURL(
+        home.model().workspace()->sessionOwnerKeys().front());
+    std::filesystem::remove_all(vaultFile);
+    std::filesystem::create_directories(vaultFile / "blocker");
+    press("saveReplayButton");
+    waitFor([&] { return !people().isSaving(); });
+    ASSERT_TRUE(controller().draft().has_value());
+    EXPECT_EQ(controller().draft()->insights.size(), draft.insights.size());
+    EXPECT_EQ(controller().draft()->conversationID, draft.conversationID);
+    EXPECT_EQ(controller().selectedInsightIDs(), chosen);
+    EXPECT_TRUE(isShown(root, "replayReview"));
+    EXPECT_FALSE(textOf(root, "noticeText").startsWith("Tolva now knows")) << textOf(root, "noticeText").toStdString();
+    EXPECT_FALSE(textOf(root, "noticeText").isEmpty());
+    EXPECT_TRUE(people().peopleValue().empty());
 }
 
 #ifdef VELMORA_SERVICE_PROGRAM

@@ -11,6 +11,7 @@
 #include "app/app_services.h"
 #include "app/chat/chat_facet.h"
 #include "app/chat/chat_room_status.h"
+#include "app/failure_log.h"
 #include "app/chat/session_recap.h"
 #include "app/json_variant.h"
 #include "app/workspace/workspace_facet.h"
@@ -40,7 +41,9 @@ bool isLocalLane(ConversationSource) { return true; }
 
 std::vector<std::string> ChatFacet::sessionOwnerKeys() const { return workspace_.sessionOwnerKeys(); }
 
-void ChatFacet::reportStoreFailure(const std::exception& error) { model_.setErrorMessage(QString::fromUtf8(error.what())); }
+void ChatFacet::reportStoreFailure(const std::exception& error) {
+    model_.setErrorMessage(QString::fromStdString(failureSentence(error)));
+}
 
 void ChatFacet::persistActiveLocalSessionSelection(const std::optional<std::string>& id) {
     const auto keys = sessionOwnerKeys();
@@ -66,6 +69,11 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
     const auto s = state();
     const auto keys = sessionOwnerKeys();
     if (!s.modelReady() || s.activeReplyPath() != chat::VelmoraReplyPath::localTolva || keys.empty()) return;
+    // Saved once the clearing has ended: a thread written now would outlive it.
+    if (clearingHistory_) {
+        saveAfterClearing_ = true;
+        return;
+    }
     const auto& messages = messagesValue();
     const auto firstUser = std::find_if(messages.begin(), messages.end(),
                                         [](const auto& b) { return b.role == BubbleRole::user; });
@@ -77,7 +85,8 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
         kept.push_back(bubble);
     }
     auto id = model_.activeLocalSessionID().toStdString();
-    if (id.empty()) id = chat_detail::newID();
+    const bool firstSave = id.empty();
+    if (firstSave) id = chat_detail::newID();
     const auto* existing = knownSession(id);
     const auto now = records::currentDate();
 
@@ -99,12 +108,21 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
     session.updatedAt = now;
     session.messages = std::move(kept);
 
+    // Set now, so that the saves after this one, asked before it is written, go to the same thread.
     model_.setActiveLocalSessionID(toQString(id));
     const auto version = ++sessionSaveCount_;
     // Shared with the write: the thread is not copied again for it.
     auto unsaved = std::make_shared<const storage::LocalConversationSession>(std::move(session));
     unsavedSessions_[id] = {version, unsaved};
-    start(storeSession(std::move(unsaved), keys.front(), s.selectedConversationSource, version));
+    auto ended = [this, id, version, firstSave](bool stored) {
+        if (stored || !firstSave) return;
+        // A thread never stored has no id yet, unless a later save of it is still on its way.
+        const auto unsavedEntry = unsavedSessions_.find(id);
+        if (unsavedEntry == unsavedSessions_.end() || unsavedEntry->second.first != version) return;
+        unsavedSessions_.erase(unsavedEntry);
+        if (model_.activeLocalSessionID().toStdString() == id) model_.setActiveLocalSessionID(QString());
+    };
+    start(storeSession(std::move(unsaved), keys.front(), s.selectedConversationSource, version, std::move(ended)));
 }
 
 const storage::LocalConversationSession* ChatFacet::knownSession(const std::string& id) const {
@@ -117,8 +135,8 @@ const storage::LocalConversationSession* ChatFacet::knownSession(const std::stri
 }
 
 QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConversationSession> session,
-                                      std::string ownerKey,
-                                      ConversationSource lane, quint64 version) {
+                                      std::string ownerKey, ConversationSource lane, quint64 version,
+                                      std::function<void(bool stored)> ended) {
     QPointer<ChatFacet> self(this);
     const auto generation = sessionGeneration_;
     ++sessionSavesInFlight_;
@@ -143,6 +161,7 @@ QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConver
             } catch (const std::exception& error) {
                 reportStoreFailure(error);
             }
+            if (ended) ended(false);
         } else {
             // The unsaved copy stays readable until the list holding the stored one is published.
             auto saved = std::make_shared<const storage::LocalConversationSession>(std::move(*stored));
@@ -161,6 +180,7 @@ QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConver
             if (published) {
                 const auto unsaved = unsavedSessions_.find(saved->id);
                 if (unsaved != unsavedSessions_.end() && unsaved->second.first == version) unsavedSessions_.erase(unsaved);
+                if (ended) ended(true);
             }
             // A save counts as settled once the world model has taken the turn in.
             if (model_.phase() == AppModel::Phase::signedIn) {
@@ -434,29 +454,39 @@ QCoro::Task<> ChatFacet::deleteStoredSession(std::string id) {
 
 void ChatFacet::clearLocalChatHistory() {
     auto keys = sessionOwnerKeys();
-    if (keys.empty()) return;
-    // No save asked before this may put a thread back, and the screen leaves the thread at once:
-    // nothing shown can be saved again while the files go.
+    if (keys.empty() || clearingHistory_) return;
+    start(deleteStoredSessions(std::move(keys)));
+}
+
+// The screen leaves its thread once every thread is deleted; until then no save starts, so
+// nothing written meanwhile can bring a thread back. A failed clearing changes nothing shown,
+// and the save held back while it ran is made then.
+QCoro::Task<> ChatFacet::deleteStoredSessions(std::vector<std::string> ownerKeys) {
+    QPointer<ChatFacet> self(this);
+    clearingHistory_ = true;
+    saveAfterClearing_ = false;
+    auto remove = [store = services_.localConversationStore, ownerKeys] {
+        for (const auto& key : ownerKeys) store->deleteAll(key);
+    };
+    const bool removed = co_await removeOnSessionWriter(std::move(remove), sessionGeneration_);
+    if (!self) co_return;
+    clearingHistory_ = false;
+    if (!removed) {
+        if (std::exchange(saveAfterClearing_, false)) saveActiveLocalSessionIfNeeded();
+        co_return;
+    }
+    saveAfterClearing_ = false;
+    // No save asked before this may put a thread back.
     detachPendingSessionSaves();
     model_.setActiveLocalSessionID(QString());
     setRecoveryState(std::nullopt);
     workspace_.pendingRetryContent.reset();
     setActiveLens(std::nullopt);
+    workspace_.publishLocalSessions({});
+    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
     const auto& snapshot = workspace_.privateState().personalization;
     publishMessages(snapshot ? currentMessages(*snapshot) : std::vector<records::ChatBubble>{});
     model_.setErrorMessage(QString());
-    start(deleteStoredSessions(std::move(keys)));
-}
-
-QCoro::Task<> ChatFacet::deleteStoredSessions(std::vector<std::string> ownerKeys) {
-    QPointer<ChatFacet> self(this);
-    auto remove = [store = services_.localConversationStore, ownerKeys] {
-        for (const auto& key : ownerKeys) store->deleteAll(key);
-    };
-    const bool removed = co_await removeOnSessionWriter(std::move(remove), sessionGeneration_);
-    if (!self || !removed) co_return;
-    workspace_.publishLocalSessions({});
-    if (workspace_.hooks().refreshLocalStorageReport) workspace_.hooks().refreshLocalStorageReport();
 }
 
 void ChatFacet::selectAssistantMemoryPolicy(const QString& policyName) {
@@ -479,11 +509,28 @@ void ChatFacet::clearActiveLocalThreadMemory() {
     auto cleared = std::make_shared<const storage::LocalConversationSession>(
         known->clearingLocalRecap(records::currentDate()));
     const auto version = ++sessionSaveCount_;
+    // Later saves of the thread build on the forget point; a failed write takes it back.
+    std::optional<std::pair<quint64, std::shared_ptr<const storage::LocalConversationSession>>> before;
+    if (const auto it = unsavedSessions_.find(id); it != unsavedSessions_.end()) before = it->second;
     unsavedSessions_[id] = {version, cleared};
     const auto lane = cleared->source;
-    start(storeSession(std::move(cleared), keys.front(), lane, version));
-    model_.setErrorMessage(QString());
-    startAbandon();
+    // The connection goes only once the forget point is stored: until then the reply under way
+    // may go on from the thread as it was.
+    auto ended = [this, id, version, before](bool stored) {
+        if (stored) {
+            model_.setErrorMessage(QString());
+            startAbandon();
+            return;
+        }
+        const auto it = unsavedSessions_.find(id);
+        if (it == unsavedSessions_.end() || it->second.first != version) return;
+        if (before) {
+            it->second = *before;
+        } else {
+            unsavedSessions_.erase(it);
+        }
+    };
+    start(storeSession(std::move(cleared), keys.front(), lane, version, std::move(ended)));
 }
 
 // The saved turn is merged into the world model after the session's own write.

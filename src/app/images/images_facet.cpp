@@ -123,7 +123,12 @@ void ImagesFacet::refreshLocalImageModelStatus() {
 }
 
 void ImagesFacet::activateLocalImageModel(const LocalImageModelDescriptor& descriptor) {
-    services_.defaults->set(images::LocalImageModelStore::activeModelKey(), descriptor.id);
+    try {
+        services_.defaults->set(images::LocalImageModelStore::activeModelKey(), descriptor.id);
+    } catch (const std::exception& error) {
+        model_.setLocalImageGenerationMessage(toQString(settingNotSavedSentence(error)));
+        return;
+    }
     refreshLocalImageModelStatus();
     model_.setLocalImageGenerationMessage(toQString(shownImageModelName(descriptor) + " selected for local image generation."));
 }
@@ -239,8 +244,9 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
             co_return;
         }
         logFailureDetail(error);
-        setTransferState(id, ModelTransferState::failed(error.what()));
-        model_.setLocalImageGenerationMessage(toQString(std::string(error.what())));
+        const auto sentence = failureSentence(error);
+        setTransferState(id, ModelTransferState::failed(sentence));
+        model_.setLocalImageGenerationMessage(toQString(sentence));
         co_return;
     }
     if (!self) co_return;

@@ -12,6 +12,7 @@
 
 #include "app/app_model.h"
 #include "app/app_services.h"
+#include "app/failure_log.h"
 #include "app/json_variant.h"
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
@@ -72,7 +73,13 @@ void MessagesFacet::chooseDatabase(const QString& path) {
     const std::filesystem::path chosen = path.isEmpty() ? velmora::messages::MacMessagesReader::defaultDatabasePath()
                                                         : std::filesystem::path(path.toStdString());
     if (const auto& defaults = model_.services().defaults) {
-        defaults->set(kDatabasePathKey, path.isEmpty() ? std::string() : chosen.string());
+        // The database chosen is read all the same; only the next start forgets it.
+        try {
+            defaults->set(kDatabasePathKey, path.isEmpty() ? std::string() : chosen.string());
+        } catch (const std::exception& error) {
+            model_.setErrorMessage(toQString(settingNotSavedSentence(error) +
+                                             " Velmora Local reads the chosen database until it closes."));
+        }
     }
     if (chosen == databasePath_) return;
     databasePath_ = chosen;
@@ -180,46 +187,97 @@ void MessagesFacet::buildPeopleMap(MessagesCompanionController* companion) const
     analyzeAll(companion);
 }
 
+namespace {
+
+// The confirmation shown when a change was taken, withdrawn when its write then fails: the
+// failure's sentence takes its place, unless something newer is shown by then.
+class NoticeWithdrawal {
+public:
+    NoticeWithdrawal(MessagesCompanionController* companion, std::string fallback, std::function<void()> giveBack = {})
+        : companion_(companion), fallback_(std::move(fallback)), giveBack_(std::move(giveBack)) {}
+
+    PeopleFacet::SaveOutcome outcome() const {
+        return [companion = companion_, shown = shown_, fallback = fallback_,
+                giveBack = giveBack_](const std::optional<QString>& failure) {
+            if (!failure || !companion) return;
+            if (giveBack) giveBack();
+            if (companion->notice() == *shown) {
+                companion->setNotice(failure->isEmpty() ? fallback : failure->toStdString());
+            }
+        };
+    }
+    // The confirmation is on screen now.
+    void shown() const { *shown_ = companion_->notice(); }
+
+private:
+    QPointer<MessagesCompanionController> companion_;
+    std::string fallback_;
+    std::function<void()> giveBack_;
+    std::shared_ptr<std::optional<std::string>> shown_ = std::make_shared<std::optional<std::string>>();
+};
+
+}  // namespace
+
 bool MessagesFacet::savePersonLink(MessagesCompanionController* companion, qint64 conversationID) {
     if (!companion) return false;
+    const std::string fallback = "Tolva could not connect this person yet.";
+    const NoticeWithdrawal withdrawal(companion, fallback);
     const bool saved = model_.people()->saveRelationshipPerson(
         companion->personName(), companion->parsedAliases(), conversationID, companion->photoAssetIdentifiers(),
-        companion->selectedRelationshipRole());
+        companion->selectedRelationshipRole(), withdrawal.outcome());
     if (!saved) {
         const QString reason = model_.errorMessage();
-        companion->setNotice(reason.isEmpty() ? "Tolva could not connect this person yet." : reason.toStdString());
+        companion->setNotice(reason.isEmpty() ? fallback : reason.toStdString());
         return false;
     }
     companion->markPersonConnected();
+    withdrawal.shown();
     refreshPhotoReferences(companion);
     return true;
 }
 
 bool MessagesFacet::saveReplay(MessagesCompanionController* companion) {
     if (!companion || !companion->draft()) return false;
-    const int count = static_cast<int>(companion->selectedInsightIDs().size());
-    const bool saved = model_.people()->saveRelationshipReplay(
-        *companion->draft(), companion->selectedInsightIDs(), companion->personName(), companion->parsedAliases(),
-        companion->photoAssetIdentifiers(), companion->selectedRelationshipRole());
+    const auto draft = *companion->draft();
+    const auto selection = companion->selectedInsightIDs();
+    const int count = static_cast<int>(selection.size());
+    const std::string fallback = "Tolva could not save this person yet.";
+    // The review comes back as it was, unless the user has moved on to another one.
+    const NoticeWithdrawal withdrawal(companion, fallback, [companion = QPointer(companion), draft, selection] {
+        if (!companion || companion->draft() || companion->isShowingBatchResults() ||
+            companion->selectedConversationID() != draft.conversationID) {
+            return;
+        }
+        companion->setDraft(draft);
+        companion->setSelectedInsightIDs(selection);
+    });
+    const bool saved = model_.people()->saveRelationshipReplay(draft, selection, companion->personName(),
+                                                               companion->parsedAliases(),
+                                                               companion->photoAssetIdentifiers(),
+                                                               companion->selectedRelationshipRole(), withdrawal.outcome());
     if (!saved) {
         const QString reason = model_.errorMessage();
-        companion->setNotice(reason.isEmpty() ? "Tolva could not save this person yet." : reason.toStdString());
+        companion->setNotice(reason.isEmpty() ? fallback : reason.toStdString());
         return false;
     }
     companion->markSaved(count);
+    withdrawal.shown();
     refreshPhotoReferences(companion);
     return true;
 }
 
 bool MessagesFacet::savePeopleMap(MessagesCompanionController* companion) {
     if (!companion) return false;
-    const auto count = model_.people()->saveRelationshipPeopleMap(companion->peopleMapCandidates());
+    const std::string fallback = "Tolva could not save this map yet.";
+    const NoticeWithdrawal withdrawal(companion, fallback);
+    const auto count = model_.people()->saveRelationshipPeopleMap(companion->peopleMapCandidates(), withdrawal.outcome());
     if (!count) {
         const QString reason = model_.errorMessage();
-        companion->setNotice(reason.isEmpty() ? "Tolva could not save this map yet." : reason.toStdString());
+        companion->setNotice(reason.isEmpty() ? fallback : reason.toStdString());
         return false;
     }
     companion->markPeopleMapSaved(*count);
+    withdrawal.shown();
     return true;
 }
 
@@ -231,14 +289,16 @@ bool MessagesFacet::updatePersonRole(MessagesCompanionController* companion, con
     for (const auto& person : model_.people()->peopleValue()) {
         if (person.id == personID.toStdString()) name = person.name;
     }
-    if (parsed && model_.people()->updateRelationshipPersonRole(personID.toStdString(), *parsed)) {
+    const std::string fallback = "Tolva could not update that relationship yet.";
+    const NoticeWithdrawal withdrawal(companion, fallback);
+    if (parsed && model_.people()->updateRelationshipPersonRole(personID.toStdString(), *parsed, withdrawal.outcome())) {
         companion->setNotice("Tolva will remember " + name + " as " +
                              relationships::text::lowercased(roleTitle(*parsed)) + ".");
+        withdrawal.shown();
         return true;
     }
     const QString reason = model_.errorMessage();
-    companion->setNotice(reason.isEmpty() || !parsed ? "Tolva could not update that relationship yet."
-                                                     : reason.toStdString());
+    companion->setNotice(reason.isEmpty() || !parsed ? fallback : reason.toStdString());
     return false;
 }
 

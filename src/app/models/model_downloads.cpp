@@ -9,6 +9,7 @@
 #include "app/failure_log.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
+#include "images/local_image_model_download_service.h"
 #include "inference/catalog_gguf_builds.h"
 
 namespace velmora::app {
@@ -214,16 +215,28 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
             }
             if (!self) co_return;
         }
-        if (makeActive) services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), id);
+        // The model is installed whatever happens to the setting that makes it the active one.
+        bool activated = false;
+        std::optional<std::string> activationFailure;
+        if (makeActive) {
+            try {
+                services_.defaults->set(inference::LocalModelStore::activeModelIDKey(), id);
+                activated = true;
+            } catch (const std::exception& error) {
+                activationFailure = descriptor.displayName + " is installed, but could not be made the active model. " +
+                                    settingNotSavedSentence(error);
+            }
+        }
         setTransferState(id, ModelTransferState::of(Kind::idle));
         setAccessState(id, ModelAccessState::approved);
         clearStorageBlock(descriptor);
-        if (makeActive) loadRuntimeSettings(descriptor);
+        if (activated) loadRuntimeSettings(descriptor);
         refreshLocalModelStatus();
         model_.setErrorMessage(projectorFailure ? toQString(descriptor.displayName +
                                                             " is installed, but its image reader could not be downloaded: " +
                                                             *projectorFailure)
-                                                : QString());
+                               : activationFailure ? toQString(*activationFailure)
+                                                   : QString());
     } catch (const models::ModelStorageShortage& shortage) {
         if (!self) co_return;
         refuseForSpace(shortage.block());
@@ -287,8 +300,10 @@ void ModelsFacet::deleteLocalModel(const inference::LocalModelDescriptor& descri
 void ModelsFacet::clearTemporaryModelDownloads() {
     try {
         services_.modelDownloadService->clearTemporaryDownloads();
+        // "Temp" counts the image downloads too.
+        if (services_.localImageDownloadService) services_.localImageDownloadService->clearTemporaryDownloads();
     } catch (const std::exception& error) {
-        model_.setErrorMessage(toQString(std::string(error.what())));
+        model_.setErrorMessage(toQString(failureSentence(error)));
         return;
     }
     refreshLocalStorageReport();

@@ -265,8 +265,23 @@ std::optional<std::string> PeopleFacet::ensureSavedPerson(const RelationshipMatr
 }
 
 QString PeopleFacet::saveKeepsake(const QString& personID, const QString& keepsakeID, const QString& draft) {
+    const auto ended = [this, personID](const std::optional<QString>& failure) {
+        Q_EMIT keepsakeSaveEnded(personID, !failure, failure.value_or(QString()));
+    };
     // The person may be saved first: the whole change waits for the people being read.
-    if (afterPeopleRead([=, this] { saveKeepsake(personID, keepsakeID, draft); })) return {};
+    if (afterPeopleRead(
+            [=, this] {
+                const auto refusal = storeKeepsake(personID, keepsakeID, draft, ended);
+                if (!refusal.isEmpty()) Q_EMIT keepsakeSaveEnded(personID, false, refusal);
+            },
+            ended)) {
+        return {};
+    }
+    return storeKeepsake(personID, keepsakeID, draft, ended);
+}
+
+QString PeopleFacet::storeKeepsake(const QString& personID, const QString& keepsakeID, const QString& draft,
+                                   const SaveOutcome& ended) {
     // A refusal that leaves no sentence of its own must not show an older, unrelated one.
     model_.setErrorMessage(QString());
     const auto* person = projectedPerson(personID);
@@ -295,8 +310,9 @@ QString PeopleFacet::saveKeepsake(const QString& personID, const QString& keepsa
     }
     const auto keepsake = people::keepsakeFromDraft(draft.toStdString(), edited, records::currentDate());
     const bool editing = edited.has_value();
-    if (updatePersonKeepsakes(*savedID,
-                              [keepsake, editing](RelationshipPerson& p) { people::applyKeepsake(p.keepsakes, keepsake, editing); })) {
+    if (updatePersonKeepsakes(
+            *savedID, [keepsake, editing](RelationshipPerson& p) { people::applyKeepsake(p.keepsakes, keepsake, editing); },
+            ended)) {
         return {};
     }
     const auto error = model_.errorMessage();
@@ -413,7 +429,10 @@ bool PeopleFacet::confirmProfileLink(const QString& personID, const QString& pro
     const auto* person = projectedPerson(personID);
     const auto savedID = person ? ensureSavedPerson(*person) : std::nullopt;
     if (!savedID) return false;
-    return profileID.isEmpty() ? unlinkVelmoraProfile(q(*savedID)) : linkVelmoraProfile(q(*savedID), profileID);
+    const auto ended = [this, personID](const std::optional<QString>& failure) {
+        Q_EMIT profileLinkSaveEnded(personID, !failure, failure.value_or(QString()));
+    };
+    return storeProfileLink(*savedID, profileID.toStdString(), ended);
 }
 
 void PeopleFacet::loadPeopleForLinking() {

@@ -10,6 +10,7 @@
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/chat/chat_facet.h"
+#include "app/failure_log.h"
 #include "app/json_variant.h"
 #include "app/worker.h"
 #include "app/people/relationship_people_context.h"
@@ -80,7 +81,7 @@ void PeopleFacet::applyLoadedPeople(const std::string& owner, std::vector<Relati
     setDrafts({});
     loadedOwner_ = owner;
     ++saveGeneration_;
-    pendingSaves_.clear();
+    dropQueuedSaves();
     storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>(std::move(people));
     publishPeople(storedPeople_);
 }
@@ -89,10 +90,12 @@ void PeopleFacet::dropPeople() {
     loadedOwner_.reset();
     readingOwner_.reset();
     ++readGeneration_;
-    afterRead_.clear();
+    for (const auto& waiting : std::exchange(afterRead_, {})) {
+        if (waiting.outcome) waiting.outcome(notStoredSentence());
+    }
     ++privateGeneration_;
     ++saveGeneration_;
-    pendingSaves_.clear();
+    dropQueuedSaves();
     storedPeople_ = std::make_shared<const std::vector<RelationshipPerson>>();
     setDrafts({});
     mentions_.clear();
@@ -167,19 +170,19 @@ std::shared_ptr<const std::vector<RelationshipPerson>> peopleOf(const std::share
 
 }  // namespace
 
+QString PeopleFacet::notStoredSentence() {
+    return toQString(platform::linuxWording("Could not save that change on this Mac. Please try again."));
+}
+
 const std::vector<RelationshipPerson>& PeopleFacet::latestPeople() const {
     return pendingSaves_.empty() ? *people_ : pendingSaves_.back()->people;
 }
 
-PeopleFacet::PeopleSnapshot PeopleFacet::latestSnapshot() const {
-    return pendingSaves_.empty() ? people_ : peopleOf(pendingSaves_.back());
-}
-
-bool PeopleFacet::afterPeopleRead(std::function<void()> then, bool evenIfUnreadable) {
+bool PeopleFacet::afterPeopleRead(std::function<void()> then, SaveOutcome outcome, bool evenIfUnreadable) {
     const auto keys = workspace_.sessionOwnerKeys();
     // Behind a read in flight even once loaded otherwise: changes keep the order they were asked in.
     if (keys.empty() || (loadedOwner_ == keys.front() && !readingOwner_)) return false;
-    afterRead_.push_back({std::move(then), evenIfUnreadable});
+    afterRead_.push_back({std::move(then), std::move(outcome), evenIfUnreadable});
     if (readingOwner_ != keys.front()) QCoro::connect(readPeople(keys.front()), this, [] {});
     return true;
 }
@@ -202,12 +205,22 @@ QCoro::Task<> PeopleFacet::readPeople(std::string owner) {
     readingOwner_.reset();
     auto waiting = std::exchange(afterRead_, {});
     const auto keys = workspace_.sessionOwnerKeys();
+    const auto drop = [&waiting](const QString& why, bool evenTheUnreadable) {
+        std::erase_if(waiting, [&](const AfterRead& change) {
+            if (change.evenIfUnreadable && !evenTheUnreadable) return false;
+            if (change.outcome) change.outcome(why);
+            return true;
+        });
+    };
     // Changes asked of an owner who is no longer the session's are not made to another's list.
-    if (keys.empty() || keys.front() != owner) co_return;
+    if (keys.empty() || keys.front() != owner) {
+        drop(notStoredSentence(), true);
+        co_return;
+    }
     if (!loaded) {
         dropPeople();
         model_.setErrorMessage(failure);
-        std::erase_if(waiting, [](const AfterRead& change) { return !change.evenIfUnreadable; });
+        drop(failure, false);
     } else if (loadedOwner_ != owner) {
         applyLoadedPeople(owner, std::move(*loaded));
     }
@@ -217,11 +230,21 @@ QCoro::Task<> PeopleFacet::readPeople(std::string owner) {
     }
 }
 
-void PeopleFacet::storeAndPublish(PendingSave save) {
+bool PeopleFacet::storeAndPublish(const MakeSave& make, SaveOutcome outcome) {
+    std::shared_ptr<PendingSave> save;
+    try {
+        save = make(latestPeople());
+    } catch (const std::exception& error) {
+        model_.setErrorMessage(toQString(std::string(error.what())));
+        return false;
+    }
+    if (!save) return false;
+    save->remake = make;
+    save->outcome = std::move(outcome);
     // Saves show the people at once and the vault when written; a removal or a clearing
     // shows both when written, the vault first.
-    const bool shownAtOnce = save.kind == PendingSave::Kind::store;
-    pendingSaves_.push_back(std::make_shared<const PendingSave>(std::move(save)));
+    const bool shownAtOnce = save->kind == PendingSave::Kind::store;
+    pendingSaves_.push_back(std::move(save));
     if (shownAtOnce) publishPeople(peopleOf(pendingSaves_.back()));
     model_.setErrorMessage(QString());
     if (!writingSaves_) {
@@ -230,6 +253,42 @@ void PeopleFacet::storeAndPublish(PendingSave save) {
         // be applied (or rolled back) before the changes asked right after it are queued behind it.
         QMetaObject::invokeMethod(
             this, [this] { QCoro::connect(writePendingSaves(), this, [] {}); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void PeopleFacet::remakeQueuedSaves(const QString& cause) {
+    auto queued = std::exchange(pendingSaves_, {});
+    for (const auto& save : queued) {
+        const auto& base = pendingSaves_.empty() ? *storedPeople_ : pendingSaves_.back()->people;
+        std::shared_ptr<PendingSave> remade;
+        std::optional<QString> refusal;
+        try {
+            remade = save->remake(base);
+        } catch (const std::exception& error) {
+            refusal = toQString(std::string(error.what()));
+        }
+        if (!remade) {
+            // It built on the change that failed (a keepsake of a person never stored).
+            if (save->outcome) save->outcome(refusal.value_or(cause));
+            continue;
+        }
+        remade->remake = save->remake;
+        remade->outcome = save->outcome;
+        pendingSaves_.push_back(std::move(remade));
+    }
+}
+
+PeopleFacet::PeopleSnapshot PeopleFacet::shownWhileQueued() const {
+    for (auto it = pendingSaves_.rbegin(); it != pendingSaves_.rend(); ++it) {
+        if ((*it)->kind == PendingSave::Kind::store || (*it)->kind == PendingSave::Kind::note) return peopleOf(*it);
+    }
+    return storedPeople_;
+}
+
+void PeopleFacet::dropQueuedSaves() {
+    for (const auto& save : std::exchange(pendingSaves_, {})) {
+        if (save != beingWritten_ && save->outcome) save->outcome(notStoredSentence());
     }
 }
 
@@ -275,6 +334,7 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
     while (!pendingSaves_.empty()) {
         const auto generation = saveGeneration_;
         auto save = pendingSaves_.front();
+        beingWritten_ = save;
         auto stored = storedPeople_;
         std::optional<WrittenVault> written;
         std::optional<QString> failure;
@@ -293,33 +353,42 @@ QCoro::Task<> PeopleFacet::writePendingSaves() {
         try {
             written = co_await runOnWorker(std::move(write), &peopleWriter_);
         } catch (const std::exception& error) {
-            failure = save->failureSentence.value_or(toQString(std::string(error.what())));
+            failure = isDiskFull(error) ? toQString(failureSentence(error))
+                                        : save->failureSentence.value_or(toQString(std::string(error.what())));
         }
         if (!self) co_return;
-        if (generation != saveGeneration_) continue;
+        beingWritten_.reset();
+        if (generation != saveGeneration_) {
+            // Dropped meanwhile (a lock, another owner): it still hears how its own write went.
+            if (save->outcome) save->outcome(written ? std::nullopt : std::optional(failure.value_or(notStoredSentence())));
+            continue;
+        }
         if (clears != files->clears) {
             // A clear that failed half-way: nothing of this save was written, nor of those after it.
-            pendingSaves_.clear();
+            if (save->outcome) save->outcome(notStoredSentence());
+            dropQueuedSaves();
             publishPeople(storedPeople_);
             break;
         }
         pendingSaves_.pop_front();
         if (failure) {
-            // The changes queued after it built on it: the files still hold the list before.
-            pendingSaves_.clear();
-            publishPeople(storedPeople_);
+            // The files still hold the list before it: what was asked after it is made on that list.
             model_.setErrorMessage(*failure);
-            break;
+            if (save->outcome) save->outcome(failure);
+            remakeQueuedSaves(*failure);
+            publishPeople(shownWhileQueued());
+        } else {
+            storedPeople_ = peopleOf(save);
+            const bool wroteVault = written && written->vault;
+            vaultChanged = vaultChanged || wroteVault;
+            refreshDue = refreshDue || save->refreshesWorldModel;
+            if (wroteVault) workspace_.publishWrittenVault(*written);
+            const bool shownAtOnce = save->kind == PendingSave::Kind::store || save->kind == PendingSave::Kind::note;
+            // A save asked for meanwhile was shown at once and builds on this one: it stays shown.
+            if (!shownAtOnce) publishPeople(peopleOf(pendingSaves_.empty() ? save : pendingSaves_.back()));
+            refreshStorageReport();
+            if (save->outcome) save->outcome(std::nullopt);
         }
-        storedPeople_ = peopleOf(save);
-        const bool wroteVault = written && written->vault;
-        vaultChanged = vaultChanged || wroteVault;
-        refreshDue = refreshDue || save->refreshesWorldModel;
-        if (wroteVault) workspace_.publishWrittenVault(*written);
-        const bool shownAtOnce = save->kind == PendingSave::Kind::store || save->kind == PendingSave::Kind::note;
-        // A save asked for meanwhile was shown at once and builds on this one: it stays shown.
-        if (!shownAtOnce) publishPeople(peopleOf(pendingSaves_.empty() ? save : pendingSaves_.back()));
-        refreshStorageReport();
         // One refresh after a burst of saves, from what they published.
         // Not awaited: changes asked while it runs are written at once, and share the next one.
         if (pendingSaves_.empty() && refreshDue) {
@@ -368,26 +437,42 @@ std::vector<worldmodel::PersonalWorldModelAdapter::Person> PeopleFacet::worldMod
 
 // --- saved people ------------------------------------------------------------------------------
 
+void PeopleFacet::tellRefusal(const SaveOutcome& outcome) const {
+    if (outcome) outcome(model_.errorMessage());
+}
+
 bool PeopleFacet::saveRelationshipPerson(const std::string& personName, const std::vector<std::string>& aliases,
                                          std::int64_t messagesConversationID,
                                          const std::vector<std::string>& photoAssetIdentifiers,
-                                         std::optional<RelationshipRole> relationshipRole) {
-    if (afterPeopleRead([=, this] {
-            saveRelationshipPerson(personName, aliases, messagesConversationID, photoAssetIdentifiers, relationshipRole);
-        })) {
+                                         std::optional<RelationshipRole> relationshipRole, SaveOutcome outcome) {
+    if (afterPeopleRead(
+            [=, this] {
+                if (!saveRelationshipPerson(personName, aliases, messagesConversationID, photoAssetIdentifiers,
+                                            relationshipRole, outcome)) {
+                    tellRefusal(outcome);
+                }
+            },
+            outcome)) {
         return true;
     }
+    std::optional<std::string> owner;
     try {
-        const auto owner = writableOwner();
-        auto change = RelationshipPeopleOperations::savingPerson(
-            latestPeople(), owner.value_or(""), personName, aliases, messagesConversationID, photoAssetIdentifiers,
-            relationshipRole, records::currentDate());
-        storeAndPublish({.owner = *owner, .people = std::move(change.people)});
-        return true;
+        owner = writableOwner();
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
+    const auto now = records::currentDate();
+    return storeAndPublish(
+        [owner = owner.value_or(""), personName, aliases, messagesConversationID, photoAssetIdentifiers, relationshipRole,
+         now](const std::vector<RelationshipPerson>& base) {
+            // Refuses without an owner, before anything is queued.
+            auto change = RelationshipPeopleOperations::savingPerson(base, owner, personName, aliases,
+                                                                     messagesConversationID, photoAssetIdentifiers,
+                                                                     relationshipRole, now);
+            return std::make_shared<PendingSave>(PendingSave{.owner = owner, .people = std::move(change.people)});
+        },
+        std::move(outcome));
 }
 
 std::optional<RelationshipPerson> PeopleFacet::relationshipPerson(std::int64_t messagesConversationID) const {
@@ -401,8 +486,14 @@ const vault::LocalDataVaultSourceBackup* PeopleFacet::relationshipReplaySource()
     return RelationshipPeopleOperations::relationshipReplaySource(workspace_.privateState().localDataVault.get());
 }
 
-bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, RelationshipRole role) {
-    if (afterPeopleRead([=, this] { updateRelationshipPersonRole(personID, role); })) return true;
+bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, RelationshipRole role, SaveOutcome outcome) {
+    if (afterPeopleRead(
+            [=, this] {
+                if (!updateRelationshipPersonRole(personID, role, outcome)) tellRefusal(outcome);
+            },
+            outcome)) {
+        return true;
+    }
     const auto& people = latestPeople();
     const auto it = std::find_if(people.begin(), people.end(), [&](const auto& p) { return p.id == personID; });
     if (it == people.end()) {
@@ -411,29 +502,38 @@ bool PeopleFacet::updateRelationshipPersonRole(const std::string& personID, Rela
     }
     const RelationshipPerson person = *it;
     return saveRelationshipPerson(person.name, person.aliases, person.messagesConversationID,
-                                  person.photoAssetIdentifiers, role);
+                                  person.photoAssetIdentifiers, role, std::move(outcome));
 }
 
 bool PeopleFacet::updatePersonKeepsakes(const std::string& personID,
-                                        const std::function<void(RelationshipPerson&)>& change) {
-    if (afterPeopleRead([=, this] { updatePersonKeepsakes(personID, change); })) return true;
+                                        const std::function<void(RelationshipPerson&)>& change, SaveOutcome outcome) {
+    if (afterPeopleRead(
+            [=, this] {
+                if (!updatePersonKeepsakes(personID, change, outcome)) tellRefusal(outcome);
+            },
+            outcome)) {
+        return true;
+    }
     std::optional<std::string> owner;
-    std::optional<RelationshipPeopleChange> changed;
     try {
         owner = writableOwner();
-        if (!owner) return false;
-        changed = RelationshipPeopleOperations::changingPerson(latestPeople(), personID, change, records::currentDate());
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
-    if (!changed) return false;
-    storeAndPublish({.owner = *owner,
-                     .people = std::move(changed->people),
-                     .failureSentence =
-                         toQString(platform::linuxWording("Could not save that change on this Mac. Please try again.")),
-                     .refreshesWorldModel = false});
-    return true;
+    if (!owner) return false;
+    const auto now = records::currentDate();
+    return storeAndPublish(
+        [owner = *owner, personID, change, now](const std::vector<RelationshipPerson>& base) -> std::shared_ptr<PendingSave> {
+            auto changed = RelationshipPeopleOperations::changingPerson(base, personID, change, now);
+            if (!changed) return nullptr;
+            return std::make_shared<PendingSave>(PendingSave{
+                .owner = owner,
+                .people = std::move(changed->people),
+                .failureSentence = notStoredSentence(),
+                .refreshesWorldModel = false});
+        },
+        std::move(outcome));
 }
 
 QCoro::Task<std::vector<records::ThreadParticipantPreview>> PeopleFacet::velmoraPeopleForLinking() {
@@ -467,20 +567,28 @@ void PeopleFacet::removeRelationshipPerson(const std::string& personID) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return;
     }
+    if (!owner) return;
     const auto now = records::currentDate();
-    auto before = latestSnapshot();
-    auto change = owner ? RelationshipPeopleOperations::removingPerson(*before, std::nullopt, *owner, personID, now)
-                        : std::nullopt;
-    if (!change) return;
-    auto drafts = drafts_;
-    drafts.erase(personID);
-    setDrafts(std::move(drafts));
-    storeAndPublish({.kind = PendingSave::Kind::removal,
-                     .owner = *owner,
-                     .people = std::move(change->people),
-                     .vault = [before, owner = *owner, personID, now](const std::optional<vault::LocalDataVault>& vault) {
-                         return std::move(RelationshipPeopleOperations::removingPerson(*before, vault, owner, personID, now)->vault);
-                     }});
+    storeAndPublish(
+        [owner = *owner, personID, now](const std::vector<RelationshipPerson>& base) -> std::shared_ptr<PendingSave> {
+            auto change = RelationshipPeopleOperations::removingPerson(base, std::nullopt, owner, personID, now);
+            if (!change) return nullptr;
+            auto before = std::make_shared<const std::vector<RelationshipPerson>>(base);
+            return std::make_shared<PendingSave>(PendingSave{
+                .kind = PendingSave::Kind::removal,
+                .owner = owner,
+                .people = std::move(change->people),
+                .vault = [before, owner, personID, now](const std::optional<vault::LocalDataVault>& vault) {
+                    return std::move(RelationshipPeopleOperations::removingPerson(*before, vault, owner, personID, now)->vault);
+                }});
+        },
+        // The person's pending photo reading goes with the person.
+        [this, personID](const std::optional<QString>& failure) {
+            if (failure || !drafts_.contains(personID)) return;
+            auto drafts = drafts_;
+            drafts.erase(personID);
+            setDrafts(std::move(drafts));
+        });
 }
 
 void PeopleFacet::clearRelationshipReplay() {
@@ -489,15 +597,22 @@ void PeopleFacet::clearRelationshipReplay() {
     const std::string owner = keys.front();
     // Clearing is also the way out of files that cannot be read: an unreadable people file
     // is deleted, an unreadable vault is left as it is.
-    if (afterPeopleRead([this, owner] { clearPeopleOf(owner); }, true)) return;
+    if (afterPeopleRead([this, owner] { clearPeopleOf(owner); }, {}, true)) return;
     clearPeopleOf(owner);
 }
 
 void PeopleFacet::clearPeopleOf(const std::string& owner) {
-    setDrafts({});
-    model_.setActiveRelationshipVisionPersonID(QString());
-    model_.setRelationshipVisionMessage(QString());
-    storeAndPublish({.kind = PendingSave::Kind::clearing, .owner = owner});
+    storeAndPublish(
+        [owner](const std::vector<RelationshipPerson>&) {
+            return std::make_shared<PendingSave>(PendingSave{.kind = PendingSave::Kind::clearing, .owner = owner});
+        },
+        // The photo readings go once the people have; a failed clearing keeps them.
+        [this](const std::optional<QString>& failure) {
+            if (failure) return;
+            setDrafts({});
+            model_.setActiveRelationshipVisionPersonID(QString());
+            model_.setRelationshipVisionMessage(QString());
+        });
 }
 
 void PeopleFacet::refreshStorageReport() {
@@ -510,58 +625,80 @@ bool PeopleFacet::saveRelationshipReplay(const relationships::RelationshipReplay
                                          const std::set<std::string>& selectedInsightIDs, const std::string& personName,
                                          const std::vector<std::string>& aliases,
                                          const std::optional<std::vector<std::string>>& photoAssetIdentifiers,
-                                         std::optional<RelationshipRole> relationshipRole) {
-    if (afterPeopleRead([=, this] {
-            saveRelationshipReplay(draft, selectedInsightIDs, personName, aliases, photoAssetIdentifiers, relationshipRole);
-        })) {
+                                         std::optional<RelationshipRole> relationshipRole, SaveOutcome outcome) {
+    if (afterPeopleRead(
+            [=, this] {
+                if (!saveRelationshipReplay(draft, selectedInsightIDs, personName, aliases, photoAssetIdentifiers,
+                                            relationshipRole, outcome)) {
+                    tellRefusal(outcome);
+                }
+            },
+            outcome)) {
         return true;
     }
+    std::optional<std::string> owner;
     try {
-        const auto owner = writableOwner();
-        const auto now = records::currentDate();
-        // The people part needs no vault; the vault part is built on the writer, from the
-        // list with this person in it, so both name the same person.
-        auto change = RelationshipPeopleOperations::savingReplay(latestPeople(), std::nullopt, owner.value_or(""), draft,
-                                                                 selectedInsightIDs, personName, aliases,
-                                                                 photoAssetIdentifiers, relationshipRole, now);
-        auto after = std::make_shared<const std::vector<RelationshipPerson>>(change.people);
-        storeAndPublish({.owner = *owner,
-                         .people = std::move(change.people),
-                         .vault = [after, owner = *owner, draft, selectedInsightIDs, name = personName, aliases,
-                                   photoAssetIdentifiers, relationshipRole, now](const auto& vault) {
-                             return RelationshipPeopleOperations::savingReplay(*after, vault, owner, draft,
-                                                                               selectedInsightIDs, name, aliases,
-                                                                               photoAssetIdentifiers, relationshipRole, now)
-                                 .vault;
-                         }});
-        return true;
+        owner = writableOwner();
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
+    const auto now = records::currentDate();
+    return storeAndPublish(
+        [owner = owner.value_or(""), draft, selectedInsightIDs, personName, aliases, photoAssetIdentifiers,
+         relationshipRole, now](const std::vector<RelationshipPerson>& base) {
+            // The people part needs no vault; the vault part is built on the writer, from the
+            // list with this person in it, so both name the same person.
+            auto change = RelationshipPeopleOperations::savingReplay(base, std::nullopt, owner, draft, selectedInsightIDs,
+                                                                     personName, aliases, photoAssetIdentifiers,
+                                                                     relationshipRole, now);
+            auto after = std::make_shared<const std::vector<RelationshipPerson>>(change.people);
+            return std::make_shared<PendingSave>(PendingSave{
+                .owner = owner,
+                .people = std::move(change.people),
+                .vault = [after, owner, draft, selectedInsightIDs, personName, aliases, photoAssetIdentifiers,
+                          relationshipRole, now](const auto& vault) {
+                    return RelationshipPeopleOperations::savingReplay(*after, vault, owner, draft, selectedInsightIDs,
+                                                                      personName, aliases, photoAssetIdentifiers,
+                                                                      relationshipRole, now)
+                        .vault;
+                }});
+        },
+        std::move(outcome));
 }
 
 std::optional<int> PeopleFacet::saveRelationshipPeopleMap(
-    const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates) {
+    const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates, SaveOutcome outcome) {
     const auto included = static_cast<int>(
         std::count_if(candidates.begin(), candidates.end(), [](const auto& c) { return c.isIncluded; }));
-    if (afterPeopleRead([=, this] { saveRelationshipPeopleMap(candidates); })) return included;
+    if (afterPeopleRead(
+            [=, this] {
+                if (!saveRelationshipPeopleMap(candidates, outcome)) tellRefusal(outcome);
+            },
+            outcome)) {
+        return included;
+    }
+    std::optional<std::string> owner;
     try {
-        const auto owner = writableOwner();
-        const auto now = records::currentDate();
-        auto change =
-            RelationshipPeopleOperations::savingPeopleMap(latestPeople(), std::nullopt, owner.value_or(""), candidates, now);
-        auto after = std::make_shared<const std::vector<RelationshipPerson>>(change.people);
-        storeAndPublish({.owner = *owner,
-                         .people = std::move(change.people),
-                         .vault = [after, owner = *owner, candidates, now](const auto& vault) {
-                             return RelationshipPeopleOperations::savingPeopleMap(*after, vault, owner, candidates, now).vault;
-                         }});
+        owner = writableOwner();
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return std::nullopt;
     }
-    return included;
+    const auto now = records::currentDate();
+    const bool taken = storeAndPublish(
+        [owner = owner.value_or(""), candidates, now](const std::vector<RelationshipPerson>& base) {
+            auto change = RelationshipPeopleOperations::savingPeopleMap(base, std::nullopt, owner, candidates, now);
+            auto after = std::make_shared<const std::vector<RelationshipPerson>>(change.people);
+            return std::make_shared<PendingSave>(PendingSave{
+                .owner = owner,
+                .people = std::move(change.people),
+                .vault = [after, owner, candidates, now](const auto& vault) {
+                    return RelationshipPeopleOperations::savingPeopleMap(*after, vault, owner, candidates, now).vault;
+                }});
+        },
+        std::move(outcome));
+    return taken ? std::optional(included) : std::nullopt;
 }
 
 // --- conversations about people -----------------------------------------------------------------

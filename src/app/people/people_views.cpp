@@ -75,18 +75,24 @@ bool PeopleFacet::updateKeepsakes(const QString& personID, const QVariantList& k
 }
 
 bool PeopleFacet::linkVelmoraProfile(const QString& personID, const QString& velmoraUserID) {
-    const std::string userID = velmoraUserID.toStdString();
-    return updatePersonKeepsakes(personID.toStdString(), [userID](RelationshipPerson& p) {
-        p.velmoraUserID = userID;
-        p.prefersVelmoraPhoto = true;
-    });
+    return storeProfileLink(personID.toStdString(), velmoraUserID.toStdString());
 }
 
-bool PeopleFacet::unlinkVelmoraProfile(const QString& personID) {
-    return updatePersonKeepsakes(personID.toStdString(), [](RelationshipPerson& p) {
-        p.velmoraUserID.reset();
-        p.prefersVelmoraPhoto = false;
-    });
+bool PeopleFacet::unlinkVelmoraProfile(const QString& personID) { return storeProfileLink(personID.toStdString(), {}); }
+
+// Linking prefers the account's picture; unlinking gives the local one back.
+bool PeopleFacet::storeProfileLink(const std::string& personID, const std::string& userID, SaveOutcome outcome) {
+    return updatePersonKeepsakes(
+        personID,
+        [userID](RelationshipPerson& p) {
+            if (userID.empty()) {
+                p.velmoraUserID.reset();
+            } else {
+                p.velmoraUserID = userID;
+            }
+            p.prefersVelmoraPhoto = !userID.empty();
+        },
+        std::move(outcome));
 }
 
 bool PeopleFacet::togglePrefersVelmoraPhoto(const QString& personID) {

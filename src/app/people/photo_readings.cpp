@@ -124,34 +124,51 @@ bool PeopleFacet::saveRelationshipVisionDraft(const std::string& personID) {
     std::optional<std::string> owner;
     try {
         owner = writableOwner();
-        const auto draft = drafts_.find(personID);
-        if (!owner || draft == drafts_.end()) {
-            model_.setErrorMessage(nothing);
-            return false;
-        }
-        // Refusals are known without the vault; the note is added to it on the writer.
-        const auto now = records::currentDate();
-        relationships::RelationshipPeopleOperations::savingVisionNote(latestPeople(), std::nullopt, *owner,
-                                                                      draft->second, now);
-        auto people = std::make_shared<const std::vector<RelationshipPerson>>(latestPeople());
-        storeAndPublish({.kind = PendingSave::Kind::note,
-                         .owner = *owner,
-                         .people = *people,
-                         .vault = [people, owner = *owner, note = draft->second, now](const auto& vault) {
-                             return std::optional(relationships::RelationshipPeopleOperations::savingVisionNote(
-                                 *people, vault, owner, note, now));
-                         },
-                         .refreshesWorldModel = false});
     } catch (const std::exception& error) {
         model_.setErrorMessage(toQString(std::string(error.what())));
         return false;
     }
+    const auto found = drafts_.find(personID);
+    if (!owner || found == drafts_.end()) {
+        model_.setErrorMessage(nothing);
+        return false;
+    }
+    const RelationshipVisionDraft draft = found->second;
+    const auto now = records::currentDate();
+    const auto made = [owner = *owner, draft, now](const std::vector<RelationshipPerson>& base) {
+        // Refusals are known without the vault; the note is added to it on the writer.
+        relationships::RelationshipPeopleOperations::savingVisionNote(base, std::nullopt, owner, draft, now);
+        auto people = std::make_shared<const std::vector<RelationshipPerson>>(base);
+        return std::make_shared<PendingSave>(PendingSave{
+            .kind = PendingSave::Kind::note,
+            .owner = owner,
+            .people = *people,
+            .vault = [people, owner, draft, now](const auto& vault) {
+                return std::optional(
+                    relationships::RelationshipPeopleOperations::savingVisionNote(*people, vault, owner, draft, now));
+            },
+            .refreshesWorldModel = false});
+    };
+    const auto* person = findPerson(latestPeople(), personID);
+    const QString saved = person ? toQString("Saved the reviewed photo context for " + person->name +
+                                             ". The image itself was not copied into Tolva.")
+                                 : QString();
+    // A failed write brings the reviewed draft back, unless a newer reading replaced it, and
+    // its sentence takes the place of the confirmation.
+    auto outcome = [this, personID, draft, saved, generation = privateGeneration_](const std::optional<QString>& failure) {
+        if (!failure || generation != privateGeneration_) return;
+        if (!drafts_.contains(personID) && findPerson(latestPeople(), personID)) {
+            auto drafts = drafts_;
+            drafts.emplace(personID, draft);
+            setDrafts(std::move(drafts));
+        }
+        if (model_.relationshipVisionMessage() == saved) model_.setRelationshipVisionMessage(*failure);
+    };
+    if (!storeAndPublish(made, std::move(outcome))) return false;
     auto drafts = drafts_;
     drafts.erase(personID);
     setDrafts(std::move(drafts));
-    model_.setRelationshipVisionMessage(toQString("Saved the reviewed photo context for " +
-                                                  findPerson(latestPeople(), personID)->name +
-                                                  ". The image itself was not copied into Tolva."));
+    model_.setRelationshipVisionMessage(saved);
     return true;
 }
 

@@ -168,4 +168,9 @@ fs::path LocalImageModelDownloadService::download(const inference::LocalImageMod
     return folder;
 }
 
+void LocalImageModelDownloadService::clearTemporaryDownloads() const {
+    if (fs::symlink_status(root_).type() == fs::file_type::not_found) return;
+    fs::remove_all(root_);
+}
+
 }  // namespace velmora::images

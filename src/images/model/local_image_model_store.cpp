@@ -9,6 +9,7 @@
 #include <archive_entry.h>
 
 #include "images/model_folder_layout.h"
+#include "inference/model_file_placement.h"
 #include "inference/private_inference_xpc_transport.h"
 #include "platform/app_identity.h"
 #include "platform/atomic_file.h"
@@ -156,7 +157,8 @@ fs::path LocalImageModelStore::installDownloadedModelPackage(const fs::path& pac
     fs::path unpacked = work;
     if (fs::is_directory(package, error)) {
         unpacked = work / "package";
-        fs::rename(package, unpacked);
+        // The download sits in the cache folder, which may be on another disk.
+        inference::placeModelFolder(package, unpacked);
     } else {
         unzipPackage(package, work);
     }
@@ -165,7 +167,7 @@ fs::path LocalImageModelStore::installDownloadedModelPackage(const fs::path& pac
     const fs::path destination = imageModels_ / descriptor.packageFolderName;
     if (fs::exists(fs::symlink_status(destination))) fs::remove_all(destination);
     platform::createPrivateDirectories(destination.parent_path());
-    fs::rename(*resources, destination);
+    inference::placeModelFolder(*resources, destination);
     // Backup tools that honour cache tags skip the model, which can be downloaded again.
     std::ofstream(imageModels_ / "CACHEDIR.TAG") << "Signature: 8a477f597d28d172789f06886806bc55\n";
     defaults_.set(activeModelKey(), descriptor.id);

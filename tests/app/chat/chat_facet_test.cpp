@@ -217,14 +217,14 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     runTask(c.chat().settleSessionSaves());
     EXPECT_TRUE(recounts()) << "clearing the history";
 
-    // Clearing while a thread's save is still queued: the thread leaves the screen at once, and
-    // neither the save nor the list brings it back.
+    // Clearing while a thread's save is still queued: the thread leaves the screen once the files
+    // are gone, and neither the save nor the list brings it back.
     c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "cleared")});
     c.chat().saveActiveLocalSessionIfNeeded();
     c.chat().clearLocalChatHistory();
+    runTask(c.chat().settleSessionSaves());
     EXPECT_TRUE(c.model().activeLocalSessionID().isEmpty());
     for (const auto& shown : c.model().messages()) EXPECT_NE(shown.toMap().value("text").toString(), "cleared");
-    runTask(c.chat().settleSessionSaves());
     EXPECT_TRUE(waitUntil([&] { return c.chat().localSessionsValue().empty(); }));
     EXPECT_TRUE(c.services().localConversationStore->loadSessions(c.facet().sessionOwnerKeys().front()).empty());
 
@@ -235,6 +235,64 @@ TEST(ChatSessions, DeletingSessionsOrHistoryRecountsTheStorage) {
     runTask(c.chat().settleSessionSaves());
     EXPECT_TRUE(waitUntil([&] { return c.chat().localSessionsValue().empty(); }));
     EXPECT_TRUE(c.services().localConversationStore->loadSessions(c.facet().sessionOwnerKeys().front()).empty());
+}
+
+// The threads file's place is taken by a folder, so it can be neither written nor deleted: a
+// first save leaves the thread without an id, clearing the history leaves the screen as it was,
+// and forgetting the thread's memory changes nothing its next save builds on.
+TEST(ChatSessions, FailedWritesLeaveTheThreadAndTheScreenAsTheyWere) {
+    ChatHome c;
+    installPlaceholderModel(c);
+    c.open(false);
+    const auto owner = c.facet().sessionOwnerKeys().front();
+    const auto file = c.services().localConversationStore->encryptedSessionsURL(owner);
+    const auto block = [&] {
+        std::filesystem::remove_all(file);
+        std::filesystem::create_directories(file / "blocker");
+    };
+    const auto shownTexts = [&] {
+        QStringList texts;
+        for (const auto& shown : c.model().messages()) texts << shown.toMap().value("text").toString();
+        return texts;
+    };
+    block();
+    c.facet().publishMessages({bubble(BubbleRole::system, "greeting"), bubble(BubbleRole::user, "first words")});
+    c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
+    EXPECT_TRUE(c.model().activeLocalSessionID().isEmpty()) << "a thread never stored has no id";
+    EXPECT_FALSE(c.model().errorMessage().isEmpty());
+    EXPECT_TRUE(c.chat().localSessionsValue().empty());
+
+    std::filesystem::remove_all(file);
+    c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
+    const auto saved = c.model().activeLocalSessionID();
+    ASSERT_FALSE(saved.isEmpty()) << c.model().errorMessage().toStdString();
+    const auto stored = c.services().localConversationStore->loadSessions(owner);
+    ASSERT_EQ(stored.size(), 1u);
+
+    // Clearing fails: the thread stays on screen, chosen and listed.
+    block();
+    c.model().setErrorMessage(QString());
+    const auto before = shownTexts();
+    c.chat().clearLocalChatHistory();
+    runTask(c.chat().settleSessionSaves());
+    EXPECT_FALSE(c.model().errorMessage().isEmpty());
+    EXPECT_EQ(c.model().activeLocalSessionID(), saved);
+    EXPECT_EQ(shownTexts(), before);
+    EXPECT_EQ(c.chat().localSessionsValue().size(), 1u);
+
+    // Forgetting fails: the next save builds on the thread as it was stored, memory and all.
+    c.model().setErrorMessage(QString());
+    c.chat().clearActiveLocalThreadMemory();
+    runTask(c.chat().settleSessionSaves());
+    EXPECT_FALSE(c.model().errorMessage().isEmpty());
+    std::filesystem::remove_all(file);
+    c.chat().saveActiveLocalSessionIfNeeded();
+    runTask(c.chat().settleSessionSaves());
+    const auto after = c.services().localConversationStore->loadSessions(owner);
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().localRecapAnchorMessageID, stored.front().localRecapAnchorMessageID) << "no forget point";
 }
 
 // Return puts the user's words on screen at once; the encrypted save follows on a worker (here held

@@ -248,6 +248,14 @@ TEST(ImagesFacet, ActivationAndTransferStateLookups) {
     EXPECT_EQ(home.model().localImageModelStatus().value("modelID").toString(), QString::fromStdString(sd15.id));
     EXPECT_EQ(home.images().imageTransferState(sd15), ModelTransferState{});
     EXPECT_EQ(home.images().imageTransferState(QString::fromStdString(sd15.id)).value("state").toString(), "idle");
+
+    // A preferences file that cannot be written: the choice is refused and said, nothing ends.
+    const auto file = home.services().defaults->file();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocker");
+    home.images().activateLocalImageModel(LocalImageModelDescriptor::recommended());
+    EXPECT_EQ(message(home), "The setting could not be saved. Check that your preferences folder can be written and try again.");
+    EXPECT_EQ(home.services().localImageModelStore->descriptor(), sd15);
 }
 
 }  // namespace

@@ -109,5 +109,21 @@ TEST_F(ChosenMessagesDatabase, TheDossierReadsTheCopyChosenInTheCompanionAlsoAft
     EXPECT_EQ(dossierExamples(), expected);
 }
 
+// A preferences file that cannot be written: the choice is read all the same and the failure said.
+TEST_F(ChosenMessagesDatabase, AnUnwritablePreferencesFileIsSaidAndTheChosenCopyIsStillRead) {
+    start();
+    const auto file = home.defaults->file();
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "blocker");
+    auto* companion = messages().makeCompanionController(&model());
+    messages().useDatabase(companion, QUrl::fromLocalFile(QString::fromStdString(database.string())));
+    EXPECT_EQ(model().errorMessage().toStdString(),
+              "The setting could not be saved. Check that your preferences folder can be written and try again. "
+              "Velmora Local reads the chosen database until it closes.");
+    ASSERT_TRUE(waitUntil([&] { return companion->accessState().kind == Kind::connected; }));
+    EXPECT_EQ(messages().databasePath(), QString::fromStdString(database.string()));
+    delete companion;
+}
+
 }  // namespace
 }  // namespace velmora::app::test

@@ -12,6 +12,7 @@
 #include "inference/allocated_size.h"
 #include "inference/catalog_gguf_builds.h"
 #include "storage/protected_local_data_store.h"
+#include "test_support/temp_folder.h"
 
 namespace velmora::app::test {
 namespace {
@@ -211,6 +212,26 @@ TEST_F(ModelDownloads, AFinishedDownloadDoesNotReplaceAReadyModelAndDeletingTheA
     EXPECT_EQ(ready.model().errorMessage(), "kept");
 }
 
+// The setting that makes the first model the active one cannot be written: the download is not
+// lost, the model stays installed and the failure is said.
+TEST_F(ModelDownloads, AnUnwritableSettingLeavesTheDownloadedModelInstalledAndSaysSo) {
+    ModelsHome ready;
+    ready.open(route, true);
+    auto& models = ready.models();
+    const auto first = hubModel(ready, "public");
+    // Read as before, but this thread may no longer write beside it.
+    const auto folder = ready.services().defaults->file().parent_path();
+    ready.services().defaults->set("written-before", true);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const velmora::test::WithoutPermissionOverride asAUser;
+    runTask(models.downloadLocalModel(first));
+    EXPECT_TRUE(ready.services().localModelStore->installedModelURL(first));
+    EXPECT_EQ(transferName(models, first), "idle");
+    EXPECT_EQ(ready.model().errorMessage().toStdString(),
+              first.displayName + " is installed, but could not be made the active model. The setting could not be "
+                                  "saved. Check that your preferences folder can be written and try again.");
+}
+
 TEST_F(ModelDownloads, AnImageCapableModelFetchesItsProjectorIntoItsFolder) {
     auto& models = h.models();
     auto& store = *h.services().localModelStore;
@@ -254,6 +275,10 @@ TEST_F(ModelDownloads, TheStorageReportCountsModelsSessionsAndTemporaryDownloads
     const auto partial = h.services().modelDownloadService->downloadsRoot() / "left" / "part.gguf";
     std::filesystem::create_directories(partial.parent_path());
     std::ofstream(partial, std::ios::binary) << std::string(50'000, 'p');
+    // A killed image download leaves its files in the image downloads' own folder.
+    const auto imagePartial = h.services().localImageDownloadService->downloadsRoot() / "files" / "left" / "unet.part";
+    std::filesystem::create_directories(imagePartial.parent_path());
+    std::ofstream(imagePartial, std::ios::binary) << std::string(30'000, 'i');
 
     models.refreshLocalStorageReport();
     models.refreshLocalStorageReport();  // the first count is superseded
@@ -264,7 +289,7 @@ TEST_F(ModelDownloads, TheStorageReportCountsModelsSessionsAndTemporaryDownloads
     EXPECT_EQ(report.modelItems[0].descriptor.id, inference::LocalModelDescriptor::gemma31B().id) << "the active one first";
     EXPECT_TRUE(report.modelItems[0].isActive);
     EXPECT_GE(report.modelItems[1].bytes, 200'000);
-    EXPECT_GE(report.temporaryDownloadsBytes, 50'000);
+    EXPECT_GE(report.temporaryDownloadsBytes, 80'000);
 
     // Clearing the temporary downloads empties that figure.
     models.clearTemporaryModelDownloads();

@@ -284,7 +284,7 @@ TEST_F(PeopleTest, QuickSavesLandInTheOrderAskedAndTheLastWins) {
     EXPECT_FALSE(people().relationshipReplaySource()) << "Ben's insight left with him";
 }
 
-TEST_F(PeopleTest, AFailedWriteShowsWhatTheFilesHoldAndDropsTheChangesQueuedAfterIt) {
+TEST_F(PeopleTest, AFailedWriteShowsWhatTheFilesHoldAndTheChangesQueuedAfterItFailWhileItCannotBeWritten) {
     open();
     ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
     settle();
@@ -302,7 +302,8 @@ TEST_F(PeopleTest, AFailedWriteShowsWhatTheFilesHoldAndDropsTheChangesQueuedAfte
     ASSERT_TRUE(people().saveRelationshipPerson("Ben", {}, 2, {}, std::nullopt));
     EXPECT_EQ(names().size(), 2u) << "shown at once";
     settle();
-    EXPECT_EQ(error(), platform::linuxWording("Could not save that change on this Mac. Please try again."));
+    // Ben's save was made again on the stored list; the file could not be read for it either.
+    EXPECT_FALSE(error().empty());
     EXPECT_EQ(people().peopleValue(), before);
     EXPECT_EQ(c.model().relationshipPeople().size(), 1);
 
@@ -313,6 +314,52 @@ TEST_F(PeopleTest, AFailedWriteShowsWhatTheFilesHoldAndDropsTheChangesQueuedAfte
     EXPECT_TRUE(error().empty()) << error();
     EXPECT_EQ(ids(peopleStore().load(owner())), ids(people().peopleValue()));
     EXPECT_EQ(names().size(), 2u);
+}
+
+// A write fails with changes queued behind it: each is made again on the list the files hold and
+// stored, and one that built on the failed change is reported to whoever asked, never dropped.
+TEST_F(PeopleTest, ChangesQueuedBehindAFailedWriteAreMadeOnTheStoredListOrReported) {
+    open();
+    ASSERT_TRUE(people().saveRelationshipPerson("Ann", {}, 1, {}, std::nullopt));
+    settle();
+    const auto ann = people().relationshipPerson(1)->id;
+    // The vault cannot be written: Ben's replay fails; the people-only changes after it can land.
+    const auto vaultFile = vaultStore().encryptedVaultURL(owner());
+    fs::remove(vaultFile);
+    fs::create_directories(vaultFile / "blocker");
+    std::vector<std::string> heard;
+    const auto hear = [&heard](std::string name) {
+        return [&heard, name](const std::optional<QString>& failure) {
+            heard.push_back(name + (failure ? ": " + failure->toStdString() : ": stored"));
+        };
+    };
+    ASSERT_TRUE(people().saveRelationshipReplay(draftFor(2, {RelationshipReplayInsightKind::play}), {"play"}, "Ben", {},
+                                                std::nullopt, std::nullopt, hear("Ben")));
+    const auto ben = people().relationshipPerson(2)->id;
+    ASSERT_TRUE(people().updatePersonKeepsakes(ben, [](auto& p) { p.keepsakes.push_back({"k2", "Ben's", "note", {}}); },
+                                               hear("Ben's keepsake")));
+    ASSERT_TRUE(people().updateRelationshipPersonRole(ann, RelationshipRole::family, hear("Ann's role")));
+    ASSERT_TRUE(people().saveRelationshipPerson("Cy", {}, 3, {}, std::nullopt, hear("Cy")));
+    settle();
+
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0].rfind("Ben: ", 0), 0u);
+    EXPECT_NE(heard[0], "Ben: stored");
+    EXPECT_EQ(heard[1], "Ben's keepsake: " + heard[0].substr(5)) << "Ben was never stored";
+    EXPECT_EQ(heard[2], "Ann's role: stored");
+    EXPECT_EQ(heard[3], "Cy: stored");
+    const auto stored = peopleStore().load(owner());
+    EXPECT_EQ(sorted(ids(stored)), sorted(ids(people().peopleValue())));
+    auto names = this->names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Cy"}));
+    EXPECT_EQ(people().relationshipPerson(1)->relationshipRole, RelationshipRole::family);
+    for (const auto& person : stored) {
+        if (person.id == ann) {
+            EXPECT_EQ(person.relationshipRole, RelationshipRole::family);
+        }
+    }
+    EXPECT_FALSE(error().empty()) << "the failure is said";
 }
 
 TEST_F(PeopleTest, UnreadableFilesAreNeverOverwritten) {

@@ -136,9 +136,32 @@ TEST_F(PhotoReadings, AReadingThroughTheServiceLeavesADraftToSave) {
         EXPECT_EQ(c.model().relationshipVisionDrafts().size(), 1);
         EXPECT_TRUE(fs::is_empty(c.home.folder / "data" / "VisionInput"));
 
+        const std::string saved = "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.";
+        if (chosen == phonePhoto) {
+            // The vault cannot be written: the reviewed draft comes back and the confirmation goes.
+            runTask(people().settlePeopleSaves());
+            const auto vaultFile = c.services().localDataVaultStore->encryptedVaultURL(c.facet().sessionOwnerKeys().front());
+            const auto kept = platform::readFile(vaultFile);
+            fs::remove(vaultFile);
+            fs::create_directories(vaultFile / "blocker");
+            ASSERT_TRUE(people().saveRelationshipVisionDraft(ann)) << error();
+            EXPECT_FALSE(people().relationshipVisionDraft(ann)) << "it goes at once";
+            EXPECT_EQ(message(), saved);
+            runTask(people().settlePeopleSaves());
+            ASSERT_TRUE(people().relationshipVisionDraft(ann));
+            EXPECT_EQ(people().relationshipVisionDraft(ann)->observation, draft->observation);
+            EXPECT_EQ(c.model().relationshipVisionDrafts().size(), 1);
+            EXPECT_NE(message(), saved);
+            EXPECT_FALSE(message().empty());
+            fs::remove_all(vaultFile);
+            platform::writeFileAtomically(vaultFile, kept);
+        }
         ASSERT_TRUE(people().saveRelationshipVisionDraft(ann)) << error();
         EXPECT_FALSE(people().relationshipVisionDraft(ann));
-        EXPECT_EQ(message(), "Saved the reviewed photo context for Ann. The image itself was not copied into Tolva.");
+        EXPECT_EQ(message(), saved);
+        runTask(people().settlePeopleSaves());
+        EXPECT_FALSE(people().relationshipVisionDraft(ann));
+        EXPECT_EQ(message(), saved);
     }
 }
 

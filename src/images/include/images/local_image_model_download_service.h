@@ -59,6 +59,9 @@ public:
                                    std::stop_token stop = {}) const;
 
     const std::filesystem::path& downloadsRoot() const { return root_; }
+    // Removes what downloads left in the folder: the files of one that was stopped and the
+    // folders assembled but never installed.
+    void clearTemporaryDownloads() const;
     models::ModelDownloadService& files() { return files_; }
 
 private:

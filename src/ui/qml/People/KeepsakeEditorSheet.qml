@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Velmora.App
 import Velmora.Ui
 
-// The keepsake editor: a draft of at most 600 characters, saved through the controller; a
-// refused save keeps the sheet open with the draft and shows why.
+// The keepsake editor: a draft of at most 600 characters, saved through the controller. The
+// sheet closes once the keepsake is stored; a refused or failed save keeps it open with the
+// draft and shows why.
 Popup {
     id: sheet
     required property AppModel appModel
@@ -14,11 +15,13 @@ Popup {
     property var keepsake: null
     property string draft: ""
     property string editError: ""
+    // A save was taken and its write has not ended yet: the draft stays as it is meanwhile.
+    property bool saving: false
 
     objectName: "keepsakeEditorSheet"
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: sheet.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     width: Math.min(510, (parent ? parent.width : 510) - 40)
     padding: 28
@@ -30,14 +33,32 @@ Popup {
         sheet.draft = keepsake ? keepsake.text : ""
         editor.text = sheet.draft
         sheet.editError = ""
+        sheet.saving = false
         sheet.open()
         editor.forceActiveFocus()
     }
     function save() {
-        if (!DossierRules.canSaveKeepsake(sheet.draft)) return
+        if (sheet.saving || !DossierRules.canSaveKeepsake(sheet.draft)) return
+        sheet.saving = true
         const error = sheet.appModel.people.saveKeepsake(sheet.person.id, sheet.keepsake ? sheet.keepsake.id : "", sheet.draft)
-        sheet.editError = error
-        if (error.length === 0) sheet.close()
+        if (error.length > 0) {
+            sheet.saving = false
+            sheet.editError = error
+        }
+    }
+
+    Connections {
+        target: sheet.appModel.people
+        function onKeepsakeSaveEnded(personID, stored, error) {
+            if (!sheet.saving || personID !== sheet.person.id) return
+            sheet.saving = false
+            if (stored) {
+                sheet.editError = ""
+                sheet.close()
+            } else {
+                sheet.editError = error.length > 0 ? error : "Could not save this keepsake. Try again."
+            }
+        }
     }
 
     contentItem: ColumnLayout {
@@ -73,6 +94,7 @@ Popup {
                     text: sheet.draft
                     textFormat: TextEdit.PlainText
                     wrapMode: TextEdit.Wrap
+                    readOnly: sheet.saving
                     font.pixelSize: 15
                     color: Theme.ink
                     background: null
@@ -111,13 +133,14 @@ Popup {
                 objectName: "keepsakeCancel"
                 primary: false
                 text: "Cancel"
+                enabled: !sheet.saving
                 onClicked: sheet.close()
             }
             Item { Layout.fillWidth: true }
             ModelButton {
                 objectName: "keepsakeSave"
                 text: "Save keepsake"
-                enabled: DossierRules.canSaveKeepsake(sheet.draft)
+                enabled: !sheet.saving && DossierRules.canSaveKeepsake(sheet.draft)
                 onClicked: sheet.save()
             }
         }

@@ -18,13 +18,16 @@ Popup {
     property bool isLoading: false
     property bool isLoadingPeople: true
     property string message: ""
+    // A link or unlink was taken and its write has not ended yet: the sheet stays until it has.
+    property bool saving: false
+    property string savingProfileID: ""
     readonly property string personName: person.name ?? ""
     readonly property string linkedID: person.velmoraUserID ?? ""
 
     objectName: "personLinkSheet"
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape
+    closePolicy: sheet.saving ? Popup.NoAutoClose : Popup.CloseOnEscape
     anchors.centerIn: Overlay.overlay
     width: Math.min(560, (parent ? parent.width : 560) - 40)
     padding: 28
@@ -40,6 +43,7 @@ Popup {
         sheet.isLoading = false
         sheet.isLoadingPeople = true
         sheet.message = ""
+        sheet.saving = false
         search.text = ""
         sharedLink.text = ""
         sheet.open()
@@ -55,14 +59,30 @@ Popup {
         sheet.appModel.people.lookUpProfile(key)
     }
     function confirm(profileID) {
-        if (sheet.appModel.people.confirmProfileLink(sheet.person.id, profileID)) {
-            sheet.close()
-            return
+        if (sheet.saving) return
+        sheet.message = ""
+        sheet.saving = true
+        sheet.savingProfileID = profileID
+        if (!sheet.appModel.people.confirmProfileLink(sheet.person.id, profileID)) {
+            sheet.saving = false
+            sheet.refused(profileID, sheet.appModel.errorMessage)
         }
-        const error = sheet.appModel.errorMessage
+    }
+    function refused(profileID, error) {
         sheet.message = error.length > 0 ? LinuxWording.text(error)
                       : profileID.length > 0 ? "First connect this person to a local Messages thread using Add person."
                       : "Could not remove this link. Try again."
+    }
+
+    // The sheet closes once the link is stored; a failed write keeps it open and says why.
+    Connections {
+        target: sheet.appModel.people
+        function onProfileLinkSaveEnded(personID, stored, error) {
+            if (!sheet.saving || personID !== sheet.person.id) return
+            sheet.saving = false
+            if (stored) sheet.close()
+            else sheet.refused(sheet.savingProfileID, error)
+        }
     }
 
     Connections {
@@ -108,7 +128,7 @@ Popup {
                 font: Theme.serif(23, Font.DemiBold)
                 color: Theme.ink
             }
-            TextButton { objectName: "personLinkDone"; text: "Done"; onClicked: sheet.close() }
+            TextButton { objectName: "personLinkDone"; text: "Done"; enabled: !sheet.saving; onClicked: sheet.close() }
         }
         StateText {
             Layout.fillWidth: true
@@ -120,6 +140,7 @@ Popup {
             visible: sheet.linkedID.length > 0
             text: "Unlink Velmora profile"
             palette.buttonText: Theme.accent
+            enabled: !sheet.saving
             onClicked: sheet.confirm("")
         }
         TextField {
@@ -249,6 +270,7 @@ Popup {
             ModelButton {
                 objectName: "connectProfile"
                 text: "Yes, connect this profile to " + sheet.personName
+                enabled: !sheet.saving
                 onClicked: sheet.confirm(sheet.preview.id)
             }
         }

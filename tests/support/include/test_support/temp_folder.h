@@ -20,6 +20,22 @@ private:
     std::filesystem::path path_;
 };
 
+// A fresh 0700 folder in shared memory when that is another file system than `here`, as a
+// download in a cache on another disk is; path() is empty when the machine has none.
+class ForeignFolder {
+public:
+    explicit ForeignFolder(const std::filesystem::path& here);
+    ~ForeignFolder();
+    ForeignFolder(const ForeignFolder&) = delete;
+    ForeignFolder& operator=(const ForeignFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
+
+private:
+    std::filesystem::path path_;
+};
+
 // Sets an environment variable for the lifetime of the object, then restores it.
 class ScopedEnvironment {
 public:

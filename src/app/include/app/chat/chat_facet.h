@@ -236,9 +236,11 @@ private:
     inference::LocalModelStatus modelStatus() const;
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
     QCoro::Task<> refreshWorldModelAfterSave(std::string ownerKey);
-    // Writes the session off the main thread, then puts the stored form in the published list.
+    // Writes the session off the main thread, then puts the stored form in the published list;
+    // `ended` hears whether it was stored and published (not after a detach).
     QCoro::Task<> storeSession(std::shared_ptr<const storage::LocalConversationSession> session, std::string ownerKey,
-                               records::ConversationSource lane, quint64 version);
+                               records::ConversationSource lane, quint64 version,
+                               std::function<void(bool stored)> ended = {});
     QCoro::Task<> storeSelection(storage::LocalConversationActiveSelection selection, std::string ownerKey,
                                  records::ConversationSource lane);
     // Publishes the saved threads as `change` makes them from the published ones, on a worker (they
@@ -254,7 +256,7 @@ private:
     // saves queued before it, then takes it out of the published list (built on a worker).
     QCoro::Task<> deleteStoredSession(std::string id);
     // Deletes every saved thread on the session writer, after the saves queued before it, then
-    // publishes the empty list.
+    // publishes the empty list and resets the screen.
     QCoro::Task<> deleteStoredSessions(std::vector<std::string> ownerKeys);
     // Converts a saved thread for the view on a worker, then swaps it in.
     QCoro::Task<> showSessionMessages(std::string sessionID,
@@ -305,6 +307,9 @@ private:
     int sessionSavesInFlight_ = 0;
     // Bumped by detachPendingSessionSaves.
     quint64 sessionGeneration_ = 0;
+    // Every saved thread is being deleted; a save asked meanwhile waits for the outcome.
+    bool clearingHistory_ = false;
+    bool saveAfterClearing_ = false;
     // Bumped by every publication of the timeline and every thread being opened.
     quint64 publishGeneration_ = 0;
     // A saved thread is being built for the view; a turn started now would land in the wrong one.

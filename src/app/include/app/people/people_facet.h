@@ -47,7 +47,10 @@ class WorkspaceFacet;
 // first back, and neither an unreadable people file nor an unreadable vault is replaced.
 // Writes run on one worker in the order they were asked for. A change of the people alone
 // is shown at once; a change of the vault is shown when its write ends. A failed write shows
-// its sentence and puts back what the files hold, dropping the changes queued after it.
+// its sentence and puts back what the files hold; the changes queued after it are made again
+// on that list, and one that no longer can be is reported to whoever asked for it. An
+// operation answers at once whether it took the change; its outcome, when given, learns once
+// whether the change landed, so the caller can give back what the user had.
 // Changes asked before the owner's people are read wait for the read, made on that worker.
 // Nothing that grows with the people is converted here: the views' list and the mention
 // candidates are worked out on workers and follow a frame or two later.
@@ -84,20 +87,27 @@ class PeopleFacet final : public QObject {
 public:
     PeopleFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace, ChatFacet& chat);
 
+    // Called once for a change that was taken: with nothing when it was stored, else with the
+    // sentence that says why not (empty when there is none of its own).
+    using SaveOutcome = std::function<void(const std::optional<QString>& failure)>;
+
     const std::vector<relationships::RelationshipPerson>& peopleValue() const { return *people_; }
     const std::map<std::string, relationships::RelationshipVisionDraft>& visionDraftsValue() const { return drafts_; }
 
     // --- saved people --------------------------------------------------------------------
     bool saveRelationshipPerson(const std::string& personName, const std::vector<std::string>& aliases,
                                 std::int64_t messagesConversationID, const std::vector<std::string>& photoAssetIdentifiers,
-                                std::optional<relationships::RelationshipRole> relationshipRole);
+                                std::optional<relationships::RelationshipRole> relationshipRole,
+                                SaveOutcome outcome = {});
     std::optional<relationships::RelationshipPerson> relationshipPerson(std::int64_t messagesConversationID) const;
     const vault::LocalDataVaultSourceBackup* relationshipReplaySource() const;
-    bool updateRelationshipPersonRole(const std::string& personID, relationships::RelationshipRole role);
+    bool updateRelationshipPersonRole(const std::string& personID, relationships::RelationshipRole role,
+                                      SaveOutcome outcome = {});
     // Every in-place edit of one person: keepsakes, the account link, the photo preference.
     // `change` may run after the people are read, so it holds copies, not references.
     bool updatePersonKeepsakes(const std::string& personID,
-                               const std::function<void(relationships::RelationshipPerson&)>& change);
+                               const std::function<void(relationships::RelationshipPerson&)>& change,
+                               SaveOutcome outcome = {});
     QCoro::Task<std::vector<records::ThreadParticipantPreview>> velmoraPeopleForLinking();
     void removeRelationshipPerson(const std::string& personID);
     void clearRelationshipReplay();
@@ -107,14 +117,18 @@ public:
                                 const std::set<std::string>& selectedInsightIDs, const std::string& personName,
                                 const std::vector<std::string>& aliases,
                                 const std::optional<std::vector<std::string>>& photoAssetIdentifiers,
-                                std::optional<relationships::RelationshipRole> relationshipRole);
-    std::optional<int> saveRelationshipPeopleMap(const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates);
+                                std::optional<relationships::RelationshipRole> relationshipRole,
+                                SaveOutcome outcome = {});
+    std::optional<int> saveRelationshipPeopleMap(const std::vector<relationships::RelationshipPeopleMapCandidate>& candidates,
+                                                 SaveOutcome outcome = {});
 
     // --- photo readings --------------------------------------------------------------------
     std::optional<inference::LocalModelDescriptor> installedVisionModelDescriptor() const;
     std::optional<relationships::RelationshipVisionDraft> relationshipVisionDraft(const std::string& personID) const;
     QCoro::Task<> analyzeRelationshipPhoto(std::string personID, std::string photoAssetIdentifier,
                                            std::filesystem::path preparedImageURL);
+    // The draft goes and the confirmation shows at once; a failed write brings the draft back
+    // and puts its sentence in place of the confirmation.
     bool saveRelationshipVisionDraft(const std::string& personID);
     // Where photos are read from; the user's pictures folder unless a test sets another.
     std::shared_ptr<const relationships::RelationshipPhotoReferenceService> photoReferences;
@@ -212,7 +226,8 @@ public:
     std::optional<std::string> ensureSavedPerson(const people::RelationshipMatrixPerson& person);
     const people::RelationshipMatrixPerson* projectedPerson(const QString& personID) const;
     // Stores the editor's draft as a new keepsake (keepsakeID empty) or in place of one; answers
-    // the sentence to show, empty once stored.
+    // the refusal to show, or empty when the change was taken: keepsakeSaveEnded then tells
+    // whether it was stored.
     Q_INVOKABLE QString saveKeepsake(const QString& personID, const QString& keepsakeID, const QString& draft);
     Q_INVOKABLE void removeKeepsake(const QString& personID, const QString& keepsakeID);
     Q_INVOKABLE void keepExample(const QString& personID, const QString& exampleID);
@@ -228,7 +243,8 @@ public:
                                           const QStringList& selectedKeepsakeIDs) const;
     // Opens the private conversation; answers through peopleConversationOpened.
     Q_INVOKABLE void openConversationAbout(const QString& name, const QString& prompt);
-    // Links (a profile id) or unlinks (empty) the person's account profile; answers whether stored.
+    // Links (a profile id) or unlinks (empty) the person's account profile; answers whether the
+    // change was taken: profileLinkSaveEnded then tells whether it was stored.
     Q_INVOKABLE bool confirmProfileLink(const QString& personID, const QString& profileID);
     // The person-link sheet's reads; they answer through linkingPeopleLoaded and profileLookedUp.
     Q_INVOKABLE void loadPeopleForLinking();
@@ -236,6 +252,9 @@ public:
 
 Q_SIGNALS:
     void dossierChanged();
+    // Whether a change taken was stored; error is why not (empty when there is no sentence of its own).
+    void keepsakeSaveEnded(const QString& personID, bool stored, const QString& error);
+    void profileLinkSaveEnded(const QString& personID, bool stored, const QString& error);
     void peopleConversationOpened(bool opened, const QString& error);
     void linkingPeopleLoaded(bool loaded, const QVariantList& participants);
     // profile is empty when it could not be fetched; picture is a data URL or empty.
@@ -258,9 +277,18 @@ private:
     // When the session owner's people are not read yet (or being read), reads them on the people
     // writer and answers true: `then`, the same change asked again, runs once they are. A failed
     // read drops the changes, except those that go ahead even then (clearing).
-    bool afterPeopleRead(std::function<void()> then, bool evenIfUnreadable = false);
+    bool afterPeopleRead(std::function<void()> then, SaveOutcome outcome = {}, bool evenIfUnreadable = false);
     QCoro::Task<> readPeople(std::string owner);
     void clearPeopleOf(const std::string& owner);
+    // The keepsake editor's save once the people are read: the refusal, or empty when taken.
+    QString storeKeepsake(const QString& personID, const QString& keepsakeID, const QString& draft,
+                          const SaveOutcome& ended);
+    // Links the saved person to the account user, or unlinks it (userID empty).
+    bool storeProfileLink(const std::string& personID, const std::string& userID, SaveOutcome outcome = {});
+    // A change asked again after the people were read and refused then: its outcome hears why.
+    void tellRefusal(const SaveOutcome& outcome) const;
+    // What a change that was never written hears.
+    static QString notStoredSentence();
     void applyLoadedPeople(const std::string& owner, std::vector<relationships::RelationshipPerson> people);
     void dropPeople();
     using PeopleSnapshot = std::shared_ptr<const std::vector<relationships::RelationshipPerson>>;
@@ -275,6 +303,10 @@ private:
     void setDrafts(std::map<std::string, relationships::RelationshipVisionDraft> drafts);
     // A change waiting for its write. `people` is the list to write; `vault` builds the vault
     // to write from the one found on the worker (people and vault, rolled back together).
+    struct PendingSave;
+    // Makes a change on a list of people (the latest when asked; the stored one when a write
+    // before it failed); null when it no longer applies there. Throws the operation's refusal.
+    using MakeSave = std::function<std::shared_ptr<PendingSave>(const std::vector<relationships::RelationshipPerson>& base)>;
     struct PendingSave {
         // A note changes the vault alone.
         enum class Kind { store, removal, clearing, note };
@@ -285,12 +317,21 @@ private:
         // Shown instead of the store's own sentence when the write fails.
         std::optional<QString> failureSentence{};
         bool refreshesWorldModel = true;
+        MakeSave remake{};
+        SaveOutcome outcome{};
     };
     // The list new changes build on: the last one asked for, written or not.
     const std::vector<relationships::RelationshipPerson>& latestPeople() const;
-    PeopleSnapshot latestSnapshot() const;
-    // Queues the write; a change that is shown at once is published here.
-    void storeAndPublish(PendingSave save);
+    // Makes the change on the latest list and queues its write; a change that is shown at once
+    // is published here. False after a refusal, whose sentence is in errorMessage.
+    bool storeAndPublish(const MakeSave& make, SaveOutcome outcome = {});
+    // After a failed write: the changes queued behind it made again on the stored list, in order;
+    // those that no longer apply are told `cause`.
+    void remakeQueuedSaves(const QString& cause);
+    // The list shown while the queued changes wait: the latest one shown at once, else the stored one.
+    PeopleSnapshot shownWhileQueued() const;
+    // Tells every queued change (but the one being written, which tells its own) that it was not stored.
+    void dropQueuedSaves();
     QCoro::Task<> writePendingSaves();
     struct SaveStores {
         std::shared_ptr<relationships::RelationshipPeopleStore> people;
@@ -360,6 +401,7 @@ private:
         std::make_shared<const std::vector<relationships::RelationshipPerson>>();
     // The front one is being written; shared with its write, so its list is not copied for it.
     std::deque<std::shared_ptr<const PendingSave>> pendingSaves_;
+    std::shared_ptr<const PendingSave> beingWritten_;
     bool writingSaves_ = false;
     // World-model refreshes after written saves, still running.
     int worldModelRefreshes_ = 0;
@@ -383,6 +425,8 @@ private:
     quint64 readGeneration_ = 0;
     struct AfterRead {
         std::function<void()> then;
+        // Told when the change is dropped before it runs (the read failed, the workspace locked).
+        SaveOutcome outcome;
         bool evenIfUnreadable = false;
     };
     std::vector<AfterRead> afterRead_;
