@@ -142,6 +142,25 @@ TEST_F(ModelsView, ASignedInUserWithoutAModelSeesTheQuickStart) {
     shoot(page, "signed-in-tools");
 }
 
+// In the tools, the official-model setup button stands above the access footnote, not on it.
+TEST_F(ModelsView, TheAccessCardKeepsItsSetUpButtonOffTheFootnote) {
+    QQuickItem* page = showPage(Phase::signedIn, 1366, 768);
+    ASSERT_NE(page, nullptr);
+    press(page, "models.tools.group.toggle");
+    ASSERT_TRUE(isShown(page, "models.access.setUp"));
+    scrollTo(page, "models.accessCard");
+    const auto sceneRect = [&](const char* name) {
+        QQuickItem* shown = item(page, name);
+        return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    };
+    const QRectF button = sceneRect("models.access.setUp");
+    const QRectF footnote = sceneRect("models.access.footnote");
+    EXPECT_GT(button.height(), 20);
+    EXPECT_LE(button.bottom(), footnote.top()) << "the button ends at " << button.bottom() << ", the footnote starts at " << footnote.top();
+    EXPECT_LE(footnote.bottom(), sceneRect("models.accessCard").bottom());
+    shoot(page, "tools-access-1366x768");
+}
+
 TEST_F(ModelsView, ADownloadShowsItsProgressAndCanBeCancelledAndRetried) {
     const std::string bytes = modelBytes(4 << 20);
     hub.serve(recommended, bytes);
