@@ -448,7 +448,7 @@ TEST_F(ProfileView, SignedInWithAnEmptyVault) {
 TEST_F(ProfileView, TheVaultBrowserFiltersSearchesAndOpensSources) {
     signIn();
     model().workspace()->publishVault(vaultWithSources(owner()));
-    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1366, 768}, std::pair{1600, 1000}}) {
         QQuickItem* root = showProfile(width, height);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(textOf(root, "profile.chip1"), "35 local docs");
@@ -876,7 +876,7 @@ TEST_F(ProfileView, TheSessionsCardSwitchesLanesAndSessionsAndDeletes) {
 
 TEST_F(ProfileView, TheShapingCardsShowTheSetupAndAMemoryTileIsStored) {
     signIn();
-    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1366, 768}, std::pair{1600, 1000}}) {
         QQuickItem* root = showProfile(width, height);
         ASSERT_NE(root, nullptr);
         openDataTools(root);
