@@ -20,7 +20,7 @@ Popup {
     // scan outcome.
     property bool importedSinceScan: false
     onScanningChanged: if (scanning) importedSinceScan = false
-    onImportedChanged: if (imported && lastImportUrl.toString().length > 0) importedSinceScan = true
+    onImportedChanged: if (imported && String(lastImportUrl).length > 0) importedSinceScan = true
 
     readonly property VaultFacet vault: appModel.vault
     readonly property string prefix: discord ? "discordSheet" : "chatExportSheet"
