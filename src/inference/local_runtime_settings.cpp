@@ -273,9 +273,12 @@ LocalRuntimeSettings presetSettings(LocalRuntimePreset preset, const LocalModelD
 std::optional<LocalRuntimePreset> matchingPreset(const LocalRuntimeSettings& settings,
                                                  const LocalModelDescriptor& descriptor,
                                                  const DeviceCapabilitySnapshot& snapshot) {
+    // A preset also reads as itself as the model's limits store it: Gemma 4 E2B's prefill takes
+    // only a few chunk sizes, so a pressed preset is kept with its chunk moved.
     const LocalRuntimeSettings normalized = settings.normalized();
     for (const auto preset : kAllPresets) {
-        if (normalized == presetSettings(preset, descriptor, snapshot)) return preset;
+        const auto named = presetSettings(preset, descriptor, snapshot);
+        if (normalized == named || normalized == named.clamped(descriptor, snapshot).normalized()) return preset;
     }
     return std::nullopt;
 }

@@ -173,22 +173,30 @@ TEST(LocalRuntimePresets, EveryPresetSurvivesNormalizingAndMatchesItself) {
     EXPECT_EQ(matchingPreset(LocalRuntimeSettings{}, D::qwen3_0_6B(), k8GB), std::nullopt);
 }
 
-TEST(LocalRuntimePresets, ClampingForGemma4E2BMovesThePrefillChunkOffMostPresets) {
+// Clamping moves Gemma 4 E2B's prefill chunk to one it takes; the preset pressed still reads as
+// itself, and a chunk the model cannot take is not mistaken for another preset.
+TEST(LocalRuntimePresets, ClampingForGemma4E2BMovesThePrefillChunkAndThePresetStillMatches) {
     const struct {
         DeviceCapabilitySnapshot snapshot;
         P preset;
         std::int64_t chunk;
-        std::optional<P> match;
     } cases[] = {
-        {k16GB, P::safe16e, 128, std::nullopt},      {k16GB, P::balanced, 128, std::nullopt},
-        {k16GB, P::fast, 128, std::nullopt},         {k16GB, P::deeperReplies, 1024, P::deeperReplies},
-        {{8.5, 0}, P::deeperReplies, 128, std::nullopt}, {{8.5, 0}, P::safe16e, 128, std::nullopt},
+        {k16GB, P::safe16e, 128},        {k16GB, P::balanced, 128},   {k16GB, P::fast, 128},
+        {k16GB, P::deeperReplies, 1024}, {{8.5, 0}, P::deeperReplies, 128}, {{8.5, 0}, P::safe16e, 128},
     };
     for (const auto& c : cases) {
         const auto clamped = presetSettings(c.preset, D::gemma4E2B(), c.snapshot).clamped(D::gemma4E2B(), c.snapshot);
         EXPECT_EQ(clamped.cpuPrefillChunkSize, c.chunk) << rawValue(c.preset);
-        EXPECT_EQ(matchingPreset(clamped, D::gemma4E2B(), c.snapshot), c.match) << rawValue(c.preset);
+        EXPECT_EQ(matchingPreset(clamped, D::gemma4E2B(), c.snapshot), c.preset) << rawValue(c.preset);
+        // The same settings on a model whose chunk was not moved are not that preset.
+        if (c.chunk != presetSettings(c.preset, D::qwen3_0_6B(), c.snapshot).cpuPrefillChunkSize) {
+            EXPECT_EQ(matchingPreset(clamped, D::qwen3_0_6B(), c.snapshot), std::nullopt) << rawValue(c.preset);
+        }
     }
+    // A slider moved off the preset still reads "Custom".
+    auto moved = presetSettings(P::balanced, D::gemma4E2B(), k16GB).clamped(D::gemma4E2B(), k16GB);
+    moved.topK = 65;
+    EXPECT_EQ(matchingPreset(moved, D::gemma4E2B(), k16GB), std::nullopt);
 }
 
 TEST(LocalRuntimePresets, DefaultIsBalancedForLargeModelsAndDepthOtherwise) {

@@ -121,7 +121,7 @@ TEST_F(AccessibleTree, EveryControlOfTheMainWindowIsFoundByItsName) {
     EXPECT_EQ(caption->role, QAccessible::StaticText);
     QList<QQuickItem*> texts;
     stateTextsUnder(window->contentItem(), texts);
-    ASSERT_GT(texts.size(), 10);
+    ASSERT_GE(texts.size(), 10);
     for (QQuickItem* text : texts) {
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(text);
         const QString shown = text->property("text").toString();

@@ -162,9 +162,12 @@ TEST(ChatRules, WritingStatusCountsWholeSeconds) {
 
 TEST(ChatRules, InputStopButtonAndToolLabel) {
     EXPECT_FALSE(inputEnabled(true, true, false, true));
+    EXPECT_FALSE(inputEnabled(true, false, false, true));
     EXPECT_TRUE(inputEnabled(false, true, false, false));
-    EXPECT_FALSE(inputEnabled(false, false, true, false));
-    EXPECT_TRUE(inputEnabled(false, false, true, true));  // a People draft stays editable on the private lane
+    EXPECT_TRUE(inputEnabled(false, false, false, true));   // typed while nothing can send: kept as the draft
+    EXPECT_TRUE(inputEnabled(false, false, false, false));
+    EXPECT_FALSE(inputEnabled(false, false, true, false));  // a People draft waits on the server lane
+    EXPECT_TRUE(inputEnabled(false, false, true, true));    // a People draft stays editable on the private lane
     EXPECT_TRUE(showsStopButton(true, true, true));
     EXPECT_FALSE(showsStopButton(true, true, false));  // a server reply cannot be stopped here
     EXPECT_FALSE(showsStopButton(true, false, true));

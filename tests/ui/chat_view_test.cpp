@@ -508,6 +508,56 @@ TEST_F(ChatViewStates, ReturnShowsTheUsersBubbleAtOnce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chatFacet().turnInProgress(); }, 15000));
 }
 
+// A reply that only thinks (the scripted service answers with the user's own text): its thinking
+// is in the reply's details, and the reply says plainly that there was no answer, without tags.
+TEST(ChatViewWithService, AThinkingOnlyReplyShowsItsThinkingAndSaysThereWasNoAnswer) {
+    ViewHarness& harness = ViewHarness::shared();
+    harness.takeWarnings();
+    PrivateFolders folders;
+    ViewWorkspace home(false, [](app::AppServiceDependencies& d) {
+        d.inferenceTransportOptions.emplace();
+        d.inferenceTransportOptions->serviceExecutable = VELMORA_SCRIPTED_SERVICE;
+    });
+    home.installModel(inference::LocalModelDescriptor::gemma3270M());
+    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    home.markActiveModelVerified();
+    QQuickItem* chat = harness.show("Chat/ChatView.qml", {{"appModel", QVariant::fromValue(&home.model())}}, 1366, 768);
+    ASSERT_NE(chat, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return home.model().chat()->canSendMessages(); }, 10000))
+        << home.model().chat()->disabledSendMessage().toStdString();
+    auto* input = qobject_cast<QQuickItem*>(findNamed(chat, "composerInput"));
+    ASSERT_NE(input, nullptr);
+    input->setProperty("text", "<think>Weighing the week up</think>");
+    harness.settle();
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "sendMessage")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !home.model().isSendingMessage() && !home.model().chat()->turnInProgress(); }, 20000));
+    harness.settle();
+    const QVariantMap reply = home.model().messages().back().toMap();
+    EXPECT_EQ(reply.value("role"), "assistant");
+    EXPECT_EQ(reply.value("text").toString(),
+              "The model only thought this through and gave no answer. Try asking again, perhaps in other words.");
+    EXPECT_EQ(reply.value("modelThinking").toString(), "Weighing the week up");
+    const QStringList shown = visibleTexts(chat);
+    EXPECT_EQ(shown.count("<think>Weighing the week up</think>"), 1) << "the user's message only";
+    EXPECT_TRUE(shown.contains(reply.value("text").toString()));
+    // The user opens the chat tools, the replies' details, then this reply's.
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "chatToolsToggle")));
+    harness.settle();
+    click(qobject_cast<QQuickItem*>(findNamed(chat, "utility.details")));
+    harness.settle();
+    auto* toggle = qobject_cast<QQuickItem*>(findNamed(chat, "assistantDetailsToggle"));
+    ASSERT_NE(toggle, nullptr);
+    click(toggle);
+    harness.settle();
+    EXPECT_TRUE(isShown(chat, "detailsThinking"));
+    EXPECT_TRUE(visibleTexts(item(chat, "detailsThinking")).contains("Weighing the week up"));
+    scrollIntoView(item(chat, "detailsThinking"));
+    harness.settle();
+    harness.screenshot(chat->window(), "chat-thinking-only-reply");
+    harness.closeAll();
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
+}
+
 TEST(ChatViewInShell, TheSignedInShellShowsTheChatOverTheController) {
     ViewHarness& harness = ViewHarness::shared();
     harness.takeWarnings();
@@ -528,10 +578,10 @@ TEST(ChatViewInShell, TheSignedInShellShowsTheChatOverTheController) {
     EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
-// With no model installed nothing can be written, but a click on the message field still takes
-// the keyboard from the sidebar: a space typed next never presses the page button that held it.
-// The field is heard as it is: focused, read-only, and why.
-TEST(ChatViewInShell, WithNoModelAClickOnTheMessageFieldKeepsTypedKeysOffTheSidebar) {
+// With no model installed nothing can be sent, but a click on the message field takes the
+// keyboard from the sidebar: a space typed next never presses the page button that held it, and
+// what is typed stays as the draft while Send waits and is heard saying why.
+TEST(ChatViewInShell, WithNoModelTheMessageFieldKeepsWhatIsTypedAndSendSaysWhy) {
     ViewHarness& harness = ViewHarness::shared();
     harness.takeWarnings();
     ViewWorkspace home;
@@ -570,16 +620,26 @@ TEST(ChatViewInShell, WithNoModelAClickOnTheMessageFieldKeepsTypedKeysOffTheSide
     harness.settle();
     EXPECT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
     EXPECT_TRUE(isShown(root, "chatView"));
-    // Nothing is written where nothing can be sent.
-    EXPECT_EQ(home.model().draft(), "");
+    EXPECT_EQ(home.model().draft(), " a");
+    EXPECT_EQ(textOf(root, "composerInput"), " a");
+    auto* send = qobject_cast<QQuickItem*>(findNamed(root, "sendMessage"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_FALSE(send->isEnabled());
+    // Return sends nothing either: the draft stays.
+    QTest::keyClick(window, Qt::Key_Return, Qt::NoModifier);
+    harness.settle();
+    EXPECT_EQ(home.model().draft(), " a");
 
     QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(field);
     ASSERT_NE(heard, nullptr);
     EXPECT_TRUE(heard->state().focused);
     EXPECT_FALSE(heard->state().disabled);
-    EXPECT_TRUE(heard->state().readOnly);
+    EXPECT_FALSE(heard->state().readOnly);
     EXPECT_EQ(heard->text(QAccessible::Description), home.model().chat()->disabledSendMessage());
     EXPECT_FALSE(home.model().chat()->disabledSendMessage().isEmpty());
+    QAccessibleInterface* sendHeard = QAccessible::queryAccessibleInterface(send);
+    ASSERT_NE(sendHeard, nullptr);
+    EXPECT_EQ(sendHeard->text(QAccessible::Description), home.model().chat()->disabledSendMessage());
     EXPECT_TRUE(isShown(root, "disabledStateCard"));
     harness.screenshot(window, "chat-no-model-message-field-clicked-1366x704");
     harness.closeAll();

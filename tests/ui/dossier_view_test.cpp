@@ -794,6 +794,11 @@ struct GroupChatServer {
             return velmora::test::Reply(200, envelope(records::ThreadListPayload{{thread}}.toJSON()));
         }
         if (path == "/user/user-kit/profile") return velmora::test::Reply(200, envelope({{"id", "user-kit"}, {"name", "Kit Moreno"}, {"profilePictures", records::Json::array()}}));
+        // Ola's picture lives on a host that cannot be reached here.
+        if (path == "/user/user-ola/profile") {
+            return velmora::test::Reply(200, envelope({{"id", "user-ola"}, {"name", "Ola"},
+                                                       {"profilePictures", {{{"url", "https://photos.invalid/ola.png"}, {"position", 0}}}}}));
+        }
         if (path == "/user/traits" || path == "/user/memories" || path == "/threads" || path == "/chat/threads") {
             return velmora::test::Reply(200, path == "/chat/threads" ? envelope(records::ThreadListPayload{}.toJSON())
                                                                       : envelope(records::Json::array()));
@@ -844,6 +849,25 @@ TEST_F(SignedInDossier, TheLinkSheetListsChatParticipantsAndConnectsTheOneChosen
     EXPECT_FALSE(sheet->property("visible").toBool());
     EXPECT_EQ(people().relationshipPerson(1)->velmoraUserID, "user-kit");
     EXPECT_EQ(textOf(root, "dossierProfileButton"), "Velmora profile linked \u00b7 manage");
+}
+
+// "Opening profile…" stays while the profile's picture is fetched, and ends with its answer.
+TEST_F(SignedInDossier, TheLinkSheetKeepsOpeningTheProfileUntilItsPictureAnswered) {
+    save("Ola", 1, RelationshipRole::friend_);
+    QQuickItem* root = show();
+    QObject* sheet = openLinkSheet(root, "dossierProfileButton");
+    ASSERT_TRUE(isShown(sheet, "participant.user-ola"));
+    std::optional<bool> loadingWithProfile;
+    QObject::connect(&people(), &app::PeopleFacet::profileLookedUp, sheet,
+                     [&](const QString&, const QVariantMap&, const QString&) { loadingWithProfile = sheet->property("isLoading").toBool(); });
+    click(item(sheet, "participant.user-ola"));
+    ASSERT_TRUE(waitUntil([&] { return loadingWithProfile.has_value(); }));
+    EXPECT_TRUE(*loadingWithProfile) << "the picture is still on its way";
+    ASSERT_TRUE(waitUntil([&] { return !sheet->property("isLoading").toBool(); }));
+    EXPECT_EQ(textOf(sheet, "previewName"), "Ola");
+    EXPECT_TRUE(visibleTexts(sheet->property("contentItem").value<QQuickItem*>()).contains(
+        "Picture unavailable. Your local photo or initials will still work."));
+    EXPECT_TRUE(isShown(sheet, "connectProfile"));
 }
 
 TEST_F(DossierView, AKeepsakeAndAVerdictMadeInTheViewsSurviveARestart) {

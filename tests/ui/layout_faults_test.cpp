@@ -8,6 +8,8 @@
 #include <cmath>
 
 #include "app/chat/chat_facet.h"
+#include "app/workspace/workspace_facet.h"
+#include "records/account_payloads.h"
 #include "view_harness.h"
 #include "view_workspace.h"
 
@@ -71,6 +73,35 @@ TEST_F(LayoutFaults, SavedThreadRowsStackBelowTheLanes) {
         harness.screenshot(root->window(), QStringLiteral("sidebar-saved-threads-%1").arg(size.width()));
         harness.closeAll();
     }
+}
+
+// A laptop's 768-pixel window, signed in: the sidebar lists more than one saved thread whole and
+// its version card ends inside the window, without scrolling the sidebar.
+TEST_F(LayoutFaults, TheSignedInSidebarAtLaptopHeightShowsThreadsAndTheVersionCard) {
+    records::VelmoraUser user;
+    user.id = "user-1";
+    user.createdAt = "2024-01-01T00:00:00Z";
+    model().workspace()->loadSignedInFallbackState(user);
+    model().setPhase(Phase::signedIn);
+    model().setLocalSessions(sessions(7));
+    QVariantMap properties = home.objects();
+    properties.insert("accountServerHost", "api.velmora.app");
+    QQuickItem* root = harness.show("Root/RootView.qml", properties, 1366, 768);
+    ASSERT_NE(root, nullptr);
+    harness.settle(10);
+    auto* scroll = namedItem(root, "sidebarScroll");
+    ASSERT_NE(scroll, nullptr);
+    const QRectF shownThreads = sceneRect(scroll);
+    int whole = 0;
+    for (const QVariant& session : model().localSessions()) {
+        QQuickItem* row = namedItem(root, "local.session." + session.toMap().value("id").toString());
+        if (row && row->isVisible() && shownThreads.contains(sceneRect(row))) ++whole;
+    }
+    EXPECT_GE(whole, 2);
+    const QRectF version = sceneRect(namedItem(root, "updateStatusView"));
+    EXPECT_LE(version.bottom(), root->window()->height());
+    EXPECT_FALSE(namedItem(root, "sidebarArea")->property("interactive").toBool()) << "the sidebar fits";
+    harness.screenshot(root->window(), "sidebar-signed-in-1366x768");
 }
 
 // A long reply scrolls inside the speech card; the field and Send stay whole in the window.

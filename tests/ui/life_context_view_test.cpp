@@ -120,6 +120,48 @@ TEST_F(LifeContextView, ConnectRefreshAndForgetThroughTheRows) {
     EXPECT_FALSE(home.model().lifeContext()->lifeContextVaultSource(lifecontext::LocalLifeContextSource::contacts));
 }
 
+// The profile page refreshes the connected sources when it is shown; leaving it stops that
+// refresh before the next source: a source read after it would have found the new card.
+TEST_F(LifeContextView, LeavingTheProfilePageStopsItsRefreshOfTheSources) {
+    QQuickItem* card = showCard(1100);
+    ASSERT_NE(card, nullptr);
+    for (const char* source : {"calendar", "contacts"}) {
+        press(card, row(source, "main"));
+        ASSERT_TRUE(settleUntil([&] { return idle(); })) << source;
+    }
+    harness.closeAll();
+    const auto contactsRecords = [&] {
+        return home.model().lifeContext()->lifeContextVaultSource(lifecontext::LocalLifeContextSource::contacts)->recordCount;
+    };
+    const auto before = contactsRecords();
+    lifecontext::test::writeFile(home.folder / "home/.local/share/contacts/more.vcf",
+                                 "BEGIN:VCARD\r\nVERSION:3.0\r\nUID:card-2\r\nFN:Cleo Park\r\nEND:VCARD\r\n");
+    home.model().setLifeContextMessage(QString());
+
+    home.model().setSelectedTab(app::AppModel::SignedInTab::chat);
+    QVariantMap properties = home.objects();
+    properties.insert("accountServerHost", "api.velmora.app");
+    QQuickItem* root = harness.show("Root/RootView.qml", properties, 1366, 768);
+    ASSERT_NE(root, nullptr);
+    // The user opens the profile and leaves it at once, before its refresh reads a source.
+    click(qobject_cast<QQuickItem*>(findNamed(root, "local.navigation.profile")));
+    ASSERT_TRUE(findNamed(root, "profilePage"));
+    click(qobject_cast<QQuickItem*>(findNamed(root, "local.navigation.chat")));
+    ASSERT_FALSE(findNamed(root, "profilePage"));
+    ASSERT_EQ(home.model().selectedTab(), app::AppModel::SignedInTab::chat);
+    // No source is read after the page went.
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+    harness.settle(60);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(contactsRecords(), before);
+    EXPECT_NE(home.model().lifeContextMessage(), "People refreshed locally.");
+
+    // Shown again, the page's refresh goes through every connected source.
+    click(qobject_cast<QQuickItem*>(findNamed(root, "local.navigation.profile")));
+    ASSERT_TRUE(settleUntil([&] { return contactsRecords() == before + 1; }));
+    ASSERT_TRUE(settleUntil([&] { return idle(); }));
+}
+
 TEST_F(LifeContextView, ActivityIsUnavailableOnWaylandAndItsButtonDoesNothing) {
     // The workspace has no active-window source, as on a Wayland session.
     const QRegularExpression macAsThisMachine(

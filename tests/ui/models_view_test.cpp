@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QQuickItem>
+#include <QTest>
 #include <fstream>
 #include <functional>
 
@@ -142,6 +143,25 @@ TEST_F(ModelsView, ASignedInUserWithoutAModelSeesTheQuickStart) {
     shoot(page, "signed-in-tools");
 }
 
+// In the tools, the official-model setup button stands above the access footnote, not on it.
+TEST_F(ModelsView, TheAccessCardKeepsItsSetUpButtonOffTheFootnote) {
+    QQuickItem* page = showPage(Phase::signedIn, 1366, 768);
+    ASSERT_NE(page, nullptr);
+    press(page, "models.tools.group.toggle");
+    ASSERT_TRUE(isShown(page, "models.access.setUp"));
+    scrollTo(page, "models.accessCard");
+    const auto sceneRect = [&](const char* name) {
+        QQuickItem* shown = item(page, name);
+        return shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+    };
+    const QRectF button = sceneRect("models.access.setUp");
+    const QRectF footnote = sceneRect("models.access.footnote");
+    EXPECT_GT(button.height(), 20);
+    EXPECT_LE(button.bottom(), footnote.top()) << "the button ends at " << button.bottom() << ", the footnote starts at " << footnote.top();
+    EXPECT_LE(footnote.bottom(), sceneRect("models.accessCard").bottom());
+    shoot(page, "tools-access-1366x768");
+}
+
 TEST_F(ModelsView, ADownloadShowsItsProgressAndCanBeCancelledAndRetried) {
     const std::string bytes = modelBytes(4 << 20);
     hub.serve(recommended, bytes);
@@ -171,6 +191,38 @@ TEST_F(ModelsView, ADownloadShowsItsProgressAndCanBeCancelledAndRetried) {
     EXPECT_FALSE(isShown(page, "models.downloadsCard"));
     EXPECT_TRUE(isShown(page, "models.installedSetup"));
     EXPECT_EQ(accessibleName(page, recommendedAction), "Using " + QString::fromStdString(recommended.displayName));
+}
+
+// While the first model downloads, what the user types in the chat stays as the draft with
+// Send off, and can be sent once the model is in.
+TEST_F(ModelsView, WhileAModelDownloadsTheMessageFieldKeepsTheDraft) {
+    const std::string bytes = modelBytes(1 << 20);
+    hub.serve(recommended, bytes);
+    hub.holdAt(bytes.size() / 2);
+    QCoro::waitFor(home.model().workspace()->bootstrapIfNeeded(true));
+    home.model().setPhase(Phase::signedIn);
+    home.model().setSelectedTab(app::AppModel::SignedInTab::models);
+    QVariantMap objects = home.objects();
+    objects.insert("accountServerHost", "api.velmora.app");
+    QQuickItem* root = harness.show("Root/RootView.qml", objects, 1366, 768);
+    ASSERT_NE(root, nullptr);
+    press(root, recommendedAction);
+    ASSERT_TRUE(waitFor([&] { return models().transferState(recommended).receivedBytes >= bytes.size() / 2; }));
+    press(root, "local.navigation.chat");
+    auto* field = item(root, "composerInput");
+    ASSERT_NE(field, nullptr);
+    click(field);
+    for (const char c : std::string("Hello there")) QTest::keyClick(root->window(), c);
+    harness.settle();
+    EXPECT_EQ(home.model().draft(), "Hello there");
+    EXPECT_FALSE(enabled(root, "sendMessage"));
+    harness.screenshot(root->window(), "chat-message-field-during-download-1366x768");
+
+    hub.release();
+    ASSERT_TRUE(waitFor([&] { return models().isLocalModelReady(); })) << transfer(recommended).toStdString();
+    harness.settle();
+    EXPECT_EQ(textOf(root, "composerInput"), "Hello there");
+    EXPECT_TRUE(enabled(root, "sendMessage"));
 }
 
 TEST_F(ModelsView, AFailedDownloadSaysWhyAndRetriesFromTheRow) {

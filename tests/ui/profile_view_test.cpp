@@ -333,11 +333,17 @@ TEST_F(ProfileView, ConsolidationReviewPendingTakesTheUsersCorrections) {
     EXPECT_TRUE(!stored().pendingConsolidationProposals || stored().pendingConsolidationProposals->empty());
 
     // Confirming a belief keeps it; "Not me" takes it off the card and the next one shows.
+    // A "why" left open stays open through the corrections of other rows and its own.
+    press(root, "profile.beliefs.belief.tea.why.toggle");
+    const auto teaOpen = [&] { return findNamed(root, "profile.beliefs.belief.tea.why")->property("expanded").toBool(); };
+    ASSERT_TRUE(teaOpen());
     correct("profile.beliefs.belief.tea.accurate");
     EXPECT_EQ(beliefIn(stored(), "tea")->status, worldmodel::PersonalBeliefStatus::userConfirmed);
+    EXPECT_TRUE(teaOpen()) << "its own correction";
     correct("profile.beliefs.belief.walks.notMe");
     EXPECT_EQ(beliefIn(stored(), "walks")->status, worldmodel::PersonalBeliefStatus::disputed);
     EXPECT_FALSE(isShown(root, "profile.beliefs.belief.walks"));
+    EXPECT_TRUE(teaOpen()) << "another row's correction";
     // Not true anymore and Forget.
     correct("profile.beliefs.belief.quiet.outdated");
     EXPECT_EQ(beliefIn(stored(), "quiet")->status, worldmodel::PersonalBeliefStatus::outdated);
@@ -442,7 +448,7 @@ TEST_F(ProfileView, SignedInWithAnEmptyVault) {
 TEST_F(ProfileView, TheVaultBrowserFiltersSearchesAndOpensSources) {
     signIn();
     model().workspace()->publishVault(vaultWithSources(owner()));
-    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1366, 768}, std::pair{1600, 1000}}) {
         QQuickItem* root = showProfile(width, height);
         ASSERT_NE(root, nullptr);
         EXPECT_EQ(textOf(root, "profile.chip1"), "35 local docs");
@@ -493,6 +499,12 @@ TEST_F(ProfileView, TheVaultBrowserFiltersSearchesAndOpensSources) {
         const QStringList trait = visibleTexts(item(root, "vault.source.local-tolva-read.trait.t1"));
         EXPECT_TRUE(trait.contains("Asks follow-up questions.")) << trait.join(" | ").toStdString();
         EXPECT_TRUE(trait.contains("83% match"));
+        // A compact row, not the read card's trait card: the confidence as plain text on no chip,
+        // and no evidence.
+        auto* confidence = item(root, "vault.source.local-tolva-read.trait.t1.confidence");
+        ASSERT_NE(confidence, nullptr);
+        EXPECT_FALSE(confidence->parentItem()->inherits("QQuickRectangle"));
+        EXPECT_EQ(findNamed(root, "vault.source.local-tolva-read.trait.t1.evidence"), nullptr);
         scrollIntoView(item(root, "vault.source.local-tolva-read.trait.t1"));
         harness.settle();
         harness.screenshot(root->window(), QStringLiteral("profile-vault-read-source-%1").arg(width));
@@ -593,10 +605,19 @@ TEST_F(ProfileView, ExportsComeInThroughTheSheetsAndCanBeFoundAndForgotten) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().isScanningLocalDiscordFiles(); }, 10000));
     harness.settle();
     EXPECT_TRUE(isShown(root, "discordSheet.row0"));
+    EXPECT_TRUE(isShown(root, "discordSheet.scanMessage")) << "the new scan's outcome";
     harness.screenshot(root->window(), "profile-discord-imported");
     activate(root, "discordSheet.done");
     EXPECT_TRUE(isShown(root, "vault.source.local-discord"));
     harness.screenshot(root->window(), "profile-vault-imported");
+    // Opened again, the sheet shows its scan's outcome beside the last import's confirmation.
+    press(root, "discordCard.find");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheetOpen(root, "discordSheet") && !model().isScanningLocalDiscordFiles(); }, 10000));
+    harness.settle();
+    EXPECT_TRUE(isShown(root, "discordSheet.scanMessage"));
+    EXPECT_FALSE(textOf(root, "discordSheet.scanMessage").isEmpty());
+    EXPECT_TRUE(isShown(root, "discordSheet.confirmation"));
+    activate(root, "discordSheet.done");
 
     // Forgotten: the source leaves the vault, its file and the browser.
     press(root, "discordCard.forget");
@@ -855,7 +876,7 @@ TEST_F(ProfileView, TheSessionsCardSwitchesLanesAndSessionsAndDeletes) {
 
 TEST_F(ProfileView, TheShapingCardsShowTheSetupAndAMemoryTileIsStored) {
     signIn();
-    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1600, 1000}}) {
+    for (auto [width, height] : {std::pair{1180, 780}, std::pair{1366, 768}, std::pair{1600, 1000}}) {
         QQuickItem* root = showProfile(width, height);
         ASSERT_NE(root, nullptr);
         openDataTools(root);

@@ -165,6 +165,24 @@ TEST_F(ShellControls, PresetChipsApplyTheirPreset) {
         EXPECT_TRUE(model().models()->runtimePresetHeadline().endsWith(" active")) << preset.toStdString();
     }
     EXPECT_FALSE(item(root, "preset.fast")->property("selected").toBool());
+
+    // Gemma 4 E2B stores a pressed preset with the prefill chunk it takes (128 for three of
+    // them): each still reads as itself, never "Custom".
+    home.installModel(inference::LocalModelDescriptor::gemma4E2B());
+    model().models()->refreshLocalModelStatus();
+    harness.settle();
+    for (const auto& [preset, title] : {std::pair{"safe16e", "Safe"}, std::pair{"balanced", "Balanced"},
+                                        std::pair{"fast", "Fast"}, std::pair{"deeperReplies", "Depth"}}) {
+        click(item(root, QStringLiteral("preset.") + preset));
+        harness.settle();
+        EXPECT_TRUE(item(root, QStringLiteral("preset.") + preset)->property("selected").toBool()) << preset;
+        EXPECT_EQ(textOf(root, "utility.runtime"), title) << preset;
+    }
+    EXPECT_EQ(model().models()->localRuntimeSettingsValue().cpuPrefillChunkSize, 1024);
+    click(item(root, "preset.safe16e"));
+    harness.settle();
+    EXPECT_EQ(model().models()->localRuntimeSettingsValue().cpuPrefillChunkSize, 128);
+    harness.screenshot(root->window(), "runtime-presets-gemma4-e2b-safe");
 }
 
 TEST_F(ShellControls, ThreadListKnowsTheSoloThread) {

@@ -94,8 +94,9 @@ void ChatFacet::saveActiveLocalSessionIfNeeded() {
     session.id = id;
     session.title = chat::sessionTitle(firstUser->text);
     session.source = kSessionLane;
-    session.modelID = s.activeDescriptor().id;
-    session.modelDisplayName = s.activeDescriptor().displayName;
+    auto label = chat::answeringModel(existing, kept, {s.activeDescriptor().id, s.activeDescriptor().displayName});
+    session.modelID = std::move(label.id);
+    session.modelDisplayName = std::move(label.displayName);
     session.resident = s.identity.resident;
     session.mode = s.identity.mode;
     session.memoryPolicy = s.identity.memoryPolicy;

@@ -2,6 +2,9 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "assistant/prompt_text.h"
 #include "assistant/text.h"
 #include "app/chat/chat_text.h"
@@ -29,6 +32,8 @@ constexpr std::string_view kBackendStartFailures[] = {
     "could not create cpu engine",   "failed to start streaming",
 };
 constexpr std::size_t kThinkingLimit = 900;
+constexpr std::string_view kNoAnswerSentence =
+    "The model only thought this through and gave no answer. Try asking again, perhaps in other words.";
 
 using assistant::text::isBlank;
 using assistant::text::trimmed;
@@ -95,10 +100,18 @@ LocalModelOutputParts separateLocalModelOutput(std::string_view raw) {
 
 LocalModelOutputParts finishedLocalModelOutput(std::string_view raw) {
     auto parts = separateLocalModelOutput(raw);
-    if (parts.answer.empty()) {
-        auto whole = cleanedLocalModelAnswerText(raw);
-        if (!whole.empty()) return {std::move(whole), std::nullopt};
+    if (!parts.answer.empty()) return parts;
+    // A thinking block the model opened and never followed with an answer: its thinking goes in
+    // its disclosure, and the reply says plainly that there was no answer, never the raw tags.
+    const bool thoughtAloud = std::any_of(std::begin(kDelimitedPairs), std::end(kDelimitedPairs),
+                                          [&](const auto& pair) { return findIgnoringCase(raw, pair.first) != npos; });
+    if (thoughtAloud) {
+        parts.answer = std::string(kNoAnswerSentence);
+        return parts;
     }
+    // A reply under a heading the split takes for thinking ("Analysis:") is the answer.
+    auto whole = cleanedLocalModelAnswerText(raw);
+    if (!whole.empty()) return {std::move(whole), std::nullopt};
     return parts;
 }
 

@@ -136,4 +136,25 @@ std::vector<storage::LocalConversationSession> mergedLocalSessions(
     return merged;
 }
 
+namespace {
+
+const records::ChatBubble* newestReply(const std::vector<records::ChatBubble>& messages) {
+    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+        if (it->role == BubbleRole::assistant && !assistant::text::isBlank(it->text)) return &*it;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+SessionModelLabel answeringModel(const storage::LocalConversationSession* existing,
+                                 const std::vector<records::ChatBubble>& kept, SessionModelLabel active) {
+    if (!existing || existing->modelID.empty()) return active;
+    const auto* before = newestReply(existing->messages);
+    const auto* now = newestReply(kept);
+    const bool sameReply = before == now || (before && now && before->id == now->id && before->text == now->text);
+    if (!sameReply) return active;
+    return {existing->modelID, existing->modelDisplayName};
+}
+
 }  // namespace velmora::app::chat

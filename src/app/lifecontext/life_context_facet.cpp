@@ -345,7 +345,7 @@ QCoro::Task<> LifeContextFacet::disconnectLifeContextSource(Source source) {
     co_await follow;
 }
 
-QCoro::Task<> LifeContextFacet::refreshConnectedLifeContextSources() {
+QCoro::Task<> LifeContextFacet::refreshConnectedLifeContextSources(std::optional<quint64> pageRequest) {
     const auto owner = ownerKey();
     if (!owner) co_return;
     const quint64 generation = generation_;
@@ -353,6 +353,7 @@ QCoro::Task<> LifeContextFacet::refreshConnectedLifeContextSources() {
     co_await refreshLifeContextAccessStates();
     for (const auto source : lifecontext::kAllLifeContextSources) {
         if (!self || !isCurrent(generation, *owner)) co_return;
+        if (pageRequest && *pageRequest != pageRefresh_) co_return;
         if (lifeContextAccessState(source).kind != LocalLifeContextAccessState::Kind::connected) continue;
         if (!model_.activeLifeContextOperation().isNull()) co_return;
         co_await refreshLifeContextSource(source);
@@ -387,7 +388,9 @@ void LifeContextFacet::disconnectSource(const QString& source) {
     if (const auto known = sourceNamed(source)) start(disconnectLifeContextSource(*known));
 }
 
-void LifeContextFacet::refreshConnectedSources() { start(refreshConnectedLifeContextSources()); }
+void LifeContextFacet::refreshConnectedSources() { start(refreshConnectedLifeContextSources(++pageRefresh_)); }
+
+void LifeContextFacet::cancelConnectedSourcesRefresh() { ++pageRefresh_; }
 
 void LifeContextFacet::openSystemSettings(const QString& source) {
     const auto known = sourceNamed(source);

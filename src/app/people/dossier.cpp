@@ -469,7 +469,10 @@ void PeopleFacet::lookUpProfile(const QString& lookupKey) {
         });
         const auto profile = co_await read;
         if (!self || self->profileLookup_ != generation) co_return;
-        const QVariantMap shown = profile ? QVariantMap{{"id", q(profile->id)}, {"name", profile->name ? q(*profile->name) : QString()}}
+        // "hasPhoto": a picture is still being fetched, and profilePictureLoaded follows.
+        const QVariantMap shown = profile ? QVariantMap{{"id", q(profile->id)},
+                                                        {"name", profile->name ? q(*profile->name) : QString()},
+                                                        {"hasPhoto", profile->photoURL().has_value()}}
                                           : QVariantMap{};
         Q_EMIT self->profileLookedUp(key, shown, QString());
         if (!profile) co_return;

@@ -215,7 +215,9 @@ QString elapsedLabel(qint64 elapsed) { return QString::number(elapsed) + u's'; }
 
 bool inputEnabled(bool isSendingMessage, bool canSendMessages, bool hasPeopleDraft, bool privateLane) {
     if (isSendingMessage) return false;
-    return canSendMessages || (hasPeopleDraft && privateLane);
+    // While nothing can be sent (a model still downloading) what is typed stays as the draft and
+    // Send waits; a People draft moved to the server lane waits to go back to the private one.
+    return canSendMessages || !hasPeopleDraft || privateLane;
 }
 
 bool showsStopButton(bool isSendingMessage, bool modelReady, bool localReplyPath) {

@@ -59,10 +59,17 @@ TEST(ModelOutputCleanup, StreamedUpdatesSettleOnTheAnswer) {
     }
 }
 
-TEST(ModelOutputCleanup, AFinishedReplyWithoutAnAnswerKeepsItsWholeText) {
+// A finished reply that only thought says so and keeps the thinking for its disclosure; one
+// under a heading the split takes for thinking keeps its whole text.
+TEST(ModelOutputCleanup, AFinishedReplyWithoutAnAnswerSaysSoOrKeepsItsWholeText) {
+    const std::string noAnswer =
+        "The model only thought this through and gave no answer. Try asking again, perhaps in other words.";
     const SeparationCase cases[] = {
         {"heading reply", "Analysis: the whole reply", "Analysis: the whole reply", std::nullopt},
-        {"thinking only", "<think>just thoughts</think>", "<think>just thoughts</think>", std::nullopt},
+        {"thinking only", "<think>just thoughts</think>", noAnswer, "just thoughts"},
+        {"thinking never closed", "<THINKING>still going", noAnswer, "still going"},
+        {"blank thinking", "<think> \n</think>", noAnswer, std::nullopt},
+        {"thinking, then a heading", "<think>a</think>Analysis: b", noAnswer, "a\n\nb"},
         {"normal reply unchanged", "<think>p</think>Hello", "Hello", "p"},
         {"nothing at all", "  ", "", std::nullopt},
     };

@@ -119,5 +119,41 @@ TEST(SessionRecap, MergingKeepsTheNewerCopyAndSortsTiesByID) {
     EXPECT_EQ(merged[3].title, "newer");
 }
 
+// A conversation keeps the name of the model that wrote its newest reply: a save with no new
+// reply keeps it after a switch, a new or rewritten reply takes the model now active.
+TEST(SessionRecap, AConversationIsLabelledWithTheModelThatAnsweredIt) {
+    auto saved = session("s", 1);
+    saved.modelID = "gemma-4-e2b";
+    saved.modelDisplayName = "Gemma 4 E2B";
+    saved.messages = {bubble(BubbleRole::user, "Hi"), bubble(BubbleRole::assistant, "Hello there.", "a1")};
+    const SessionModelLabel active{"qwen2.5-1.5b", "Qwen2.5 1.5B"};
+    auto withNext = saved.messages;
+    withNext.push_back(bubble(BubbleRole::user, "And now?"));
+    auto answered = withNext;
+    answered.push_back(bubble(BubbleRole::assistant, "Now this.", "a2"));
+    auto rewritten = saved.messages;
+    rewritten.back().text = "Hello again.";
+    auto untitled = saved;
+    untitled.modelID.clear();
+    const struct {
+        const char* name;
+        const storage::LocalConversationSession* existing;
+        std::vector<ChatBubble> kept;
+        std::string expected;
+    } cases[] = {
+        {"saved again as it was", &saved, saved.messages, "Gemma 4 E2B"},
+        {"the user's next message", &saved, withNext, "Gemma 4 E2B"},
+        {"a new reply", &saved, answered, "Qwen2.5 1.5B"},
+        {"the reply rewritten", &saved, rewritten, "Qwen2.5 1.5B"},
+        {"a new conversation", nullptr, withNext, "Qwen2.5 1.5B"},
+        {"an older file without a model", &untitled, saved.messages, "Qwen2.5 1.5B"},
+    };
+    for (const auto& c : cases) {
+        const auto label = answeringModel(c.existing, c.kept, active);
+        EXPECT_EQ(label.displayName, c.expected) << c.name;
+        EXPECT_EQ(label.id, c.expected == "Gemma 4 E2B" ? "gemma-4-e2b" : "qwen2.5-1.5b") << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::app::chat

@@ -91,7 +91,8 @@ std::string_view title(LocalRuntimePreset preset);
 // The preset's settings for a model; the snapshot does not change them.
 LocalRuntimeSettings presetSettings(LocalRuntimePreset preset, const LocalModelDescriptor& descriptor,
                                     const DeviceCapabilitySnapshot& snapshot);
-// The first preset whose settings equal the normalized settings; absent shows as "Custom".
+// The first preset whose settings, as given or as the model's limits bring them, equal the
+// normalized settings; absent shows as "Custom".
 std::optional<LocalRuntimePreset> matchingPreset(const LocalRuntimeSettings& settings,
                                                  const LocalModelDescriptor& descriptor,
                                                  const DeviceCapabilitySnapshot& snapshot);

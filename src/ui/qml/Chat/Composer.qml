@@ -147,7 +147,7 @@ Rectangle {
                 text: composer.appModel.draft
                 placeholderText: composer.hasPeopleDraft ? "" : LinuxWording.text(composer.appModel.chat.composerPlaceholder)
                 readOnly: !ChatRules.inputEnabled(composer.sending, composer.canSend, composer.hasPeopleDraft, composer.privateLane)
-                readOnlyReason: composer.canSend ? "" : composer.appModel.chat.disabledSendMessage
+                cannotSendReason: composer.canSend ? "" : composer.appModel.chat.disabledSendMessage
                 Layout.fillWidth: true
                 Layout.alignment: Qt.AlignBottom
                 onEdited: text => composer.chat.writeDraft(text)
@@ -174,6 +174,7 @@ Rectangle {
                 id: sendButton
                 objectName: "sendMessage"
                 Accessible.name: qsTr("Send")
+                Accessible.description: composer.canSend ? "" : composer.appModel.chat.disabledSendMessage
                 enabled: !composer.sending && composer.canSend
                 // White on the grey of a disabled Send would be unreadable.
                 readonly property color labelColor: composer.canSend ? "white" : Theme.mutedInk

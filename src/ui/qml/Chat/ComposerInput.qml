@@ -5,16 +5,18 @@ import Velmora.Ui
 // The draft's text input: one to five growing lines, or a fixed editor for a People draft.
 // Return sends, Shift- or Alt-Return adds a line, Tab moves on to Send, and Return while an
 // input method is still composing commits the composition without sending.
-// While nothing can be written it is read-only rather than disabled: it still takes the focus a
-// click gives it, so typed keys never reach the control that held it (a sidebar button), and a
-// screen reader hears it read-only and why (this Qt reports no Quick item as disabled).
+// While nothing can be sent what is typed stays as the draft, and a screen reader hears why
+// Send waits. While a reply is written it is read-only rather than disabled: it still takes the
+// focus a click gives it, so typed keys never reach the control that held it (a sidebar button),
+// and it is heard read-only (this Qt reports no Quick item as disabled).
 Rectangle {
     id: frame
     property alias text: area.text
     property alias placeholderText: area.placeholderText
     property alias inputItem: area
     property alias readOnly: area.readOnly
-    property string readOnlyReason
+    // Why Send waits; empty while it can send.
+    property string cannotSendReason
     property bool peopleDraft: false
     signal edited(string text)
     signal sendRequested()
@@ -51,15 +53,15 @@ Rectangle {
             selectedTextColor: Theme.ink
             padding: 0
             background: null
-            ToolTip.visible: hovered && !frame.peopleDraft && !readOnly
+            ToolTip.visible: hovered && !frame.peopleDraft && !readOnly && frame.cannotSendReason.length === 0
             ToolTip.delay: 800
             ToolTip.timeout: 4000
             ToolTip.text: qsTr("Return sends • Shift-Return adds a line")
             onTextChanged: frame.edited(text)
-            // While nothing can be written, a screen reader hears why.
+            // While nothing can be sent, a screen reader hears why.
             AccessibleDescription {
                 item: area
-                text: area.readOnly ? frame.readOnlyReason : area.placeholderText
+                text: frame.cannotSendReason.length > 0 ? frame.cannotSendReason : area.placeholderText
             }
             Keys.onPressed: event => {
                 // Tab moves on (to Send), as in any form; a draft has no use for tab characters.

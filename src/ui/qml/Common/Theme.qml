@@ -29,6 +29,8 @@ QtObject {
     readonly property color composerStroke: Qt.rgba(0.93, 0.85, 0.9, 1)
     readonly property color shadow: withOpacity(ink, 0.08)
     readonly property color careWarm: Qt.rgba(0.85, 0.55, 0.47, 1)
+    // The profile page's destructive actions (Delete, Forget, Clear local copy).
+    readonly property color destructive: Qt.rgba(0.82, 0.17, 0.31, 1)
     readonly property color systemGreen: Qt.rgba(0.2, 0.66, 0.33, 1)
     readonly property color systemBlue: Qt.rgba(0.0, 0.48, 1.0, 1)
     readonly property color white: Qt.rgba(1, 1, 1, 1)

@@ -174,21 +174,21 @@ FrostedCard {
                 }
             }
         }
-        ColumnLayout {
+        // Straight in the card's column: in a nested column this Qt missed the note's new
+        // height once it wrapped, and left the button over the footnote.
+        StateText {
             visible: !card.expanded
-            spacing: 10
+            text: "You do not need a Hugging Face account for the recommended downloads above."
+            font: Theme.rounded(12, Font.DemiBold)
             Layout.fillWidth: true
-            StateText {
-                text: "You do not need a Hugging Face account for the recommended downloads above."
-                font: Theme.rounded(12, Font.DemiBold)
-                Layout.fillWidth: true
-            }
-            ModelButton {
-                objectName: "models.access.setUp"
-                primary: false
-                text: "Set up official Gemma"
-                onClicked: card.setUpRequested()
-            }
+        }
+        ModelButton {
+            objectName: "models.access.setUp"
+            visible: !card.expanded
+            primary: false
+            text: "Set up official Gemma"
+            onClicked: card.setUpRequested()
+            Layout.topMargin: -2
         }
         StateText {
             objectName: "models.access.footnote"

@@ -98,18 +98,23 @@ Popup {
                 sheet.appModel.people.lookUpProfile(sheet.lookup)
             }
         }
+        // The preview shows as soon as the profile is read; "Opening profile…" stays until its
+        // picture has come or failed.
         function onProfileLookedUp(key, profile, picture) {
             if (!sheet.opened || key !== sheet.lookup) return
-            sheet.isLoading = false
             if (!profile.id) {
+                sheet.isLoading = false
                 sheet.message = "That profile isn\u2019t available. Check the shared link or your Velmora access; no identities were joined."
                 return
             }
             sheet.preview = profile
             sheet.picture = picture
+            sheet.isLoading = profile.hasPhoto === true
         }
         function onProfilePictureLoaded(key, picture) {
-            if (sheet.opened && key === sheet.lookup) sheet.picture = picture
+            if (!sheet.opened || key !== sheet.lookup) return
+            sheet.picture = picture
+            sheet.isLoading = false
         }
     }
 

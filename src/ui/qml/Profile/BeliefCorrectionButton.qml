@@ -21,7 +21,7 @@ PressButton {
         text: button.text
         textFormat: Text.PlainText
         font: Theme.rounded(10, Font.Bold)
-        color: button.destructive ? Qt.rgba(0.82, 0.17, 0.31, 1) : Theme.accent
+        color: button.destructive ? Theme.destructive : Theme.accent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }

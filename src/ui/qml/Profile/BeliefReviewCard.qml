@@ -5,7 +5,9 @@ import Velmora.Ui
 
 // "Help Tolva understand you": the newest current beliefs and the proposals waiting for the
 // user's read, each with its corrections. Every press goes to the world-model facet, which
-// saves and publishes the corrected model; the card only shows what is published.
+// saves and publishes the corrected model; the card only shows what is published. Rows are keyed
+// by the belief's or proposal's id: a row that stays keeps its "why" open across the updates a
+// correction and the consolidation after it publish.
 FrostedCard {
     id: card
     required property AppModel appModel
@@ -78,13 +80,13 @@ FrostedCard {
         }
 
         Repeater {
-            model: card.world.reviewProposals
+            model: KeyedRows { rows: card.world.reviewProposals }
             BeliefReviewRow {
                 id: proposalRow
-                required property var modelData
-                objectName: "profile.beliefs.proposal." + modelData.id
-                rowID: modelData.id
-                headline: modelData.headline
+                required property var row
+                objectName: "profile.beliefs.proposal." + row.id
+                rowID: row.id
+                headline: row.headline
                 caption: "Tolva is holding this as a question\u2014not a fact\u2014until you weigh in."
                 whyTitle: "Why Tolva noticed"
                 proposal: true
@@ -92,7 +94,7 @@ FrostedCard {
                 Layout.fillWidth: true
                 onCorrected: (action) => card.world.reviewPersonalWorldModelProposal(proposalRow.rowID, action)
                 StateText {
-                    text: proposalRow.modelData.reason
+                    text: proposalRow.row.reason
                     font: Theme.uiSmall
                     Layout.fillWidth: true
                     Layout.topMargin: 1
@@ -101,13 +103,13 @@ FrostedCard {
         }
 
         Repeater {
-            model: card.world.reviewBeliefs
+            model: KeyedRows { rows: card.world.reviewBeliefs }
             BeliefReviewRow {
                 id: beliefRow
-                required property var modelData
-                objectName: "profile.beliefs.belief." + modelData.id
-                rowID: modelData.id
-                headline: modelData.claim
+                required property var row
+                objectName: "profile.beliefs.belief." + row.id
+                rowID: row.id
+                headline: row.claim
                 whyTitle: "Why Tolva thinks this"
                 fill: Qt.rgba(1, 1, 1, 0.68)
                 Layout.fillWidth: true
@@ -123,7 +125,7 @@ FrostedCard {
                     spacing: 7
                     Layout.fillWidth: true
                     Repeater {
-                        model: beliefRow.modelData.sections
+                        model: beliefRow.row.sections
                         ColumnLayout {
                             id: section
                             required property var modelData

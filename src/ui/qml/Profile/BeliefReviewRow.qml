@@ -5,7 +5,7 @@ import Velmora.Ui
 // One belief or one parked proposal: its sentence, why Tolva holds it (folded at first), and
 // the correction buttons. Pressing one reports its action; the card calls the controller.
 Rectangle {
-    id: row
+    id: reviewRow
     property string rowID
     property string headline
     property string caption
@@ -25,26 +25,26 @@ Rectangle {
         id: column
         x: 13
         y: 13
-        width: row.width - 26
+        width: reviewRow.width - 26
         spacing: 10
 
         StateText {
-            objectName: row.objectName + ".headline"
-            text: row.headline
+            objectName: reviewRow.objectName + ".headline"
+            text: reviewRow.headline
             font: Theme.rounded(16, Font.DemiBold)
             color: Theme.ink
             Layout.fillWidth: true
         }
         StateText {
-            visible: row.caption.length > 0
-            text: row.caption
+            visible: reviewRow.caption.length > 0
+            text: reviewRow.caption
             font: Theme.uiSmall
             Layout.fillWidth: true
         }
         Disclosure {
             id: disclosure
-            objectName: row.objectName + ".why"
-            title: row.whyTitle
+            objectName: reviewRow.objectName + ".why"
+            title: reviewRow.whyTitle
             titleFont: Theme.rounded(13, Font.Bold)
             Layout.fillWidth: true
             ColumnLayout {
@@ -58,13 +58,13 @@ Rectangle {
             spacing: 7
             Layout.fillWidth: true
             Repeater {
-                model: BeliefReviewRules.correctionButtons(row.proposal)
+                model: BeliefReviewRules.correctionButtons(reviewRow.proposal)
                 BeliefCorrectionButton {
                     required property var modelData
-                    objectName: row.objectName + "." + modelData.key
+                    objectName: reviewRow.objectName + "." + modelData.key
                     text: modelData.title
                     destructive: modelData.destructive
-                    onClicked: row.corrected(modelData.action)
+                    onClicked: reviewRow.corrected(modelData.action)
                 }
             }
         }

@@ -134,7 +134,7 @@ FrostedCard {
                 objectName: card.prefix + ".forget"
                 visible: card.discord && card.imported
                 text: qsTr("Forget")
-                textColor: Qt.rgba(0.82, 0.17, 0.31, 1)
+                textColor: Theme.destructive
                 labelFont: Theme.rounded(13, Font.Bold)
                 onClicked: card.appModel.vault.forgetLocalDiscordData()
             }

@@ -15,6 +15,12 @@ Popup {
     // The file of the last import started here: once it is indexed its row says so.
     property url lastImportUrl
     readonly property bool imported: !importing && importMessage.length > 0
+    // An import started here was indexed after the last scan, whose "Nothing has been opened or
+    // imported yet" is then no longer true; the next scan, or the sheet opened again, shows the
+    // scan outcome.
+    property bool importedSinceScan: false
+    onScanningChanged: if (scanning) importedSinceScan = false
+    onImportedChanged: if (imported && String(lastImportUrl).length > 0) importedSinceScan = true
 
     readonly property VaultFacet vault: appModel.vault
     readonly property string prefix: discord ? "discordSheet" : "chatExportSheet"
@@ -287,8 +293,7 @@ Popup {
 
                 Text {
                     objectName: sheet.prefix + ".scanMessage"
-                    // "Nothing has been opened or imported yet" stops being true once an import succeeds.
-                    visible: !sheet.scanning && sheet.scanMessage.length > 0 && !sheet.imported
+                    visible: !sheet.scanning && sheet.scanMessage.length > 0 && !sheet.importedSinceScan
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     text: sheet.scanMessage

@@ -140,10 +140,9 @@ FrostedCard {
             Layout.fillWidth: true
             Repeater {
                 model: LifeContextRules.chips()
-                SmallBadge {
+                StatChip {
                     required property string modelData
                     text: modelData
-                    textColor: Theme.mutedInk
                 }
             }
         }

@@ -20,6 +20,7 @@ Item {
     objectName: "profilePage"
     // A page made anew opens with its search empty and every source shown. Reached through the
     // people screen's way to the sources, it opens the sources layer and brings it into view.
+    // The refresh of the connected sources started here ends with the page.
     Component.onCompleted: {
         appModel.vault.resetBrowser()
         appModel.lifeContext.refreshConnectedSources()
@@ -31,6 +32,7 @@ Item {
             Qt.callLater(revealDataTools)
         }
     }
+    Component.onDestruction: if (appModel) appModel.lifeContext.cancelConnectedSourcesRefresh()
     // The cards above the layer settle over the first frames (pictures, lists read on workers):
     // the layer is kept in view while they do, until the user scrolls.
     property bool keepsDataToolsInView: false
@@ -95,6 +97,14 @@ Item {
                 border.width: 1
                 implicitHeight: tools.implicitHeight + 36
                 Layout.fillWidth: true
+                SoftShadow {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: Theme.shadow
+                    blur: 14
+                    offsetY: 8
+                    z: -1
+                }
                 ColumnLayout {
                     id: tools
                     x: 18

@@ -37,7 +37,7 @@ FrostedCard {
             color: Theme.accent
             Layout.fillWidth: true
         }
-        SourceStatsGrid {
+        ProfileStatsGrid {
             objectName: "profile.pulse.stats"
             items: SelfMapRules.pulseStats(card.snapshot, card.appModel.vault.sources)
             Layout.fillWidth: true

@@ -50,10 +50,9 @@ FrostedCard {
                 color: Theme.accent
             }
         }
-        SourceStatsGrid {
+        ProfileStatsGrid {
             objectName: "roomSystem.stats"
             namePrefix: "roomSystem.stat"
-            minimumTileWidth: 132
             items: ShapingRules.setupStats(card.appModel.assistantIdentitySettings)
             Layout.fillWidth: true
         }

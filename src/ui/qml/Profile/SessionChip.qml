@@ -74,7 +74,7 @@ PressButton {
             id: deleteItem
             objectName: chip.objectName + ".delete"
             text: qsTr("Delete")
-            textColor: Theme.accent
+            textColor: Theme.destructive
             onTriggered: chip.deleteRequested()
         }
     }

@@ -134,7 +134,7 @@ FrostedCard {
             spacing: 14
             Layout.fillWidth: true
 
-            SourceStatsGrid {
+            ProfileStatsGrid {
                 objectName: "vault.stats"
                 Layout.fillWidth: true
                 items: [{ label: qsTr("Sources"), value: String(card.vault.sources.length) },
@@ -289,7 +289,7 @@ FrostedCard {
                     text: clearCopy.text
                     textFormat: Text.PlainText
                     font: Theme.rounded(13, Font.Bold)
-                    color: Qt.rgba(0.82, 0.17, 0.31, 1)
+                    color: Theme.destructive
                 }
             }
         }

@@ -139,7 +139,7 @@ Rectangle {
             }
             Repeater {
                 model: card.expanded && card.source.documentsLength > 0 ? card.source.traits : []
-                TolvaTraitCard {
+                TolvaTraitRow {
                     required property var modelData
                     objectName: "vault.source." + card.source.id + ".trait." + modelData.id
                     trait: modelData

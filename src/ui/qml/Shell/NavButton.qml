@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Velmora.Ui
 
-// One navigation button of the sidebar.
+// One navigation button of the sidebar; compact (a smaller tile, the title only) in a short
+// window, so the threads below keep their room.
 PressButton {
     id: button
     property string tabName
@@ -11,11 +12,12 @@ PressButton {
     property string subtitle
     property string symbol
     property bool selected: false
+    property bool compact: false
 
     objectName: "local.navigation." + tabName
     Accessible.name: title
     Accessible.role: Accessible.Button
-    implicitHeight: row.implicitHeight + 16
+    implicitHeight: row.implicitHeight + (compact ? 8 : 16)
 
     background: Item {
         SoftShadow {
@@ -41,25 +43,25 @@ PressButton {
             width: parent.width - 18
             spacing: 10
             Item {
-                implicitWidth: 30
-                implicitHeight: 30
+                implicitWidth: button.compact ? 24 : 30
+                implicitHeight: button.compact ? 24 : 30
                 CareSpectrumBar {
                     visible: button.selected
                     x: -9
                     anchors.verticalCenter: parent.verticalCenter
                     width: 3
-                    height: 23
+                    height: button.compact ? 18 : 23
                     radius: 1.5
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 10
+                    radius: button.compact ? 8 : 10
                     color: Theme.withOpacity(Theme.accentSoft, button.selected ? 0.2 : 0.34)
                     Symbol {
                         anchors.centerIn: parent
                         name: button.symbol
                         tint: button.selected ? Theme.clay : Theme.accent
-                        size: 15
+                        size: button.compact ? 13 : 15
                     }
                 }
             }
@@ -74,6 +76,7 @@ PressButton {
                     Layout.fillWidth: true
                 }
                 Text {
+                    visible: !button.compact
                     text: button.subtitle
                     textFormat: Text.PlainText
                     font: Theme.rounded(9, Font.DemiBold)

@@ -15,9 +15,12 @@ ColumnLayout {
     readonly property string tab: tabNames[appModel.selectedTab] ?? "chat"
     readonly property bool signedIn: appModel.phase === AppModel.Phase.signedIn
     readonly property bool busy: appModel.isSendingMessage === true || appModel.isBenchmarkingLocalModel === true
+    // A short window (a laptop's 768 pixels) tightens the brand and the navigation, so more than
+    // one saved thread and the version card fit without scrolling the column.
+    readonly property bool compact: Window.height > 0 && Window.height < 860
 
     objectName: "sidebar"
-    spacing: 15
+    spacing: compact ? 10 : 15
 
     // The height of the threads' scrolled area within the room it has: all of it when the list
     // fits, else down to the end of the last row that fits whole.
@@ -30,7 +33,7 @@ ColumnLayout {
     RowLayout {
         objectName: "sidebarBrand"
         spacing: 12
-        Layout.topMargin: 20
+        Layout.topMargin: sidebar.compact ? 14 : 20
         BrandMark {
             size: 38
             cornerRadius: 11
@@ -81,12 +84,13 @@ ColumnLayout {
     }
 
     CareSignal {
+        visible: !sidebar.compact
         label: "made of you · held by you"
     }
 
     ColumnLayout {
         objectName: "sidebarNavigation"
-        spacing: 7
+        spacing: sidebar.compact ? 3 : 7
         Layout.fillWidth: true
         Repeater {
             model: [
@@ -104,6 +108,7 @@ ColumnLayout {
                 subtitle: modelData.subtitle
                 symbol: modelData.symbol
                 selected: sidebar.tab === modelData.tab
+                compact: sidebar.compact
                 onClicked: sidebar.appModel.selectedTab = sidebar.tabNames.indexOf(modelData.tab)
                 Layout.fillWidth: true
             }

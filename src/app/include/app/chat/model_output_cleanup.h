@@ -23,9 +23,10 @@ using TextRange = std::pair<std::size_t, std::size_t>;
 
 LocalModelOutputParts separateLocalModelOutput(std::string_view raw);
 
-// The parts of a finished reply. A reply whose answer is empty after the split (only
-// thinking, or a heading the split takes for thinking) keeps its whole cleaned text as the
-// answer, so it is shown and stored like any other reply.
+// The parts of a finished reply. A reply that only thought (a thinking block and no answer
+// after it) keeps its thinking and answers with a sentence saying the model gave no answer; one
+// whose only "thinking" is a heading the split takes for it ("Analysis:") keeps its whole
+// cleaned text as the answer, so it is shown and stored like any other reply.
 LocalModelOutputParts finishedLocalModelOutput(std::string_view raw);
 
 // Removes every block of one delimited pair from text and collects the blocks.

@@ -37,6 +37,16 @@ struct LocalThreadMemoryDisplayState {
                                                              const std::optional<std::string>& anchorMessageID);
 };
 
+// The model a saved conversation is labelled with: the one that wrote its newest reply. A save
+// that brings no new reply (the user's next message, another memory depth, a sign-out) keeps the
+// label the conversation has, whichever model is active now.
+struct SessionModelLabel {
+    std::string id;
+    std::string displayName;
+};
+SessionModelLabel answeringModel(const storage::LocalConversationSession* existing,
+                                 const std::vector<records::ChatBubble>& kept, SessionModelLabel active);
+
 // One list from the sessions of several owners (given in key order): a session id seen again
 // replaces the kept copy only when it is newer. Newest first; equal times by id.
 std::vector<storage::LocalConversationSession> mergedLocalSessions(

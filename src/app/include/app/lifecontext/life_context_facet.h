@@ -49,7 +49,8 @@ public:
     QCoro::Task<> connectLifeContextSource(Source source);
     QCoro::Task<> refreshLifeContextSource(Source source);
     QCoro::Task<> disconnectLifeContextSource(Source source);
-    QCoro::Task<> refreshConnectedLifeContextSources();
+    // With a page's request, it stops before the next source once that page is gone.
+    QCoro::Task<> refreshConnectedLifeContextSources(std::optional<quint64> pageRequest = std::nullopt);
     QCoro::Task<> refreshLifeContextAccessStates();
 
     // The same operations by source name, as the views call them; an unknown name does nothing.
@@ -59,7 +60,10 @@ public:
     Q_INVOKABLE void connectChosenFiles(const QString& source, const QList<QUrl>& files);
     Q_INVOKABLE void refreshSource(const QString& source);
     Q_INVOKABLE void disconnectSource(const QString& source);
+    // The profile page's refresh when it is shown; it stops before the next source once the page
+    // is gone and cancels it (a source being read then is still stored).
     Q_INVOKABLE void refreshConnectedSources();
+    Q_INVOKABLE void cancelConnectedSourcesRefresh();
     // Opens the folder that holds the source's files, where its permissions are changed.
     Q_INVOKABLE void openSystemSettings(const QString& source);
     // {"kind": "notConnected" | "connected" | "denied" | "unavailable", "reason": text}.
@@ -106,6 +110,8 @@ private:
     // Bumped by the lock and sign-out: work begun before drops its result.
     quint64 generation_ = 0;
     quint64 accessStatesRequest_ = 0;
+    // Bumped by each page refresh and by its cancel: an older refresh stops.
+    quint64 pageRefresh_ = 0;
 };
 
 }  // namespace velmora::app

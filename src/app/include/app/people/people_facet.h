@@ -257,7 +257,8 @@ Q_SIGNALS:
     void profileLinkSaveEnded(const QString& personID, bool stored, const QString& error);
     void peopleConversationOpened(bool opened, const QString& error);
     void linkingPeopleLoaded(bool loaded, const QVariantList& participants);
-    // profile is empty when it could not be fetched; picture is a data URL or empty.
+    // profile is empty when it could not be fetched; with "hasPhoto" its picture follows through
+    // profilePictureLoaded. picture is a data URL or empty.
     void profileLookedUp(const QString& lookupKey, const QVariantMap& profile, const QString& picture);
     // The looked-up profile's picture, after the profile itself; empty when there is none.
     void profilePictureLoaded(const QString& lookupKey, const QString& picture);
