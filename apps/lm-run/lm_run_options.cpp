@@ -33,17 +33,17 @@ T integer(const std::string& flag, const std::string& text, T low, T high) {
     return value;
 }
 
+// The text as a number with a point ("0.7"), whatever the locale says of decimal commas.
 float real(const std::string& flag, const std::string& text, float low, float high) {
-    std::size_t used = 0;
     float value = 0.0f;
-    try {
-        value = std::stof(text, &used);
-    } catch (const std::exception&) {
-        used = 0;
-    }
-    if (used == 0 || used != text.size() || !std::isfinite(value) || value < low || value > high) {
-        throw std::invalid_argument(flag + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                                    ", not \"" + text + "\"");
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value) || value < low || value > high) {
+        const auto shown = [](float bound) {
+            char buffer[32];
+            return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, bound).ptr);
+        };
+        throw std::invalid_argument(flag + " needs a number from " + shown(low) + " to " + shown(high) + ", not \"" + text +
+                                    "\"");
     }
     return value;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 namespace velmora::sd_run {
 
@@ -11,12 +12,19 @@ const char* const kUsage =
 
 namespace {
 
+// A bound as it is typed ("0.5", never the locale's "0,500000").
+template <class T>
+std::string shown(T bound) {
+    char buffer[32];
+    return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, bound).ptr);
+}
+
 template <class T>
 T number(const std::string& flag, const std::string& text, T low, T high) {
     T value{};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < low || value > high)
-        throw std::invalid_argument(flag + " needs a number from " + std::to_string(low) + " to " + std::to_string(high));
+        throw std::invalid_argument(flag + " needs a number from " + shown(low) + " to " + shown(high));
     return value;
 }
 

@@ -1,5 +1,6 @@
-// Velmora Local: the desktop application. It decides once whether to run in safe start,
-// builds the workspace, and opens the main window; the pet window and the tray follow.
+// Velmora Local: the desktop application. It decides once whether to run in safe start, hands a
+// second start over to the copy already running, builds the workspace and opens the main window;
+// the pet window and the tray follow.
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -12,6 +13,7 @@
 #include <memory>
 
 #include "app/local_app_session.h"
+#include "app/program_instance.h"
 #include "app/worker.h"
 #include "app/wallet/wallet_facet.h"
 #include "platform/process_memory.h"
@@ -44,6 +46,24 @@ int main(int argc, char** argv) {
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     velmora::quitOnTerminationSignals();
 
+    // One copy per data folder: a later start brings the running one forward and ends. Safe
+    // start opens no saved data, so it may run beside it.
+    using velmora::app::ProgramInstance;
+    std::unique_ptr<ProgramInstance> instance;
+    if (!velmora::app::LocalAppSession::isSafeStart(application.arguments())) {
+        instance = std::make_unique<ProgramInstance>(ProgramInstance::standardPlaces());
+        if (instance->role() == ProgramInstance::Role::handedOver) {
+            printLine(QStringLiteral("velmora-local: handed over to the copy already running"));
+            return 0;
+        }
+    }
+    const bool dataFolderInUse = instance && instance->role() == ProgramInstance::Role::dataFolderInUse;
+    if (dataFolderInUse) {
+        std::fputs("velmora-local: another copy holds this data folder and does not answer; "
+                   "this one opens and saves nothing\n",
+                   stderr);
+    }
+
     velmora::ui::PasswordPrompt prompt;
     auto* passwordPrompt = &prompt;
     velmora::app::Workspace::Desktop desktop{
@@ -55,7 +75,7 @@ int main(int argc, char** argv) {
             if (page.scheme() != QLatin1String("https")) return;
             QMetaObject::invokeMethod(qApp, [page] { QDesktopServices::openUrl(page); });
         }};
-    velmora::app::LocalAppSession session(application.arguments(), desktop);
+    velmora::app::LocalAppSession session(application.arguments(), desktop, !dataFolderInUse);
     velmora::app::Workspace* workspace = session.workspace();
 
     QQmlEngine engine;
@@ -69,10 +89,16 @@ int main(int argc, char** argv) {
         objects.accountServerHost =
             QUrl(QString::fromStdString(velmora::app::AppConfig::velmoraBaseURL())).host();
     }
+    objects.dataFolderInUse = dataFolderInUse;
     velmora::ui::DesktopWindows windows(engine, objects);
     QObject::connect(&windows, &velmora::ui::DesktopWindows::quitRequested, &application, &QApplication::quit);
+    if (instance) {
+        QObject::connect(instance.get(), &ProgramInstance::activationRequested, &windows,
+                         [&windows] { windows.openWindow(QStringLiteral("main")); });
+    }
 
     std::unique_ptr<velmora::ui::TrayMenu> tray;
+    windows.setWayBackToMainWindow([&tray] { return tray && tray->isShown(); });
     if (workspace) {
         auto& appLock = workspace->appLock();
         QObject::connect(&application, &QGuiApplication::applicationStateChanged, &appLock,
@@ -99,6 +125,15 @@ int main(int argc, char** argv) {
     };
 
     windows.openWindow(QStringLiteral("main"));
+    // A closed main window is a scene in the background: with the lock on, it locks. Not while
+    // the program quits, as its windows go.
+    if (QQuickWindow* main = windows.window(QStringLiteral("main")); main && workspace) {
+        auto& appLock = workspace->appLock();
+        const auto follows = QObject::connect(main, &QWindow::visibleChanged, &appLock,
+                                              [&appLock](bool visible) { appLock.mainWindowShownChanged(visible); });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &appLock,
+                         [follows] { QObject::disconnect(follows); });
+    }
     if (QQuickWindow* main = windows.window(QStringLiteral("main"))) {
         QObject::connect(main, &QQuickWindow::frameSwapped, &application, [&application, makeTray] {
             static bool reported = false;
@@ -112,5 +147,5 @@ int main(int argc, char** argv) {
     }
     const int status = application.exec();
     tray.reset();
-    return status;
+    return dataFolderInUse ? 1 : status;
 }

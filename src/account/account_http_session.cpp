@@ -44,6 +44,15 @@ HTTPHead headOf(CURL* handle) {
     return head;
 }
 
+bool acceptsHead(const Transfer& transfer, const HTTPHead& head) {
+    try {
+        return transfer.acceptHead(head);
+    } catch (...) {
+        // An exception must not cross curl's C frames; a failing check refuses.
+        return false;
+    }
+}
+
 // The blank line that ends a head is where the caller may refuse the answer unread.
 std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* context) {
     auto* transfer = static_cast<Transfer*>(context);
@@ -52,13 +61,7 @@ std::size_t readHeader(char* data, std::size_t size, std::size_t count, void* co
     if (!transfer->acceptHead || (line != "\r\n" && line != "\n")) return bytes;
     const HTTPHead head = headOf(transfer->handle);
     if (head.status < 200) return bytes;  // an interim answer; the final one follows
-    bool accepted = false;
-    try {
-        accepted = transfer->acceptHead(head);
-    } catch (...) {
-        // An exception must not cross curl's C frames; a failing check refuses.
-    }
-    if (accepted) return bytes;
+    if (acceptsHead(*transfer, head)) return bytes;
     transfer->headRefused = true;
     return 0;
 }
@@ -181,7 +184,13 @@ HTTPResponse AccountHTTPSession::send(const HTTPRequest& request, std::stop_toke
         const HTTPHead head = headOf(h);
         return {head.status, {}, head.contentType, true};
     }
-    if (transfer.oversized || code == CURLE_FILESIZE_EXCEEDED) throw APIClientError::invalidResponse();
+    if (transfer.oversized || code == CURLE_FILESIZE_EXCEEDED) {
+        // A length past the cap ends the exchange while the head is read; a head the caller
+        // would refuse is still told as refused, with its status.
+        const HTTPHead head = headOf(h);
+        if (transfer.acceptHead && head.status >= 200 && !acceptsHead(transfer, head)) return {head.status, {}, head.contentType, true};
+        throw APIClientError::invalidResponse();
+    }
     if (code != CURLE_OK && stop.stop_requested()) throw AccountTransportError::cancelled();
     if (code != CURLE_OK) throw transportError(code, errorBuffer);
 

@@ -8,14 +8,17 @@
 #include <chrono>
 #include <cmath>
 
+#include "records/number_text.h"
+
 namespace velmora::app {
 
 QString fileSizeText(std::uint64_t bytes) {
-    const QLocale locale;
     const double value = static_cast<double>(bytes);
-    if (value < 1e6) return locale.toString(std::round(value / 1e3), 'f', 0) + QStringLiteral(" KB");
-    if (value < 1e9) return locale.toString(value / 1e6, 'f', 1) + QStringLiteral(" MB");
-    return locale.toString(value / 1e9, 'f', 2) + QStringLiteral(" GB");
+    std::string text;
+    if (value < 1e6) text = records::text::fixed(std::round(value / 1e3), 0) + " KB";
+    else if (value < 1e9) text = records::text::fixed(value / 1e6, 1) + " MB";
+    else text = records::text::fixed(value / 1e9, 2) + " GB";
+    return QString::fromStdString(text);
 }
 
 QString relativeDateText(records::Date when, records::Date now) {

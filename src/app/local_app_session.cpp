@@ -73,8 +73,8 @@ bool LocalAppSession::isSafeStart(const QStringList& arguments) {
     return arguments.contains(QLatin1String(kSafeStartArgument), Qt::CaseSensitive);
 }
 
-LocalAppSession::LocalAppSession(const QStringList& arguments, Workspace::Desktop desktop) {
-    if (!isSafeStart(arguments)) workspace_ = std::make_unique<Workspace>(std::move(desktop));
+LocalAppSession::LocalAppSession(const QStringList& arguments, Workspace::Desktop desktop, bool opensWorkspace) {
+    if (opensWorkspace && !isSafeStart(arguments)) workspace_ = std::make_unique<Workspace>(std::move(desktop));
 }
 
 }  // namespace velmora::app

@@ -1,6 +1,5 @@
 #include "app/platform_environment.h"
 
-#include <unistd.h>
 
 #include <fstream>
 #include <optional>
@@ -49,13 +48,11 @@ ThermalState zoneState(const std::filesystem::path& zone) {
 
 }  // namespace
 
-LinuxPlatformEnvironment::LinuxPlatformEnvironment(std::filesystem::path sysRoot) : sysRoot_(std::move(sysRoot)) {}
+LinuxPlatformEnvironment::LinuxPlatformEnvironment(std::filesystem::path sysRoot, std::filesystem::path procRoot)
+    : sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)) {}
 
 std::uint64_t LinuxPlatformEnvironment::physicalMemoryBytes() const {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    return inference::installedMemoryBytes(sysRoot_, procRoot_);
 }
 
 double LinuxPlatformEnvironment::availableStorageGB() const {

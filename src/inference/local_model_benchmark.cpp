@@ -1,9 +1,9 @@
 #include "inference/local_model_benchmark.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "text_folding.h"
+#include "records/number_text.h"
 
 namespace velmora::inference {
 namespace {
@@ -11,11 +11,7 @@ namespace {
 // 2001-01-01T00:00:00Z in seconds since the Unix epoch.
 constexpr double kReferenceDateOffset = 978307200.0;
 
-std::string oneDecimalSeconds(double seconds) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1fs", seconds);
-    return buffer;
-}
+std::string oneDecimalSeconds(double seconds) { return records::text::fixed(seconds, 1) + "s"; }
 
 double runningMean(const std::optional<double>& average, std::int64_t runsBefore, double value) {
     if (!average || runsBefore < 1) return value;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "inference/catalog_gguf_builds.h"
 #include "text_folding.h"
 
 namespace velmora::inference {
@@ -48,8 +49,13 @@ std::string LocalModelDescriptor::compactDisplayName() const {
     return displayName;
 }
 
+std::optional<std::int64_t> LocalModelDescriptor::contextWindow() const {
+    if (const CatalogGGUFBuild* build = catalogGGUFBuild(id); build && build->contextWindow > 0) return build->contextWindow;
+    return encodedContextWindow(fileName);
+}
+
 std::string LocalModelDescriptor::runtimeContextLabel() const {
-    const auto window = encodedContextWindow(fileName);
+    const auto window = contextWindow();
     if (!window) return "4k input cap";
     if (*window >= 1024) return std::to_string(*window / 1024) + "k input cap";
     return std::to_string(*window) + " input cap";

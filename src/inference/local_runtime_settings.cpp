@@ -111,7 +111,7 @@ LocalRuntimeLimits LocalRuntimeSettings::limits(const LocalModelDescriptor& desc
     const bool large = isLargeModel(descriptor);
     const std::int64_t contextCap = large ? 8192 : 16384;
     const std::int64_t replyCap = large ? 2048 : 4096;
-    const auto window = LocalModelDescriptor::encodedContextWindow(descriptor.fileName);
+    const auto window = descriptor.contextWindow();
     const std::int64_t contextUpper = window ? std::max<std::int64_t>(512, std::min(*window, contextCap)) : 4096;
     const std::int64_t contextLower = std::min<std::int64_t>(2048, contextUpper);
     const std::int64_t replyUpper = std::max<std::int64_t>(256, window ? std::min(*window / 4, replyCap) : 1024);
@@ -222,7 +222,7 @@ std::string_view title(LocalRuntimePreset preset) {
 
 LocalRuntimeSettings presetSettings(LocalRuntimePreset preset, const LocalModelDescriptor& descriptor,
                                     const DeviceCapabilitySnapshot&) {
-    const std::int64_t window = LocalModelDescriptor::encodedContextWindow(descriptor.fileName).value_or(4096);
+    const std::int64_t window = descriptor.contextWindow().value_or(4096);
     const std::int64_t replyCap = window < 1024 ? 256 : std::min<std::int64_t>(window / 4, 4096);
     const bool light = descriptor.minimumMemoryGB < 10;
     std::int64_t context = 0;

@@ -205,7 +205,9 @@ std::vector<LocalBrowserHistoryContextVisit> read(const DatabaseCandidate& candi
     const Date cutoff = now - std::chrono::hours(24 * 180), latest = now + std::chrono::hours(24);
     std::vector<LocalBrowserHistoryContextVisit> visits;
     int step;
+    bool readAny = false;
     while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
+        readAny = true;
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
         if (!text) continue;
         const auto host = domain(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(raw, 0))));
@@ -214,8 +216,9 @@ std::vector<LocalBrowserHistoryContextVisit> read(const DatabaseCandidate& candi
         if (when < cutoff || when > latest) continue;
         visits.push_back({*host, candidate.browserName, when, 1});
     }
-    // A database that fails part-way is damaged; its rows would make a stale picture.
-    if (step != SQLITE_DONE) throw ReaderError(ReaderError::Kind::unavailable);
+    // A step that fails part-way (a damaged page further back) ends the rows there: the newer
+    // visits read so far stand. One that fails at once leaves nothing read: no usable history.
+    if (step != SQLITE_DONE && !readAny) throw ReaderError(ReaderError::Kind::unavailable);
     return visits;
 }
 

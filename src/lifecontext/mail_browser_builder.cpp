@@ -4,6 +4,7 @@
 
 #include "builder_rules.h"
 #include "date_wording.h"
+#include "platform/linux_wording.h"
 #include "records/text.h"
 #include "relationships/relationship_text.h"
 
@@ -87,10 +88,11 @@ vault::LocalDataVaultSourceBackup mailSource(const std::vector<LocalMailContextI
     const std::string summary =
         kept > 0 ? count(kept) + " recent interactions across " + count(people) + " named correspondent" + plural(people) +
                        ". Addresses, subjects, bodies, attachments, and message IDs are never retained."
-                 : "Apple Mail is connected locally; no recent named correspondence was available.";
+                 : platform::linuxWording("Apple Mail is connected locally; no recent named correspondence was available.");
+    // The source keeps these texts as shown: in Linux words, since its mail is local mail folders'.
     return source(LocalLifeContextSource::mail,
-                  "Names and interaction counts from Apple Mail\u2014never addresses, subjects, bodies, attachments, or "
-                  "message IDs.",
+                  platform::linuxWording("Names and interaction counts from Apple Mail\u2014never addresses, subjects, "
+                                         "bodies, attachments, or message IDs."),
                   kept, summary, std::move(documents), syncedAt);
 }
 

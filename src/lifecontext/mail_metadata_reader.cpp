@@ -22,17 +22,47 @@ void initializeGMime() {
 
 std::string lower(std::string_view s) { return records::text::lowercased(s); }
 
-bool isSentName(const std::string& name) {
-    const std::string l = lower(name);
-    return l.find("sent") != std::string::npos;
-}
-
 // A folder name without Thunderbird's ".sbd" and Maildir++'s leading dot, lower case.
 std::string plainName(const std::string& name) {
     std::string l = lower(name);
     if (l.ends_with(".sbd")) l.resize(l.size() - 4);
     if (l.starts_with(".")) l.erase(0, 1);
     return l;
+}
+
+// What mail programs name their folder of sent mail (Thunderbird, Evolution, KMail, mutt, Gmail,
+// Exchange and Outlook), in the languages they come in; lower case.
+constexpr std::string_view kSentFolderNames[] = {
+    "sent", "sent mail", "sent-mail", "sentmail", "sent items", "sent messages",
+    "gesendet", "gesendete objekte", "gesendete elemente", "gesendete nachrichten",
+    "envoyés", "éléments envoyés", "messages envoyés", "enviados", "elementos enviados", "correo enviado",
+    "itens enviados", "mensagens enviadas", "inviati", "posta inviata", "elementi inviati",
+    "verzonden", "verzonden items", "verzonden berichten", "skickat", "skickade", "skickade objekt",
+    "sendt", "sendte", "sendte elementer", "lähetetyt", "wysłane", "elementy wysłane", "odeslané",
+    "отправленные", "送信済み", "已发送",
+};
+
+// Sent mail is the sent folder's or a folder's under it ("Sent.sbd/2025"; Maildir++ writes a
+// subfolder as ".Sent.2025"). A name that merely holds the letters ("Presentations") is no sent folder.
+bool underSent(const std::filesystem::path& relative) {
+    const auto isSent = [](std::string_view name) {
+        return std::find(std::begin(kSentFolderNames), std::end(kSentFolderNames), name) != std::end(kSentFolderNames);
+    };
+    for (const auto& part : relative) {
+        const std::string raw = part.string();
+        const std::string name = plainName(raw);
+        if (!raw.starts_with(".")) {
+            if (isSent(name)) return true;
+            continue;
+        }
+        for (std::size_t start = 0;;) {
+            const auto dot = name.find('.', start);
+            if (isSent(std::string_view(name).substr(start, dot == std::string::npos ? std::string::npos : dot - start))) return true;
+            if (dot == std::string::npos) break;
+            start = dot + 1;
+        }
+    }
+    return false;
 }
 
 bool isInboxName(const std::string& name) {
@@ -389,7 +419,7 @@ std::vector<MailFolder> foldersUnder(const std::filesystem::path& root) {
     // The root itself (a chosen mailbox, Evolution's local store) is an inbox unless named otherwise.
     const auto folder = [&](const std::filesystem::path& p, MailFolder::Format format) {
         const std::string name = p.filename().string();
-        const bool sent = isSentName(name);
+        const bool sent = underSent(p == root ? std::filesystem::path(name) : p.lexically_relative(root));
         bool received = !sent && (p == root ? !isOtherName(name) : underInbox(p.lexically_relative(root)));
         return MailFolder{p, format, sent, received};
     };

@@ -212,6 +212,35 @@ const char* evolutionRelation(const std::string& name) {
     return nullptr;
 }
 
+// The picture written into a PHOTO property: base64 named by its encoding ("ENCODING=b",
+// vCard 2.1's "ENCODING=BASE64" or a bare "BASE64"), or a base64 data: address. Any other
+// address is the picture's location elsewhere, which is not fetched.
+std::optional<std::string> inlinePhoto(const Property& property, std::string_view value) {
+    const std::string encoding = upper(property.param("ENCODING"));
+    std::string_view encoded;
+    if (encoding == "B" || encoding == "BASE64" || property.hasBare("BASE64")) {
+        encoded = value;
+    } else if (value.size() > 5 && upper(value.substr(0, 5)) == "DATA:") {
+        const auto comma = value.find(',');
+        if (comma == std::string_view::npos) return std::nullopt;
+        const std::string header = upper(value.substr(5, comma - 5));
+        if (!header.ends_with(";BASE64") || !(header.starts_with("IMAGE/") || header == ";BASE64")) return std::nullopt;
+        encoded = value.substr(comma + 1);
+    } else {
+        return std::nullopt;
+    }
+    // Base64 takes four characters for three bytes; folding may add as many spaces again.
+    if (encoded.size() > 2 * ((kMaxPhotoBytes + 2) / 3 * 4)) return std::nullopt;
+    std::string text;
+    text.reserve(encoded.size() + 3);
+    for (const char c : encoded)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') text += c;
+    while (text.size() % 4 != 0) text += '=';  // some writers leave the padding out
+    auto bytes = platform::crypto::base64Decode(text);
+    if (!bytes || bytes->empty() || bytes->size() > kMaxPhotoBytes) return std::nullopt;
+    return bytes;
+}
+
 void readBirthday(std::string value, VCardContact& card) {
     value = records::text::trimmed(value);
     if (const auto t = value.find('T'); t != std::string::npos) value = value.substr(0, t);
@@ -327,6 +356,8 @@ std::vector<VCardContact> parse(std::string_view text) {
             if (!email.empty()) card->emailAddresses.push_back(email);
         } else if (name == "UID") {
             card->uid = records::text::trimmed(unescaped(value));
+        } else if (name == "PHOTO" && !card->photo) {
+            card->photo = inlinePhoto(*property, value);
         }
     });
     return cards;

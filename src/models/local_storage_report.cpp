@@ -1,19 +1,15 @@
 #include "models/local_storage_report.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "inference/allocated_size.h"
 #include "platform/linux_wording.h"
+#include "records/number_text.h"
 
 namespace velmora::models {
 namespace {
 
-std::string gigabytes(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f GB", value);
-    return buffer;
-}
+std::string gigabytes(double value) { return records::text::fixed(value, 1) + " GB"; }
 
 }  // namespace
 
@@ -56,7 +52,6 @@ std::optional<LocalStorageReport> countLocalStorage(const LocalStorageCountReque
         return a.bytes > b.bytes;
     });
     if (stop.stop_requested()) return std::nullopt;
-    report.localDataBytes = request.extraLocalDataBytes;
     for (const auto& path : request.localDataPaths) report.localDataBytes += inference::tolvaAllocatedSize(path, stop);
     report.localSessionsBytes = request.localSessionsBytes;
     if (stop.stop_requested()) return std::nullopt;

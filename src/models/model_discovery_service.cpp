@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <regex>
 
 #include "hub_connection.h"
 #include "inference/local_model_store.h"
 #include "models/gguf_architecture.h"
+#include "records/number_text.h"
 
 namespace velmora::models {
 using detail::HubRequest;
@@ -95,11 +95,6 @@ std::string joinedPath(const std::string& base, const std::vector<std::string>& 
     return url;
 }
 
-std::string formatted(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
 
 bool isTrustedPublisher(std::string_view repoID) {
     const auto parts = pieces(repoID);
@@ -162,6 +157,14 @@ bool isChatModelFile(const std::string& path) {
     // and no single shard stands for it.
     if (const auto shard = shardOf(lower)) return shard->first == 1 && shard->second == 1;
     return true;
+}
+
+// A mixture-of-experts build, which the runtime refuses: named by its active parameters
+// ("26B-A4B", "30B-A3B"), its experts ("8x7B", "MoE") or its family (Mixtral).
+bool isMixtureOfExperts(std::string_view repoAndPath) {
+    static const std::regex pattern(R"((^|[^a-z0-9])(a\d+(\.\d+)?b|\d+x\d+(\.\d+)?b|moe|mixtral)([^a-z0-9]|$))");
+    const std::string lower = lowercased(repoAndPath);
+    return std::regex_search(lower, pattern);
 }
 
 // A repository path made of plain file names only, so it can become segments of an address,
@@ -342,11 +345,9 @@ std::optional<double> ModelDiscoveryService::parameterCountBillions(std::string_
     static const std::regex pattern(R"((\d+(?:\.\d+)?)\s*([bm])\b)", std::regex::icase);
     std::match_results<std::string_view::const_iterator> match;
     if (!std::regex_search(text.begin(), text.end(), match, pattern)) return std::nullopt;
-    char* end = nullptr;
-    const std::string digits = match[1].str();
-    const double value = std::strtod(digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size() || !std::isfinite(value)) return std::nullopt;
-    return std::tolower(static_cast<unsigned char>(match[2].str()[0])) == 'm' ? value / 1000.0 : value;
+    const auto value = records::text::parsedNumber(match[1].str());
+    if (!value) return std::nullopt;
+    return std::tolower(static_cast<unsigned char>(match[2].str()[0])) == 'm' ? *value / 1000.0 : *value;
 }
 
 std::optional<double> ModelDiscoveryService::inferredStorageGB(std::string_view text,
@@ -415,11 +416,11 @@ std::string ModelDiscoveryService::reason(bool requiresAccount, std::optional<do
                                           std::int64_t minimumMemoryGB, ModelFit fit,
                                           const DeviceCapabilitySnapshot& snapshot) {
     std::vector<std::string> parts{requiresAccount ? "Needs account approval" : "No-account public file"};
-    if (storageGB) parts.push_back(formatted("%.1f GB estimated", *storageGB));
+    if (storageGB) parts.push_back(records::text::fixed(*storageGB, 1) + " GB estimated");
     parts.push_back(std::to_string(minimumMemoryGB) + " GB RAM floor");
     const double needed = storageGB ? *storageGB + 2.0 : 4.5;
     if (snapshot.availableStorageGB < needed) {
-        parts.push_back(formatted("free %.1f GB more before downloading", needed - snapshot.availableStorageGB));
+        parts.push_back("free " + records::text::fixed(needed - snapshot.availableStorageGB, 1) + " GB more before downloading");
     } else if (fit == ModelFit::good) {
         parts.push_back("fits this hardware with headroom");
     } else if (fit == ModelFit::caution) {
@@ -454,6 +455,7 @@ std::vector<RawCandidate> ModelDiscoveryService::rawCandidates(const HubModel& m
     std::vector<std::string> files;
     for (const auto& path : *model.siblings) {
         if (!isChatModelFile(path) || known.count(pairKey(*repoID, path)) || !hasPlainSegments(path)) continue;
+        if (isMixtureOfExperts(*repoID + " " + path)) continue;
         // The model's id ("discovered-" and both names) names its folder as well.
         if (repoID->size() + path.size() + 12 > 255) continue;
         files.push_back(path);
@@ -561,7 +563,8 @@ std::optional<double> ModelDiscoveryService::fileSizeGB(const std::string& downl
         std::optional<std::string> size = response.header("x-linked-size");
         if (response.status < 300 && response.header("content-length")) size = response.header("content-length");
         if (!size || size->empty() || !std::all_of(size->begin(), size->end(), ::isdigit)) return std::nullopt;
-        return std::strtod(size->c_str(), nullptr) / kGiB;
+        const auto bytes = records::text::parsedNumber(*size);
+        return bytes ? std::optional(*bytes / kGiB) : std::nullopt;
     } catch (const ModelWorkCancelled&) {
         throw;
     } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #include "platform/keychain.h"
 
+#include "platform/linux_wording.h"
+
 namespace velmora::platform {
 
 std::string keychainStatusMessage(std::int32_t status) {
@@ -12,7 +14,7 @@ std::string keychainStatusMessage(std::int32_t status) {
         case kDuplicateItem: return "The item already exists in the keyring.";
         case kItemNotFound: return "The item could not be found in the keyring.";
         case kInteractionNotAllowed: return "The keyring is locked. Unlock it and try again.";
-        default: return "Unknown Keychain error";
+        default: return linuxWording("Unknown Keychain error");
     }
 }
 

@@ -398,6 +398,40 @@ constexpr std::array kTable = std::to_array<LinuxWordingEntry>({
     {"What left this Mac", "What left this computer"},
     {"Names and public addresses are protected by this Mac and kept separate for each signed-in owner.",
      "Names and public addresses are protected by this computer and kept separate for each signed-in owner."},
+    // The chat: the runtime here is the program's own, not the phone's list of supported models.
+    {"{} is not currently listed in Google's public iPhone runtime support. Switch to {}, {}, {}.",
+     "{} cannot run with this computer's runtime. Switch to {}, {}, {}."},
+    {"Your Velmora profile is loaded. {} Download an iPhone-supported model to let Tolva start a fresh private "
+     "conversation on-device.",
+     "Your Velmora profile is loaded. {} Download a model this computer can run to let Tolva start a fresh private "
+     "conversation on-device."},
+    {"Official iPhone model", "Officially listed model"},
+    {"Local image generation is available in the Mac app first.",
+     "Local image generation is not available in this build."},
+    // Sign-in: the code is resent with a click.
+    {"Velmora accepted the code, but this build could not finish reading the sign-in response. I hid the raw account "
+     "data. Tap Resend code and try the newest code.",
+     "Velmora accepted the code, but this build could not finish reading the sign-in response. I hid the raw account "
+     "data. Click Resend code and try the newest code."},
+    {"That code expired or was invalid. Enter the newest code, or tap Resend code.",
+     "That code expired or was invalid. Enter the newest code, or click Resend code."},
+    // Keys and tokens live in the desktop's keyring (the Secret Service).
+    {"Tolva could not read or update your saved Velmora sign-in in Keychain. Sign in again, or restart the app and "
+     "try once more. Keychain status: {}.",
+     "Tolva could not read or update your saved Velmora sign-in in your system keyring. Sign in again, or restart the "
+     "app and try once more. Keyring status: {}."},
+    {"Tolva could not read or update the saved Hugging Face token in Keychain. Restart the app and try again. "
+     "Keychain status: {}.",
+     "Tolva could not read or update the saved Hugging Face token in your system keyring. Restart the app and try "
+     "again. Keyring status: {}."},
+    {"Tolva could not unlock private local data. Keychain status: {} ({}).",
+     "Tolva could not unlock private local data. Keyring status: {} ({})."},
+    {"Unknown Keychain error", "Unknown keyring error"},
+    // Mail is read from local mail folders; pictures from the pictures folder, never a cloud.
+    {"Apple Mail is connected locally; no recent named correspondence was available.",
+     "Mail is connected locally; no recent named correspondence was available."},
+    {"That photo is still in iCloud. Open it in Photos so it downloads to this Mac, then try again.",
+     "That photo is not on this computer yet. Let it finish copying into your Pictures folder, then try again."},
     // Image models: the pipeline here reads a diffusers folder, not Core ML files.
     {"The image model package did not contain the Core ML files Velmora Local needs.",
      "The image model package did not contain the model files Velmora Local needs."},

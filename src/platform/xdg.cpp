@@ -1,11 +1,15 @@
 #include "platform/xdg.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/app_identity.h"
+#include "platform/atomic_file.h"
 #include "platform/outside_file.h"
 
 namespace velmora::platform::xdg {
@@ -38,6 +42,22 @@ fs::path configHome() { return absoluteFromEnvironment("XDG_CONFIG_HOME").value_
 fs::path cacheHome() { return absoluteFromEnvironment("XDG_CACHE_HOME").value_or(homeFolder() / ".cache"); }
 
 std::optional<fs::path> runtimeFolder() { return absoluteFromEnvironment("XDG_RUNTIME_DIR"); }
+
+fs::path privateRuntimeFolder() {
+    fs::path folder;
+    if (auto runtime = runtimeFolder()) {
+        folder = *runtime;
+    } else {
+        folder = applicationCacheFolder() / "run";
+        createPrivateDirectories(folder);
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category(), "socket folder");
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0077) != 0) {
+        throw std::system_error(EPERM, std::generic_category(), "socket folder " + folder.string() + " is not private");
+    }
+    return folder;
+}
 
 std::optional<fs::path> userDirectory(std::string_view name, const fs::path& home, const fs::path& configHome) {
     std::string text;

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/crypto.h"
+#include "platform/linux_wording.h"
 #include "platform/outside_file.h"
 #include "platform/xdg.h"
 #include "relationships/relationship_text.h"
@@ -16,12 +17,13 @@ namespace velmora::relationships {
 namespace fs = std::filesystem;
 
 namespace {
-const char* describe(RelationshipPhotoReferenceError::Kind kind) {
+std::string describe(RelationshipPhotoReferenceError::Kind kind) {
     switch (kind) {
         case RelationshipPhotoReferenceError::Kind::unavailable:
             return "That selected photo is no longer available to Velmora Local. Pick it again in Photos.";
         case RelationshipPhotoReferenceError::Kind::notDownloaded:
-            return "That photo is still in iCloud. Open it in Photos so it downloads to this Mac, then try again.";
+            return platform::linuxWording(
+                "That photo is still in iCloud. Open it in Photos so it downloads to this Mac, then try again.");
         case RelationshipPhotoReferenceError::Kind::unreadable:
             return "Velmora Local could not prepare that photo for the local vision model.";
     }

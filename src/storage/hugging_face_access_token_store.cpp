@@ -1,6 +1,7 @@
 #include "storage/hugging_face_access_token_store.h"
 
 #include "platform/app_identity.h"
+#include "platform/linux_wording.h"
 #include "records/text.h"
 
 namespace velmora::storage {
@@ -12,9 +13,9 @@ HuggingFaceAccessTokenStoreError::HuggingFaceAccessTokenStoreError(Kind kind, st
 HuggingFaceAccessTokenStoreError HuggingFaceAccessTokenStoreError::unexpectedStatus(std::int32_t status) {
     return HuggingFaceAccessTokenStoreError(
         Kind::unexpectedStatus, status,
-        "Tolva could not read or update the saved Hugging Face token in Keychain. Restart the app and try again. "
-        "Keychain status: " +
-            std::to_string(status) + ".");
+        platform::linuxWording("Tolva could not read or update the saved Hugging Face token in Keychain. Restart the "
+                               "app and try again. Keychain status: {}.",
+                               {std::to_string(status)}));
 }
 
 HuggingFaceAccessTokenStoreError HuggingFaceAccessTokenStoreError::invalidPayload() {

@@ -1,6 +1,7 @@
 #include "storage/keychain_token_store.h"
 
 #include "platform/app_identity.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::storage {
 
@@ -15,9 +16,10 @@ TokenStoreError::TokenStoreError(Kind kind, std::int32_t status, const std::stri
 
 TokenStoreError TokenStoreError::unexpectedStatus(std::int32_t status) {
     return TokenStoreError(Kind::unexpectedStatus, status,
-                           "Tolva could not read or update your saved Velmora sign-in in Keychain. Sign in again, or "
-                           "restart the app and try once more. Keychain status: " +
-                               statusDescription(status) + ".");
+                           platform::linuxWording("Tolva could not read or update your saved Velmora sign-in in Keychain. "
+                                                  "Sign in again, or restart the app and try once more. Keychain "
+                                                  "status: {}.",
+                                                  {statusDescription(status)}));
 }
 
 TokenStoreError TokenStoreError::invalidPayload() {
@@ -28,7 +30,7 @@ TokenStoreError TokenStoreError::invalidPayload() {
 
 std::string TokenStoreError::statusDescription(std::int32_t status) {
     const std::string message = platform::keychainStatusMessage(status);
-    if (message == "Unknown Keychain error") return std::to_string(status);
+    if (message == platform::linuxWording("Unknown Keychain error")) return std::to_string(status);
     return std::to_string(status) + " (" + message + ")";
 }
 

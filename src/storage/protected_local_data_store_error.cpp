@@ -1,6 +1,7 @@
 #include "storage/protected_local_data_store_error.h"
 
 #include "platform/keychain.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::storage {
 
@@ -9,8 +10,8 @@ ProtectedLocalDataStoreError::ProtectedLocalDataStoreError(Kind kind, std::int32
 
 ProtectedLocalDataStoreError ProtectedLocalDataStoreError::keychainFailure(std::int32_t status) {
     return {Kind::keychainFailure, status,
-            "Tolva could not unlock private local data. Keychain status: " + std::to_string(status) + " (" +
-                platform::keychainStatusMessage(status) + ")."};
+            platform::linuxWording("Tolva could not unlock private local data. Keychain status: {} ({}).",
+                                   {std::to_string(status), platform::keychainStatusMessage(status)})};
 }
 
 ProtectedLocalDataStoreError ProtectedLocalDataStoreError::invalidKey() {

@@ -4,6 +4,12 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QScreen>
+#include <algorithm>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace velmora::ui {
 namespace {
@@ -11,7 +17,47 @@ constexpr int kPetScreenMargin = 24;
 constexpr int kTopBarAllowance = 40;
 // What a window manager's title bar and frame take beyond the window's own size.
 constexpr QSize kFrameAllowance(16, 40);
+// EWMH's number for "every desktop".
+constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
+    const auto length = static_cast<uint16_t>(std::char_traits<char>::length(name));
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, length, name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
 }
+
+// Asks an X11 window manager to show the window on every workspace (the sticky state and the
+// all-desktops number of EWMH). Set on the window before it is mapped, as the window manager
+// reads them then, and forgets them when the window is withdrawn: so before every show. Other
+// desktops (Wayland) offer an application no way to ask.
+void askForEveryWorkspace(QWindow* window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection() || window->isVisible()) return;
+    xcb_connection_t* connection = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    const xcb_atom_t sticky = internAtom(connection, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t desktop = internAtom(connection, "_NET_WM_DESKTOP");
+    if (state == XCB_ATOM_NONE || sticky == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE) return;
+    // Qt keeps the states it finds on the window and adds its own (staying above) when it maps it.
+    std::vector<xcb_atom_t> states;
+    xcb_get_property_reply_t* current = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+    if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(current));
+        states.assign(atoms, atoms + xcb_get_property_value_length(current) / 4);
+    }
+    std::free(current);
+    if (std::find(states.begin(), states.end(), sticky) == states.end()) states.push_back(sticky);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(states.size()), states.data());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, desktop, XCB_ATOM_CARDINAL, 32, 1, &kAllDesktops);
+    xcb_flush(connection);
+}
+}  // namespace
 
 QSize fittedWindowSize(QSize wanted, QSize minimum, QRect workArea) {
     if (workArea.isEmpty()) return wanted;
@@ -23,7 +69,10 @@ DesktopWindows::DesktopWindows(QQmlEngine& engine, Objects objects, QObject* par
     : QObject(parent), engine_(engine), objects_(std::move(objects)) {}
 
 DesktopWindows::~DesktopWindows() {
-    for (auto& [identifier, window] : windows_) delete window.data();
+    for (auto& [identifier, window] : windows_) {
+        if (window) disconnect(window, nullptr, this, nullptr);
+        delete window.data();
+    }
 }
 
 QQuickWindow* DesktopWindows::window(const QString& identifier) const {
@@ -36,6 +85,7 @@ void DesktopWindows::openWindow(const QString& identifier) {
     if (!target) target = create(identifier);
     if (!target) return;
     const bool wasVisible = target->isVisible();
+    if (identifier == QLatin1String("tolvaPet") && objects_.appModel) askForEveryWorkspace(target);
     target->show();
     target->raise();
     target->requestActivate();
@@ -58,6 +108,7 @@ QQuickWindow* DesktopWindows::create(const QString& identifier) {
         properties.insert("appUpdater", QVariant::fromValue(objects_.appUpdater));
         properties.insert("accountServerHost", objects_.accountServerHost);
         properties.insert("passwordPrompt", QVariant::fromValue(objects_.passwordPrompt));
+        properties.insert("dataFolderInUse", objects_.dataFolderInUse);
     }
     // This Qt crashes when asked to create from a component that failed to load.
     auto* created = component.isReady()
@@ -71,6 +122,11 @@ QQuickWindow* DesktopWindows::create(const QString& identifier) {
     connect(created, SIGNAL(openWindowRequested(QString)), this, SLOT(openWindow(QString)));
     connect(created, SIGNAL(hideWindowRequested(QString)), this, SLOT(hideWindow(QString)));
     connect(created, SIGNAL(quitRequested()), this, SIGNAL(quitRequested()));
+    if (!isPet) {
+        connect(created, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible && !(wayBackShown_ && wayBackShown_())) emit quitRequested();
+        });
+    }
     // The default 1180x780 is taller than a 768-pixel laptop screen with a panel: the main window
     // opens at what the work area holds. The offscreen platform's screen is a stand-in, not the
     // screen the window will be on.

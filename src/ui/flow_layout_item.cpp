@@ -54,10 +54,12 @@ void FlowLayout::watch(QQuickItem* child) {
     connect(child, &QQuickItem::visibleChanged, this, relayout);
 }
 
+// A Repeater is an item among the children it makes, but no part of the flow, as in Qt's own
+// positioners: laid out, it would be a zero-size element with gaps on both sides.
 QList<QQuickItem*> FlowLayout::laidOutChildren() const {
     QList<QQuickItem*> items;
     for (QQuickItem* child : childItems()) {
-        if (child->isVisible()) items.push_back(child);
+        if (child->isVisible() && !child->inherits("QQuickRepeater")) items.push_back(child);
     }
     return items;
 }

@@ -4,6 +4,7 @@
 #include <QImageReader>
 #include <QMutex>
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::ui {
 namespace {
@@ -42,6 +43,33 @@ QImage fallback(const FrameStore& frames) {
 }
 
 }  // namespace
+
+int petPresenceStep(double presence) {
+    return std::clamp(static_cast<int>(std::lround(presence * kPetPresenceSteps)), 0, kPetPresenceSteps);
+}
+
+QImage livelyPetFrame(const QImage& frame, double presence) {
+    if (presence <= 0 || frame.isNull()) return frame;
+    const double saturation = 1 + 0.2 * presence;
+    const double brightness = 0.025 * presence * 255;
+    QImage lively = frame.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < lively.height(); ++y) {
+        auto* pixel = reinterpret_cast<QRgb*>(lively.scanLine(y));
+        for (int x = 0; x < lively.width(); ++x) {
+            const QRgb colour = pixel[x];
+            if (qAlpha(colour) == 0) continue;
+            const double red = qRed(colour), green = qGreen(colour), blue = qBlue(colour);
+            // Saturation moves each channel away from the pixel's luminance (Rec. 709 weights).
+            const double luminance = 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+            const auto adjust = [&](double channel) {
+                return std::clamp(static_cast<int>(std::lround(luminance + (channel - luminance) * saturation + brightness)),
+                                  0, 255);
+            };
+            pixel[x] = qRgba(adjust(red), adjust(green), adjust(blue), qAlpha(colour));
+        }
+    }
+    return lively.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 QRect petCellRect(QSize sheetSize, int row, int column) {
     const int cellWidth = sheetSize.width() / kPetSheetColumns;

@@ -1,10 +1,16 @@
 #include "pet_sprite_animator.h"
 
+#include "ui/pet_frames.h"
+
 namespace velmora::ui {
 namespace {
 PetRandomSource& defaultRandom() {
     static PetRandomSource source = systemPetRandomSource();
     return source;
+}
+double& poseDurationScale() {
+    static double scale = 1;
+    return scale;
 }
 }  // namespace
 
@@ -18,6 +24,8 @@ PetSpriteAnimator::PetSpriteAnimator(QObject* parent) : QObject(parent), random_
 }
 
 void PetSpriteAnimator::setDefaultRandomSource(PetRandomSource random) { defaultRandom() = std::move(random); }
+
+void PetSpriteAnimator::setPoseDurationScale(double scale) { poseDurationScale() = scale; }
 
 void PetSpriteAnimator::setThinking(bool thinking) {
     if (thinking_ == thinking) return;
@@ -39,21 +47,29 @@ void PetSpriteAnimator::setRunning(bool running) {
         timer_.start();
     } else {
         timer_.stop();
-        poseTimer_.stop();
     }
     emit runningChanged();
+}
+
+void PetSpriteAnimator::setPresenceLevel(qreal presence) {
+    if (qFuzzyCompare(presenceLevel_ + 1, presence + 1)) return;
+    const QString before = frameSource();
+    presenceLevel_ = presence;
+    if (frameSource() != before) emit frameChanged();
 }
 
 QString PetSpriteAnimator::action() const { return QString::fromStdString(actionName(state_.action)); }
 
 QString PetSpriteAnimator::frameSource() const {
-    return QStringLiteral("image://pet/%1-%2").arg(poseOf(state_.action).spriteRow).arg(state_.frameIndex);
+    const QString cell = QStringLiteral("image://pet/%1-%2").arg(poseOf(state_.action).spriteRow).arg(state_.frameIndex);
+    const int step = petPresenceStep(presenceLevel_);
+    return step == 0 ? cell : cell + QStringLiteral("-%1").arg(step);
 }
 
 void PetSpriteAnimator::tick() {
     if (reduceMotion_) return;
     if (state_.advance(thinking_, random_)) {
-        poseTimer_.start(static_cast<int>(poseOf(state_.action).duration * 1000));
+        poseTimer_.start(static_cast<int>(poseOf(state_.action).duration * 1000 * poseDurationScale()));
     }
     emit frameChanged();
 }

@@ -15,6 +15,8 @@ class PetSpriteAnimator : public QObject {
     Q_PROPERTY(bool thinking READ thinking WRITE setThinking NOTIFY thinkingChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     Q_PROPERTY(bool running READ running WRITE setRunning NOTIFY runningChanged)
+    // Liveliness 0...1: the frame is drawn more saturated and brighter with it.
+    Q_PROPERTY(qreal presenceLevel READ presenceLevel WRITE setPresenceLevel NOTIFY frameChanged)
     Q_PROPERTY(QString action READ action NOTIFY frameChanged)
     Q_PROPERTY(int frameIndex READ frameIndex NOTIFY frameChanged)
     Q_PROPERTY(int ticks READ ticks NOTIFY frameChanged)
@@ -30,7 +32,11 @@ public:
     bool reduceMotion() const { return reduceMotion_; }
     void setReduceMotion(bool reduceMotion);
     bool running() const { return timer_.isActive(); }
+    // Stopping the frames (the pet hidden, motion reduced) leaves a random pose's end in place:
+    // the sprite is back in idle when it shows again.
     void setRunning(bool running);
+    qreal presenceLevel() const { return presenceLevel_; }
+    void setPresenceLevel(qreal presence);
     QString action() const;
     int frameIndex() const { return state_.frameIndex; }
     int ticks() const { return state_.ticks; }
@@ -39,6 +45,8 @@ public:
     void setRandomSource(PetRandomSource random) { random_ = std::move(random); }
     // Every animator made afterwards starts with this source (tests make poses predictable).
     static void setDefaultRandomSource(PetRandomSource random);
+    // Every random pose made afterwards lasts its duration times this (tests shorten the wait).
+    static void setPoseDurationScale(double scale);
 
     Q_INVOKABLE void tick();
     // The random pose's time is up (normally fired by a one-shot timer).
@@ -57,6 +65,7 @@ private:
     QTimer poseTimer_;
     bool thinking_ = false;
     bool reduceMotion_ = false;
+    qreal presenceLevel_ = 0;
 };
 
 }  // namespace velmora::ui

@@ -291,10 +291,12 @@ QImage SymbolImageProvider::requestImage(const QString& id, QSize* size, const Q
 PetFrameImageProvider::PetFrameImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QImage PetFrameImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize) {
+    // "row-column", or "row-column-step" for a lively pet (see petPresenceStep).
     const QStringList parts = id.split('-');
     const int row = parts.value(0).toInt();
     const int column = parts.value(1).toInt();
-    QImage image = TolvaPetFrameRenderer::frame(row, column);
+    const int step = std::clamp(parts.value(2).toInt(), 0, kPetPresenceSteps);
+    QImage image = livelyPetFrame(TolvaPetFrameRenderer::frame(row, column), petPresenceOfStep(step));
     if (requestedSize.isValid() && !requestedSize.isEmpty())
         image = image.scaled(requestedSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     if (size) *size = image.size();

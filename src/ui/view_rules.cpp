@@ -75,14 +75,6 @@ QVariantMap ViewRules::storyCard(const QString& tab) {
     return {};
 }
 
-QString ViewRules::errorAlertTitle(const QString& message) {
-    // The model answered; it is the answer that did not do what the check asked.
-    if (message.startsWith(QLatin1String("The model replied, but did not follow the basic check"))) {
-        return QStringLiteral("The reply check did not pass");
-    }
-    return QStringLiteral("Something went wrong");
-}
-
 bool ViewRules::isShownByDownloadRow(const QString& message, const QVariantList& downloadRows) {
     if (message.isEmpty()) return false;
     for (const QVariant& row : downloadRows) {

@@ -54,9 +54,8 @@ public:
     Q_INVOKABLE static QString sourceCountsLine(const QString& kindTitle, qint64 documentCount, qint64 recordCount);
     Q_INVOKABLE static QString confidenceLabel(double confidence);
 
-    // The error alert: its title for the message, and whether the message is a download's
-    // failure that its row on the Models page already shows with Retry (then no alert opens).
-    Q_INVOKABLE static QString errorAlertTitle(const QString& message);
+    // Whether an error message is a download's failure that its row on the Models page already
+    // shows with Retry (then no alert opens).
     Q_INVOKABLE static bool isShownByDownloadRow(const QString& message, const QVariantList& downloadRows);
 };
 

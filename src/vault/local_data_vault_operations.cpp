@@ -1,10 +1,10 @@
 #include "vault/local_data_vault_operations.h"
 
+#include "records/number_text.h"
 #include "records/relative_date.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 
@@ -97,18 +97,13 @@ std::string formatFileByteCount(std::uintmax_t bytes) {
         value /= 1000.0;
         ++unit;
     }
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.*f %s", decimals[unit], value, units[unit]);
-    std::string text = buffer;
+    std::string number = records::text::fixed(value, decimals[unit]);
     // "1.0 MB" reads as "1 MB"
     if (decimals[unit] > 0) {
-        auto dot = text.find('.');
-        auto space = text.find(' ');
-        std::string digits = text.substr(dot + 1, space - dot - 1);
-        while (!digits.empty() && digits.back() == '0') digits.pop_back();
-        text = text.substr(0, dot) + (digits.empty() ? "" : "." + digits) + text.substr(space);
+        while (number.back() == '0') number.pop_back();
+        if (number.back() == '.') number.pop_back();
     }
-    return text;
+    return number + " " + units[unit];
 }
 
 std::string localDataVaultStorageLabel(std::optional<std::uintmax_t> allocatedBytes) {

@@ -18,11 +18,14 @@ std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
 
 CappedResponse cappedGet(const account::AccountHTTPSession& session, std::size_t maximumBytes,
                          const std::string& url, std::stop_token stop) {
-    account::HTTPRequest request{url, "GET", {{"Accept", "application/json"}}, std::nullopt, {}};
+    // Only a 200's body is read: any other answer is told by its status, however long its page.
+    account::HTTPRequest request{url, "GET", {{"Accept", "application/json"}}, std::nullopt,
+                                 [](const account::HTTPHead& head) { return head.status == 200; }};
     CappedResponse out;
     try {
         auto response = session.send(request, stop);
         out.status = response.status;
+        if (response.headRefused) return out;
         if (response.body.size() > maximumBytes) {
             out.tooLarge = true;
         } else {

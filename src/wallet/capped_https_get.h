@@ -27,8 +27,9 @@ std::shared_ptr<const account::AccountHTTPSession> makeCappedSession(
     std::size_t maximumBytes, std::optional<std::filesystem::path> testCertificateAuthorityFile,
     std::chrono::milliseconds wholeExchange);
 
-// One GET with the single header "Accept: application/json". Transport failures are thrown
-// as account::AccountTransportError.
+// One GET with the single header "Accept: application/json". An answer other than 200 comes
+// back with its status and no body, unread. Transport failures are thrown as
+// account::AccountTransportError.
 CappedResponse cappedGet(const account::AccountHTTPSession& session, std::size_t maximumBytes,
                          const std::string& url, std::stop_token stop);
 

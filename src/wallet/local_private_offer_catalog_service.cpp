@@ -4,7 +4,6 @@
 #include <set>
 
 #include "capped_https_get.h"
-#include "records/text.h"
 #include "url_text.h"
 #include "wallet/local_private_offer_matcher.h"
 
@@ -71,8 +70,7 @@ LocalPrivateOfferCatalog LocalPrivateOfferCatalogService::fetchCatalog(std::stop
 bool LocalPrivateOfferCatalogService::isSafeOffer(const LocalPrivateOffer& offer) {
     if (offer.id.empty() || offer.policyId.empty() || offer.brandName.empty() || offer.headline.empty()) return false;
     if (urlScheme(offer.destinationUrl) != "https") return false;
-    // The publisher's block holds in any letter case.
-    if (records::text::lowercased(offer.destinationSafety.status) == "blocked") return false;
+    if (offer.destinationSafety.status == "blocked") return false;
     const auto& policy = offer.policy;
     if (!policy.restrictedCategoriesExcluded) return false;
     const auto& facets = policy.targetFacets;

@@ -2,12 +2,29 @@
 
 namespace velmora::worldmodel {
 
-WorldModelDecodingError::WorldModelDecodingError(std::string path)
-    : std::runtime_error("The data couldn't be read because it isn't in the correct format."), path_(std::move(path)) {}
+WorldModelDecodingError::WorldModelDecodingError(Problem problem, std::string path)
+    : std::runtime_error("The data couldn't be read because it isn't in the correct format."),
+      problem_(problem),
+      path_(std::move(path)) {}
+
+const char* WorldModelDecodingError::problemText(Problem problem) {
+    switch (problem) {
+        case Problem::missingKey: return "missing key";
+        case Problem::nullValue: return "null value";
+        case Problem::wrongType: return "value of the wrong type";
+        case Problem::unknownValue: return "unknown value";
+        case Problem::malformedDate: return "malformed date";
+        case Problem::malformedJSON: return "malformed JSON";
+    }
+    return "unreadable value";
+}
 
 namespace json {
 namespace {
-[[noreturn]] void fail(std::string_view key) { throw WorldModelDecodingError(std::string(key)); }
+using Problem = WorldModelDecodingError::Problem;
+[[noreturn]] void fail(std::string_view key, Problem problem = Problem::wrongType) {
+    throw WorldModelDecodingError(problem, std::string(key));
+}
 }  // namespace
 
 const Json& object(const Json& value, std::string_view what) {
@@ -18,7 +35,8 @@ const Json& object(const Json& value, std::string_view what) {
 const Json& required(const Json& o, std::string_view key) {
     if (!o.is_object()) fail(key);
     const auto it = o.find(key);
-    if (it == o.end() || it->is_null()) fail(key);
+    if (it == o.end()) fail(key, Problem::missingKey);
+    if (it->is_null()) fail(key, Problem::nullValue);
     return *it;
 }
 
@@ -55,7 +73,7 @@ std::int64_t integer(const Json& value, std::string_view key) {
 Date date(const Json& value, std::string_view key) {
     if (!value.is_string()) fail(key);
     if (auto parsed = parseInternetDate(value.get_ref<const std::string&>())) return *parsed;
-    fail(key);
+    fail(key, Problem::malformedDate);
 }
 
 std::vector<std::string> strings(const Json& value, std::string_view key) {

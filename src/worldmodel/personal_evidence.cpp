@@ -37,7 +37,7 @@ void from_json(const nlohmann::ordered_json& in, PersonalEvidence& v) {
     json::object(in, "evidence");
     v.id = json::requiredString(in, "id");
     const auto kind = vault::sourceKindFromRawValue(json::requiredString(in, "sourceKind"));
-    if (!kind) throw WorldModelDecodingError("sourceKind");
+    if (!kind) throw WorldModelDecodingError(WorldModelDecodingError::Problem::unknownValue, "sourceKind");
     v.sourceKind = *kind;
     v.sourceID = json::requiredString(in, "sourceID");
     v.subjectEntityID = json::optionalString(in, "subjectEntityID");

@@ -42,7 +42,7 @@ PersonalWorldModel PersonalWorldModelStore::decode(std::string_view text, std::s
         json = nlohmann::ordered_json::parse(text);
     } catch (const nlohmann::json::exception&) {
         // The parser's message quotes the input; only the place is kept.
-        throw WorldModelDecodingError("$");
+        throw WorldModelDecodingError(WorldModelDecodingError::Problem::malformedJSON, "$");
     }
     PersonalWorldModel model = json.get<PersonalWorldModel>();
     if (model.ownerKey != ownerKey) throw PersonalWorldModelStoreError::ownerMismatch();

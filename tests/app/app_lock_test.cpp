@@ -25,10 +25,15 @@ TEST(AppLock, OffMeansSwitchingWindowsNeverDropsTheWorkspace) {
     EXPECT_EQ(home.authenticator->calls.load(), 0);
 }
 
+// A workspace whose stored setting has the lock on.
+std::unique_ptr<Workspace> withTheLockOn(AppTestHome& home) {
+    home.defaults->setData(storage::LocalAppLockController::settingsKey(), R"({"requiresDeviceAuthentication":true})");
+    return home.makeWorkspace();
+}
+
 TEST(AppLock, OnLocksWhenTheApplicationLosesTheActiveStateAndAsksWhenItReturns) {
     AppTestHome home;
-    home.defaults->setData(storage::LocalAppLockController::settingsKey(), R"({"requiresDeviceAuthentication":true})");
-    auto workspace = home.makeWorkspace();
+    auto workspace = withTheLockOn(home);
     AppModel& model = workspace->appModel();
     AppLock& lock = workspace->appLock();
     EXPECT_FALSE(lock.isUnlocked());
@@ -61,6 +66,32 @@ TEST(AppLock, OnLocksWhenTheApplicationLosesTheActiveStateAndAsksWhenItReturns) 
     ASSERT_TRUE(settled(lock));
     EXPECT_TRUE(lock.isUnlocked());
     EXPECT_TRUE(lock.lastErrorMessage().isEmpty());
+    EXPECT_TRUE(model.personalization().isValid());
+}
+
+// Closing the main window puts its scene in the background, also while the pet keeps the
+// application active: the lock closes; shown again while active, it asks.
+TEST(AppLock, OnLocksWhenTheMainWindowClosesAndAsksWhenItIsShownAgain) {
+    AppTestHome home;
+    auto workspace = withTheLockOn(home);
+    AppModel& model = workspace->appModel();
+    AppLock& lock = workspace->appLock();
+    runTask(model.workspace()->bootstrapIfNeeded(lock.isUnlocked()));
+    ASSERT_TRUE(settled(lock));
+    ASSERT_TRUE(lock.isUnlocked());
+
+    lock.mainWindowShownChanged(false);
+    EXPECT_FALSE(lock.isUnlocked());
+    EXPECT_FALSE(model.personalization().isValid());
+    // The pet window takes the focus: the application is active, the main window's scene is not.
+    lock.applicationStateChanged(AppLock::active);
+    EXPECT_FALSE(lock.isRequestingUnlock());
+    EXPECT_EQ(home.authenticator->calls.load(), 1);
+
+    lock.mainWindowShownChanged(true);
+    ASSERT_TRUE(settled(lock));
+    EXPECT_EQ(home.authenticator->calls.load(), 2);
+    EXPECT_TRUE(lock.isUnlocked());
     EXPECT_TRUE(model.personalization().isValid());
 }
 

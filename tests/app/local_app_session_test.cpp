@@ -24,6 +24,9 @@ TEST(LocalAppSession, SafeStartOnlyForTheWholeArgument) {
     // Safe start builds no workspace, so nothing stored is touched.
     const LocalAppSession session({"velmora-local", "--local-safe-start"}, {});
     EXPECT_EQ(session.workspace(), nullptr);
+    // Nor beside a copy that holds the data folder.
+    const LocalAppSession beside({"velmora-local"}, {}, /*opensWorkspace=*/false);
+    EXPECT_EQ(beside.workspace(), nullptr);
 }
 
 TEST(AppConfig, AccountServerAddress) {

@@ -53,5 +53,17 @@ TEST(LinuxPlatformEnvironment, LowPowerFromThePlatformProfile) {
     EXPECT_GT(environment.physicalMemoryBytes(), 0u);
 }
 
+// An 8 GiB machine: 64 online blocks of 128 MiB and one taken offline, while the kernel keeps
+// about 7.7 GiB of it for itself to hand out.
+TEST(LinuxPlatformEnvironment, InstalledMemoryFromTheOnlineMemoryBlocks) {
+    velmora::test::TempFolder sys;
+    const auto memory = sys / "devices" / "system" / "memory";
+    write(memory / "block_size_bytes", "8000000");
+    write(memory / "auto_online_blocks", "online");
+    for (int i = 0; i < 64; ++i) write(memory / ("memory" + std::to_string(i)) / "online", "1");
+    write(memory / "memory64" / "online", "0");
+    EXPECT_EQ(LinuxPlatformEnvironment(sys.path()).physicalMemoryBytes(), 8ull << 30);
+}
+
 }  // namespace
 }  // namespace velmora::app

@@ -8,6 +8,7 @@
 #include "app/vault/vault_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "app_test_fixture.h"
+#include "vault/local_data_vault_operations.h"
 #include "vault/local_data_vault_store.h"
 
 namespace velmora::app::test {
@@ -349,8 +350,11 @@ TEST(WorkspacePublishing, SharesTheVaultMeasuresItsFileOnceAndListsSessionsWitho
     ASSERT_TRUE(model.localDataVault().isValid());
     EXPECT_EQ(model.vault()->documentTotal(), 3);
     EXPECT_EQ(facet.localDataVaultSummary(), "1 sources \u2022 3 queryable docs \u2022 7 backed-up records");
+    // The space the file takes on the disk, in whole blocks, not its length.
     const auto bytes = std::filesystem::file_size(store.encryptedVaultURL(keys.front()));
-    const QString label = fileSizeText(bytes) + " stored locally";
+    const QString label = QString::fromStdString(vault::localDataVaultStorageLabel(store.allocatedBytes(keys.front())));
+    ASSERT_GE(store.allocatedBytes(keys.front()), 4096u);
+    ASSERT_NE(label, fileSizeText(bytes) + " stored locally");
     ASSERT_TRUE(waitUntil([&] { return facet.localDataVaultStorageLabel() == label; }));
 
     // The file changes behind the facet's back: the label is not read again until the next publication.

@@ -19,6 +19,39 @@ TEST(DeviceCapability, ConvertsBytesToGigabytesOfTwoToTheThirty) {
     EXPECT_GT(DeviceCapabilityService::physicalMemoryGB(), 0.0);
 }
 
+// Installed memory as the machine was sold, from a /sys and a /proc of the test's own.
+TEST(DeviceCapability, InstalledMemoryFromTheMemoryBlocksElseTheKernelsTotal) {
+    const auto write = [](const std::filesystem::path& file, const std::string& text) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text << "\n";
+    };
+    constexpr std::uint64_t kGiB = 1ull << 30;
+    const std::string memTotal = "MemTotal:        8047576 kB\nMemFree:  100 kB\n";  // 7.67 GiB of an 8 GiB machine
+    const struct {
+        const char* name;
+        std::string blockSize;  // empty: no memory blocks in /sys
+        int online, offline;
+        std::string meminfo;
+        std::uint64_t bytes;
+    } cases[] = {
+        {"64 blocks of 128 MiB", "8000000", 64, 1, memTotal, 8 * kGiB},
+        {"8 blocks of 2 GiB", "80000000", 8, 0, memTotal, 16 * kGiB},
+        {"block size without blocks: the total rounded up", "8000000", 0, 0, memTotal, 7936 * (1ull << 20)},
+        {"no blocks: the total", "", 0, 0, memTotal, 8047576ull * 1024},
+        {"a block size that does not read", "zz", 0, 0, memTotal, 8047576ull * 1024},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder root;
+        const auto memory = root / "sys" / "devices" / "system" / "memory";
+        if (!c.blockSize.empty()) write(memory / "block_size_bytes", c.blockSize);
+        for (int i = 0; i < c.online + c.offline; ++i) write(memory / ("memory" + std::to_string(i)) / "online", i < c.online ? "1" : "0");
+        write(memory / "memory_hotplug" / "online", "1");
+        write(root / "proc" / "meminfo", c.meminfo);
+        EXPECT_EQ(installedMemoryBytes(root / "sys", root / "proc"), c.bytes) << c.name;
+    }
+    EXPECT_EQ(gigabytes(installedMemoryBytes()), DeviceCapabilityService::physicalMemoryGB());
+}
+
 TEST(DeviceCapability, MeasuresTheVolumeOfAFolderAndReadsZeroWhenItCannot) {
     test::TempFolder folder;
     EXPECT_GT(availableStorageGB(folder.path()), 0.0);

@@ -220,6 +220,26 @@ TEST(LocalModelCatalog, LabelsTheInputCapFromTheWindow) {
     }
 }
 
+// The GGUF builds' file names carry no window marker: the build table gives the catalog's windows.
+TEST(LocalModelCatalog, CatalogModelsKeepTheirWindowsUnderTheirGGUFFileNames) {
+    const std::pair<const LocalModelDescriptor&, std::optional<std::int64_t>> cases[] = {
+        {LocalModelDescriptor::vibeThinker3B8K(), 8192}, {LocalModelDescriptor::qwen2_5_1_5B(), 4096},
+        {LocalModelDescriptor::deepSeekR1DistillQwen1_5B(), 4096}, {LocalModelDescriptor::phi4Mini(), 4096},
+        {LocalModelDescriptor::qwen3_0_6B(), std::nullopt}, {LocalModelDescriptor::gemma4E2B(), std::nullopt},
+    };
+    for (const auto& [descriptor, window] : cases) {
+        EXPECT_EQ(descriptor.fileName.find("ekv"), std::string::npos) << descriptor.fileName;
+        EXPECT_EQ(descriptor.contextWindow(), window) << descriptor.id;
+    }
+    EXPECT_EQ(LocalModelDescriptor::vibeThinker3B8K().runtimeContextLabel(), "8k input cap");
+    // A discovered model is known by its file name alone, whatever its name says.
+    LocalModelDescriptor discovered = LocalModelDescriptor::vibeThinker3B8K();
+    discovered.id = "hub-vibethinker";
+    EXPECT_EQ(discovered.contextWindow(), std::nullopt);
+    discovered.fileName = "vibe_ekv2048.gguf";
+    EXPECT_EQ(discovered.contextWindow(), 2048);
+}
+
 TEST(LocalModelCatalog, DescriptorsDifferingInOneTextAreNotEqualAndHashApart) {
     LocalModelDescriptor changed = LocalModelDescriptor::qwen3_0_6B();
     changed.tagline += " ";

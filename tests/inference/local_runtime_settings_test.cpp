@@ -21,13 +21,6 @@ LocalModelDescriptor model(const char* fileName, std::int64_t memoryGB, double s
     return d;
 }
 
-// A large model whose file name encodes an 8K window.
-LocalModelDescriptor vibe8K() {
-    LocalModelDescriptor d = D::vibeThinker3B8K();
-    d.fileName = "vibethinker3b_q8_ekv8192_lora16.litertlm";
-    return d;
-}
-
 TEST(LocalRuntimeLimits, FollowTheWindowAndSizeOfEachModel) {
     const struct {
         LocalModelDescriptor descriptor;
@@ -41,8 +34,8 @@ TEST(LocalRuntimeLimits, FollowTheWindowAndSizeOfEachModel) {
         {D::gemma4E2B(), {2048, 4096}, {256, 1024}},
         {D::phi4Mini(), {2048, 4096}, {256, 1024}},
         {D::qwen3_4B(), {2048, 4096}, {256, 1024}},
-        {D::vibeThinker3B8K(), {2048, 4096}, {256, 1024}},  // its GGUF file name encodes no window
-        {vibe8K(), {2048, 8192}, {256, 2048}},
+        // Its GGUF file name has no window marker; the build table carries its 8K.
+        {D::vibeThinker3B8K(), {2048, 8192}, {256, 2048}},
         {D::codeGemma7B(), {2048, 4096}, {256, 1024}},
         {D::gemma3nE2B(), {2048, 4096}, {256, 1024}},
         {D::gemma3nE4B(), {2048, 4096}, {256, 1024}},
@@ -120,7 +113,7 @@ TEST(LocalRuntimeSettings, ClampsEachFieldIntoTheModelsLimits) {
     LocalRuntimeSettings wild{B::gpuOnly, 100000, 1, 2.0, 0, 0.1, 100};
     const auto clamped = wild.clamped(D::qwen3_0_6B(), k16GB);
     EXPECT_EQ(clamped, (LocalRuntimeSettings{B::automatic, 4096, 256, 1.2, 16, 0.8, 128}));
-    const auto vibe = LocalRuntimeSettings{B::cpuOnly, 9000, 5000, 0.5, 200, 1.5, 5000}.clamped(vibe8K(), k8GB);
+    const auto vibe = LocalRuntimeSettings{B::cpuOnly, 9000, 5000, 0.5, 200, 1.5, 5000}.clamped(D::vibeThinker3B8K(), k8GB);
     EXPECT_EQ(vibe, (LocalRuntimeSettings{B::cpuOnly, 8192, 2048, 0.5, 128, 1.0, 1024}));
     const auto defaults = LocalRuntimeSettings{}.clamped(D::qwen3_0_6B(), k8GB);
     EXPECT_EQ(defaults.temperature, 0.7);
@@ -144,10 +137,10 @@ TEST(LocalRuntimePresets, GiveTheExactSettingsOfEachModel) {
         {D::gemma4E2B(), P::balanced, {B::cpuOnly, 4096, 1024, 0.8, 64, 0.95, 512}},
         {D::gemma4E2B(), P::fast, {B::cpuOnly, 4096, 1024, 0.6000000000000001, 32, 0.88, 256}},
         {D::gemma4E2B(), P::deeperReplies, {B::cpuOnly, 4096, 1024, 0.9, 96, 0.98, 1024}},
-        {vibe8K(), P::safe16e, {B::cpuOnly, 4096, 768, 0.7000000000000001, 40, 0.9, 256}},
-        {vibe8K(), P::balanced, {B::cpuOnly, 8192, 1792, 0.8, 64, 0.95, 512}},
-        {vibe8K(), P::fast, {B::cpuOnly, 4096, 640, 0.6000000000000001, 32, 0.88, 256}},
-        {vibe8K(), P::deeperReplies, {B::cpuOnly, 8192, 2048, 0.9, 96, 0.98, 1024}},
+        {D::vibeThinker3B8K(), P::safe16e, {B::cpuOnly, 4096, 768, 0.7000000000000001, 40, 0.9, 256}},
+        {D::vibeThinker3B8K(), P::balanced, {B::cpuOnly, 8192, 1792, 0.8, 64, 0.95, 512}},
+        {D::vibeThinker3B8K(), P::fast, {B::cpuOnly, 4096, 640, 0.6000000000000001, 32, 0.88, 256}},
+        {D::vibeThinker3B8K(), P::deeperReplies, {B::cpuOnly, 8192, 2048, 0.9, 96, 0.98, 1024}},
         {D::codeGemma7B(), P::fast, {B::cpuOnly, 4096, 640, 0.6000000000000001, 32, 0.88, 256}},
         {D::codeGemma7B(), P::balanced, {B::cpuOnly, 4096, 1024, 0.8, 64, 0.95, 512}},
         {model("m_ekv16384.bin", 8), P::balanced, {B::cpuOnly, 12288, 2560, 0.8, 64, 0.95, 512}},

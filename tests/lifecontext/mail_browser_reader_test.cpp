@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <span>
 
 #include "fixture_files.h"
 #include "lifecontext/browser_history_reader.h"
@@ -137,6 +139,37 @@ TEST(MailMetadata, OnlyTheInboxAndItsSubfoldersAreReceivedAndDeletedMailIsPassed
     EXPECT_EQ(names, (std::vector<std::string>{"Ann Lee", "Kim Park", "Mum Lee"}));
 }
 
+// Only the names mail programs give their sent folders, in any letter case and in the languages
+// they come in, mark a folder as sent; a name that merely holds the letters does not.
+TEST(MailMetadata, SentFoldersAreTheOnesMailProgramsNameSo) {
+    velmora::test::TempFolder root;
+    const std::string mbox = "From x Thu Mar 12 10:00:00 2026\n" + message("Ann <a@x.org>", "Bo <b@x.org>", "Thu, 12 Mar 2026 10:00:00 +0000");
+    const std::pair<const char*, bool> mboxes[] = {
+        {"Sent", true},           {"sent-mail", true},         {"Sent Items", true},    {"SENT MESSAGES", true},
+        {"[Gmail].sbd/Sent Mail", true}, {"Sent.sbd/2025", true}, {"Gesendet", true}, {"Gesendete Objekte", true},
+        {"\xC3\x89l\xC3\xA9ments envoy\xC3\xA9s", true}, {"Enviados", true},
+        {"Presentations", false}, {"Presentations.sbd/Q1", false}, {"Consent", false}, {"Absent", false},
+        {"Unsent Messages", false}, {"Sentinel Project", false},
+    };
+    for (const auto& [name, sent] : mboxes) test::writeFile(root / "Mail" / name, mbox);
+    const std::pair<const char*, bool> maildirs[] = {
+        {".Sent", true}, {".INBOX.Sent", true}, {".Sent.2025", true}, {".Presentations", false}, {".Presentations.Q1", false},
+        {".INBOX.Consent", false},
+    };
+    for (const auto& [name, sent] : maildirs) {
+        test::writeFile(root / "Mail" / name / "cur" / "1741600000.M1.host:2,S", message("Ann <a@x.org>", "Bo <b@x.org>", "Thu, 12 Mar 2026 10:00:00 +0000"));
+        fs::create_directories(root / "Mail" / name / "new");
+    }
+    std::map<std::string, bool> found;
+    for (const auto& folder : mail_metadata::foldersUnder(root / "Mail")) found[folder.path.lexically_relative(root / "Mail").string()] = folder.isSent;
+    for (const auto& cases : {std::span<const std::pair<const char*, bool>>(mboxes), std::span<const std::pair<const char*, bool>>(maildirs)}) {
+        for (const auto& [name, sent] : cases) {
+            ASSERT_TRUE(found.contains(name)) << name;
+            EXPECT_EQ(found[name], sent) << name;
+        }
+    }
+}
+
 TEST(MailMetadata, FindsThunderbirdProfileInUse) {
     velmora::test::TempFolder home;
     test::writeFile(home / ".thunderbird/profiles.ini",
@@ -219,6 +252,42 @@ TEST(BrowserHistory, LimitsRowsPerDatabase) {
     const auto candidates = browser_history::databaseCandidates(h.home.path());
     EXPECT_EQ(browser_history::read(candidates.at(0), 0, kNow, h.copies.path()).size(), 1u);
     EXPECT_EQ(browser_history::read(candidates.at(0), 5, kNow, h.copies.path()).at(0).domain, "site0.org");
+}
+
+// The browser's own time index leads the read newest first; a page of the oldest addresses is
+// damaged, so the read fails part-way. The visits read before the damage stay.
+TEST(BrowserHistory, ADatabaseThatFailsPartWayKeepsTheRowsAlreadyRead) {
+    BrowserHome h;
+    const fs::path damaged = h.home / "partial/History";
+    std::vector<test::HistoryRow> rows;
+    for (int i = 0; i < 400; ++i) {
+        const std::string name = i < 200 ? "new" + std::to_string(i) : "old" + std::to_string(i);
+        rows.push_back({"https://" + name + ".org/" + std::string(150, 'p'), test::chromiumTime(unix(kNow) - 60 * i)});
+    }
+    test::writeChromiumHistory(damaged, rows);
+    sqlite3* db = nullptr;
+    sqlite3_open(damaged.c_str(), &db);
+    sqlite3_exec(db, "CREATE INDEX visits_time_index ON visits(visit_time)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::string bytes;
+    {
+        std::ifstream in(damaged, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto at = bytes.find("old399.org");
+    ASSERT_NE(at, std::string::npos);
+    {
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(at / 4096 * 4096));
+        const std::string junk(4096, '\xEE');
+        file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    const auto visits = browser_history::read({"Chrome", damaged, browser_history::DatabaseFormat::chromium}, 10000, kNow, h.copies.path());
+    ASSERT_GE(visits.size(), 200u);
+    EXPECT_LT(visits.size(), 400u);
+    EXPECT_EQ(visits.front().domain, "new0.org");
+    EXPECT_EQ(visits[199].domain, "new199.org");
+    EXPECT_TRUE(fs::is_empty(h.copies.path()));
 }
 
 TEST(BrowserHistory, LockedDamagedAndForeignDatabases) {

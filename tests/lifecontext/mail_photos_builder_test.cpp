@@ -31,7 +31,10 @@ TEST(MailSource, GroupsFoldedNamesAndOrdersByWeight) {
                          "correspondence\nFirst observed: Jan 5, 2026\nMost recent: Jan 9, 2026");
     EXPECT_EQ(source.documents[1].subtitle, "One-direction correspondence");
     EXPECT_EQ(mailSource({}, utc(2026, 1, 1)).summary,
-              "Apple Mail is connected locally; no recent named correspondence was available.");
+              "Mail is connected locally; no recent named correspondence was available.");
+    EXPECT_EQ(mailSource({}, utc(2026, 1, 1)).subtitle,
+              "Names and interaction counts from your local mail folders\u2014never addresses, subjects, bodies, "
+              "attachments, or message IDs.");
 }
 
 TEST(MailSource, CountOutranksRecencyAndCapsAt600) {

@@ -62,7 +62,6 @@ protected:
         return {inference::LocalModelStore(D::catalog(), defaults, folder_ / "app"),
                 active,
                 {folder_ / "data" / "vault.sealed", folder_ / "data" / "missing.sealed", folder_ / "images"},
-                100,
                 777,
                 {folder_ / "downloads", folder_ / "no-downloads"}};
     }
@@ -79,8 +78,8 @@ TEST_F(LocalStorageCount, ListsTheActiveModelFirstThenTheLargerAndSumsEachKind) 
     EXPECT_EQ(report->modelItems[2].descriptor.id, "qwen2-5-1-5b-q8");
     EXPECT_FALSE(report->modelItems[1].isActive);
     EXPECT_GE(report->modelItems[1].bytes, 64 * 1024);
-    EXPECT_GE(report->localDataBytes, 100 + 2 * 4096);
-    EXPECT_LT(report->localDataBytes, 100 + 3 * 4096 + 2 * 4096) << "hidden files are skipped";
+    EXPECT_GE(report->localDataBytes, 2 * 4096);
+    EXPECT_LT(report->localDataBytes, 3 * 4096 + 2 * 4096) << "hidden files are skipped";
     EXPECT_EQ(report->localSessionsBytes, 777);
     EXPECT_GE(report->temporaryDownloadsBytes, 12288);
 }

@@ -250,6 +250,20 @@ TEST(ModelDiscoveryFilters, ChooseChatFilesOfTrustedPublicRepositories) {
                            {"google/m#m-1b-q4_k_m.gguf"}),
               (std::vector<std::string>{"m-1b-F16-00001-of-00001.gguf", "sub/M-1B-Q5.GGUF"}));
 
+    // Mixture-of-experts builds ("26B-A4B": 4 of 26 billion parameters active per token) cannot run here.
+    for (const auto& [repository, file] : std::vector<std::pair<std::string, std::string>>{
+             {"google/gemma-4-26B-A4B-it-GGUF", "gemma-4-26B-A4B-it-Q4_K_M.gguf"},
+             {"litert-community/Qwen3-30B-A3B-GGUF", "Qwen3-30B-A3B-Q4_K_M.gguf"},
+             {"google/m", "m-moe-16x1b-Q4_K_M.gguf"},
+             {"google/m", "m-8x7b-Q4_K_M.gguf"}}) {
+        EXPECT_EQ(candidatesOf(R"([{"id": ")" + repository + R"(", "pipeline_tag": "text-generation", "siblings": [{"rfilename": ")" +
+                               file + R"("}]}])"),
+                  std::vector<std::string>{})
+            << file;
+    }
+    EXPECT_EQ(candidatesOf(R"([{"id": "google/gemma-4-E4B-it-GGUF", "pipeline_tag": "text-generation", "siblings": [{"rfilename": "gemma-4-E4B-it-Q4_K_M.gguf"}]}])"),
+              std::vector<std::string>{"gemma-4-E4B-it-Q4_K_M.gguf"});
+
     const auto nested = service.rawCandidates(
         ModelDiscoveryService::decodeModelList(R"([{"id": "google/m", "pipeline_tag": "text-generation",
             "siblings": [{"rfilename": "sub dir/M 1B.gguf"}]}])").at(0), {});

@@ -40,8 +40,8 @@ TEST(InMemoryKeychain, InjectedFailuresCarryTheirStatus) {
 }
 
 TEST(KeychainStatus, UnknownStatusesHaveTheGenericMessage) {
-    EXPECT_EQ(keychainStatusMessage(12345), "Unknown Keychain error");
-    EXPECT_NE(keychainStatusMessage(status::kNotAvailable), "Unknown Keychain error");
+    EXPECT_EQ(keychainStatusMessage(12345), "Unknown keyring error");
+    EXPECT_NE(keychainStatusMessage(status::kNotAvailable), "Unknown keyring error");
 }
 
 }  // namespace

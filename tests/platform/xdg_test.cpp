@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include "test_support/temp_folder.h"
 
 namespace velmora::platform::xdg {
@@ -21,6 +23,19 @@ TEST(Xdg, UsesAbsoluteVariablesAndFallsBackToHome) {
     EXPECT_EQ(dataHome(), "/home/someone/.local/share");
     test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", "run");
     EXPECT_FALSE(runtimeFolder());
+}
+
+TEST(Xdg, PrivateRuntimeFolderIsRefusedWhenOthersMayEnterIt) {
+    test::TempFolder home;
+    test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", home.path().c_str());
+    EXPECT_EQ(privateRuntimeFolder(), home.path());
+    std::filesystem::permissions(home.path(), std::filesystem::perms::group_exec, std::filesystem::perm_options::add);
+    EXPECT_THROW(privateRuntimeFolder(), std::system_error);
+    std::filesystem::permissions(home.path(), std::filesystem::perms::group_exec, std::filesystem::perm_options::remove);
+    // Without a runtime folder, the cache's own "run" is made private.
+    test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+    test::ScopedEnvironment cache("XDG_CACHE_HOME", (home.path() / "cache").c_str());
+    EXPECT_EQ(privateRuntimeFolder(), home.path() / "cache" / "TolvaGemmaLocal" / "run");
 }
 
 }  // namespace

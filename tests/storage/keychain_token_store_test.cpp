@@ -92,8 +92,8 @@ TEST_F(TokenStoreTest, KeychainFailuresReadAsSignedOutButFailWrites) {
     keychain->setFailure(status::kInteractionNotAllowed);
     EXPECT_FALSE(store.loadTokens());
     const std::string expected =
-        "Tolva could not read or update your saved Velmora sign-in in Keychain. Sign in again, or restart the app and "
-        "try once more. Keychain status: -25308 (The keyring is locked. Unlock it and try again.).";
+        "Tolva could not read or update your saved Velmora sign-in in your system keyring. Sign in again, or restart "
+        "the app and try once more. Keyring status: -25308 (The keyring is locked. Unlock it and try again.).";
     for (const auto& write : std::vector<std::function<void()>>{[&] { store.saveTokens(pair("b")); },
                                                                 [&] { store.clearTokens(); }}) {
         try {
@@ -136,8 +136,8 @@ TEST(HuggingFaceAccessTokenStore, StoresTrimmedTextAndReportsBadItems) {
         store.saveToken("hf_x");
         ADD_FAILURE();
     } catch (const HuggingFaceAccessTokenStoreError& error) {
-        EXPECT_STREQ(error.what(), "Tolva could not read or update the saved Hugging Face token in Keychain. Restart "
-                                   "the app and try again. Keychain status: -25291.");
+        EXPECT_STREQ(error.what(), "Tolva could not read or update the saved Hugging Face token in your system "
+                                   "keyring. Restart the app and try again. Keyring status: -25291.");
     }
 }
 

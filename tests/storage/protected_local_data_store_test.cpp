@@ -225,7 +225,7 @@ TEST(ProtectedLocalDataStore, AKeychainFailureNeverFallsBackToPlaintext) {
     } catch (const ProtectedLocalDataStoreError& e) {
         EXPECT_EQ(e.kind(), Kind::keychainFailure);
         EXPECT_EQ(e.status(), platform::keychain_status::kNotAvailable);
-        EXPECT_EQ(std::string(e.what()).rfind("Tolva could not unlock private local data. Keychain status: -25291 (", 0), 0u);
+        EXPECT_EQ(std::string(e.what()).rfind("Tolva could not unlock private local data. Keyring status: -25291 (", 0), 0u);
         EXPECT_EQ(std::string(e.what()).back(), '.');
     }
     EXPECT_FALSE(fs::exists(f.encrypted));
@@ -243,7 +243,7 @@ TEST(ProtectedLocalDataStoreError, SentencesAndEquality) {
     EXPECT_STREQ(E::verificationFailed().what(),
                  "Tolva could not verify a private local write, so the legacy copy was preserved.");
     EXPECT_STREQ(E::keychainFailure(12345).what(),
-                 "Tolva could not unlock private local data. Keychain status: 12345 (Unknown Keychain error).");
+                 "Tolva could not unlock private local data. Keyring status: 12345 (Unknown keyring error).");
     EXPECT_EQ(E::keychainFailure(-1), E::keychainFailure(-1));
     EXPECT_FALSE(E::keychainFailure(-1) == E::keychainFailure(-2));
     EXPECT_FALSE(E::invalidKey() == E::invalidEnvelope());

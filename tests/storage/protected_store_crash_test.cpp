@@ -64,7 +64,7 @@ TEST(ProtectedStoreWithoutSecretService, ReportsTheKeychainFailure) {
     } catch (const ProtectedLocalDataStoreError& e) {
         EXPECT_EQ(e.kind(), ProtectedLocalDataStoreError::Kind::keychainFailure);
         EXPECT_EQ(e.status(), platform::keychain_status::kNotAvailable);
-        EXPECT_EQ(std::string(e.what()).rfind("Tolva could not unlock private local data. Keychain status: -25291 (", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind("Tolva could not unlock private local data. Keyring status: -25291 (", 0), 0u)
             << e.what();
     }
     EXPECT_FALSE(fs::exists(file));

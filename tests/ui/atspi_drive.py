@@ -3,12 +3,20 @@
 server. Every control is found by its accessible name; the keyboard is the X server's own (XTest),
 since Qt Quick offers no editable-text interface to type through.
 
-  atspi_drive.py MODE <velmora-local> <ui-tiny-chat-model> <ui-models-hub> <ui-account-server>
-  chat: a tiny model is already installed: open the private thread, run the reply check, type and
-      send a message, read Tolva's reply, switch the runtime preset (the chip in force reports it is
+  atspi_drive.py MODE <velmora-local> <ui-tiny-chat-model> <ui-models-hub> <ui-account-server> <ui-fake-pam>
+  chat: a tiny model is already installed. Two copies start at once on the fresh home: one hands
+      over and exits 0, the other runs. Open the private thread, run the reply check, type and send
+      a message, read Tolva's reply, switch the runtime preset (the chip in force reports it is
       checked), arm a reply lens (checked too), start a new chat (no earlier bubble still reported
-      showing), open the Models page, quit through the menu (whose names carry no "&"); start again
-      and find the saved conversation's row, laid out and named. No run prints a QML warning.
+      showing), open the Models page; with no tray on this desktop, closing the window quits. Start
+      again with the app lock on (PAM stood in for by ui-fake-pam) and a tray (tray_host.py): the
+      login password opens the workspace and the saved conversation's row, laid out and named;
+      the tray's menu names the lane. Closed, the window leaves the program running and locked
+      (the tray says so); a second start exits 0 within seconds and brings the window back with
+      its lock gate; the password opens it; closed again, "Open Velmora Local" from the tray brings
+      the gate, the password the workspace; a click on the icon brings it back, and "Open Tolva
+      Pet" the pet, which asked the window manager for every workspace; quit through the menu
+      (whose names carry no "&"). No run prints a QML warning.
   first-run: a fresh home with the hub at a local HTTPS server (HF_ENDPOINT, its certificate
       trusted through SSL_CERT_FILE): Models tab, download the recommended model, quick reply
       check, back to the chat, type and send, a private reply.
@@ -35,7 +43,8 @@ import tempfile
 import time
 
 SKIPPED = 77
-MODE, PROGRAM, MODEL_WRITER, HUB, ACCOUNT_SERVER = sys.argv[1:6]
+MODE, PROGRAM, MODEL_WRITER, HUB, ACCOUNT_SERVER, FAKE_PAM = sys.argv[1:7]
+TRAY_HOST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "tray_host.py")
 MODEL_ID, MODEL_FILE = "gemma-3-270m", "gemma-3-270m-it-Q8_0.gguf"
 REGISTRY = ("/usr/libexec/at-spi2-registryd", "/usr/lib/at-spi2-core/at-spi2-registryd")
 
@@ -233,6 +242,50 @@ class Keyboard:
         self.xtst.XTestFakeKeyEvent(self.display, control, 0, 0)
         self.x11.XSync(self.display, 0)
 
+    def window_property(self, title, name):
+        """The 32-bit values of a property on the top-level window of that title (WM_NAME), as a
+        window manager reads them; None when no such window or property."""
+        x11 = self.x11
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
+        x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                           ctypes.c_long, ctypes.c_int, ctypes.c_ulong] + [ctypes.c_void_p] * 5
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        x11.XQueryTree(self.display, x11.XDefaultRootWindow(self.display), ctypes.byref(root), ctypes.byref(parent),
+                       ctypes.byref(children), ctypes.byref(count))
+        windows = [children[i] for i in range(count.value)]
+        if children:
+            x11.XFree(children)
+        for window in windows:
+            fetched = ctypes.c_char_p()
+            if not x11.XFetchName(self.display, window, ctypes.byref(fetched)) or not fetched.value:
+                continue
+            named = fetched.value.decode(errors="replace")
+            x11.XFree(fetched)
+            if named != title:
+                continue
+            kind, form = ctypes.c_ulong(), ctypes.c_int()
+            items, after = ctypes.c_ulong(), ctypes.c_ulong()
+            data = ctypes.POINTER(ctypes.c_ulong)()  # format-32 items come as C longs
+            atom = x11.XInternAtom(self.display, name.encode(), 0)
+            if x11.XGetWindowProperty(self.display, window, atom, 0, 64, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                      ctypes.byref(items), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+                continue
+            # Xlib hands format-32 items over as C longs, a CARDINAL of all ones sign-extended.
+            values = [data[i] & 0xFFFFFFFF for i in range(items.value)] if form.value == 32 else []
+            x11.XFree(data)
+            return values
+        return None
+
+    def atom(self, name):
+        self.x11.XInternAtom.restype = ctypes.c_ulong
+        self.x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        return self.x11.XInternAtom(self.display, name.encode(), 0)
+
     def type(self, text):
         for character in text:
             if not " " <= character <= "~":
@@ -274,6 +327,68 @@ def start_account_server():
     step("the local account server answers", base.startswith("https://") and os.path.isfile(certificate),
          f"{base!r} {certificate!r}")
     return server, base, certificate
+
+
+class Tray:
+    """The program's tray icon as the desktop's tray (tray_host.py) has it: its menu over
+    com.canonical.dbusmenu and its click over org.kde.StatusNotifierItem, on the session bus."""
+
+    def __init__(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        self.host = subprocess.Popen(["/usr/bin/python3", TRAY_HOST], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+        step("the desktop's tray is up", self.host.stdout.readline().strip() == "ready")
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.service = None
+
+    def close(self):
+        self.host.stdin.close()
+        self.host.wait(10)
+
+    def _call(self, path, interface, method, parameters, reply):
+        GLib = self.GLib
+        return self.bus.call_sync(self.service, path, interface, method, parameters,
+                                  GLib.VariantType(reply) if reply else None, self.Gio.DBusCallFlags.NONE, 20000,
+                                  None).unpack()
+
+    def wait_for_icon(self, seconds):
+        """The program registered its icon with the tray."""
+        line = wait_for(lambda: self.host.stdout.readline().strip(), seconds)
+        self.service = line.split(" ", 1)[1] if line and line.startswith("item ") else None
+        step("the program's icon is in the tray", self.service is not None, repr(line))
+
+    def _menu(self):
+        return self._call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get",
+                          self.GLib.Variant("(ss)", ("org.kde.StatusNotifierItem", "Menu")), "(v)")[0]
+
+    def rows(self):
+        """The menu's rows a user sees, in order: (id, label, enabled); a divider reads "—". As a
+        tray does before it shows the menu, it says it is about to."""
+        self._call(self._menu(), "com.canonical.dbusmenu", "AboutToShow", self.GLib.Variant("(i)", (0,)), "(b)")
+        _, (_, _, children) = self._call(self._menu(), "com.canonical.dbusmenu", "GetLayout",
+                                         self.GLib.Variant("(iias)", (0, -1, [])), "(u(ia{sv}av))")
+        shown = []
+        for identifier, properties, _ in children:
+            if not properties.get("visible", True):
+                continue
+            label = "—" if properties.get("type") == "separator" else properties.get("label", "")
+            shown.append((identifier, label, properties.get("enabled", True)))
+        return shown
+
+    def labels(self):
+        return [label for _, label, _ in self.rows()]
+
+    def choose(self, label):
+        """Clicks the menu's row of that label."""
+        found = [identifier for identifier, shown, enabled in self.rows() if shown == label and enabled]
+        step(f'the tray\'s menu offers "{label}"', found, self.labels())
+        self._call(self._menu(), "com.canonical.dbusmenu", "Event",
+                   self.GLib.Variant("(isvu)", (found[0], "clicked", self.GLib.Variant("i", 0), 0)), None)
+
+    def click_icon(self):
+        self._call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate",
+                   self.GLib.Variant("(ii)", (0, 0)), None)
 
 
 def requests_seen(server):
@@ -349,17 +464,25 @@ def main():
     keyboard = Keyboard(display)
     log_path = os.path.join(work, "program.log")
     log = open(log_path, "w")
-    app_process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    tray = None
     ok = False
+    app_process = None
     try:
-        app = open_application()
+        if MODE == "chat":
+            app_process = start_twice_at_once(environment, log, log_path)
+        else:
+            app_process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+        app = open_application(app_process.pid)
         if MODE == "chat":
             drive_chat(app, app_process, keyboard)
             no_qml_warnings(log_path, "while starting, replying and quitting")
-            # Started again, the program shows the conversation it saved.
-            app_process = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
-            app = open_application()
-            drive_restart(app, app_process, keyboard, "Hello little Tolva")
+            # Started again, locked, on a desktop with a tray: the program shows the conversation it
+            # saved once the password is given, and the tray always leads back to it.
+            tray = Tray()
+            locked = with_app_lock(environment)
+            app_process = subprocess.Popen([PROGRAM], env=locked, stdout=log, stderr=subprocess.STDOUT)
+            app = open_application(app_process.pid)
+            drive_locked_restart(app, app_process, keyboard, tray, locked, log, "Hello little Tolva")
         elif MODE == "sign-in":
             sign_in(app, keyboard)
             sign_out(app)
@@ -377,7 +500,9 @@ def main():
         no_qml_warnings(log_path, "in the whole run")
         ok = True
     finally:
-        if app_process.poll() is None:
+        if tray is not None:
+            tray.close()
+        if app_process is not None and app_process.poll() is None:
             app_process.send_signal(signal.SIGTERM)
             try:
                 app_process.wait(30)
@@ -402,13 +527,15 @@ def main():
     print(f"{passed} passed, 0 failed", flush=True)
 
 
-def open_application():
+def open_application(pid):
+    """The program of that process on the accessibility bus."""
     desktop = pyatspi.Registry.getDesktop(0)
 
     def application():
         for i in range(desktop.childCount):
             child = desktop.getChildAtIndex(i)
-            if child is not None and child.name in ("Velmora Local", "velmora-local"):
+            if child is not None and child.name in ("Velmora Local", "velmora-local") and \
+                    child.get_process_id() == pid:
                 return child
         return None
 
@@ -428,9 +555,8 @@ def pressed(app, name, seconds, role=pyatspi.ROLE_PUSH_BUTTON):
 
 
 def error_alert(app):
-    """The error alert; a check whose model answered wrongly has a title of its own."""
-    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG) or \
-        find_showing(app, name="The reply check did not pass", role=pyatspi.ROLE_DIALOG)
+    """The error alert."""
+    return find_showing(app, name="Something went wrong", role=pyatspi.ROLE_DIALOG)
 
 
 def find_showing(app, **match):
@@ -614,7 +740,13 @@ def drive_chat(app, app_process, keyboard):
     step("the Models page opens", wait_for(lambda: find_showing(app, name="Models that stay here") is not None, 30),
          names(app))
     pressed(app, "Tolva", 10)
-    quit_program(app, app_process, keyboard)
+    # No tray on this desktop: nothing would lead back to a closed window, so closing it quits.
+    close_main_window(app, keyboard)
+    try:
+        code = app_process.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    step("without a tray, closing the window quits the program", code == 0, f"exit {code}")
 
 
 # What Qt prints for a fault of a view: a file's own warning, a polish or binding loop.
@@ -627,7 +759,7 @@ def no_qml_warnings(log_path, when):
     step(f"no QML warning {when}", not warnings, warnings[:5])
 
 
-def drive_restart(app, app_process, keyboard, message):
+def saved_row_check(app, message):
     """The saved conversation's row is on screen under its name (the first message), at the
     sidebar's width, not drawn collapsed."""
     def saved_row():
@@ -645,6 +777,127 @@ def drive_restart(app, app_process, keyboard, message):
     _, lane_y, lane_width, lane_height = lane.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     step("the row is laid out under the lanes at their width",
          width >= lane_width - 2 and y >= lane_y + lane_height, f"row {x},{y} {width}x{height}; lane y {lane_y}")
+
+
+def start_twice_at_once(environment, log, log_path):
+    """Two copies started at once on the fresh home: one hands over to the other and exits 0;
+    the other is returned, running."""
+    first = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    second = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    ended = wait_for(lambda: first.poll() is not None or second.poll() is not None, 60)
+    step("of two copies started at once, one ends", ended)
+    gone, running = (first, second) if first.poll() is not None else (second, first)
+    step("it handed over and exited 0", gone.returncode == 0 and running.poll() is None, f"exit {gone.returncode}")
+    with open(log_path, errors="replace") as output:
+        said = output.read()
+    step("it says it handed over", "handed over to the copy already running" in said, said[-400:])
+    return running
+
+
+PASSWORD = "correct horse"
+LOCK_KEY = "app.velmora.VelmoraLocal.app-lock-settings.v1"
+LOCK_GATE = "Tolva is keeping this private"
+
+
+def with_app_lock(environment):
+    """Switches the app lock on in the preferences (as the profile page saves it) and returns the
+    environment in which PAM is the fake one that knows PASSWORD."""
+    path = os.path.join(os.environ["XDG_CONFIG_HOME"], "app.velmora.VelmoraLocal", "defaults.json")
+    with open(path) as saved:
+        preferences = json.load(saved)
+    preferences[LOCK_KEY] = json.dumps({"requiresDeviceAuthentication": True})
+    with open(path, "w") as saved:
+        json.dump(preferences, saved)
+    locked = dict(environment, LD_PRELOAD=FAKE_PAM, FAKE_PAM_PASSWORD=PASSWORD)
+    if "ASAN_OPTIONS" in locked:
+        locked["ASAN_OPTIONS"] += ":verify_asan_link_order=0"
+    return locked
+
+
+def unlock(app, keyboard, when):
+    """The lock gate is on screen; the login password typed into it opens the workspace."""
+    step(f"{when}, the lock gate shows", wait_for(lambda: find_showing(app, name=LOCK_GATE) is not None, 60),
+         names(app))
+
+    def field():
+        for node in nodes(app):
+            if node.getRole() == pyatspi.ROLE_PASSWORD_TEXT and showing(node) and \
+                    node.getState().contains(pyatspi.STATE_ENABLED):
+                return node
+        return None
+
+    entry = wait_for(field, 30)
+    step("the gate's password field is found", entry is not None, names(app))
+    keyboard.click(entry)
+    keyboard.type(PASSWORD)
+    keyboard.key(RETURN)
+    step("the password opens the workspace",
+         wait_for(lambda: find_showing(app, name=LOCK_GATE) is None and
+                  find_showing(app, name="Open the Private Tolva thread", role=pyatspi.ROLE_PUSH_BUTTON), 60),
+         names(app))
+
+
+def close_main_window(app, keyboard, from_menu=True):
+    """The main window's "Close Window", from its menu or with its shortcut, Ctrl+W."""
+    if from_menu:
+        keyboard.click(menu_entry(app, "Velmora Local", 10))
+        keyboard.click(menu_entry(app, "Close Window", 10))
+    else:
+        keyboard.control("w")
+
+
+def closed_and_locked(app, app_process, keyboard, tray):
+    """The window closed while a tray exists: the program keeps running, locked."""
+    close_main_window(app, keyboard, from_menu=False)
+    step("with a tray, the program runs on after its window closed",
+         wait_for(lambda: find_showing(app, name=LOCK_GATE) is None and
+                  find_showing(app, name="Open the Private Tolva thread") is None, 30) and app_process.poll() is None,
+         f"exit {app_process.poll()}")
+    locked_rows = ["Open Tolva Pet", "Open Velmora Local", "—", "Tolva is locked"]
+    step("the tray leads back to both windows and hides the lane while locked",
+         wait_for(lambda: tray.labels() == locked_rows, 30), tray.labels())
+
+
+def drive_locked_restart(app, app_process, keyboard, tray, environment, log, message):
+    tray.wait_for_icon(120)
+    unlock(app, keyboard, "started with the lock on")
+    saved_row_check(app, message)
+    # Unlocked, the tray's rows under the divider are the active lane's title and subtitle.
+    rows = wait_for(lambda: tray.labels() if len(tray.labels()) == 5 else None, 30)
+    step("the tray names the active lane", rows and rows[:4] == ["Open Tolva Pet", "Open Velmora Local", "—",
+                                                                "Private Tolva"] and rows[4], tray.labels())
+    print(f"     the lane: {rows[3]!r} {rows[4]!r}", flush=True)
+
+    # A second start brings the running copy's window back, with its gate, and ends at once.
+    closed_and_locked(app, app_process, keyboard, tray)
+    started = time.monotonic()
+    second = subprocess.Popen([PROGRAM], env=environment, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        code = second.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    took = time.monotonic() - started
+    step("a second start on the same home exits 0 within seconds", code == 0 and took < 15,
+         f"exit {code} after {took:.1f} s")
+    print(f"     the second start took {took:.1f} s", flush=True)
+    unlock(app, keyboard, "after the second start")
+
+    # The tray's "Open Velmora Local" brings the gate, and the password the workspace.
+    closed_and_locked(app, app_process, keyboard, tray)
+    tray.choose("Open Velmora Local")
+    unlock(app, keyboard, 'after "Open Velmora Local" in the tray')
+
+    # A click on the icon opens the window too; "Open Tolva Pet" the pet, on every workspace.
+    closed_and_locked(app, app_process, keyboard, tray)
+    tray.click_icon()
+    step("a click on the tray icon brings the window back",
+         wait_for(lambda: find_showing(app, name=LOCK_GATE) is not None, 60), names(app))
+    tray.choose("Open Tolva Pet")
+    sticky = keyboard.atom("_NET_WM_STATE_STICKY")
+    states = wait_for(lambda: keyboard.window_property("Tolva Pet", "_NET_WM_STATE"), 30)
+    step("the pet window asks to be on every workspace (sticky)", states and sticky in states, states)
+    desktops = keyboard.window_property("Tolva Pet", "_NET_WM_DESKTOP")
+    step("the pet window asks for every desktop", desktops == [0xFFFFFFFF], desktops)
     quit_program(app, app_process, keyboard)
 
 

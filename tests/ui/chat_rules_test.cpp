@@ -215,7 +215,7 @@ TEST(ChatRules, ModelMenuCaptions) {
     EXPECT_EQ(modelMenuCaption(true, "", false, "experimentalOnMac"), "Installed");
     EXPECT_EQ(modelMenuCaption(false, "fast", true, "experimentalOnIOS"), "Experimental option");
     EXPECT_EQ(modelMenuCaption(false, "", true, "experimentalOnMac"), "Desktop test option");
-    EXPECT_EQ(modelMenuCaption(false, "", true, "supportedOnIOS"), "Official iPhone model");
+    EXPECT_EQ(modelMenuCaption(false, "", true, "supportedOnIOS"), "Officially listed model");
     for (const char* s : {"externalWebRuntime", "externalDesktopRuntime", "unavailableOnIOS"})
         EXPECT_EQ(modelMenuCaption(false, "", true, s), "Stored locally") << s;
 }

@@ -324,30 +324,53 @@ TEST_F(ControllerViews, SafeStartWindowsShowTheSafeStartView) {
 namespace velmora::ui::test {
 namespace {
 
+// What the menu shows, in order: hidden items are left out.
 QStringList menuTexts(QMenu* menu) {
     QStringList texts;
-    for (QAction* action : menu->actions()) texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    for (QAction* action : menu->actions()) {
+        if (action->isVisible()) texts << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    }
     return texts;
 }
 
-TEST(TrayMenuTest, OffersThePetCommandsAndTheLaneOrTheLockedLabel) {
+TEST(TrayMenuTest, AlwaysLeadsBackToBothWindowsAndShowsTheLaneOnlyUnlocked) {
     ViewHarness::shared();
     ViewWorkspace home;
     home.model().setPhase(app::AppModel::Phase::localOnly);
     TrayMenu tray(&home.model(), &home.lock());
-    const QStringList unlocked = menuTexts(tray.menu());
-    ASSERT_EQ(unlocked.size(), 5);
-    EXPECT_EQ(unlocked.mid(0, 3), (QStringList{"Open Tolva Pet", "Open Velmora Local", "—"}));
+    const QString privateSubtitle = home.model().chat()->activeThreadLaneSubtitle();
+    ASSERT_FALSE(privateSubtitle.isEmpty());
+    EXPECT_EQ(menuTexts(tray.menu()),
+              (QStringList{"Open Tolva Pet", "Open Velmora Local", "—", "Private Tolva", privateSubtitle}));
     QSignalSpy requested(&tray, &TrayMenu::openWindowRequested);
     tray.menu()->actions().at(0)->trigger();
     tray.menu()->actions().at(1)->trigger();
-    ASSERT_EQ(requested.count(), 2);
+    // A click on the icon opens the main window; the context click only opens the menu.
+    tray.iconActivated(QSystemTrayIcon::Trigger);
+    tray.iconActivated(QSystemTrayIcon::Context);
+    ASSERT_EQ(requested.count(), 3);
     EXPECT_EQ(requested.at(0).at(0).toString(), "tolvaPet");
     EXPECT_EQ(requested.at(1).at(0).toString(), "main");
+    EXPECT_EQ(requested.at(2).at(0).toString(), "main");
     EXPECT_FALSE(tray.menu()->actions().at(3)->isEnabled());
 
+    // The rows follow the active lane.
+    home.model().setSelectedConversationSource("VELMORA");
+    home.model().setSelectedVelmoraReplyPath(app::AppModel::VelmoraReplyPath::velmoraTolva);
+    EXPECT_EQ(menuTexts(tray.menu()).mid(3), (QStringList{"Tolva", "Needs a Velmora solo thread"}));
+
+    // Locked: the way back stays, the lane's texts go.
     home.lock().setRequiresDeviceAuthentication(true);
-    EXPECT_EQ(menuTexts(tray.menu()), QStringList{"Tolva is locked"});
+    ASSERT_FALSE(home.lock().isUnlocked());
+    EXPECT_EQ(menuTexts(tray.menu()), (QStringList{"Open Tolva Pet", "Open Velmora Local", "—", "Tolva is locked"}));
+    // A hidden row keeps no lane text either: the menu is published on the session bus.
+    for (QAction* action : tray.menu()->actions()) {
+        if (!action->isVisible()) {
+            EXPECT_TRUE(action->text().isEmpty()) << action->text().toStdString();
+        }
+    }
+    tray.menu()->actions().at(1)->trigger();
+    EXPECT_EQ(requested.last().at(0).toString(), "main");
     EXPECT_FALSE(tray.isShown());  // the offscreen desktop has no tray
 }
 

@@ -6,8 +6,12 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
 
 #include "app/app_model.h"
 #include "app/people/people_facet.h"
@@ -16,6 +20,7 @@
 #include "desktop_preferences.h"
 #include "on_screen.h"
 #include "pet_sprite_animator.h"
+#include "ui/pet_frames.h"
 #include "slow_swing.h"
 #include "ui/scene_graph_choice.h"
 #include "view_harness.h"
@@ -127,6 +132,69 @@ TEST(CardGlow, CoversWhatItReachesAndTheCornersCutItOff) {
     EXPECT_TRUE(glow.size().isEmpty());
 }
 
+// A random pose ends in idle after its time, also when the frames stopped meanwhile (the pet
+// hidden, motion reduced); only thinking keeps the review pose.
+TEST(PetSpriteAnimator, ARandomPoseEndsWhateverStoppedTheFrames) {
+    ViewHarness::shared();
+    PetSpriteAnimator::setPoseDurationScale(0.02);  // waving's 1.0 s in 20 ms
+    const struct {
+        const char* name;
+        std::function<void(PetSpriteAnimator&)> meanwhile;
+        QString after;
+    } cases[] = {
+        {"frames running", [](PetSpriteAnimator&) {}, "idle"},
+        {"the pet put away", [](PetSpriteAnimator& pet) { pet.setRunning(false); }, "idle"},
+        {"motion reduced", [](PetSpriteAnimator& pet) { pet.setReduceMotion(true); pet.setRunning(false); }, "idle"},
+        {"thinking began", [](PetSpriteAnimator& pet) { pet.setThinking(true); }, "review"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PetSpriteAnimator pet;
+        pet.setRandomSource([](int) { return 0; });
+        pet.setRunning(true);
+        while (pet.ticks() % 34 != 33) pet.tick();
+        pet.tick();
+        ASSERT_EQ(pet.action(), "waving");
+        c.meanwhile(pet);
+        QTest::qWait(120);
+        EXPECT_EQ(pet.action(), c.after);
+        EXPECT_EQ(pet.frameIndex(), 0);
+    }
+    PetSpriteAnimator::setPoseDurationScale(1);
+}
+
+// The lively pet: saturation 1 + 0.2p about the pixel's luminance, brightness + 0.025p.
+TEST(PetSpriteAnimator, PresenceSaturatesAndBrightensTheFrame) {
+    const struct {
+        const char* name;
+        QColor pixel;
+        double presence;
+        QColor expected;
+    } cases[] = {
+        {"no presence: unchanged", QColor(200, 80, 120), 0, QColor(200, 80, 120)},
+        // Luminance 108.4: the channels move 20 % further from it, then 6.4 up (0.025 of 255).
+        {"full presence", QColor(200, 80, 120), 1, QColor(225, 81, 129)},
+        {"a grey only brightens", QColor(100, 100, 100), 1, QColor(106, 106, 106)},
+        {"half presence", QColor(200, 80, 120), 0.5, QColor(212, 80, 124)},
+        {"clipped at white", QColor(255, 250, 250), 1, QColor(255, 255, 255)},
+        {"transparent stays transparent", QColor(0, 0, 0, 0), 1, QColor(0, 0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        QImage frame(2, 1, QImage::Format_ARGB32_Premultiplied);
+        frame.fill(c.pixel);
+        const QColor got = livelyPetFrame(frame, c.presence).pixelColor(1, 0);
+        EXPECT_EQ(got, c.expected) << c.name << ": " << got.name(QColor::HexArgb).toStdString();
+    }
+    EXPECT_EQ(petPresenceStep(0.48), 10);
+    EXPECT_EQ(petPresenceStep(-1), 0);
+    EXPECT_EQ(petPresenceStep(3), kPetPresenceSteps);
+    PetSpriteAnimator pet;
+    pet.setPresenceLevel(0.5);
+    EXPECT_EQ(pet.frameSource(), "image://pet/0-0-10");
+    pet.setPresenceLevel(0);
+    EXPECT_EQ(pet.frameSource(), "image://pet/0-0");
+}
+
 // The views over a real controller, in windows that are hidden, minimised and shown again.
 class DecorativeMotion : public ::testing::Test {
 protected:
@@ -233,6 +301,48 @@ TEST_F(DecorativeMotion, TheCompanionPulseStopsWhileItsWindowIsPutAway) {
                      1180, 780);
     EXPECT_FALSE(findNamed(still, "companionPulse")->property("ticking").toBool());
     EXPECT_FALSE(findNamed(still, "companionPet")->property("animator").value<PetSpriteAnimator*>()->running());
+}
+
+// The star and the heart are shifted off the mark's centre and then scaled about it, so the pulse
+// carries them towards and away from the pet.
+TEST_F(DecorativeMotion, TheCompanionsStarAndHeartPulseAboutThePet) {
+    QQuickItem* companion = harness.show("Messages/MessagesCompanionView.qml", model(), 1180, 780);
+    ASSERT_NE(companion, nullptr);
+    QObject* header = findNamed(companion, "companionHeader");
+    auto* mark = qobject_cast<QQuickItem*>(findNamed(companion, "replayTolvaMark"));
+    ASSERT_TRUE(header && mark);
+    // Looked at in a few moments of the pulse, each read in one go while it stands.
+    QSet<int> pulsesSeen;
+    for (int look = 0; look < 6; ++look) {
+        QTest::qWait(150);
+        const double pulse = header->property("pulse").toReal();
+        pulsesSeen.insert(qRound(pulse * 20));
+        const QPointF centre(mark->width() / 2, mark->height() / 2);
+        for (const auto& [name, shift, scale] : {std::tuple{"companionStar", QPointF(31, -25), 0.74 + 0.42 * pulse},
+                                                 std::tuple{"companionHeart", QPointF(-30, 25), 1.08 - 0.3 * pulse}}) {
+            auto* symbol = qobject_cast<QQuickItem*>(findNamed(mark, name));
+            ASSERT_NE(symbol, nullptr) << name;
+            const QPointF drawn = symbol->mapToItem(mark, QPointF(symbol->width() / 2, symbol->height() / 2));
+            EXPECT_NEAR(drawn.x() - centre.x(), shift.x() * scale, 0.01) << name << " at pulse " << pulse;
+            EXPECT_NEAR(drawn.y() - centre.y(), shift.y() * scale, 0.01) << name << " at pulse " << pulse;
+            const QRectF box = symbol->mapRectToItem(mark, QRectF(0, 0, symbol->width(), symbol->height()));
+            EXPECT_NEAR(box.width(), symbol->width() * scale, 0.01) << name;
+        }
+    }
+    EXPECT_GT(pulsesSeen.size(), 1) << "the pulse moved meanwhile";
+}
+
+// The profile page's pet follows the desktop's reduce-motion as the pet window's does.
+TEST_F(DecorativeMotion, TheProfilePetStandsStillWithReducedMotion) {
+    QQuickItem* card = harness.show("Profile/LifeContextCard.qml", model(), 900, 600);
+    ASSERT_NE(card, nullptr);
+    auto* animator = findNamed(card, "lifeContextPet")->property("animator").value<PetSpriteAnimator*>();
+    ASSERT_NE(animator, nullptr);
+    EXPECT_TRUE(animator->running());
+    preferences()->setReduceMotion(true);
+    harness.settle();
+    EXPECT_TRUE(animator->reduceMotion());
+    EXPECT_FALSE(animator->running());
 }
 
 TEST_F(DecorativeMotion, ThePetTicksOnlyWhileItsWindowShows) {

@@ -1,9 +1,12 @@
 // The real velmora-local, started offscreen in a private home: the guest workspace opens and
-// the program quits cleanly on SIGTERM, leaving no process behind.
+// the program quits cleanly on SIGTERM, leaving no process behind; two copies started at once
+// leave one running and one guest identity.
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -93,6 +96,60 @@ TEST(DesktopProgram, OpensTheGuestWorkspaceAndQuitsCleanly) {
         left = processesInSession(session);
     }
     EXPECT_TRUE(left.isEmpty()) << left.size() << " processes left";
+}
+
+// Both copies in one private session and home, started together; the one that ends first is
+// reported with its output, then the other once it opened its workspace and was asked to quit,
+// then the preferences both would have written.
+constexpr const char* kTwoAtOnce = R"(
+program=$1
+"$program" > "$HOME/a.log" 2>&1 & a=$!
+"$program" > "$HOME/b.log" 2>&1 & b=$!
+survivor=
+for i in $(seq 900); do
+  if ! kill -0 $a 2>/dev/null; then wait $a; echo "ended $?"; cat "$HOME/a.log"; survivor=$b; log=$HOME/b.log; break; fi
+  if ! kill -0 $b 2>/dev/null; then wait $b; echo "ended $?"; cat "$HOME/b.log"; survivor=$a; log=$HOME/a.log; break; fi
+  sleep 0.1
+done
+[ -n "$survivor" ] || { echo "neither ended"; kill $a $b; exit 1; }
+for i in $(seq 900); do grep -q "workspace open" "$log" && break; sleep 0.1; done
+kill -TERM $survivor; wait $survivor; echo "survivor $?"; cat "$log"
+echo "preferences:"; cat "$XDG_CONFIG_HOME/app.velmora.VelmoraLocal/defaults.json"
+)";
+
+TEST(DesktopProgram, TwoStartsAtOnceLeaveOneCopyAndOneGuestIdentity) {
+    QProcess process;
+    process.setProcessEnvironment(offscreenEnvironment());
+    process.setChildProcessModifier([] { ::setsid(); });
+    process.start(QStringLiteral(VELMORA_WITH_KEYRING),
+                  {"/bin/sh", "-c", kTwoAtOnce, "sh", QStringLiteral(VELMORA_LOCAL_PROGRAM)});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(process.waitForFinished(240'000));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << errors.toStdString();
+
+    // The first to end handed over before it opened anything, and ended well.
+    const qsizetype survivorAt = output.indexOf("survivor ");
+    const qsizetype preferencesAt = output.indexOf("preferences:");
+    ASSERT_TRUE(output.startsWith("ended 0\n")) << output.toStdString();
+    ASSERT_GT(survivorAt, 0) << output.toStdString();
+    const QString handedOver = output.left(survivorAt);
+    EXPECT_TRUE(handedOver.contains("handed over to the copy already running")) << output.toStdString();
+    EXPECT_FALSE(handedOver.contains("workspace open")) << output.toStdString();
+    // The other ran the only workspace and quit cleanly.
+    const QString ran = output.mid(survivorAt, preferencesAt - survivorAt);
+    EXPECT_TRUE(ran.startsWith("survivor 0")) << output.toStdString();
+    EXPECT_TRUE(ran.contains("workspace open")) << output.toStdString();
+
+    // One guest identity: the one the running copy opened and saved under.
+    const QJsonObject preferences =
+        QJsonDocument::fromJson(output.mid(preferencesAt + 12).toUtf8()).object();
+    const QJsonObject guest =
+        QJsonDocument::fromJson(preferences.value("local.guest-workspace.v1").toString().toUtf8()).object();
+    EXPECT_TRUE(guest.value("currentOwner").toString().startsWith("local-guest-")) << output.toStdString();
+    static const QRegularExpression qmlWarning(R"(\.qml:\d+|Polish loop|[Bb]inding loop|QML \w+:)");
+    EXPECT_FALSE(qmlWarning.match(output).hasMatch()) << output.toStdString();
 }
 
 TEST(DesktopProgram, SafeStartTouchesNoSavedData) {

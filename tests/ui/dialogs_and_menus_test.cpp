@@ -53,8 +53,8 @@ protected:
     ViewWorkspace home{true};
 };
 
-// The one message box: titled for what happened, its buttons announced as buttons, Return
-// presses the default one and Escape cancels; both dismiss the error.
+// The one message box: always titled "Something went wrong", its buttons announced as buttons,
+// Return presses the default one and Escape cancels; both dismiss the error.
 TEST_F(DialogsAndMenus, TheErrorAlertIsTheApplicationsOwnDialog) {
     QQuickItem* root = showRoot();
     ASSERT_NE(root, nullptr);
@@ -70,7 +70,7 @@ TEST_F(DialogsAndMenus, TheErrorAlertIsTheApplicationsOwnDialog) {
         {"a check the model answered wrongly",
          "The model replied, but did not follow the basic check. Try recommended settings or a different model. "
          "Your chats are unchanged.",
-         "The reply check did not pass", Qt::Key_Return},
+         "Something went wrong", Qt::Key_Return},
     };
     for (const auto& c : cases) {
         home.model().setErrorMessage(c.message);
@@ -84,7 +84,7 @@ TEST_F(DialogsAndMenus, TheErrorAlertIsTheApplicationsOwnDialog) {
         EXPECT_EQ(ok->text(QAccessible::Name), "OK") << c.name;
         // Sized to its label, not half the dialog.
         EXPECT_LT(item(scene, "errorAlert.accept")->width(), 160) << c.name;
-        if (c.key == Qt::Key_Return) harness.screenshot(root->window(), QStringLiteral("error-alert-%1").arg(c.title.size()));
+        if (c.key == Qt::Key_Return) harness.screenshot(root->window(), QStringLiteral("error-alert-%1").arg(c.message.size()));
         QTest::keyClick(root->window(), c.key);
         harness.settle(10);
         EXPECT_TRUE(home.model().errorMessage().isEmpty()) << c.name;
@@ -101,7 +101,6 @@ TEST(ErrorAlertRules, ADownloadFailureIsLeftToItsRow) {
     EXPECT_TRUE(ViewRules::isShownByDownloadRow("The download stopped.", rows));
     EXPECT_FALSE(ViewRules::isShownByDownloadRow("The model download needs more room.", rows));
     EXPECT_FALSE(ViewRules::isShownByDownloadRow("", rows));
-    EXPECT_EQ(ViewRules::errorAlertTitle("The disk is full."), "Something went wrong");
 }
 
 TEST_F(DialogsAndMenus, TheMenusOfferCloseAboutAndHideWithTheirShortcutsShown) {

@@ -1,6 +1,13 @@
 #include "ui/flow_rows.h"
 
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "view_harness.h"
 
 namespace velmora::ui {
 namespace {
@@ -87,6 +94,59 @@ TEST(FlowRows, RowWiderThanBoundsIsNotShifted) {
         EXPECT_DOUBLE_EQ(placeFlowRows(rows, 200, 8, 8, alignment)[0].x, 0);
         EXPECT_DOUBLE_EQ(placeFlowRows(rows, 150, 8, 8, alignment)[0].x, 0);
     }
+}
+
+
+// The layout as views use it: children made by Repeaters, which are items of their own among
+// them and take no place in the flow (no phantom row, no doubled gap, no extra width).
+TEST(FlowLayoutItem, RepeatersTakeNoPlaceInTheFlow) {
+    test::ViewHarness& harness = test::ViewHarness::shared();
+    struct Case {
+        const char* name;
+        const char* children;
+        const char* width;  // "" leaves the layout its natural width
+        QList<double> x;
+        int rows;
+        double width_;
+        double height;
+    };
+    const QString chip = QStringLiteral("Rectangle { implicitWidth: 60; implicitHeight: 20 }");
+    const std::vector<Case> cases{
+        {"one Repeater, room for all", "Repeater { model: 3; %1 }", "400", {0, 66, 132}, 1, 400, 20},
+        {"one Repeater, natural width", "Repeater { model: 3; %1 }", "", {0, 66, 132}, 1, 192, 20},
+        {"two Repeaters side by side", "Repeater { model: 2; %1 } Repeater { model: 1; %1 }", "400", {0, 66, 132}, 1,
+         400, 20},
+        {"a Repeater between plain children", "%1 Repeater { model: 1; %1 } %1", "", {0, 66, 132}, 1, 192, 20},
+        {"wrapping", "Repeater { model: 3; %1 }", "130", {0, 66, 0}, 2, 130, 46},
+        {"an empty Repeater", "Repeater { model: 0; %1 }", "", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString width = QString::fromLatin1(c.width);
+        const QString source = QStringLiteral("import QtQuick\nimport Velmora.Ui\nFlowLayout { %1 horizontalSpacing: 6; "
+                                              "verticalSpacing: 6; %2 }")
+                                   .arg(width.isEmpty() ? QString() : QStringLiteral("width: %1;").arg(width),
+                                        QString::fromLatin1(c.children).arg(chip));
+        QQmlComponent component(&harness.engine());
+        component.setData(source.toUtf8(), QUrl());
+        std::unique_ptr<QQuickItem> layout(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(layout, nullptr) << component.errorString().toStdString();
+        QQuickWindow window;
+        window.resize(500, 200);
+        layout->setParentItem(window.contentItem());
+        window.show();
+        harness.settle();
+        QList<double> x;
+        for (QQuickItem* child : layout->childItems()) {
+            if (!child->inherits("QQuickRepeater")) x << child->x();
+        }
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(layout->property("rowCount").toInt(), c.rows);
+        EXPECT_DOUBLE_EQ(width.isEmpty() ? layout->implicitWidth() : layout->width(), c.width_);
+        EXPECT_DOUBLE_EQ(layout->implicitHeight(), c.height);
+        layout->setParentItem(nullptr);
+    }
+    EXPECT_EQ(harness.takeWarnings(), QStringList());
 }
 
 }  // namespace

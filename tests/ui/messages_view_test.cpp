@@ -1,11 +1,15 @@
 // The Messages companion screen over the real controller and a fixture Messages database:
 // its main states pressed through by object name, screenshots at the main window's two
 // sizes, and the road from choosing a database to a saved person with approved insights.
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
@@ -14,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "app/messages/messages_facet.h"
+#include "app/messages/vcard_contacts_source.h"
 #include "app/people/people_facet.h"
 #include "app/workspace/workspace_facet.h"
 #include "messages_fixtures.h"
@@ -108,6 +113,22 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable released_;
     bool open_ = false;
+};
+
+// The real address books of a data folder, counting the requests for access.
+class CountingContactsSource final : public velmora::messages::ContactsSource {
+public:
+    explicit CountingContactsSource(const std::filesystem::path& dataHome) : inner_(dataHome) {}
+    velmora::messages::ContactsAuthorization authorizationStatus() const override { return inner_.authorizationStatus(); }
+    bool requestAccess() override {
+        ++requests;
+        return inner_.requestAccess();
+    }
+    std::vector<velmora::messages::ContactCard> allContacts() const override { return inner_.allContacts(); }
+    std::atomic<int> requests{0};
+
+private:
+    app::VCardContactsSource inner_;
 };
 
 class MessagesView : public ::testing::Test {
@@ -454,6 +475,77 @@ TEST_F(MessagesView, ContactNamesAreAskedForByHandWhenNothingAsksByItself) {
     shoot("messages-contact-names");
 }
 
+// Most desktops keep no .vcf file in the contacts folder. The companion looks once, by itself,
+// and then says there are none and where to put them; it does not ask again and again.
+TEST_F(MessagesView, WithoutContactFilesContactsAreAskedOnceAndTheControlSaysWhereToPutThem) {
+    const auto data = home.folder / "empty-data";
+    std::filesystem::create_directories(data / "contacts");
+    auto source = std::make_shared<CountingContactsSource>(data);
+    facet().setContactsSource(source);
+    facet().chooseDatabase(QString::fromStdString(database.string()));
+    show();
+    press("connectMessagesButton");
+    waitFor([&] { return controller().accessState().kind == MessagesCompanionController::AccessState::Kind::connected; });
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 1500) harness.settle(5);
+    EXPECT_EQ(source->requests.load(), 1);
+    const auto state = controller().contactsAccessState();
+    EXPECT_EQ(state.kind, velmora::messages::MacMessagesContactsAccessState::Kind::unavailable);
+    EXPECT_NE(state.message.find("No contact files"), std::string::npos) << state.message;
+    EXPECT_NE(state.message.find((data / "contacts").string()), std::string::npos) << state.message;
+    EXPECT_EQ(state.message.find("off"), std::string::npos) << state.message;
+    EXPECT_TRUE(isShown(root, "contactsUnavailableText"));
+    EXPECT_EQ(textOf(root, "contactsUnavailableText").toStdString(), state.message);
+    EXPECT_FALSE(isShown(root, "showContactNamesButton"));
+    EXPECT_FALSE(controller().isAnalyzing());
+    shoot("messages-no-contact-files");
+
+    // Once the address book is there, trying again reads it.
+    std::ofstream(data / "contacts" / "book.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Maya Hale\r\nTEL:+12025550143\r\nEND:VCARD\r\n";
+    press("contactsTryAgainUnavailableButton");
+    waitFor([&] {
+        return controller().contactsAccessState().kind == velmora::messages::MacMessagesContactsAccessState::Kind::available;
+    });
+    EXPECT_EQ(source->requests.load(), 2);
+    const auto maya = controller().conversations()[0].id;
+    EXPECT_EQ(textOf(root, "conversationRowTitle." + QString::number(maya)), "Maya Hale");
+}
+
+// A contact's picture written into the card itself (base64, as desktop address books and phones
+// export it) shows on the conversation instead of the initials.
+TEST_F(MessagesView, AContactPictureInTheAddressBookShowsOnTheConversation) {
+    const auto data = home.folder / "photo-data";
+    std::filesystem::create_directories(data / "contacts");
+    QImage picture(24, 24, QImage::Format_RGB32);
+    picture.fill(QColor(200, 40, 60));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    }
+    std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Maya Hale\r\nTEL:+12025550143\r\nPHOTO;ENCODING=b;TYPE=PNG:";
+    const std::string encoded = png.toBase64().toStdString();
+    for (std::size_t i = 0; i < encoded.size(); i += 60) card += (i ? "\r\n " : "") + encoded.substr(i, 60);
+    card += "\r\nEND:VCARD\r\n";
+    std::ofstream(data / "contacts" / "book.vcf") << card;
+    facet().setContactsSource(std::make_shared<app::VCardContactsSource>(data));
+    facet().chooseDatabase(QString::fromStdString(database.string()));
+    show();
+    press("connectMessagesButton");
+    waitFor([&] {
+        return controller().contactsAccessState().kind == velmora::messages::MacMessagesContactsAccessState::Kind::available;
+    });
+    const auto maya = controller().conversations()[0].id;
+    QObject* row = findNamed(root, "conversationRow." + QString::number(maya));
+    ASSERT_NE(row, nullptr);
+    QObject* initials = row->findChild<QObject*>("avatarInitials");
+    ASSERT_NE(initials, nullptr);
+    EXPECT_FALSE(initials->property("visible").toBool()) << "the contact's picture stands in for the initials";
+    shoot("messages-contact-picture");
+}
+
 TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
     connectWithoutContacts();
     EXPECT_TRUE(isShown(root, "conversationList"));
@@ -485,6 +577,15 @@ TEST_F(MessagesView, TheConversationListSelectsAConversationAndFillsTheForm) {
     click(item("conversationRow." + QString::number(jordan)));
     harness.settle();
     EXPECT_EQ(controller().selectedConversationID(), jordan);
+    // The chosen row's check mark grows in from its centre; the others show none.
+    QObject* mark = findNamed(item("conversationRow." + QString::number(jordan)), "selectedCheckMark");
+    ASSERT_NE(mark, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(mark->property("scale").toReal() - 1) < 0.02, 3000);
+    EXPECT_TRUE(mark->property("visible").toBool());
+    EXPECT_TRUE(isShown(item("conversationRow." + QString::number(jordan)), "selectedRowShadow"));
+    const auto other = controller().conversations()[0].id;
+    EXPECT_FALSE(isShown(item("conversationRow." + QString::number(other)), "selectedCheckMark"));
+    harness.screenshot(root->window(), "messages-conversation-selected");
     EXPECT_TRUE(isShown(root, "analysisCard"));
     EXPECT_EQ(textOf(root, "analysisConversationTitle"), "jordan@example.com");
     EXPECT_FALSE(item("connectPersonButton")->isEnabled());

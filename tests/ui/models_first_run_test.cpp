@@ -158,6 +158,8 @@ TEST_F(ModelsFirstRun, AnImageModelInstallsFromTheStudioAndMakesAPicture) {
     harness.settle();
     EXPECT_TRUE(isShown(preview, "decryptedPixels"));
     EXPECT_FALSE(isShown(preview, "protectedCaption"));
+    scrollIntoView(qobject_cast<QQuickItem*>(preview));
+    harness.settle();
     harness.screenshot(page->window(), "first-run-5-picture");
     // Delete removes the picture from the library, and its preview goes.
     press(page, "models.image.preview.delete");

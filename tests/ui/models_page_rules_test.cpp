@@ -14,11 +14,12 @@
 namespace velmora::ui::models::rules {
 namespace {
 
-// Byte texts in the C locale for the length of a test; other tests keep theirs.
-struct CLocale {
+// A desktop in a language that writes decimals with a comma, for the length of a test: the page's
+// figures are the program's own and keep the point.
+struct CommaLocale {
     QLocale before;
-    CLocale() { QLocale::setDefault(QLocale::c()); }
-    ~CLocale() { QLocale::setDefault(before); }
+    CommaLocale() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+    ~CommaLocale() { QLocale::setDefault(before); }
 };
 
 // A shelf row as the models facet publishes it.
@@ -170,7 +171,7 @@ TEST(ModelsPageRules, ProgressShowsRoundedPercentBytesSpeedAndTimeLeft) {
     }
     EXPECT_EQ(downloadingText(0.375), "Downloading 38%");
 
-    const CLocale cLocale;
+    const CommaLocale germanDesktop;
     EXPECT_EQ(progressDetail({{"state", "downloading"}, {"progress", 0.01}}), "") << "nothing known yet";
     EXPECT_EQ(progressDetail({{"state", "downloading"},
                               {"receivedBytes", 1'200'000'000},
@@ -312,7 +313,7 @@ TEST(ModelsPageRules, TheTokenCardHasFourStates) {
 }
 
 TEST(ModelsPageRules, StorageFiguresAndCleanUpsFollowTheReport) {
-    const CLocale cLocale;
+    const CommaLocale germanDesktop;
     const QVariantMap empty{{"modelItems", QVariantList{}},
                             {"localDataBytes", 0},
                             {"localSessionsBytes", 0},

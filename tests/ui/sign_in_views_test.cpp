@@ -270,7 +270,7 @@ TEST_F(SignInViews, CodeIsSentCountedDownAndAWrongOneAskedForAgain) {
     ASSERT_TRUE(waitFor([&] { return !home.model().isVerifyingCode(); }));
     harness.settle();
     EXPECT_EQ(textOf(root, "authNoticeText"),
-              "That code expired or was invalid. Enter the newest code, or tap Resend code.");
+              "That code expired or was invalid. Enter the newest code, or click Resend code.");
     EXPECT_EQ(findNamed(root, "authNoticeSymbol")->property("symbolName"), "exclamationmark.circle.fill");
     EXPECT_EQ(textOf(root, "authCodeField"), "");
     EXPECT_EQ(home.model().phase(), Phase::signedOut);

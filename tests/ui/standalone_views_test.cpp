@@ -1,11 +1,15 @@
 // Views and helpers that need no controller: safe start, the lock gate, the pet sprite,
 // the symbol table and the pet's frames.
+#include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QTest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "pet_sprite_animator.h"
+#include "ui/chat/decrypted_image.h"
 #include "ui/pet_frames.h"
 #include "ui/symbol_table.h"
 #include "view_harness.h"
@@ -99,6 +103,47 @@ TEST_F(StandaloneViews, PetSpriteFollowsThinkingAndItsRandomSource) {
     animator->tick();
     EXPECT_EQ(animator->ticks(), ticks);
     EXPECT_EQ(animator->frameIndex(), 0);
+}
+
+// Beside a copy that holds the data folder the main window says so, has nothing else to offer and
+// quits on its button.
+TEST_F(StandaloneViews, TheMainWindowBesideACopyThatHoldsTheDataFolderOnlySaysSo) {
+    QQuickWindow* window = harness.showWindow("App/MainWindow.qml", {{"dataFolderInUse", true}});
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(textOf(window->contentItem(), "dataFolderInUseTitle"), "Velmora Local is already open");
+    EXPECT_FALSE(isShown(window->contentItem(), "safeStartView"));
+    EXPECT_FALSE(isShown(window, "commandMenus"));
+    harness.screenshot(window, "data-folder-in-use");
+    QSignalSpy quit(window, SIGNAL(quitRequested()));
+    click(item(window->contentItem(), "dataFolderInUseQuit"));
+    EXPECT_EQ(quit.count(), 1);
+    harness.closeAll();
+}
+
+// A generated picture keeps the rounded corners of its frame: cut to them, not to a square.
+TEST(DecryptedImageItem, CutsThePictureToItsRoundedCorners) {
+    ViewHarness::shared();
+    QImage red(60, 60, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(red.save(&buffer, "PNG"));
+    for (const double radius : {0.0, 18.0}) {
+        chat::DecryptedImage picture;
+        picture.setSize({100, 100});
+        picture.setCornerRadius(radius);
+        picture.setBytes(png);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picture.decoded(); }, 10'000));
+        QImage drawn(100, 100, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter painter(&drawn);
+        picture.paint(&painter);
+        painter.end();
+        EXPECT_EQ(drawn.pixelColor(1, 1).alpha(), radius > 0 ? 0 : 255) << "corner, radius " << radius;
+        EXPECT_EQ(drawn.pixelColor(50, 50), QColor(Qt::red)) << "middle, radius " << radius;
+        EXPECT_EQ(drawn.pixelColor(1, 50), QColor(Qt::red)) << "edge, radius " << radius;
+    }
 }
 
 TEST(SymbolTable, EverySymbolHasAnIconOfTheTheme) {

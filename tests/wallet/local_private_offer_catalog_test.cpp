@@ -101,8 +101,9 @@ TEST(LocalPrivateOfferCatalog, SafeOfferRule) {
         {"http destination", [](Json& j) { j["destinationUrl"] = "http://sponsor.example"; }, false},
         {"relative destination", [](Json& j) { j["destinationUrl"] = "/page"; }, false},
         {"blocked", [](Json& j) { j["destinationSafety"]["status"] = "blocked"; }, false},
-        {"blocked in capitals", [](Json& j) { j["destinationSafety"]["status"] = "BLOCKED"; }, false},
-        {"Blocked", [](Json& j) { j["destinationSafety"]["status"] = "Blocked"; }, false},
+        // Only the exact word blocks; the publisher's other spellings are other statuses.
+        {"blocked in capitals", [](Json& j) { j["destinationSafety"]["status"] = "BLOCKED"; }, true},
+        {"Blocked", [](Json& j) { j["destinationSafety"]["status"] = "Blocked"; }, true},
         {"restricted categories not excluded", [](Json& j) { j["policy"]["restrictedCategoriesExcluded"] = false; }, false},
         {"no facets", [](Json& j) { j["policy"]["targetFacets"] = Json::array(); }, false},
         {"16 facets", [&](Json& j) { j["policy"]["targetFacets"] = sixteen; }, true},
@@ -189,6 +190,8 @@ TEST(LocalPrivateOfferCatalogService, Refusals) {
     badOffer["offers"][1].erase("cta");
     Reply chunked(200, std::string(600'000, ' '));
     chunked.chunked = true;
+    Reply busyChunked(503, std::string(600'000, ' '));
+    busyChunked.chunked = true;
     Reply endless(200);
     endless.stream = velmora::test::endlessStream("[{\"offers\":");
     struct Case {
@@ -200,6 +203,9 @@ TEST(LocalPrivateOfferCatalogService, Refusals) {
         {"204", Reply(204, ""), Error::httpFailure(204)},
         {"500", Reply(500, "{}"), Error::httpFailure(500)},
         {"redirect to another host", Reply(302, "", "https://elsewhere.invalid/catalog"), Error::httpFailure(302)},
+        // The status is read before the size: a busy server's long page is a busy server.
+        {"503 with a body over the cap", Reply(503, std::string(600'000, ' ')), Error::httpFailure(503)},
+        {"503 chunked over the cap", busyChunked, Error::httpFailure(503)},
         {"one byte over the cap", Reply(200, std::string(512'001, ' ')), Error::responseTooLarge()},
         {"chunked over the cap", chunked, Error::responseTooLarge()},
         {"an answer without end", endless, Error::responseTooLarge()},

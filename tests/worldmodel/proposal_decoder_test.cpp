@@ -135,6 +135,8 @@ TEST(ProposalDecoderTest, FailuresCarryTheFixedSentencesAndNeverQuoteTheAnswer) 
     } catch (const WorldModelDecodingError& error) {
         EXPECT_EQ(std::string(error.what()).find("diary"), std::string::npos);
         EXPECT_EQ(error.path().find("diary"), std::string::npos);
+        EXPECT_EQ(error.problem(), WorldModelDecodingError::Problem::malformedJSON);
+        EXPECT_EQ(error.description().find("diary"), std::string::npos);
     }
 }
 

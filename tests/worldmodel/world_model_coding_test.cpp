@@ -64,30 +64,32 @@ TEST(WorldModelCoding, OneUnreadableNestedRecordMakesTheModelUnreadable) {
         const char* name;
         std::function<void(Json&)> edit;
         const char* path;
+        WorldModelDecodingError::Problem problem;
     };
+    using P = WorldModelDecodingError::Problem;
     const Case cases[] = {
-        {"missing content", [](Json& m) { m["evidence"][0].erase("content"); }, "evidence[0].content"},
-        {"null required", [](Json& m) { m["entities"][0]["canonicalName"] = nullptr; }, "entities[0].canonicalName"},
-        {"number as string", [](Json& m) { m["beliefs"][0]["confidence"] = "0.7"; }, "beliefs[0].confidence"},
-        {"string as list", [](Json& m) { m["events"][0]["entityIDs"] = "entity:self"; }, "events[0].entityIDs"},
-        {"string as bool", [](Json& m) { m["episodes"][0]["userConfirmed"] = "true"; }, "episodes[0].userConfirmed"},
-        {"unknown kind", [](Json& m) { m["evidence"][0]["sourceKind"] = "Calendar"; }, "evidence[0].sourceKind"},
-        {"unknown status", [](Json& m) { m["episodes"][0]["status"] = "paused"; }, "episodes[0].status"},
-        {"fractional date", [](Json& m) { m["updatedAt"] = "2025-03-15T08:00:00.250Z"; }, "updatedAt"},
+        {"missing content", [](Json& m) { m["evidence"][0].erase("content"); }, "evidence[0].content", P::missingKey},
+        {"null required", [](Json& m) { m["entities"][0]["canonicalName"] = nullptr; }, "entities[0].canonicalName", P::nullValue},
+        {"number as string", [](Json& m) { m["beliefs"][0]["confidence"] = "0.7"; }, "beliefs[0].confidence", P::wrongType},
+        {"string as list", [](Json& m) { m["events"][0]["entityIDs"] = "entity:self"; }, "events[0].entityIDs", P::wrongType},
+        {"string as bool", [](Json& m) { m["episodes"][0]["userConfirmed"] = "true"; }, "episodes[0].userConfirmed", P::wrongType},
+        {"unknown kind", [](Json& m) { m["evidence"][0]["sourceKind"] = "Calendar"; }, "evidence[0].sourceKind", P::unknownValue},
+        {"unknown status", [](Json& m) { m["episodes"][0]["status"] = "paused"; }, "episodes[0].status", P::unknownValue},
+        {"fractional date", [](Json& m) { m["updatedAt"] = "2025-03-15T08:00:00.250Z"; }, "updatedAt", P::malformedDate},
         {"payload value", [](Json& m) { m["evidence"][0]["structuredPayload"]["n"] = 3; },
-         "evidence[0].structuredPayload"},
+         "evidence[0].structuredPayload", P::wrongType},
         {"derivation source", [](Json& m) { m["relations"][0]["derivation"]["source"] = "LocalConsolidation"; },
-         "relations[0].derivation.source"},
+         "relations[0].derivation.source", P::unknownValue},
         {"checkpoint key", [](Json& m) { m["consolidationCheckpoint"].erase("latestLearnedSummaries"); },
-         "consolidationCheckpoint.latestLearnedSummaries"},
-        {"schema as float", [](Json& m) { m["schemaVersion"] = 1.0; }, "schemaVersion"},
+         "consolidationCheckpoint.latestLearnedSummaries", P::missingKey},
+        {"schema as float", [](Json& m) { m["schemaVersion"] = 1.0; }, "schemaVersion", P::wrongType},
         {"parked proposal", [](Json& m) { m["pendingConsolidationProposals"][0]["operation"] = "deleteEverything"; },
-         "pendingConsolidationProposals[0].operation"},
+         "pendingConsolidationProposals[0].operation", P::unknownValue},
         {"parked draft", [](Json& m) { m["pendingConsolidationProposals"][0]["event"].erase("occurredAt"); },
-         "pendingConsolidationProposals[0].event.occurredAt"},
+         "pendingConsolidationProposals[0].event.occurredAt", P::missingKey},
         {"list of strings", [](Json& m) { m["beliefs"][0]["contextTags"] = Json::array({1}); },
-         "beliefs[0].contextTags"},
-        {"missing list", [](Json& m) { m.erase("relations"); }, "relations"},
+         "beliefs[0].contextTags", P::wrongType},
+        {"missing list", [](Json& m) { m.erase("relations"); }, "relations", P::missingKey},
     };
     for (const auto& c : cases) {
         Json json = fullModel();
@@ -97,6 +99,10 @@ TEST(WorldModelCoding, OneUnreadableNestedRecordMakesTheModelUnreadable) {
             ADD_FAILURE() << c.name << " was read";
         } catch (const WorldModelDecodingError& error) {
             EXPECT_EQ(error.path(), c.path) << c.name;
+            EXPECT_EQ(error.problem(), c.problem) << c.name;
+            // What went wrong and where, for the log; never a value of the record.
+            EXPECT_EQ(error.description(), std::string(WorldModelDecodingError::problemText(c.problem)) + " at " + c.path)
+                << c.name;
             EXPECT_STREQ(error.what(), "The data couldn't be read because it isn't in the correct format.");
         }
     }

@@ -9,6 +9,7 @@
 #include "app/text_helpers.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::app {
 
@@ -199,8 +200,8 @@ void AccountFacet::handleVerificationFailure(const std::exception_ptr& failure) 
     if (unreadable || account_form::isRecoverableVerificationCodeFailure(message)) {
         model_.setVerificationCode(QString(""));
         model_.setAuthStage(AppModel::AuthStage::verify);
-        model_.setAuthStatusMessage(QString::fromUtf8(unreadable ? account_form::kUnreadableSignInMessage
-                                                                 : account_form::kExpiredCodeMessage));
+        model_.setAuthStatusMessage(QString::fromStdString(platform::linuxWording(
+            unreadable ? account_form::kUnreadableSignInMessage : account_form::kExpiredCodeMessage)));
         model_.setAuthNoticeTone(QVariant::fromValue(AppModel::AuthNoticeTone::warning));
         model_.setErrorMessage(QString());
         return;

@@ -65,7 +65,7 @@ LocalRuntimePromptInput localRuntimePromptInput(const assistant::AssistantTurnCo
     }
     const auto base = localSystemPrompt(context.localSystemPrompt, lens);
     const auto budget = LocalRuntimePromptBudget::make(
-        inference::LocalModelDescriptor::encodedContextWindow(model.descriptor.fileName), model.contextWindowTokens);
+        model.descriptor.contextWindow(), model.contextWindowTokens);
     return {mergedLocalRuntimePrompt(base, context.localTurnContext, budget.systemLimit, budget.turnLimit,
                                      &context.localEvidence, history),
             std::nullopt};
@@ -105,7 +105,7 @@ std::vector<records::ChatBubble> fittedLocalRuntimeHistory(const std::vector<rec
                                                            std::string_view systemPrompt, std::string_view content,
                                                            const LocalRuntimePromptModel& model) {
     const auto budget = LocalRuntimePromptBudget::make(
-        inference::LocalModelDescriptor::encodedContextWindow(model.descriptor.fileName), model.contextWindowTokens);
+        model.descriptor.contextWindow(), model.contextWindowTokens);
     std::int64_t room = budget.characters - count(systemPrompt) - count(content);
     std::vector<records::ChatBubble> kept;
     for (auto it = history.rbegin(); it != history.rend() && kept.size() < kHistoryMessagesSent; ++it) {

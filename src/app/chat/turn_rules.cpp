@@ -42,9 +42,10 @@ std::string disabledSendMessage(const ChatState& state) {
         return "This People draft stays private. Return to Private Tolva to edit or send it.";
     }
     if (state.localModelStatus.kind() == Kind::unsupported) {
-        return descriptor.displayName + " is not currently listed in Google's public iPhone runtime support. Switch to " +
-               LocalModelDescriptor::gemma3nE2B().displayName + ", " + LocalModelDescriptor::qwen3_0_6B().displayName +
-               ", " + LocalModelDescriptor::gemma31B().displayName + ".";
+        return platform::linuxWording(
+            "{} is not currently listed in Google's public iPhone runtime support. Switch to {}, {}, {}.",
+            {descriptor.displayName, LocalModelDescriptor::gemma3nE2B().displayName,
+             LocalModelDescriptor::qwen3_0_6B().displayName, LocalModelDescriptor::gemma31B().displayName});
     }
     if (state.activeReplyPath() == VelmoraReplyPath::velmoraTolva) {
         return state.hasSoloThread ? "Reply sending is unavailable right now."
@@ -170,8 +171,9 @@ records::ChatBubble makeFreshLocalMessage(const ChatState& state, const assistan
                " You can keep using the remote solo thread now or switch on a local model to let Tolva reply privately "
                "on-device.";
     } else {
-        text = "Your Velmora profile is loaded. " + importedContextSummary(snapshot) +
-               " Download an iPhone-supported model to let Tolva start a fresh private conversation on-device.";
+        text = platform::linuxWording("Your Velmora profile is loaded. {} Download an iPhone-supported model to let Tolva "
+                                      "start a fresh private conversation on-device.",
+                                      {importedContextSummary(snapshot)});
     }
     records::ChatBubble bubble;
     bubble.id = newID();

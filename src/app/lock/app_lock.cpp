@@ -50,6 +50,18 @@ bool AppLock::requiresDeviceAuthentication() const {
 }
 
 void AppLock::applicationStateChanged(int state) {
+    reportedApplicationState_ = state;
+    handleSceneState();
+}
+
+void AppLock::mainWindowShownChanged(bool shown) {
+    if (shown == mainWindowShown_) return;
+    mainWindowShown_ = shown;
+    handleSceneState();
+}
+
+void AppLock::handleSceneState() {
+    const int state = mainWindowShown_ ? reportedApplicationState_ : int(hidden);
     applicationState_ = state;
     if (!requiresDeviceAuthentication() || !model_.hasOpenWorkspace()) return;
     if (state == active) {

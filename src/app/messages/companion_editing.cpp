@@ -1,5 +1,4 @@
 #include "app/messages/messages_companion_controller.h"
-#include "records/lists.h"
 #include "relationships/relationship_text.h"
 
 #include <algorithm>
@@ -126,16 +125,16 @@ void MessagesCompanionController::applyPeopleMapRoleSuggestionIfNeeded(qint64 id
     }
 }
 
+// The confirmations are fixed sentences with their numbers filled in ("across your local chat,
+// 3 approved Messages insights and 1 chosen Photo"), not a list joined by the list rule.
 void MessagesCompanionController::markPersonConnected() {
     const std::string name = text::trimmed(personName_);
     const auto photos = static_cast<long long>(photoAssetIdentifiers().size());
-    std::vector<std::string> places{"your Tolva chat", "this Messages thread"};
+    std::string notice = "Tolva connected " + name + " across your Tolva chat, this Messages thread";
     if (photos > 0) {
-        places.push_back(std::to_string(photos) + " private Photo" + text::pluralS(photos) + " reference" +
-                         text::pluralS(photos));
+        notice += " and " + std::to_string(photos) + " private Photo" + text::pluralS(photos) + " reference" + text::pluralS(photos);
     }
-    setNotice("Tolva connected " + name + " across " + records::text::listed(places) +
-              ". You can change or forget the link anytime.");
+    setNotice(notice + ". You can change or forget the link anytime.");
 }
 
 void MessagesCompanionController::markSaved(int count) {
@@ -143,9 +142,10 @@ void MessagesCompanionController::markSaved(int count) {
     setSelectedInsightIDs({});
     const std::string name = text::trimmed(personName_);
     const auto photos = static_cast<long long>(photoAssetIdentifiers().size());
-    std::vector<std::string> places{"your local chat", std::to_string(count) + " approved Messages insight" + text::pluralS(count)};
-    if (photos > 0) places.push_back(std::to_string(photos) + " chosen Photo" + text::pluralS(photos));
-    setNotice("Tolva now knows " + name + " across " + records::text::listed(places) + ". Raw Messages text was discarded.");
+    std::string notice = "Tolva now knows " + name + " across your local chat, " + std::to_string(count) +
+                         " approved Messages insight" + text::pluralS(count);
+    if (photos > 0) notice += " and " + std::to_string(photos) + " chosen Photo" + text::pluralS(photos);
+    setNotice(notice + ". Raw Messages text was discarded.");
 }
 
 void MessagesCompanionController::markPeopleMapSaved(int count) {

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
+#include "app/people/picture_urls.h"
 #include "app/worker.h"
 #include "platform/linux_wording.h"
 
@@ -63,6 +66,9 @@ MessagesCompanionController::MessagesCompanionController(std::shared_ptr<const M
                                                          bool usesFixture, QObject* parent)
     : QObject(parent), reader_(std::move(reader)), contactResolver_(std::move(contactResolver)), usesFixture_(usesFixture) {
     selectedWindow_ = RelationshipReplayWindow::oneYear;
+    // Before the views hear of new presentations, their pictures are in place.
+    QObject::connect(this, &MessagesCompanionController::contactPresentationsChanged, this,
+                     [this] { avatarURLs_ = std::exchange(preparedAvatarURLs_, {}); });
     for (auto signal : {&MessagesCompanionController::conversationsChanged,
                         &MessagesCompanionController::contactPresentationsChanged,
                         &MessagesCompanionController::searchTextChanged,
@@ -73,7 +79,6 @@ MessagesCompanionController::MessagesCompanionController(std::shared_ptr<const M
                         &MessagesCompanionController::linkedPhotoAssetIdentifiersChanged}) {
         QObject::connect(this, signal, this, &MessagesCompanionController::derivedChanged);
     }
-    QObject::connect(this, &MessagesCompanionController::contactPresentationsChanged, this, [this] { avatarURLs_.clear(); });
     if (usesFixture_) loadFixture();
 }
 
@@ -202,8 +207,19 @@ QCoro::Task<> MessagesCompanionController::connectTask() {
     if (list.empty()) setNotice(platform::linuxWording("No local Messages conversations were found on this Mac."));
 }
 
+MacMessagesContactsAccessState MessagesCompanionController::mappedContactsState(
+    velmora::messages::ContactsAuthorization status) const {
+    auto mapped = MacMessagesContactsAccessState::mapped(status);
+    // Asked and answered, yet still "never asked" (no address book to allow, here): the answer
+    // stands until something changes, rather than an offer to ask the same again.
+    if (mapped.kind == ContactsKind::notRequested && unchangedByAnswer_) {
+        return MacMessagesContactsAccessState::unavailable(*unchangedByAnswer_);
+    }
+    return mapped;
+}
+
 void MessagesCompanionController::applyMappedContactsState() {
-    setContactsAccessState(MacMessagesContactsAccessState::mapped(contactResolver_->authorizationStatus()));
+    setContactsAccessState(mappedContactsState(contactResolver_->authorizationStatus()));
 }
 
 void MessagesCompanionController::refreshContactPresentationsIfAuthorized() {
@@ -228,16 +244,32 @@ void MessagesCompanionController::requestContactPresentations() {
 QCoro::Task<> MessagesCompanionController::requestContactsTask() {
     QPointer<MessagesCompanionController> self(this);
     auto resolver = contactResolver_;
-    std::optional<std::string> failure;
-    try {
-        auto work = runOnWorker([resolver] { resolver->requestAccess(); });
-        co_await work;
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
+    struct Answer {
+        std::optional<std::string> failure;
+        velmora::messages::ContactsAuthorization status;
+    };
+    // The status after a refusal is read with it, off the main thread: it reads the contacts folder.
+    auto work = runOnWorker([resolver] {
+        try {
+            resolver->requestAccess();
+            return Answer{std::nullopt, velmora::messages::ContactsAuthorization::authorized};
+        } catch (const std::exception& error) {
+            return Answer{error.what(), resolver->authorizationStatus()};
+        }
+    });
+    const Answer answer = co_await work;
     if (!self) co_return;
-    if (failure) {
-        applyMappedContactsState();
+    hasAnsweredContactsRequest_ = true;
+    unchangedByAnswer_.reset();
+    if (const auto& failure = answer.failure) {
+        // An answer that leaves Contacts "never asked" would only offer the same request again:
+        // the state says why instead (the control shows the sentence, so no notice repeats it).
+        if (MacMessagesContactsAccessState::mapped(answer.status).kind == ContactsKind::notRequested) {
+            unchangedByAnswer_ = *failure;
+            setContactsAccessState(mappedContactsState(answer.status));
+            co_return;
+        }
+        setContactsAccessState(mappedContactsState(answer.status));
         setNotice(*failure);
         co_return;
     }
@@ -251,20 +283,32 @@ QCoro::Task<> MessagesCompanionController::loadContactPresentations() {
     auto resolver = contactResolver_;
     auto list = conversations_;
     ContactPresentations presentations;
+    std::map<std::int64_t, QString> avatars;
     std::optional<std::string> failure;
     try {
-        auto work = runOnWorker([resolver, list] { return resolver->presentations(list); });
-        presentations = co_await work;
+        // The contact pictures are decoded and scaled with the resolution, not when a row is drawn.
+        auto work = runOnWorker([resolver, list] {
+            auto found = resolver->presentations(list);
+            std::map<std::int64_t, QString> pictures;
+            for (const auto& [id, presentation] : found) {
+                pictures.emplace(id, presentation.thumbnailImageData.empty()
+                                         ? QString()
+                                         : contactPicture(presentation.thumbnailImageData.front()));
+            }
+            return std::pair(std::move(found), std::move(pictures));
+        });
+        std::tie(presentations, avatars) = co_await work;
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (!self || generation != presentationsGeneration_) co_return;
     if (failure) {
-        auto mapped = MacMessagesContactsAccessState::mapped(contactResolver_->authorizationStatus());
+        auto mapped = mappedContactsState(contactResolver_->authorizationStatus());
         if (mapped.kind == ContactsKind::available) mapped = MacMessagesContactsAccessState::unavailable(*failure);
         setContactsAccessState(mapped);
         co_return;
     }
+    preparedAvatarURLs_ = std::move(avatars);
     setContactPresentations(presentations);
     setContactsAccessState(MacMessagesContactsAccessState::of(ContactsKind::available));
 }

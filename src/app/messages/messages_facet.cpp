@@ -153,7 +153,10 @@ void MessagesFacet::startAutomaticPeopleMapIfReady(MessagesCompanionController* 
     if (companion->hasAutomaticallyBuiltPeopleMap() || companion->isAnalyzing()) return;
     if (companion->analyzableConversationCount() == 0) return;
     switch (companion->contactsAccessState().kind) {
-        case ContactsKind::notRequested: companion->requestContactPresentations(); return;
+        case ContactsKind::notRequested:
+            // Asked once by itself; after an answer, only the user asks again.
+            if (!companion->hasAnsweredContactsRequest()) companion->requestContactPresentations();
+            return;
         case ContactsKind::available: buildPeopleMap(companion); return;
         default: return;
     }

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <chrono>
-#include <cstdio>
 #include <stdexcept>
 
 #include "app/app_model.h"
@@ -17,6 +16,7 @@
 #include "app/workspace/workspace_facet.h"
 #include "assistant/text.h"
 #include "platform/linux_wording.h"
+#include "records/number_text.h"
 
 namespace velmora::app {
 
@@ -197,9 +197,7 @@ QStringList ModelsFacet::benchmarkHighlights() const {
         if (record->lastBackendLabel) chips.push_back(toQString(*record->lastBackendLabel));
         if (record->lastRuntimeSummary) chips.push_back(toQString(*record->lastRuntimeSummary));
         if (record->averageTimeToFirstToken) {
-            char text[48];
-            std::snprintf(text, sizeof text, "TTFT %.1fs", *record->averageTimeToFirstToken);
-            chips.push_back(QString::fromLatin1(text));
+            chips.push_back(toQString("TTFT " + records::text::fixed(*record->averageTimeToFirstToken, 1) + "s"));
         }
         if (record->failureCount > 0) {
             chips.push_back(toQString(std::to_string(record->failureCount) +

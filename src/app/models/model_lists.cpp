@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/json_variant.h"
+#include "records/number_text.h"
 
 namespace velmora::app {
 
@@ -102,9 +102,8 @@ QString ModelsFacet::recommendedFallbackButtonTitle() const {
 
 QString ModelsFacet::deviceCapabilityLabel() const {
     const auto device = deviceCapability();
-    char text[96];
-    std::snprintf(text, sizeof text, "%.1f GB RAM \xE2\x80\xA2 %.1f GB free", device.memoryGB, device.availableStorageGB);
-    return QString::fromUtf8(text);
+    return toQString(records::text::fixed(device.memoryGB, 1) + " GB RAM \u2022 " +
+                     records::text::fixed(device.availableStorageGB, 1) + " GB free");
 }
 
 int ModelsFacet::approvedOfficialModelCount() const {

@@ -30,7 +30,7 @@ void ModelsFacet::refreshLocalStorageReport() {
     const quint64 generation = ++storageGeneration_;
     const auto owners = sessionOwnerKeys();
     models::LocalStorageCountRequest request{*services_.localModelStore, services_.localModelStore->activeDescriptor(),
-                                             {}, 0, 0, {services_.modelDownloadService->downloadsRoot()}};
+                                             {}, 0, {services_.modelDownloadService->downloadsRoot()}};
     if (services_.localImageDownloadService) {
         request.temporaryDownloadFolders.push_back(services_.localImageDownloadService->downloadsRoot());
     }
@@ -50,17 +50,18 @@ void ModelsFacet::refreshLocalStorageReport() {
             request.localDataPaths.push_back(services_.localWalletStore->legacyURL(*owner));
         }
     }
-    auto images = services_.localImageLibraryStore;
+    // The image models and the generated pictures (the library's index and pixels lie in its
+    // output folder, so its own estimate is not added on top) count with or without an owner.
+    if (services_.localImageLibraryStore) request.localDataPaths.push_back(services_.localImageLibraryStore->outputDirectory());
+    if (services_.localImageModelStore) request.localDataPaths.push_back(services_.localImageModelStore->imageModelsDirectory());
     refreshDeviceCapability();
     refreshLocalModelStorageBlock();
     model_.setIsRefreshingLocalStorageReport(true);
 
     QPointer<ModelsFacet> self(this);
     auto sessions = services_.localConversationStore;
-    storageRefresh_->schedule([self, generation, request = std::move(request), owner, sessions, images](std::stop_token stop) mutable {
+    storageRefresh_->schedule([self, generation, request = std::move(request), owner, sessions](std::stop_token stop) mutable {
         if (owner && sessions) request.localSessionsBytes = static_cast<std::int64_t>(sessions->storageSizeBytes(*owner, stop));
-        // The owner's encrypted pictures count as local data.
-        if (owner && images) request.extraLocalDataBytes += images->approximateSizeBytes(*owner);
         auto report = models::countLocalStorage(request, stop);
         if (!report) return;
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, generation, stop, report = std::move(*report)] {

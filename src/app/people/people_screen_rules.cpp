@@ -133,7 +133,9 @@ std::string nodeCaption(RelationshipRole role, bool isRoleConfirmed) {
 }
 
 std::string initials(std::string_view name) {
-    static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+    // Any white space (U+3000 between a Japanese family and given name, no-break and em spaces),
+    // not only ASCII's.
+    static const QRegularExpression separators(QStringLiteral("[\\s,]+"), QRegularExpression::UseUnicodePropertiesOption);
     const QStringList words =
         QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).split(separators, Qt::SkipEmptyParts);
     if (words.isEmpty()) return "?";

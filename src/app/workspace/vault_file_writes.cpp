@@ -114,10 +114,12 @@ void VaultFileWrites::dropCopiesAfterLock(std::shared_ptr<VaultFileWrites> files
         std::optional<Copy<vault::LocalDataVault>> vault;
         std::optional<Copy<worldmodel::PersonalWorldModel>> worldModel;
         {
-            const std::lock_guard lock(files->mutex);
-            if (files->vault_ && files->vault_->generation != files->generation) vault = std::exchange(files->vault_, {});
-            if (files->worldModel_ && files->worldModel_->generation != files->generation)
-                worldModel = std::exchange(files->worldModel_, {});
+            VaultFileWrites& writes = *files;
+            const std::lock_guard lock(writes.mutex);
+            const quint64 current = writes.generation.load();
+            if (writes.vault_ && writes.vault_->generation != current) vault = std::exchange(writes.vault_, {});
+            if (writes.worldModel_ && writes.worldModel_->generation != current)
+                worldModel = std::exchange(writes.worldModel_, {});
         }
         // Freed here, outside the mutex.
     });

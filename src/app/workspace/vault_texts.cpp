@@ -1,14 +1,13 @@
 #include <QPointer>
-#include <filesystem>
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 #include "app/app_model.h"
 #include "app/app_services.h"
 #include "app/display_text.h"
 #include "app/worker.h"
 #include "app/workspace/workspace_facet.h"
+#include "vault/local_data_vault_operations.h"
 #include "vault/local_data_vault_store.h"
 
 namespace velmora::app {
@@ -32,7 +31,11 @@ QString vaultSummary(const vault::LocalDataVault* vault) {
         .arg(records);
 }
 
-QString storageLabel(std::uint64_t bytes) { return fileSizeText(bytes) + QStringLiteral(" stored locally"); }
+// The space the vault takes on the disk: the allocated blocks of its encrypted file and of a
+// plain file of an earlier version not yet migrated.
+QString storageLabel(std::uint64_t allocatedBytes) {
+    return QString::fromStdString(vault::localDataVaultStorageLabel(allocatedBytes));
+}
 
 }  // namespace
 
@@ -44,7 +47,7 @@ QString WorkspaceFacet::localDataVaultSyncLabel() const {
     return model_.isSyncingLocalDataVault() ? QStringLiteral("Syncing local backup\u2026") : QStringLiteral("Never synced");
 }
 
-// The summary at once; the size of the vault's file (just written, or loaded) from a worker.
+// The summary at once; the size of the vault's files (just written, or loaded) from a worker.
 void WorkspaceFacet::refreshVaultTexts() {
     vaultSummary_ = vaultSummary(state_.localDataVault.get());
     if (vaultStorageLabel_.isEmpty()) vaultStorageLabel_ = storageLabel(0);
@@ -57,10 +60,8 @@ QCoro::Task<> WorkspaceFacet::measureVaultFile() {
     std::uint64_t bytes = 0;
     if (state_.localDataVault && !keys.empty() && services_.localDataVaultStore) {
         QPointer<WorkspaceFacet> self(this);
-        auto measure = [path = services_.localDataVaultStore->encryptedVaultURL(keys.front())]() -> std::uint64_t {
-            std::error_code error;
-            const auto size = std::filesystem::file_size(path, error);
-            return error ? 0 : size;
+        auto measure = [store = services_.localDataVaultStore, owner = keys.front()]() -> std::uint64_t {
+            return store->allocatedBytes(owner);
         };
         bytes = co_await runOnWorker(std::move(measure));
         if (!self) co_return;

@@ -28,7 +28,7 @@ LocalImageModelInstallError LocalImageModelInstallError::unzipFailed(std::int32_
                                                : "The image model package could not be unpacked. " + trimmed};
 }
 LocalImageModelInstallError LocalImageModelInstallError::unsupportedPlatform() {
-    return {Kind::unsupportedPlatform, "Local image generation is available in the Mac app first."};
+    return {Kind::unsupportedPlatform, platform::linuxWording("Local image generation is available in the Mac app first.")};
 }
 LocalImageModelInstallError LocalImageModelInstallError::missingDownloadedPackage() {
     return {Kind::missingDownloadedPackage, "The downloaded image model package could not be found."};

@@ -7,11 +7,12 @@
 #include "images/image_pipeline_error.h"
 #include "images/png_encoder.h"
 #include "platform/crypto.h"
+#include "platform/linux_wording.h"
 
 namespace velmora::images {
 
 LocalImageRuntimeError LocalImageRuntimeError::unsupportedPlatform() {
-    return {Kind::unsupportedPlatform, "Local image generation is available in the Mac app first."};
+    return {Kind::unsupportedPlatform, platform::linuxWording("Local image generation is available in the Mac app first.")};
 }
 LocalImageRuntimeError LocalImageRuntimeError::missingModel() {
     return {Kind::missingModel, "Download a local image model first, then ask Tolva to make images."};

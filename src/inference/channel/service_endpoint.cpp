@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "inference/channel/private_inference_channel.h"
-#include "platform/atomic_file.h"
 #include "platform/xdg.h"
 
 namespace velmora::inference {
@@ -32,22 +31,7 @@ sockaddr_un addressOf(const fs::path& path) {
 
 }  // namespace
 
-fs::path serviceSocketFolder() {
-    fs::path folder;
-    if (auto runtime = platform::xdg::runtimeFolder()) {
-        folder = *runtime;
-    } else {
-        folder = platform::xdg::applicationCacheFolder() / "run";
-        platform::createPrivateDirectories(folder);
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) throwErrno("socket folder");
-    // Another user's folder, or one that others can enter, would let them reach or replace the socket.
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 0077) != 0) {
-        throw std::system_error(EPERM, std::generic_category(), "socket folder " + folder.string() + " is not private");
-    }
-    return folder;
-}
+fs::path serviceSocketFolder() { return platform::xdg::privateRuntimeFolder(); }
 
 fs::path serviceSocketPath() { return serviceSocketFolder() / privateInferenceServiceName(); }
 

@@ -179,7 +179,7 @@ QString modelMenuCaption(bool isActive, const QString& matching, bool ready, con
     }
     if (runtimeSupport == "experimentalOnIOS") return QStringLiteral("Experimental option");
     if (runtimeSupport == "experimentalOnMac") return linuxWording(QStringLiteral("Mac test option"));
-    if (runtimeSupport == "supportedOnIOS") return QStringLiteral("Official iPhone model");
+    if (runtimeSupport == "supportedOnIOS") return linuxWording(QStringLiteral("Official iPhone model"));
     return QStringLiteral("Stored locally");
 }
 

@@ -1,6 +1,7 @@
 #include "ui/chat/decrypted_image.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "app/worker.h"
 
@@ -32,13 +33,35 @@ void DecryptedImage::apply(QImage image, quint64 generation) {
     emit decodedChanged();
 }
 
+void DecryptedImage::setCornerRadius(qreal radius) {
+    if (qFuzzyCompare(cornerRadius_ + 1, radius + 1)) return;
+    cornerRadius_ = radius;
+    update();
+    emit cornerRadiusChanged();
+}
+
 void DecryptedImage::paint(QPainter* painter) {
     if (image_.isNull()) return;
     const QSizeF fitted = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatio);
     const QRectF target((width() - fitted.width()) / 2, (height() - fitted.height()) / 2, fitted.width(),
                         fitted.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(target, image_);
+    if (cornerRadius_ <= 0) {
+        painter->drawImage(target, image_);
+        return;
+    }
+    // Filled through the rounded shape with the picture as its brush: smooth edges, unlike a clip.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(0, 0, width(), height()), cornerRadius_, cornerRadius_);
+    QPainterPath picture;
+    picture.addRect(target);
+    QBrush brush(image_);
+    brush.setTransform(QTransform::fromTranslate(target.x(), target.y())
+                           .scale(target.width() / image_.width(), target.height() / image_.height()));
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(brush);
+    painter->drawPath(rounded.intersected(picture));
 }
 
 }  // namespace velmora::ui::chat

@@ -227,8 +227,9 @@ QString downloadingText(double fraction) {
 }
 
 QString byteText(qint64 bytes) {
-    // Decimal units, as file managers count them.
-    return QLocale().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
+    // Decimal units, as file managers count them; written with a point whatever the desktop's
+    // language, as every other figure of the page.
+    return QLocale::c().formattedDataSize(std::max<qint64>(bytes, 0), 1, QLocale::DataSizeSIFormat);
 }
 
 QString durationText(qint64 seconds) {

@@ -52,10 +52,10 @@ std::vector<WorldModelMutationProposal> decode(std::string_view text) {
         document = nlohmann::ordered_json::parse(slice.begin(), slice.end());
     } catch (const nlohmann::json::parse_error& error) {
         // The parser's own message quotes the input, which may echo personal evidence.
-        throw WorldModelDecodingError("syntax at byte " + std::to_string(error.byte));
+        throw WorldModelDecodingError(WorldModelDecodingError::Problem::malformedJSON, "byte " + std::to_string(error.byte));
     } catch (const nlohmann::json::exception&) {
         // A number too large for any numeric type, for one.
-        throw WorldModelDecodingError("number out of range");
+        throw WorldModelDecodingError(WorldModelDecodingError::Problem::malformedJSON, "a number out of range");
     }
     const auto envelope = document.get<WorldModelProposalEnvelope>();
     if (envelope.schemaVersion != kSupportedSchemaVersion) throw WorldModelProposalDecodingError(Kind::unsupportedSchema);

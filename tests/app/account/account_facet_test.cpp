@@ -126,7 +126,8 @@ TEST(AccountFacet, VerificationFailures) {
         EXPECT_EQ(f.model.phase(), AppModel::Phase::localOnly);
         EXPECT_FALSE(f.home.hasTokens());
         if (c.warning) {
-            EXPECT_EQ(f.model.authStatusMessage(), account_form::kExpiredCodeMessage);
+            EXPECT_EQ(f.model.authStatusMessage(),
+                      "That code expired or was invalid. Enter the newest code, or click Resend code.");
             EXPECT_TRUE(f.account.noticeIsWarning());
             EXPECT_TRUE(f.model.verificationCode().isEmpty());
             EXPECT_TRUE(f.model.errorMessage().isNull());

@@ -21,7 +21,17 @@ TEST(ImageRequest, WholeWordsAndExplicitPrefixes) {
         {"please paint two pictures of my dog", true},
         {"create an avatar for me", true},
         {"  DRAW a sticker  ", true},
+        // The verbs and nouns count in their inflected forms.
+        {"I want a generated image of the coast", true},
+        {"Tolva creates a poster for the party", true},
+        {"redesign my poster", true},
+        {"can you make a photograph of us", true},
+        {"drawing pictures made by you", true},
+        {"render two photos", true},
         // Ordinary turns that only contain the letters of a verb or a noun.
+        {"let's make a picnic plan", false},
+        {"she remade the schedule", false},
+        {"the photographer will make it", false},
         {"Can you make sense of this topic?", false},
         {"make it epic", false},
         {"make it typical", false},

@@ -105,7 +105,7 @@ TEST(TurnRules, WhySendingIsDisabled) {
              s.selectedConversationSource = ConversationSource::velmora;
              s.selectedVelmoraReplyPath = VelmoraReplyPath::velmoraTolva;
          },
-         qwen.displayName + " is not currently listed in Google's public iPhone runtime support. Switch to " +
+         qwen.displayName + " cannot run with this computer's runtime. Switch to " +
              LocalModelDescriptor::gemma3nE2B().displayName + ", " + qwen.displayName + ", " +
              LocalModelDescriptor::gemma31B().displayName + "."},
         {[](ChatState& s) {

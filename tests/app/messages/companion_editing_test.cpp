@@ -98,22 +98,22 @@ TEST(MessagesCompanionForm, ConfirmationsCountPeoplePhotosAndInsights) {
     auto c = fixtureCompanion();
     c->setPersonName("  Juno  ");
     c->markSaved(1);
-    // The places are one list, joined as a sentence joins them.
-    EXPECT_EQ(c->notice(), "Tolva now knows Juno across your local chat and 1 approved Messages insight. Raw Messages text "
+    // The sentences are built as written: a comma after the first place, "and" only before the photos.
+    EXPECT_EQ(c->notice(), "Tolva now knows Juno across your local chat, 1 approved Messages insight. Raw Messages text "
                            "was discarded.");
     c->setSelectedPhotoItems({"p"});
     c->markSaved(3);
-    EXPECT_EQ(c->notice(), "Tolva now knows Juno across your local chat, 3 approved Messages insights, and 1 chosen Photo. "
+    EXPECT_EQ(c->notice(), "Tolva now knows Juno across your local chat, 3 approved Messages insights and 1 chosen Photo. "
                            "Raw Messages text was discarded.");
     c->setSelectedPhotoItems({"p", "q"});
     c->markPersonConnected();
-    EXPECT_EQ(c->notice(), "Tolva connected Juno across your Tolva chat, this Messages thread, and 2 private Photos "
+    EXPECT_EQ(c->notice(), "Tolva connected Juno across your Tolva chat, this Messages thread and 2 private Photos "
                            "references. You can change or forget the link anytime.");
     c->setPersonName(" ");
     c->setSelectedPhotoItems({});
     c->markPersonConnected();
     EXPECT_EQ(c->notice(),
-              "Tolva connected  across your Tolva chat and this Messages thread. You can change or forget the link anytime.");
+              "Tolva connected  across your Tolva chat, this Messages thread. You can change or forget the link anytime.");
     c->markPeopleMapSaved(0);
     EXPECT_EQ(c->notice(), "Tolva now has a local, correctable relationship constellation of 0 people. Raw Messages text "
                            "was discarded.");

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <map>
 
 #include "app/messages/vcard_contacts_source.h"
+#include "platform/crypto.h"
 #include "test_support/temp_folder.h"
 
 namespace velmora::app::test {
@@ -16,7 +18,14 @@ TEST(VCardContactsSource, ReadsEveryBookAndSaysWhetherThereIsOne) {
     velmora::test::TempFolder home;
     VCardContactsSource source(home.path());
     EXPECT_EQ(source.authorizationStatus(), ContactsAuthorization::notDetermined) << "no address book yet";
-    EXPECT_FALSE(source.requestAccess());
+    // Asking cannot change that: the answer says where the address books go.
+    try {
+        source.requestAccess();
+        ADD_FAILURE() << "asked with no address book";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "No contact files (.vcf) were found in " + (home.path() / "contacts").string() +
+                                                 ". Save your address book there as a .vcf file to show names and photos.");
+    }
     EXPECT_TRUE(source.allContacts().empty());
 
     std::filesystem::create_directories(home.path() / "contacts" / "system");
@@ -36,6 +45,45 @@ TEST(VCardContactsSource, ReadsEveryBookAndSaysWhetherThereIsOne) {
     EXPECT_EQ(ada->organization, "Engines");
     EXPECT_EQ(ada->phoneNumbers, std::vector<std::string>{"+1 555 0100"});
     EXPECT_EQ(ada->emailAddresses, std::vector<std::string>{"ada@example.org"});
+}
+
+// Pictures written into the cards: base64 of vCard 2.1 and 3.0, data: addresses of 4.0. An
+// address elsewhere is never fetched, and a picture past the size a thumbnail needs is left out.
+TEST(VCardContactsSource, TakesPicturesWrittenIntoTheCardsAndNothingFromElsewhere) {
+    velmora::test::TempFolder home;
+    std::filesystem::create_directories(home.path() / "contacts");
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300, 'j') + "\xFF\xD9";
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(200, 'p');
+    const auto folded = [](const std::string& text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); i += 70) out += (i ? "\r\n " : "") + text.substr(i, 70);
+        return out;
+    };
+    const auto card = [](const std::string& uid, const std::string& version, const std::string& photoLines) {
+        return "BEGIN:VCARD\r\nVERSION:" + version + "\r\nUID:" + uid + "\r\nFN:Person " + uid + "\r\n" + photoLines +
+               "END:VCARD\r\n";
+    };
+    const std::string b64 = platform::crypto::base64Encode(jpeg);
+    const std::string big = platform::crypto::base64Encode(std::string(200 * 1024, 'b'));
+    std::ofstream(home.path() / "contacts" / "book.vcf")
+        << card("v3", "3.0", "PHOTO;ENCODING=b;TYPE=JPEG:" + folded(b64) + "\r\n")
+        << card("v4", "4.0", "PHOTO:data:image/png;base64," + folded(platform::crypto::base64Encode(png)) + "\r\n")
+        << card("v21", "2.1", "PHOTO;JPEG;ENCODING=BASE64:\r\n " + folded(b64) + "\r\n\r\n")
+        << card("web", "4.0", "PHOTO;MEDIATYPE=image/jpeg:https://example.org/p.jpg\r\n")
+        << card("file", "3.0", "PHOTO;VALUE=uri:file:///etc/passwd\r\n")
+        << card("broken", "3.0", "PHOTO;ENCODING=b;TYPE=JPEG:not*base64!\r\n")
+        << card("big", "3.0", "PHOTO;ENCODING=b;TYPE=JPEG:" + folded(big) + "\r\n")
+        << card("second", "4.0", "PHOTO:https://example.org/a.jpg\r\nPHOTO:data:image/jpeg;base64," + b64 + "\r\n")
+        << card("none", "3.0", "");
+    VCardContactsSource source(home.path());
+    std::map<std::string, std::optional<std::string>> pictures;
+    for (const auto& c : source.allContacts()) pictures[c.identifier] = c.thumbnailImageData;
+    const std::map<std::string, std::optional<std::string>> expected{
+        {"v3", jpeg},           {"v4", png},           {"v21", jpeg},          {"web", std::nullopt},
+        {"file", std::nullopt}, {"broken", std::nullopt}, {"big", std::nullopt}, {"second", jpeg},
+        {"none", std::nullopt},
+    };
+    EXPECT_EQ(pictures, expected);
 }
 
 }  // namespace

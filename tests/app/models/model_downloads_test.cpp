@@ -11,7 +11,11 @@
 
 #include "app/chat/chat_facet.h"
 #include "app/worker.h"
+#include "images/local_image_library_store.h"
+#include "images/local_image_model_store.h"
+#include "inference/allocated_size.h"
 #include "inference/catalog_gguf_builds.h"
+#include "storage/protected_local_data_store.h"
 
 namespace velmora::app::test {
 namespace {
@@ -277,6 +281,41 @@ TEST_F(ModelDownloads, TheStorageReportCountsModelsSessionsAndTemporaryDownloads
     models.cancelLocalStorageRefresh();
     EXPECT_FALSE(h.model().isRefreshingLocalStorageReport());
     EXPECT_EQ(h.model().localStorageReport(), before);
+}
+
+// The image models and the generated pictures take gigabytes: both folders count in the local
+// data, the owner's pictures once although the library's estimate covers them too, and without
+// an owner key the figure is still what those folders hold.
+TEST_F(ModelDownloads, TheStorageReportCountsTheImageFoldersOnceWithOrWithoutAnOwner) {
+    auto& models = h.models();
+    const auto count = [&] {
+        models.refreshLocalStorageReport();
+        EXPECT_TRUE(waitUntil([&] { return !h.model().isRefreshingLocalStorageReport(); }));
+        return models.localStorageReportValue().localDataBytes;
+    };
+    const auto before = count();
+    const auto owners = h.model().workspace()->sessionOwnerKeys();
+    ASSERT_FALSE(owners.empty());
+    const auto imageModels = h.services().localImageModelStore->imageModelsDirectory();
+    const auto output = h.services().localImageLibraryStore->outputDirectory();
+    const auto write = [](const std::filesystem::path& file, std::size_t bytes) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << std::string(bytes, 'x');
+    };
+    const auto folders = [&] { return inference::tolvaAllocatedSize(imageModels) + inference::tolvaAllocatedSize(output); };
+    const auto empty = folders();
+    write(imageModels / "sd-2-1" / "unet" / "model.safetensors", 300'000);
+    write(output / "Pixels" / storage::ProtectedLocalDataStore::ownerComponent(owners.front()) / "image-a.tolvaprotected", 100'000);
+    const auto added = folders() - empty;
+    ASSERT_GE(added, 400'000);
+    EXPECT_EQ(count() - before, added);
+
+    // As after signing out with the private workspace not yet reopened: no owner key is known.
+    h.model().workspace()->clearSignedInState();
+    h.model().workspace()->loadLocalOnlyWorkspace(false);
+    ASSERT_TRUE(h.model().workspace()->sessionOwnerKeys().empty());
+    EXPECT_EQ(count(), folders());
+    EXPECT_EQ(models.localStorageReportValue().localSessionsBytes, 0);
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 
 #include "app/chat/chat_facet.h"
 #include "models_test_fixture.h"
+#include "app/display_text.h"
+#include "models/local_storage_report.h"
+#include "models/model_discovery_service.h"
 #include "storage/hugging_face_access_token_store.h"
+#include "test_support/comma_locale.h"
+#include "vault/local_data_vault_operations.h"
 
 namespace velmora::app::test {
 namespace {
@@ -267,6 +272,38 @@ TEST(ModelsFolderWatch, AFilePlacedByHandIsSeenWithoutARestart) {
     announced = 0;
     h.install(qwen);
     EXPECT_TRUE(waitUntil([&] { return announced > 0 && listed(qwen.id); }));
+}
+
+// On a German desktop Qt sets the C library's locale from the environment, and its number
+// conversions then write and read a comma. Every figure the program writes or reads itself keeps
+// the point, so one page reads one way.
+TEST_F(ModelSettings, FiguresReadTheSameOnADesktopThatWritesDecimalsWithAComma) {
+    velmora::test::ScopedCommaLocale german;
+    SKIP_WITHOUT_COMMA_LOCALE(german);
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto& models = h.models();
+    h.home.environment->memoryBytes = 16ull << 30;
+    h.home.environment->storageGB = 120.44;
+    models.refreshLocalModelStatus();
+    EXPECT_EQ(models.deviceCapabilityLabel(), QString::fromUtf8("16.0 GB RAM \xE2\x80\xA2 120.4 GB free"));
+
+    const auto id = LocalModelDescriptor::qwen3_0_6B().id;
+    auto all = h.services().localModelBenchmarkStore->loadAll();
+    all[id].recordSuccess("Qwen", settingsOf(h.model()).summary(), 0.14, 2.5, inference::referenceDate(std::chrono::system_clock::now()));
+    h.services().localModelBenchmarkStore->saveAll(all);
+    EXPECT_TRUE(models.benchmarkHighlights().contains("TTFT 0.1s")) << models.benchmarkHighlights().join("|").toStdString();
+    EXPECT_EQ(all[id].performanceSummary(), "Avg TTFT 0.1s \u2022 Avg total 2.5s \u2022 1 good run");
+
+    // A name's "1.5B" is one and a half billion parameters, not one.
+    EXPECT_EQ(models::ModelDiscoveryService::parameterCountBillions("gemma-4-1.5B-it-Q4_0.gguf"), 1.5);
+    EXPECT_EQ(models::ModelDiscoveryService::reason(false, 1.25, 6, inference::ModelFit::good, {16, 100}),
+              "No-account public file \u2022 1.2 GB estimated \u2022 6 GB RAM floor \u2022 fits this hardware with headroom");
+    const models::LocalModelStorageBlock block{LocalModelDescriptor::qwen3_0_6B(), 4.25, 1.5};
+    EXPECT_EQ(block.shortMessage(), "Need 4.2 GB; this computer has 1.5 GB free.");
+    EXPECT_EQ(vault::formatFileByteCount(1'500'000), "1.5 MB");
+    EXPECT_EQ(fileSizeText(2'340'000), "2.3 MB");
+    QLocale::setDefault(before);
 }
 
 }  // namespace

@@ -101,6 +101,14 @@ TEST(PeopleScreenRules, InitialsOfNamesInSeveralScripts) {
                                                           {"élodie durand", "ÉD"},
                                                           {"李 小龙", "李小"},
                                                           {"ольга петрова", "ОП"},
+                                                          // Any white space separates: the ideographic
+                                                          // space, no-break and em spaces, a tab.
+                                                          {"山田\u3000太郎", "山太"},
+                                                          {"Ana\u00A0Lima", "AL"},
+                                                          {"Ana\u2003Lima", "AL"},
+                                                          {"Ana\u202FLima", "AL"},
+                                                          {"Ana\tLima", "AL"},
+                                                          {"\u3000\u00A0", "?"},
                                                           {"", "?"},
                                                           {" , ", "?"}}) {
         EXPECT_EQ(initials(name), expected) << name;

@@ -116,7 +116,7 @@ TEST(WalletFacet, FailedSaveLeavesNoPhantomWallet) {
     WalletFixture f;
     f.home.keychain->setFailure(-25300);
     EXPECT_FALSE(f.facet().addLocalWallet("Main", kMainnet, "mainnet").isValid());
-    EXPECT_TRUE(f.message().startsWith("Tolva could not unlock private local data. Keychain status: -25300"));
+    EXPECT_TRUE(f.message().startsWith("Tolva could not unlock private local data. Keyring status: -25300"));
     EXPECT_TRUE(f.model().localWallets().isEmpty());
     f.home.keychain->setFailure(std::nullopt);
     EXPECT_FALSE(f.add(kMainnet).isEmpty());  // the retry is not taken for a duplicate

@@ -54,7 +54,8 @@ struct HTTPRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;
     // When set, the final answer's head is shown to it before the body is read; false stops
-    // the exchange there and send returns the head with headRefused set.
+    // the exchange there and send returns the head with headRefused set. A refused head is told
+    // so even when its announced length passes the size cap.
     std::function<bool(const HTTPHead&)> acceptHead;
 };
 

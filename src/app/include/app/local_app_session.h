@@ -69,9 +69,10 @@ public:
     // preference, stored file, network or model is touched.
     static bool isSafeStart(const QStringList& arguments);
 
-    LocalAppSession(const QStringList& arguments, Workspace::Desktop desktop);
+    // Without opensWorkspace (another copy holds the data folder) there is no workspace either.
+    LocalAppSession(const QStringList& arguments, Workspace::Desktop desktop, bool opensWorkspace = true);
 
-    // None in safe start.
+    // None in safe start, nor beside a copy that holds the data folder.
     Workspace* workspace() const { return workspace_.get(); }
 
 private:

@@ -19,12 +19,12 @@ public:
     virtual bool isLowPowerModeEnabled() const = 0;
 };
 
-// This Linux machine: memory from sysconf, storage of the documents folder, temperature
+// This Linux machine: installed memory, storage of the models folder, temperature
 // against the thermal zones' own trip points, low power from the ACPI platform profile.
 class LinuxPlatformEnvironment final : public PlatformEnvironment {
 public:
-    // sysRoot stands in for /sys in tests.
-    explicit LinuxPlatformEnvironment(std::filesystem::path sysRoot = "/sys");
+    // sysRoot and procRoot stand in for /sys and /proc in tests.
+    explicit LinuxPlatformEnvironment(std::filesystem::path sysRoot = "/sys", std::filesystem::path procRoot = "/proc");
 
     std::uint64_t physicalMemoryBytes() const override;
     double availableStorageGB() const override;
@@ -33,6 +33,7 @@ public:
 
 private:
     std::filesystem::path sysRoot_;
+    std::filesystem::path procRoot_;
 };
 
 }  // namespace velmora::app

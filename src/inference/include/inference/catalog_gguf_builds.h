@@ -9,8 +9,9 @@
 namespace velmora::inference {
 
 // The GGUF build this platform downloads for a catalog model: the hub repository and the file
-// in it, the file's size, and the architecture its metadata names. The built-in catalog takes
-// its file names, download addresses and sizes from these rows.
+// in it, the file's size, the architecture its metadata names, and the context window the
+// catalog gives the model. The built-in catalog takes its file names, download addresses and
+// sizes from these rows.
 struct CatalogGGUFBuild {
     std::string_view catalogID;
     std::string_view repository;
@@ -18,6 +19,9 @@ struct CatalogGGUFBuild {
     std::uint64_t bytes;
     bool exactSize;  // false where only a rounded figure is known
     std::string_view architecture;
+    // Tokens; 0 where the catalog gives none. The catalog's own files carry their window in their
+    // names ("_ekv8192"); the GGUF builds' names do not.
+    std::int64_t contextWindow = 0;
 };
 
 std::span<const CatalogGGUFBuild> catalogGGUFBuilds();

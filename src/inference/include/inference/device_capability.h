@@ -7,7 +7,7 @@
 
 namespace velmora::inference {
 
-// Physical memory and free storage of this machine, in GB of 2^30 bytes.
+// Installed memory and free storage of this machine, in GB of 2^30 bytes.
 struct DeviceCapabilitySnapshot {
     double memoryGB = 0;
     double availableStorageGB = 0;
@@ -21,8 +21,16 @@ public:
     DeviceCapabilitySnapshot currentSnapshot() const;
     // Free space on the volume that will hold downloaded models; 0 when it cannot be read.
     double availableStorageGB() const;
+    // Installed memory (installedMemoryBytes) in GB.
     static double physicalMemoryGB();
 };
+
+// The memory installed in this machine, as it was sold ("8 GB"): the memory blocks the kernel
+// has online, each a whole block; else the kernel's total (MemTotal, which leaves out what the
+// firmware and the kernel keep) rounded up to the block size; else that total. sysRoot and
+// procRoot stand in for /sys and /proc in tests.
+std::uint64_t installedMemoryBytes(const std::filesystem::path& sysRoot = "/sys",
+                                   const std::filesystem::path& procRoot = "/proc");
 
 // Bytes as GB of 2^30 bytes, unrounded.
 double gigabytes(std::uint64_t bytes);

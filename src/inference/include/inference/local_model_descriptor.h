@@ -108,12 +108,15 @@ struct LocalModelDescriptor {
     // every other model shows its display name.
     std::string compactDisplayName() const;
     bool supportsDirectDownload() const noexcept { return downloadURL.has_value(); }
-    // "4k input cap", "8k input cap", "512 input cap", from the window in the file name.
+    // "4k input cap", "8k input cap", "512 input cap", from the context window.
     std::string runtimeContextLabel() const;
 
     // The context window a file name encodes as "ekv<digits>" (any letter case); the first
     // such marker wins; absent without one or when the number does not fit.
     static std::optional<std::int64_t> encodedContextWindow(std::string_view fileName);
+    // The model's context window: a catalog model's from its build table (its GGUF file name has
+    // no marker), any other model's from its file name.
+    std::optional<std::int64_t> contextWindow() const;
 };
 
 // Hashing over all thirteen fields.

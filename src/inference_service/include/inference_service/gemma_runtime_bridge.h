@@ -13,7 +13,6 @@
 namespace velmora::inference_service {
 
 inline constexpr const char* kGenerationAlreadyRunning = "A local generation is already running.";
-inline constexpr const char* kRuntimeEndedWithoutResponse = "The LiteRT-LM Mac runtime ended without a response.";
 
 // Drives the on-device runtime for one request: creates the engine and the conversation on the
 // first send (seeded with the system prompt and the request's history), streams or returns the

@@ -31,6 +31,10 @@ struct VCardContact {
     std::optional<int> birthdayDay;
     std::vector<std::string> phoneNumbers;  // as written
     std::vector<std::string> emailAddresses;
+    // The card's picture, as the encoded image bytes written into it: base64 (vCard 2.1 and 3.0)
+    // or a data: address (4.0). A picture kept elsewhere (an http or file address) is never
+    // fetched; one larger than kMaxPhotoBytes is left out.
+    std::optional<std::string> photo;
 
     bool operator==(const VCardContact&) const = default;
 };
@@ -43,6 +47,7 @@ namespace vcard {
 // kept with an empty formattedName. Reading stops after kMaxCards cards. Linear in the text.
 inline constexpr std::size_t kMaxLineBytes = 256 * 1024;
 inline constexpr std::size_t kMaxCards = 50'000;
+inline constexpr std::size_t kMaxPhotoBytes = 160 * 1024;
 std::vector<VCardContact> parse(std::string_view text);
 
 // A regular file of at most kMaxFileBytes; larger, unreadable or non-regular files (a FIFO,

@@ -56,7 +56,6 @@ struct LocalStorageCountRequest {
     inference::LocalModelStore modelStore;  // a copy: the count runs off the main thread
     inference::LocalModelDescriptor activeDescriptor;
     std::vector<std::filesystem::path> localDataPaths;  // files and folders, summed in order
-    std::int64_t extraLocalDataBytes = 0;               // estimates the stores give themselves
     std::int64_t localSessionsBytes = 0;
     std::vector<std::filesystem::path> temporaryDownloadFolders;
 };

@@ -12,6 +12,10 @@ std::filesystem::path dataHome();    // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path configHome();  // $XDG_CONFIG_HOME or ~/.config
 std::filesystem::path cacheHome();   // $XDG_CACHE_HOME or ~/.cache
 std::optional<std::filesystem::path> runtimeFolder();  // $XDG_RUNTIME_DIR, if usable
+// Where this user's sockets go: runtimeFolder(), else a folder "run" under the application's
+// cache folder (made 0700). Throws std::system_error unless it is a folder of this user that
+// nobody else may enter: others could reach or replace a socket there.
+std::filesystem::path privateRuntimeFolder();
 
 // A folder of user-dirs.dirs under configHome (name "PICTURES" reads XDG_PICTURES_DIR="..."),
 // with $HOME expanded; nullopt when the entry is missing or not an absolute path.

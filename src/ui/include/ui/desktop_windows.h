@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <functional>
 #include <map>
 
 class QQmlEngine;
@@ -28,6 +29,7 @@ public:
         QObject* appUpdater = nullptr;
         QObject* passwordPrompt = nullptr;
         QString accountServerHost;
+        bool dataFolderInUse = false;  // another copy holds the data folder: no workspace
     };
 
     DesktopWindows(QQmlEngine& engine, Objects objects, QObject* parent = nullptr);
@@ -38,6 +40,9 @@ public:
     // Hides the window if it is open; it keeps its state for the next openWindow.
     Q_INVOKABLE void hideWindow(const QString& identifier);
     QQuickWindow* window(const QString& identifier) const;
+    // What leads back to a closed main window (the tray icon, where the desktop shows one).
+    // Without it, closing the main window quits, as Quit does.
+    void setWayBackToMainWindow(std::function<bool()> isShown) { wayBackShown_ = std::move(isShown); }
 
 signals:
     // A window's content came on screen (each time it is shown).
@@ -50,6 +55,7 @@ private:
     QQmlEngine& engine_;
     Objects objects_;
     std::map<QString, QPointer<QQuickWindow>> windows_;
+    std::function<bool()> wayBackShown_;
 };
 
 }  // namespace velmora::ui

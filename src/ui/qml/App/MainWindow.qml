@@ -12,6 +12,8 @@ ApplicationWindow {
     property MacAppUpdateController appUpdater: null
     property string accountServerHost: ""
     property PasswordPrompt passwordPrompt: null
+    // Another copy holds the data folder: no workspace here, and nothing to open.
+    property bool dataFolderInUse: false
     readonly property bool safeStart: appModel === null
 
     signal openWindowRequested(string identifier)
@@ -49,7 +51,13 @@ ApplicationWindow {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: window.safeStart ? safeStartView : rootView
+        sourceComponent: window.dataFolderInUse ? dataFolderInUseView : window.safeStart ? safeStartView : rootView
+    }
+    Component {
+        id: dataFolderInUseView
+        DataFolderInUseView {
+            onQuitRequested: window.quitRequested()
+        }
     }
     Component {
         id: safeStartView

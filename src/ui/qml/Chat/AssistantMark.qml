@@ -13,15 +13,12 @@ Item {
         blur: 9
         offsetY: 5
     }
-    Rectangle {
+    DiagonalGradient {
         id: disc
         anchors.fill: parent
         radius: 14.5
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.accent }
-            GradientStop { position: 1; color: Qt.rgba(0.73, 0.36, 0.94, 1) }
-        }
+        startColor: Theme.accent
+        endColor: Qt.rgba(0.73, 0.36, 0.94, 1)
         Symbol {
             anchors.centerIn: parent
             name: "sparkles"

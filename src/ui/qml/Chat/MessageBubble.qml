@@ -61,10 +61,21 @@ Item {
                     Accessible.name: bubble.text
                     Accessible.description: qsTr("Your message")
                     radius: 22
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.userBubble }
-                        GradientStop { position: 1; color: Qt.rgba(0.94, 0.22, 0.55, 1) }
+                    color: "transparent"
+                    SoftShadow {
+                        anchors.fill: parent
+                        z: -1
+                        radius: 22
+                        color: Theme.withOpacity(Theme.accent, 0.2)
+                        blur: 14
+                        offsetY: 8
+                    }
+                    DiagonalGradient {
+                        objectName: "userBubbleFill"
+                        anchors.fill: parent
+                        radius: 22
+                        startColor: Theme.userBubble
+                        endColor: Qt.rgba(0.94, 0.22, 0.55, 1)
                     }
                     MarkdownBlockText {
                         id: userText

@@ -45,6 +45,7 @@ Rectangle {
         id: pixels
         objectName: "decryptedPixels"
         anchors.fill: parent
+        cornerRadius: view.radius
         visible: decoded
     }
     ColumnLayout {
@@ -73,5 +74,13 @@ Rectangle {
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
         }
+    }
+    // The outline over the picture, in the same rounded shape.
+    Rectangle {
+        anchors.fill: parent
+        radius: view.radius
+        color: "transparent"
+        border.width: view.border.width
+        border.color: view.border.color
     }
 }

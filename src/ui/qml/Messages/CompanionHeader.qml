@@ -83,21 +83,39 @@ Rectangle {
                 reduceMotion: header.reduceMotion
                 Accessible.ignored: true
             }
+            // Shifted off the centre, then scaled about the centre of their unshifted frame: the
+            // pulse moves them towards and away from the pet as it grows and shrinks them.
             Symbol {
+                id: star
+                objectName: "companionStar"
                 name: "sparkle"
                 tint: Theme.accent
                 size: 11
                 x: parent.width / 2 - size / 2 + 31
                 y: parent.height / 2 - size / 2 - 25
-                scale: header.reduceMotion ? 1 : 0.74 + 0.42 * header.pulse
+                transform: Scale {
+                    readonly property real factor: header.reduceMotion ? 1 : 0.74 + 0.42 * header.pulse
+                    origin.x: star.size / 2 - 31
+                    origin.y: star.size / 2 + 25
+                    xScale: factor
+                    yScale: factor
+                }
             }
             Symbol {
+                id: heart
+                objectName: "companionHeart"
                 name: "heart.fill"
                 tint: Theme.accent
                 size: 9
                 x: parent.width / 2 - size / 2 - 30
                 y: parent.height / 2 - size / 2 + 25
-                scale: header.reduceMotion ? 1 : 1.08 - 0.3 * header.pulse
+                transform: Scale {
+                    readonly property real factor: header.reduceMotion ? 1 : 1.08 - 0.3 * header.pulse
+                    origin.x: heart.size / 2 + 30
+                    origin.y: heart.size / 2 - 25
+                    xScale: factor
+                    yScale: factor
+                }
             }
         }
 

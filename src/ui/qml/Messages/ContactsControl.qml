@@ -53,9 +53,22 @@ ColumnLayout {
             onClicked: control.controller.refreshContactPresentationsIfAuthorized()
         }
     }
-    CardText {
+    RowLayout {
         visible: control.access === "unavailable"
-        text: LinuxWording.text(control.controller.contactsAccessState.message)
-        size: 10
+        spacing: 8
+        Layout.fillWidth: true
+        CardText {
+            objectName: "contactsUnavailableText"
+            text: LinuxWording.text(control.controller.contactsAccessState.message)
+            size: 10
+            Layout.fillWidth: true
+        }
+        CompanionButton {
+            objectName: "contactsTryAgainUnavailableButton"
+            text: "Try again"
+            kind: "borderless"
+            small: true
+            onClicked: control.controller.requestContactPresentations()
+        }
     }
 }

@@ -19,14 +19,11 @@ Item {
         blur: 7
         offsetY: 3
     }
-    Rectangle {
+    DiagonalGradient {
         anchors.fill: parent
         radius: avatar.size / 2
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.accent }
-            GradientStop { position: 1; color: Qt.rgba(0.69, 0.32, 0.87, 0.72) }
-        }
+        startColor: Theme.accent
+        endColor: Qt.rgba(0.69, 0.32, 0.87, 0.72)
     }
     CircularPortraitItem {
         id: portrait

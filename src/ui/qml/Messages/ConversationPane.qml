@@ -182,6 +182,14 @@ Rectangle {
                         color: Theme.accent
                         border.width: 0
                         border.color: Theme.withOpacity(Theme.white, 0.8)
+                        SoftShadow {
+                            anchors.fill: parent
+                            z: -1
+                            radius: 11
+                            color: Theme.withOpacity(Theme.accent, 0.18)
+                            blur: 7
+                            offsetY: 3
+                        }
                     }
                     contentItem: RowLayout {
                         id: mapRow
@@ -246,22 +254,33 @@ Rectangle {
                         Accessible.role: Accessible.EditableText
                         Accessible.name: placeholderText
                     }
-                    ListView {
-                        id: rows
-                        objectName: "conversationRows"
-                        clip: true
-                        spacing: 8
-                        reuseItems: true
-                        boundsBehavior: Flickable.StopAtBounds
-                        model: pane.controller.filteredConversations
+                    Item {
                         Layout.fillWidth: true
-                        Layout.preferredHeight: Math.min(470, contentHeight)
-                        delegate: ConversationRow {
-                            required property var modelData
-                            width: rows.width
-                            conversation: modelData
-                            controller: pane.controller
-                            reduceMotion: pane.screen.reduceMotion
+                        Layout.preferredHeight: rows.height
+                        ListView {
+                            id: rows
+                            // A little wider and taller than the rows: the chosen row's scale and
+                            // shadow stay inside the clip.
+                            readonly property real room: 8
+                            objectName: "conversationRows"
+                            x: -room
+                            width: parent.width + room * 2
+                            height: Math.min(470, contentHeight + topMargin + bottomMargin)
+                            topMargin: 4
+                            bottomMargin: 12
+                            clip: true
+                            spacing: 8
+                            reuseItems: true
+                            boundsBehavior: Flickable.StopAtBounds
+                            model: pane.controller.filteredConversations
+                            delegate: ConversationRow {
+                                required property var modelData
+                                x: rows.room
+                                width: rows.width - rows.room * 2
+                                conversation: modelData
+                                controller: pane.controller
+                                reduceMotion: pane.screen.reduceMotion
+                            }
                         }
                     }
                 }

@@ -28,6 +28,16 @@ PressButton {
         color: row.selected ? Theme.withOpacity(Theme.accentSoft, 0.52) : Qt.rgba(1, 1, 1, 0.62)
         border.width: 1
         border.color: row.selected ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
+        SoftShadow {
+            objectName: "selectedRowShadow"
+            anchors.fill: parent
+            z: -1
+            visible: row.selected
+            radius: 16
+            color: Theme.withOpacity(Theme.accent, 0.1)
+            blur: 10
+            offsetY: 5
+        }
     }
     contentItem: Item {
         RowLayout {
@@ -62,8 +72,15 @@ PressButton {
                         font: Theme.rounded(9, Font.Medium)
                         color: Theme.mutedInk
                     }
+                    // Comes and goes growing from its centre and fading.
                     Symbol {
-                        visible: row.selected
+                        objectName: "selectedCheckMark"
+                        readonly property real shown: row.selected ? 1 : 0
+                        visible: opacity > 0
+                        opacity: shown
+                        scale: Math.max(shown, 0.00001)
+                        Behavior on opacity { enabled: !row.reduceMotion; SpringAnimation { spring: 4; damping: 0.4; epsilon: 0.01 } }
+                        Behavior on scale { enabled: !row.reduceMotion; SpringAnimation { spring: 4; damping: 0.4; epsilon: 0.01 } }
                         name: "checkmark.circle.fill"
                         tint: Theme.accent
                         size: 13

@@ -27,7 +27,8 @@ FrostedCard {
             spacing: 8
             Layout.fillWidth: true
             Repeater {
-                model: ["New \u00b7 Gemma 3 270M", "New \u00b7 Gemma 4 12B", "New \u00b7 Gemma 4 26B PC", "New \u00b7 CodeGemma 7B"]
+                // Gemma 4 26B is a mixture-of-experts build, which this runtime cannot run: not offered.
+                model: ["New \u00b7 Gemma 3 270M", "New \u00b7 Gemma 4 12B", "New \u00b7 CodeGemma 7B"]
                 SmallBadge {
                     required property string modelData
                     text: modelData

@@ -6,7 +6,7 @@ Item {
     id: sprite
     property bool isThinking: false
     property real presenceLevel: 0
-    property bool reduceMotion: false
+    property bool reduceMotion: DesktopPreferences.reduceMotion
     readonly property alias animator: animator
 
     objectName: "tolvaPetSprite"
@@ -23,6 +23,8 @@ Item {
         thinking: sprite.isThinking
         reduceMotion: sprite.reduceMotion
         running: onScreen.shown && !sprite.reduceMotion
+        // The frame comes more saturated and brighter with presence (drawn by the frames' provider).
+        presenceLevel: sprite.shownPresence
     }
 
     property real shownPresence: presenceLevel
@@ -50,15 +52,5 @@ Item {
         mipmap: true
         scale: 1 + 0.035 * sprite.shownPresence
         cache: true
-    }
-    // Brightness and saturation rise a little with presence: a light wash over the frame.
-    Image {
-        anchors.fill: frame
-        source: frame.source
-        sourceSize: frame.sourceSize
-        fillMode: Image.PreserveAspectFit
-        scale: frame.scale
-        opacity: 0.12 * sprite.shownPresence
-        smooth: true
     }
 }

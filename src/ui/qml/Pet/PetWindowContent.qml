@@ -222,6 +222,14 @@ Item {
                     radius: 16
                     color: Qt.rgba(1, 1, 1, 0.88)
                     border.color: field.activeFocus ? Theme.withOpacity(Theme.accent, 0.55) : Theme.stroke
+                    SoftShadow {
+                        anchors.fill: parent
+                        z: -1
+                        radius: 16
+                        color: Qt.rgba(0, 0, 0, 0.06)
+                        blur: 10
+                        offsetY: 5
+                    }
                 }
                 Keys.onReturnPressed: event => {
                     if (event.modifiers & Qt.ShiftModifier) {
@@ -245,6 +253,15 @@ Item {
                 background: Rectangle {
                     radius: 21
                     color: pet.canSend ? Theme.accent : Theme.withOpacity(Theme.accent, 0.38)
+                    SoftShadow {
+                        objectName: "petSendShadow"
+                        anchors.fill: parent
+                        z: -1
+                        radius: 21
+                        color: Theme.withOpacity(Theme.accent, pet.canSend ? 0.26 : 0.08)
+                        blur: 14
+                        offsetY: 6
+                    }
                 }
                 contentItem: Item {
                     Symbol {

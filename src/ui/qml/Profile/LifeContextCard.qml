@@ -24,6 +24,7 @@ FrostedCard {
             spacing: 14
             Layout.fillWidth: true
             PetSprite {
+                objectName: "lifeContextPet"
                 isThinking: false
                 presenceLevel: 0.48
                 Layout.preferredWidth: 54

@@ -12,7 +12,7 @@ AppDialog {
     readonly property string shownMessage: appModel.errorMessage ?? ""
 
     objectName: "errorAlert"
-    title: ViewRules.errorAlertTitle(shownMessage)
+    title: "Something went wrong"
     // Failures of this computer's files are worded for Linux; other messages pass unchanged.
     message: LinuxWording.text(shownMessage)
     alternateText: appModel.localModelStorageBlock !== undefined && appModel.localModelStorageBlock !== null

@@ -14,7 +14,7 @@
 
 // Strict field access for the world-model JSON forms: a required key must be present with a
 // value of the right kind; an optional key may be absent or null; unknown keys are ignored.
-// Every failure is a WorldModelDecodingError naming the key.
+// Every failure is a WorldModelDecodingError naming what was wrong and the key.
 namespace velmora::worldmodel::json {
 
 using Json = nlohmann::ordered_json;
@@ -52,9 +52,10 @@ inline std::optional<Date> optionalDate(const Json& o, std::string_view k) {
 
 template <class E>
 E enumeration(const Json& value, std::string_view key) {
-    if (!value.is_string()) throw WorldModelDecodingError(std::string(key));
+    using Problem = WorldModelDecodingError::Problem;
+    if (!value.is_string()) throw WorldModelDecodingError(Problem::wrongType, std::string(key));
     if (auto parsed = fromRawValue<E>(value.get_ref<const std::string&>())) return *parsed;
-    throw WorldModelDecodingError(std::string(key));
+    throw WorldModelDecodingError(Problem::unknownValue, std::string(key));
 }
 template <class E>
 E requiredEnum(const Json& o, std::string_view k) {
@@ -72,12 +73,12 @@ T nested(const Json& value, std::string_view key) {
     try {
         return value.get<T>();
     } catch (const WorldModelDecodingError& error) {
-        throw WorldModelDecodingError(std::string(key) + "." + error.path());
+        throw WorldModelDecodingError(error.problem(), std::string(key) + "." + error.path());
     }
 }
 template <class T>
 std::vector<T> records(const Json& value, std::string_view key) {
-    if (!value.is_array()) throw WorldModelDecodingError(std::string(key));
+    if (!value.is_array()) throw WorldModelDecodingError(WorldModelDecodingError::Problem::wrongType, std::string(key));
     std::vector<T> out;
     out.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {

@@ -54,7 +54,11 @@ public:
     bool canChangeWorkspaceLock() const;
     bool canAuthenticate() const { return authenticator_->canAuthenticate(); }
 
+    // The state of the main window's scene drives the lock: the application's state while the
+    // window is shown, the background while it is closed (another window, the pet, may still have
+    // the focus then). With the lock on, leaving the active state locks; coming back asks.
     Q_INVOKABLE void applicationStateChanged(int state);
+    Q_INVOKABLE void mainWindowShownChanged(bool shown);
     // One unlock attempt at a time; further calls while one runs return at once.
     Q_INVOKABLE void requestUnlock();
     QCoro::Task<> unlock();
@@ -76,6 +80,7 @@ Q_SIGNALS:
 
 private:
     void handlePhaseChanged();
+    void handleSceneState();
     void setChangingWorkspaceLock(bool changing);
     // Asks the owner for the password to switch the lock on, again after each wrong one: nothing
     // when confirmed, an empty text when the user cancelled, else why it failed.
@@ -87,7 +92,9 @@ private:
     std::shared_ptr<platform::UserDefaults> defaults_;
     storage::LocalAppLockController controller_;
     AppModel& model_;
-    int applicationState_ = active;
+    int applicationState_ = active;  // the main window's scene
+    int reportedApplicationState_ = active;
+    bool mainWindowShown_ = true;
     bool isRequestingUnlock_ = false;
     bool isChangingWorkspaceLock_ = false;
     bool isConfirmingOwner_ = false;

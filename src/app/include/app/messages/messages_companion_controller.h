@@ -139,6 +139,9 @@ public:
     Q_INVOKABLE void connect();
     Q_INVOKABLE void refreshContactPresentationsIfAuthorized();
     Q_INVOKABLE void requestContactPresentations();
+    // A contacts request was made and answered (granted, refused, or nothing to read): the
+    // companion does not ask again by itself.
+    bool hasAnsweredContactsRequest() const { return hasAnsweredContactsRequest_; }
     std::optional<MacMessagesContactPresentation> contactPresentation(const MacMessagesConversation& conversation) const;
     std::string displayTitle(const MacMessagesConversation& conversation) const;
     std::vector<MacMessagesConversation> filteredConversations() const;
@@ -218,6 +221,7 @@ private:
                                     std::vector<RelationshipMentionCandidate> mentionCandidates,
                                     std::shared_ptr<const vault::LocalDataVault> vault);
     void start(QCoro::Task<> task);
+    MacMessagesContactsAccessState mappedContactsState(velmora::messages::ContactsAuthorization status) const;
     void applyMappedContactsState();
 
     // The views' side: records as QVariant maps and lists.
@@ -259,6 +263,9 @@ private:
     std::shared_ptr<const MessagesSource> reader_;
     std::shared_ptr<const MacMessagesContactResolver> contactResolver_;
     bool usesFixture_ = false;
+    bool hasAnsweredContactsRequest_ = false;
+    // Why the last answered request left Contacts as it was; cleared by the next request.
+    std::optional<std::string> unchangedByAnswer_;
     std::optional<std::string> pendingPersonName_;
     std::optional<std::int64_t> appliedPersonConversationID_;
     std::optional<RelationshipReplayAnalysisRequest> activeConversationAnalysisRequest_;
@@ -270,6 +277,8 @@ private:
     // Only the latest batch publishes: an older one (cancelled or overtaken) is dropped.
     int batchGeneration_ = 0;
     mutable std::map<std::int64_t, QString> avatarURLs_;
+    // Made with the presentations about to be published; they become avatarURLs_ then.
+    std::map<std::int64_t, QString> preparedAvatarURLs_;
 };
 
 }  // namespace velmora::app

@@ -16,6 +16,8 @@ class DecryptedImage : public QQuickPaintedItem {
     Q_PROPERTY(bool decoded READ decoded NOTIFY decodedChanged)
     // Bytes were given and are still being decoded.
     Q_PROPERTY(bool decoding READ decoding NOTIFY decodedChanged)
+    // The picture is cut to the item's rounded corners (a Rectangle's clip would leave them square).
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius WRITE setCornerRadius NOTIFY cornerRadiusChanged)
 
 public:
     explicit DecryptedImage(QQuickItem* parent = nullptr);
@@ -25,11 +27,14 @@ public:
     Q_INVOKABLE void clear() { setBytes({}); }
     bool decoded() const { return !image_.isNull(); }
     bool decoding() const { return decoding_; }
+    qreal cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(qreal radius);
     void paint(QPainter* painter) override;
 
 signals:
     void bytesChanged();
     void decodedChanged();
+    void cornerRadiusChanged();
 
 private:
     void apply(QImage image, quint64 generation);
@@ -37,6 +42,7 @@ private:
     QByteArray bytes_;
     QImage image_;
     bool decoding_ = false;
+    qreal cornerRadius_ = 0;
     quint64 generation_ = 0;  // a decode finishing after newer bytes is dropped
 };
 
