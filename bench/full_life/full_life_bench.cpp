@@ -2,7 +2,7 @@
 // sessions under two owner keys. For each action whose work grows with that data, the time the
 // work takes as the main thread used to run it ("before", the old path timed directly) and what
 // the main thread still runs of it now ("after"; the rest runs on a worker, whose time is printed
-// beside it).
+// beside it). The sessions are still read on the main thread: their rows say so.
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,8 +134,9 @@ void sessions(const fs::path& home) {
         static_cast<void>(store.loadSessions(guest));
         return millisecondsSince(start);
     };
+    // Still read on the main thread at restore, sign-in and unlock.
     const double read = restore();
-    row("restore / unlock: 500 sessions, two owner keys", read, 0, restore());
+    row("restore / unlock: 500 sessions, two owner keys", read, restore(), 0);
 
     // Signing in with the guest workspace: its 250 sessions copied under the account's key, once
     // a save each as before, now in one write.
@@ -151,7 +152,7 @@ void sessions(const fs::path& home) {
     static_cast<void>(together.loadSessions(account));
     start = Clock::now();
     together.saveAll(guestSessions, account);
-    row("sign in with a guest workspace (250 to copy)", read + migrateBefore, 0, read + millisecondsSince(start));
+    row("sign in with a guest workspace (250 to copy)", read + migrateBefore, read + millisecondsSince(start), 0);
 }
 
 void vaultWork() {
@@ -164,7 +165,9 @@ void vaultWork() {
     row("a life-context refresh (seven copies)", 7 * oneCopy, 0, 0);
     start = Clock::now();
     const vault::LocalDataVaultSearchIndex index(vault);
-    row("a server-lane turn (the vault's index)", millisecondsSince(start), 0, 0);
+    // Built once per vault on a worker now, and kept for the turns of both lanes.
+    const double indexed = millisecondsSince(start);
+    row("a server-lane turn (the vault's index)", indexed, 0, indexed);
 
     // The people map at the end of a batch: every local document searched for each of 24 drafts'
     // names, folded again for each draft before; each folded once now.
