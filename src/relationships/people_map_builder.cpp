@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "relationships/relationship_text.h"
 #include "relationships/role_detector.h"
 
 namespace velmora::relationships {
@@ -40,7 +41,21 @@ std::vector<RelationshipPeopleMapCandidate> RelationshipPeopleMapBuilder::candid
     const std::map<std::int64_t, MacMessagesContactPresentation>& presentations,
     const std::vector<RelationshipPerson>& existingPeople,
     const std::vector<RelationshipMentionCandidate>& mentionCandidates,
-    const std::vector<vault::LocalDataVaultDocument>& localContextDocuments, Date now) {
+    const vault::LocalDataVault* vault, Date now) {
+    // The local-only context documents, each folded once for the searches of every draft.
+    struct ContextDocument {
+        text::FoldedSearchText searchable;
+        const std::string* sourceTitle;
+    };
+    std::vector<ContextDocument> context;
+    if (vault && !batch.drafts.empty()) {
+        for (const auto& source : vault->sources) {
+            for (const auto& d : source.documents) {
+                if (d.isLocalOnly() && isContextKind(d.sourceKind))
+                    context.push_back({text::FoldedSearchText(d.searchableText()), &d.sourceTitle});
+            }
+        }
+    }
     std::map<std::int64_t, const MacMessagesConversation*> conversationByID;
     for (const auto& c : conversations) conversationByID.emplace(c.id, &c);
     std::map<std::int64_t, const RelationshipPerson*> personByConversation;
@@ -88,20 +103,18 @@ std::vector<RelationshipPeopleMapCandidate> RelationshipPeopleMapBuilder::candid
         }
         const int sent = conversation.sentMessageCount;
 
-        std::vector<std::string> searchTerms;
+        std::vector<text::FoldedTerm> searchTerms;
         for (const auto& t : terms) {
             std::string trimmedTerm = text::trimmed(t);
-            if (text::characterCount(trimmedTerm) >= 3) searchTerms.push_back(std::move(trimmedTerm));
+            if (text::characterCount(trimmedTerm) >= 3) searchTerms.emplace_back(trimmedTerm);
         }
         int matched = 0;
         std::set<std::string> titles;
-        for (const auto& d : localContextDocuments) {
-            if (!d.isLocalOnly() || !isContextKind(d.sourceKind) || searchTerms.empty()) continue;
-            const std::string searchable = d.searchableText();
+        for (const auto& d : context) {
             for (const auto& t : searchTerms) {
-                if (text::containsFoldedWholeWord(searchable, t)) {
+                if (d.searchable.containsWholeWord(t)) {
                     ++matched;
-                    titles.insert(d.sourceTitle);
+                    titles.insert(*d.sourceTitle);
                     break;
                 }
             }

@@ -1,5 +1,6 @@
 #include "relationships/photo_references.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -67,23 +68,100 @@ std::string RelationshipPhotoReferenceService::localIdentifier(const fs::path& f
 }
 
 std::vector<std::pair<std::string, fs::path>> RelationshipPhotoReferenceService::library() const {
+    return walk(nullptr);
+}
+
+std::vector<std::pair<std::string, fs::path>> RelationshipPhotoReferenceService::walk(std::vector<Folder>* folders) const {
     std::vector<std::pair<std::string, fs::path>> out;
+    // A folder changed shortly before the walk may change again within the same tick of its file
+    // system's clock (a second on some), unseen: it counts as changed at the next look.
+    const auto began = fs::file_time_type::clock::now() - std::chrono::seconds(2);
+    const auto note = [&](const fs::path& folder) {
+        if (!folders) return;
+        std::error_code ec;
+        const auto modified = fs::last_write_time(folder, ec);
+        folders->push_back({folder, ec || modified >= began ? fs::file_time_type::min() : modified});
+    };
+    note(pictures_);
     std::error_code ec;
-    // Links are not followed, so the walk stays inside the pictures folder.
+    // Links are not followed, so the walk stays inside the pictures folder. Each folder's time is
+    // taken before it is read.
     for (fs::recursive_directory_iterator it(pictures_, fs::directory_options::skip_permission_denied, ec), end;
          !ec && it != end; it.increment(ec)) {
         std::error_code statusError;
-        if (!it->is_regular_file(statusError) || it->is_symlink(statusError) || !isPictureFile(it->path())) continue;
+        if (it->is_symlink(statusError)) continue;
+        if (it->is_directory(statusError)) {
+            note(it->path());
+            continue;
+        }
+        if (!it->is_regular_file(statusError) || !isPictureFile(it->path())) continue;
         out.emplace_back(localIdentifier(it->path()), it->path());
     }
     return out;
 }
 
-std::optional<fs::path> RelationshipPhotoReferenceService::file(const std::string& identifier) const {
-    for (const auto& [id, path] : library()) {
-        if (id == identifier) return path;
+void RelationshipPhotoReferenceService::walkLocked() const {
+    std::vector<Folder> folders;
+    std::unordered_map<std::string, fs::path> found;
+    for (auto& [id, path] : walk(&folders)) found.emplace(std::move(id), std::move(path));
+    index_ = std::move(found);
+    folders_ = std::move(folders);
+    ++walks_;
+}
+
+bool RelationshipPhotoReferenceService::foldersChangedLocked() const {
+    if (!folders_) return true;
+    for (const auto& folder : *folders_) {
+        std::error_code ec;
+        if (fs::last_write_time(folder.path, ec) != folder.modified || ec) return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+std::optional<fs::path> RelationshipPhotoReferenceService::file(const std::string& identifier) const {
+    const std::lock_guard lock(indexMutex_);
+    if (const auto known = index_.find(identifier); known != index_.end()) {
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(known->second, ec))) return known->second;
+        index_.erase(known);
+    }
+    // Not known, or gone: walked again only when a file may have come or gone since.
+    if (!foldersChangedLocked()) return std::nullopt;
+    walkLocked();
+    const auto found = index_.find(identifier);
+    return found == index_.end() ? std::nullopt : std::optional(found->second);
+}
+
+RelationshipPhotoReferenceService::PickedFile RelationshipPhotoReferenceService::identifyPickedFile(
+    const fs::path& file) const {
+    using Outcome = PickedFile::Outcome;
+    std::error_code ec;
+    // As the walk sees it: below the folder, through no link and no "..", to a regular file.
+    const fs::path folder = fs::weakly_canonical(pictures_, ec);
+    if (ec) return {Outcome::outsidePictures, {}};
+    const fs::path picked = fs::absolute(file, ec).lexically_normal();
+    if (ec) return {Outcome::notAPicture, {}};
+    fs::path relative = picked.lexically_relative(folder);
+    if (relative.empty() || *relative.begin() == "..") relative = picked.lexically_relative(pictures_.lexically_normal());
+    if (relative.empty() || relative == "." || *relative.begin() == "..") return {Outcome::outsidePictures, {}};
+    fs::path walked = pictures_;
+    for (const auto& part : relative) {
+        walked /= part;
+        const auto status = fs::symlink_status(walked, ec);
+        // A link leads out of the folder, where the walk does not follow.
+        if (fs::is_symlink(status)) return {Outcome::outsidePictures, {}};
+        if (!fs::exists(status)) return {Outcome::notAPicture, {}};
+    }
+    if (!fs::is_regular_file(fs::symlink_status(walked, ec)) || !isPictureFile(walked)) return {Outcome::notAPicture, {}};
+    PickedFile out{Outcome::identified, localIdentifier(walked)};
+    const std::lock_guard lock(indexMutex_);
+    index_[out.identifier] = walked;
+    return out;
+}
+
+std::size_t RelationshipPhotoReferenceService::folderWalks() const {
+    const std::lock_guard lock(indexMutex_);
+    return walks_;
 }
 
 std::optional<image::RGBImage> RelationshipPhotoReferenceService::thumbnail(const std::string& identifier) const {

@@ -258,6 +258,32 @@ LocalConversationSession LocalConversationStore::save(const LocalConversationSes
     return stored;
 }
 
+void LocalConversationStore::saveAll(const std::vector<LocalConversationSession>& sessions,
+                                     const std::string& ownerKey) const {
+    if (sessions.empty()) return;
+    const std::lock_guard lock(mutex_);
+    auto& kept = decodedLocked(ownerKey);
+    // In the order given, the last of two with one id winning, as saves one by one would leave them.
+    std::vector<CachedSession> fresh;
+    std::map<std::string, std::size_t> latest;
+    for (const auto& session : sessions) {
+        CachedSession encoded{{}, encode(session.toJSON())};
+        ++activity_.sessionsEncoded;
+        encoded.session = LocalConversationSession::fromJSON(records::parseJSON(encoded.encoded));
+        latest.insert_or_assign(session.id, fresh.size());
+        fresh.push_back(std::move(encoded));
+    }
+    std::vector<CachedSession*> order;
+    for (auto& cached : kept.sessions) {
+        if (!latest.contains(cached.session.id)) order.push_back(&cached);
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        if (latest.at(sessions[i].id) == i) order.push_back(&fresh[i]);
+    }
+    sortNewestFirst(order, [](const CachedSession* s) { return s->session.updatedAt; });
+    persistLocked(std::move(order), ownerKey);
+}
+
 void LocalConversationStore::deleteSession(const std::string& sessionID, const std::string& ownerKey) const {
     const std::lock_guard lock(mutex_);
     std::vector<CachedSession*> order;

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <tuple>
+
 #include "platform/atomic_file.h"
 #include "image_fixtures.h"
 #include "relationships/photo_references.h"
@@ -122,6 +125,79 @@ TEST(RelationshipPhotoReferences, ThumbnailsAndVisionCopiesStandUpright) {
         EXPECT_GT(copyPixel(copy->width / 2, copy->height - 3)[2], 200);
         service.removePreparedVisionImage(copyFile);
     }
+}
+
+// A picked file is judged by its path, and an identifier is found again through an index of the
+// folder: walked once for the first identifier it does not know, and again only once a folder
+// changed; a picked file needs no walk at all, a file gone is dropped at its next lookup.
+TEST(RelationshipPhotoReferences, IdentifiersAreFoundThroughAnIndexKeptFresh) {
+    velmora::test::TempFolder dir;
+    const fs::path pictures = dir / "Pictures";
+    fs::create_directories(pictures / "trip");
+    fs::create_directories(dir / "elsewhere");
+    const std::string png = pngOf(gradient(40, 30));
+    for (const auto* name : {"Pictures/a.jpg", "Pictures/trip/b.png", "Pictures/old.png", "Pictures/notes.txt",
+                             "outside.jpg", "elsewhere/c.jpg"}) {
+        platform::writeFileAtomically(dir / name, png);
+    }
+    fs::create_symlink(dir / "outside.jpg", pictures / "link.jpg");
+    fs::create_symlink(dir / "elsewhere", pictures / "album");
+    // As a folder left alone for a while: one changed just now counts as changed again.
+    const auto settled = [&] {
+        for (const auto& folder : {pictures, pictures / "trip"})
+            fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    settled();
+
+    const RelationshipPhotoReferenceService service(pictures, dir / "VisionInput");
+    using Outcome = RelationshipPhotoReferenceService::PickedFile::Outcome;
+    const std::vector<std::tuple<fs::path, Outcome, fs::path>> picks = {
+        {pictures / "a.jpg", Outcome::identified, pictures / "a.jpg"},
+        {pictures / "trip" / ".." / "trip" / "b.png", Outcome::identified, pictures / "trip" / "b.png"},
+        {dir / "outside.jpg", Outcome::outsidePictures, {}},
+        {pictures / "link.jpg", Outcome::outsidePictures, {}},
+        {pictures / "album" / "c.jpg", Outcome::outsidePictures, {}},
+        {pictures, Outcome::outsidePictures, {}},
+        {pictures / "notes.txt", Outcome::notAPicture, {}},
+        {pictures / "trip", Outcome::notAPicture, {}},
+        {pictures / "missing.jpg", Outcome::notAPicture, {}},
+    };
+    for (const auto& [path, outcome, file] : picks) {
+        SCOPED_TRACE(path.string());
+        const auto picked = service.identifyPickedFile(path);
+        EXPECT_EQ(picked.outcome, outcome);
+        if (outcome != Outcome::identified) continue;
+        EXPECT_EQ(picked.identifier, service.localIdentifier(file));
+        EXPECT_EQ(service.file(picked.identifier), file);
+    }
+    EXPECT_EQ(service.folderWalks(), 0u) << "a picked file is found again without a walk";
+
+    // A photo linked before (not picked in this run): the first lookup walks the folder once, and
+    // every later one, found or not, is answered from the index while no folder changes.
+    const auto old = service.localIdentifier(pictures / "old.png");
+    EXPECT_EQ(service.file(old), pictures / "old.png");
+    EXPECT_EQ(service.folderWalks(), 1u);
+    EXPECT_FALSE(service.file("no-such-photo"));
+    EXPECT_FALSE(service.file("no-such-photo"));
+    EXPECT_TRUE(service.thumbnail(old));
+    EXPECT_EQ(service.folderWalks(), 1u);
+
+    // Gone: dropped at its next lookup, which walks the changed folder once; a missing photo asked
+    // for again (each refresh) walks nothing while the folder stays as it is. Put back (or moved
+    // in), it is found again by the walk its folder's change asks for.
+    fs::remove(pictures / "old.png");
+    settled();
+    EXPECT_FALSE(service.file(old));
+    EXPECT_EQ(service.folderWalks(), 2u);
+    EXPECT_FALSE(service.thumbnail(old));
+    EXPECT_FALSE(service.file(old));
+    EXPECT_EQ(service.folderWalks(), 2u) << "a missing photo walks the folder at every lookup";
+    platform::writeFileAtomically(pictures / "trip" / "old.png", png);
+    fs::rename(pictures / "trip" / "old.png", pictures / "old.png");
+    EXPECT_EQ(service.file(old), pictures / "old.png");
+    EXPECT_EQ(service.folderWalks(), 3u);
+    EXPECT_EQ(service.file(old), pictures / "old.png");
+    EXPECT_EQ(service.folderWalks(), 3u) << "a known photo still there needs no walk";
 }
 
 }  // namespace

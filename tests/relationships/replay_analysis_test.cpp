@@ -216,7 +216,9 @@ TEST(RelationshipPeopleMapBuilder, Candidates) {
                                                draftOf(4, 1, std::nullopt), draftOf(5, 1, std::nullopt),
                                                draftOf(6, 1, std::nullopt), draftOf(99, 1, now)},
                                               2};
-    const auto out = RelationshipPeopleMapBuilder::candidates(batch, conversations, presentations, saved, mentions, local, now);
+    vault::LocalDataVault v;
+    v.sources.emplace_back().documents = local;
+    const auto out = RelationshipPeopleMapBuilder::candidates(batch, conversations, presentations, saved, mentions, &v, now);
 
     struct Row {
         std::string name;

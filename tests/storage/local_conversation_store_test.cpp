@@ -106,6 +106,18 @@ TEST_F(ConversationStoreTest, SaveReplacesByIdAndKeepsNewestFirstStably) {
     EXPECT_EQ(ids(store.loadSessions("o")), (std::vector<std::string>{"a", "c", "b"}));
     store.deleteSession("c", "o");
     EXPECT_EQ(ids(store.loadSessions("o")), (std::vector<std::string>{"a", "b"}));
+
+    // Many at once leave what the same saves one by one leave.
+    store.saveAll({session("a", privateLane, "2024-01-02T00:00:00Z"), session("b", privateLane, "2024-01-03T00:00:00Z"),
+                   session("c", privateLane, "2024-01-02T00:00:00Z"), session("b", privateLane, "2024-01-01T00:00:00Z")},
+                  "p");
+    EXPECT_EQ(ids(store.loadSessions("p")), (std::vector<std::string>{"a", "c", "b"}));
+    store.saveAll({session("d", privateLane, "2024-01-04T00:00:00Z"), session("a", privateLane, "2024-01-05T00:00:00Z")},
+                  "p");
+    EXPECT_EQ(ids(store.loadSessions("p")), (std::vector<std::string>{"a", "d", "c", "b"}));
+    store.saveAll({}, "p");
+    LocalConversationStore reopened{provider, dir.path()};
+    EXPECT_EQ(reopened.loadSessions("p"), store.loadSessions("p"));
 }
 
 TEST_F(ConversationStoreTest, TextThatIsNotUTF8IsSavedWithTheBadBytesReplaced) {

@@ -824,16 +824,14 @@ TEST_F(MessagesView, BatchResultsStartByThemselvesWithContactsAndKeepTheIncluded
 }
 
 TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
-    QList<QUrl> files;
+    QStringList files;
     for (int i = 0; i < 3; ++i) {
         QImage picture(64, 64, QImage::Format_RGB32);
         picture.fill(QColor::fromHsv(60 * i, 160, 220));
         const auto path = home.folder / "Pictures" / ("photo" + std::to_string(i) + ".png");
         ASSERT_TRUE(picture.save(QString::fromStdString(path.string())));
-        files << QUrl::fromLocalFile(QString::fromStdString(path.string()));
+        files << QString::fromStdString(path.string());
     }
-    // A file outside the pictures folder cannot be found again later, so it is not taken.
-    files << QUrl::fromLocalFile(QString::fromStdString(database.string()));
     connectWithoutContacts();
     controller().selectConversation(controller().conversations()[0].id);
     harness.settle();
@@ -856,9 +854,24 @@ TEST_F(MessagesView, ThePersonFormShowsPickedPhotosAndClearEmptiesThem) {
     QMetaObject::invokeMethod(chooser, "reject");
     EXPECT_FALSE(chooser->property("visible").toBool());
 
-    const QStringList identifiers = facet().photoIdentifiers(files);
+    // A file outside the pictures folder could not be found again later: it is refused, and the
+    // message line says why.
+    press("choosePhotosButton");
+    chooseInFileDialog({QString::fromStdString(database.string())});
+    waitFor([&] { return controller().notice().has_value(); });
+    EXPECT_EQ(textOf(root, "noticeText"),
+              QStringLiteral("\u201cchat.db\u201d is not in your pictures folder (%1), so Tolva could not find it again "
+                             "later. Move it there, then choose it again.")
+                  .arg(facet().picturesFolder().toLocalFile()));
+    EXPECT_TRUE(controller().photoAssetIdentifiers().empty());
+
+    // The photos of the pictures folder join the form, worked out from their paths off the main thread.
+    press("choosePhotosButton");
+    chooseInFileDialog(files);
+    waitFor([&] { return controller().photoAssetIdentifiers().size() == 3; });
+    QStringList identifiers;
+    for (const auto& identifier : controller().photoAssetIdentifiers()) identifiers << QString::fromStdString(identifier);
     ASSERT_EQ(identifiers.size(), 3);
-    controller().addPhotoItems(identifiers);
     controller().setPersonName("Maya Hale");
     controller().setSelectedRelationshipRole(relationships::RelationshipRole::friend_);
     waitFor([&] { return facet().photoThumbnails().size() == 3; });

@@ -355,6 +355,7 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
 
     const quint64 turn = ++turnGeneration_;
     streamingTurn_ = turn;
+    std::exception_ptr failure;
     try {
         if (!services_.localGemmaService->isAvailable()) throw account::APIClientError::localGemmaUnavailable();
         co_await settleAbandon();
@@ -403,12 +404,25 @@ QCoro::Task<> ChatFacet::sendLocalMessage(std::string content, assistant::Person
             co_return;
         }
         streamingTurn_ = 0;
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The turn stays under way while the retry is checked, so no other one starts meanwhile.
+        const bool canRetry = co_await serverRetryWouldPass(content);
+        if (stopped()) {
+            if (self) endStoppedTurn();
+            co_return;
+        }
         model_.setIsSendingMessage(false);
-        const bool cancelled = chat::isCancellation(error);
-        if (!cancelled) recordBenchmarkFailure(error.what());
-        const auto* driver = dynamic_cast<const inference::LocalGemmaDriverError*>(&error);
-        handleLocalFailure(error, replyID,
-                           driver && driver->kind() == inference::LocalGemmaDriverError::Kind::requestTimedOut);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            if (!chat::isCancellation(error)) recordBenchmarkFailure(error.what());
+            const auto* driver = dynamic_cast<const inference::LocalGemmaDriverError*>(&error);
+            handleLocalFailure(error, replyID,
+                               driver && driver->kind() == inference::LocalGemmaDriverError::Kind::requestTimedOut,
+                               canRetry);
+        }
         saveActiveLocalSessionIfNeeded();
     }
     model_.setLocalReplyStartedAt(QDateTime());
@@ -423,7 +437,8 @@ void ChatFacet::endStoppedTurn() {
     model_.setLocalReplyHasOutput(false);
 }
 
-void ChatFacet::handleLocalFailure(const std::exception& error, const std::string& replyID, bool timedOut) {
+void ChatFacet::handleLocalFailure(const std::exception& error, const std::string& replyID, bool timedOut,
+                                   bool canRetry) {
     std::string partial;
     for (const auto& bubble : messagesValue()) {
         if (bubble.id == replyID) partial = assistant::text::trimmed(bubble.text);
@@ -442,8 +457,6 @@ void ChatFacet::handleLocalFailure(const std::exception& error, const std::strin
     }
     const auto s = state();
     chat::LocalFailure failure{chat::isCancellation(error), timedOut, error.what(), !partial.empty()};
-    const bool canRetry = s.selectedConversationSource == ConversationSource::velmora && s.hasSoloThread &&
-                          workspace_.pendingRetryContent && serverRetryWouldPass(*workspace_.pendingRetryContent);
     setRecoveryState(chat::localRecoveryState(failure, s.activeDescriptor(), canRetry));
     model_.setErrorMessage(QString());
     model_.setAssistantWarning(toQString(chat::mergeWarnings(
@@ -486,19 +499,38 @@ void ChatFacet::recordBenchmarkFailure(const std::string& message) {
     model_.setModelBenchmarks(published);
 }
 
-bool ChatFacet::serverRetryWouldPass(const std::string& content) const {
-    // The same documents and policy a fresh server turn is checked against (see sendRemoteMessage).
-    const auto& priv = workspace_.privateState();
+QCoro::Task<std::vector<vault::LocalDataVaultDocument>> ChatFacet::serverTurnDocuments(std::string content) {
     const auto s = state();
-    chat::TurnContextSources sources;
-    sources.source = s.selectedConversationSource;
-    sources.memoryPolicy = s.identity.memoryPolicy;
-    sources.vault = priv.localDataVault ? &*priv.localDataVault : nullptr;
-    const auto documents = chat::relevantVaultDocuments(content, messagesValue(), std::nullopt, sources);
+    const auto source = s.selectedConversationSource;
+    const auto memoryPolicy = s.identity.memoryPolicy;
+    // Shared, not copied: the thread grows with the user's history.
+    const auto history = workspace_.privateState().messages;
+    auto cache = co_await contextCache();
+    auto gather = [cache, history, content, source, memoryPolicy] {
+        chat::TurnContextSources sources;
+        sources.source = source;
+        sources.memoryPolicy = memoryPolicy;
+        sources.vault = cache->vault.get();
+        sources.vaultIndex = cache->vaultIndex.get();
+        return chat::relevantVaultDocuments(content, *history, std::nullopt, sources);
+    };
+    co_return co_await runOnWorker(std::move(gather));
+}
+
+QCoro::Task<bool> ChatFacet::serverRetryWouldPass(std::string content) {
+    const auto s = state();
+    if (s.selectedConversationSource != ConversationSource::velmora || !s.hasSoloThread ||
+        !workspace_.pendingRetryContent) {
+        co_return false;
+    }
+    // The same documents and policy a fresh server turn is checked against (see sendRemoteMessage).
+    QPointer<ChatFacet> self(this);
+    const auto documents = co_await serverTurnDocuments(std::move(content));
+    if (!self) co_return false;
     inference::ProtectedDocumentFacts facts;
     for (const auto& d : documents) facts.add(d.isLocalOnly(), d.sourceID, d.tags);
-    return inference::executionPolicy(records::requiresLocalModel(s.selectedConversationSource), facts,
-                                      !model_.activeLocalSessionID().isEmpty())
+    co_return inference::executionPolicy(records::requiresLocalModel(state().selectedConversationSource), facts,
+                                         !model_.activeLocalSessionID().isEmpty())
         .isRemoteEligible();
 }
 
@@ -521,14 +553,29 @@ QCoro::Task<> ChatFacet::sendRemoteMessage(std::string content, assistant::Perso
         workspace_.requestVelmoraConnection();
         co_return;
     }
+    // A lock or sign-out while the documents are looked up stops the turn; no other starts meanwhile.
+    preparingTurn_ = true;
+    const quint64 turns = workspaceTurns_;
+    const auto stopped = [&self, turns] { return !self || turns != self->workspaceTurns_; };
+    std::vector<vault::LocalDataVaultDocument> documents;
+    std::exception_ptr lookupFailure;
+    try {
+        documents = co_await serverTurnDocuments(content);
+    } catch (...) {
+        lookupFailure = std::current_exception();
+    }
+    if (stopped()) co_return;
+    preparingTurn_ = false;
+    if (lookupFailure) {
+        try {
+            std::rethrow_exception(lookupFailure);
+        } catch (const std::exception& error) {
+            model_.setErrorMessage(QString::fromUtf8(error.what()));
+        }
+        co_return;
+    }
     const auto s = state();
-    const auto& priv = workspace_.privateState();
-    chat::TurnContextSources sources;
-    sources.source = s.selectedConversationSource;
-    sources.memoryPolicy = s.identity.memoryPolicy;
-    sources.vault = priv.localDataVault ? &*priv.localDataVault : nullptr;
     const auto history = messagesValue();
-    const auto documents = chat::relevantVaultDocuments(content, history, std::nullopt, sources);
     inference::ProtectedDocumentFacts facts;
     for (const auto& d : documents) facts.add(d.isLocalOnly(), d.sourceID, d.tags);
     const auto policy = inference::executionPolicy(records::requiresLocalModel(s.selectedConversationSource), facts,

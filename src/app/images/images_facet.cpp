@@ -223,7 +223,8 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
     };
     try {
         auto work = runOnWorker(
-            [downloads, descriptor, progress, stop] { return downloads->download(descriptor, progress, stop); });
+            [downloads, descriptor, progress, stop] { return downloads->download(descriptor, progress, stop); },
+            longWorkPool());
         const std::filesystem::path folder = co_await work;
         if (!self) co_return;
         if (stop.stop_requested()) {
@@ -232,7 +233,8 @@ QCoro::Task<> ImagesFacet::downloadLocalImageModel(LocalImageModelDescriptor des
             throw models::ModelWorkCancelled();
         }
         // Moving the folder into place can cross disks; it stays off the main thread.
-        auto install = runOnWorker([store, folder, descriptor] { store->installDownloadedModelPackage(folder, descriptor); });
+        auto install = runOnWorker([store, folder, descriptor] { store->installDownloadedModelPackage(folder, descriptor); },
+                                   longWorkPool());
         co_await install;
     } catch (const std::exception& error) {
         if (!self) co_return;
@@ -309,7 +311,7 @@ QCoro::Task<> ImagesFacet::generateLocalImage(QString promptText, QString negati
         auto service = services_.localImageGenerationService;
         auto work = runOnWorker([service, descriptor, folder, request, progress, stop] {
             return service->generate(descriptor, folder, request, progress, stop);
-        });
+        }, longWorkPool());
         auto result = co_await work;
         if (!self) co_return;
         if (stop.stop_requested()) throw images::ImageGenerationCancelled();

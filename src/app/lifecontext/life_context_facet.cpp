@@ -134,13 +134,13 @@ QVariantMap LifeContextFacet::accessState(const QString& source) const {
     return accessStateVariant(known ? lifeContextAccessState(*known) : LocalLifeContextAccessState::notConnected());
 }
 
-std::optional<vault::LocalDataVaultSourceBackup> LifeContextFacet::lifeContextVaultSource(Source source) const {
+const vault::LocalDataVaultSourceBackup* LifeContextFacet::lifeContextVaultSource(Source source) const {
     const auto& vault = workspace_.privateState().localDataVault;
-    if (!vault) return std::nullopt;
+    if (!vault) return nullptr;
     const std::string id = lifecontext::vaultSourceID(source);
     for (const auto& stored : vault->sources)
-        if (stored.id == id) return stored;
-    return std::nullopt;
+        if (stored.id == id) return &stored;
+    return nullptr;
 }
 
 QVariantMap LifeContextFacet::lifeContextVaultSummaries() const {

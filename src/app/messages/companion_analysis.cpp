@@ -140,7 +140,7 @@ QCoro::Task<> MessagesCompanionController::singleAnalysisTask(RelationshipReplay
 void MessagesCompanionController::analyzeAllConversations(
     const std::vector<RelationshipPerson>& existingPeople,
     const std::vector<RelationshipMentionCandidate>& mentionCandidates,
-    const std::vector<vault::LocalDataVaultDocument>& localContextDocuments) {
+    std::shared_ptr<const vault::LocalDataVault> vault) {
     std::vector<MacMessagesConversation> eligible;
     for (const auto& conversation : conversations_) {
         if (conversation.participantCount == 1 && conversation.sentMessageCount >= 20) eligible.push_back(conversation);
@@ -163,14 +163,13 @@ void MessagesCompanionController::analyzeAllConversations(
     setPeopleMapCandidates({});
     setBatchSkippedCount(0);
     setNotice(std::nullopt);
-    start(batchAnalysisTask(std::move(eligible), selectedWindow_, existingPeople, mentionCandidates,
-                            localContextDocuments));
+    start(batchAnalysisTask(std::move(eligible), selectedWindow_, existingPeople, mentionCandidates, std::move(vault)));
 }
 
 QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
     std::vector<MacMessagesConversation> conversations, RelationshipReplayWindow window,
     std::vector<RelationshipPerson> existingPeople, std::vector<RelationshipMentionCandidate> mentionCandidates,
-    std::vector<vault::LocalDataVaultDocument> localContextDocuments) {
+    std::shared_ptr<const vault::LocalDataVault> vault) {
     QPointer<MessagesCompanionController> self(this);
     auto reader = reader_;
     const bool fixture = usesFixture_;
@@ -211,6 +210,24 @@ QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
     }
     // Cancelled, or overtaken by another analysis: this batch publishes nothing.
     if (!self || generation != batchGeneration_ || cancelled->load()) co_return;
+    std::vector<RelationshipPeopleMapCandidate> candidates;
+    if (!failure) {
+        // The map searches every local document's text for each person: on a worker too, over
+        // the conversations and contact names as they are now.
+        auto batch = std::make_shared<const RelationshipReplayBatchResult>(result);
+        const auto listed = conversations_;
+        const auto presentations = contactPresentations_;
+        auto build = [batch, listed, presentations, existingPeople, mentionCandidates, vault] {
+            return relationships::RelationshipPeopleMapBuilder::candidates(
+                *batch, listed, presentations, existingPeople, mentionCandidates, vault.get(), records::currentDate());
+        };
+        try {
+            candidates = co_await runOnWorker(std::move(build));
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        if (!self || generation != batchGeneration_ || cancelled->load()) co_return;
+    }
     setIsAnalyzing(false);
     setAnalyzedConversationCount(0);
     setAnalysisConversationTotal(0);
@@ -219,9 +236,6 @@ QCoro::Task<> MessagesCompanionController::batchAnalysisTask(
         co_return;
     }
     setBatchDrafts(result.drafts);
-    auto candidates = relationships::RelationshipPeopleMapBuilder::candidates(
-        result, conversations_, contactPresentations_, existingPeople, mentionCandidates, localContextDocuments,
-        records::currentDate());
     setPeopleMapCandidates(candidates);
     setBatchSkippedCount(result.skippedCount);
     setIsShowingBatchResults(true);

@@ -104,27 +104,15 @@ ConnectionsMessagesReferenceController* MessagesFacet::makeReferenceController()
         ConnectionsMessagesReferenceController::fixtureModeFromEnvironment());
 }
 
-std::vector<vault::LocalDataVaultDocument> MessagesFacet::localContextDocuments() const {
-    // Only documents that never left this device reach the people-map builder.
-    std::vector<vault::LocalDataVaultDocument> out;
-    if (const auto& vault = model_.workspace()->privateState().localDataVault) {
-        for (const auto& source : vault->sources) {
-            for (const auto& document : source.documents) {
-                if (document.isLocalOnly()) out.push_back(document);
-            }
-        }
-    }
-    return out;
-}
-
 void MessagesFacet::analyzeSelected(MessagesCompanionController* companion) const {
     if (companion) companion->analyzeSelectedConversation(model_.people()->relationshipMentionCandidates());
 }
 
 void MessagesFacet::analyzeAll(MessagesCompanionController* companion) const {
     if (!companion) return;
+    // The builder reads only the documents that never left this device, from the shared vault.
     companion->analyzeAllConversations(model_.people()->peopleValue(), model_.people()->relationshipMentionCandidates(),
-                                       localContextDocuments());
+                                       model_.workspace()->privateState().localDataVault.shared());
 }
 
 void MessagesFacet::useDatabase(MessagesCompanionController* companion, const QUrl& file) {
@@ -323,22 +311,73 @@ QUrl MessagesFacet::contactsFolder() const {
     return QUrl::fromLocalFile(QString::fromStdString((platform::xdg::dataHome() / "contacts").string()));
 }
 
-QStringList MessagesFacet::photoIdentifiers(const QList<QUrl>& files) const {
-    QStringList out;
-    const auto& photos = model_.people()->photoReferences;
-    if (!photos) return out;
-    for (const QUrl& url : files) {
-        if (out.size() == kPhotosPerPick) break;
-        if (!url.isLocalFile()) continue;
-        const std::filesystem::path file(url.toLocalFile().toStdString());
-        const std::string identifier = photos->localIdentifier(file);
-        // Only files of the pictures folder can be found again by their identifier.
-        std::error_code error;
-        if (const auto found = photos->file(identifier); found && std::filesystem::equivalent(*found, file, error)) {
-            out << toQString(identifier);
-        }
+namespace {
+
+QString quotedName(const std::filesystem::path& file) {
+    return QStringLiteral("\u201c") + QString::fromStdString(file.filename().string()) + QStringLiteral("\u201d");
+}
+
+// Why picked files were not connected, in one line; empty when all were.
+QString pickRefusal(const std::vector<std::filesystem::path>& outside, const std::vector<std::filesystem::path>& unread,
+                    const std::filesystem::path& pictures) {
+    QStringList parts;
+    const QString folder = QString::fromStdString(pictures.string());
+    if (outside.size() == 1) {
+        parts << QStringLiteral("%1 is not in your pictures folder (%2), so Tolva could not find it again later. Move "
+                                "it there, then choose it again.")
+                     .arg(quotedName(outside.front()), folder);
+    } else if (!outside.empty()) {
+        parts << QStringLiteral("%1 files are not in your pictures folder (%2), so Tolva could not find them again "
+                                "later. Move them there, then choose them again.")
+                     .arg(outside.size())
+                     .arg(folder);
     }
-    return out;
+    if (unread.size() == 1) {
+        parts << QStringLiteral("%1 is not a picture Tolva can read (JPEG, PNG, WebP or HEIC).").arg(quotedName(unread.front()));
+    } else if (!unread.empty()) {
+        parts << QStringLiteral("%1 files are not pictures Tolva can read (JPEG, PNG, WebP or HEIC).").arg(unread.size());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+void MessagesFacet::addPickedPhotos(MessagesCompanionController* companion, const QList<QUrl>& files) {
+    QCoro::connect(pickPhotos(companion, files), this, [] {});
+}
+
+QCoro::Task<> MessagesFacet::pickPhotos(QPointer<MessagesCompanionController> companion, QList<QUrl> files) {
+    const auto photos = model_.people()->photoReferences;
+    if (!photos || !companion) co_return;
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& url : files) {
+        if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+    }
+    struct Judged {
+        QStringList identifiers;
+        std::vector<std::filesystem::path> outside, unread;
+    };
+    // Each path is looked at on disk (links, the file's kind): on a worker.
+    auto judge = [photos, paths] {
+        using Outcome = relationships::RelationshipPhotoReferenceService::PickedFile::Outcome;
+        Judged judged;
+        for (const auto& path : paths) {
+            if (judged.identifiers.size() == kPhotosPerPick) break;
+            const auto picked = photos->identifyPickedFile(path);
+            switch (picked.outcome) {
+                case Outcome::identified: judged.identifiers << toQString(picked.identifier); break;
+                case Outcome::outsidePictures: judged.outside.push_back(path); break;
+                case Outcome::notAPicture: judged.unread.push_back(path); break;
+            }
+        }
+        return judged;
+    };
+    QPointer<MessagesFacet> self(this);
+    Judged judged = co_await runOnWorker(std::move(judge));
+    if (!self || !companion) co_return;
+    if (!judged.identifiers.isEmpty()) companion->addPhotoItems(judged.identifiers);
+    const QString refusal = pickRefusal(judged.outside, judged.unread, photos->picturesFolder());
+    if (!refusal.isEmpty()) companion->setNotice(refusal.toStdString());
 }
 
 void MessagesFacet::refreshPhotoReferences(MessagesCompanionController* companion) {

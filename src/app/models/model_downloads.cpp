@@ -163,7 +163,7 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
         };
         auto work = runOnWorker([downloads, descriptor, token, progress, stop] {
             return downloads->download(descriptor, token, progress, stop);
-        });
+        }, longWorkPool());
         file = co_await work;
         if (!self) {
             // Nobody is left to install it.
@@ -180,7 +180,8 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
         auto store = services_.localModelStore;
         const auto source = *file;
         // Copying across disks can take a while; the active choice is written back here.
-        auto install = runOnWorker([store, source, descriptor] { return store->installDownloadedModel(source, descriptor, false); });
+        auto install = runOnWorker(
+            [store, source, descriptor] { return store->installDownloadedModel(source, descriptor, false); }, longWorkPool());
         co_await install;
         if (!self) co_return;
         file.reset();
@@ -204,7 +205,7 @@ QCoro::Task<> ModelsFacet::performLocalModelDownload(inference::LocalModelDescri
                     }
                     throw;
                 }
-            });
+            }, longWorkPool());
             try {
                 co_await fetch;
             } catch (const std::exception& error) {

@@ -159,11 +159,11 @@ QCoro::Task<> WalletFacet::searchPrivateOffers() {
     offers_->matches.clear();
     Q_EMIT privateOffersChanged();
 
-    // The vault is read on a worker: a large one would hold the window for seconds.
-    const auto& vault = workspace_.privateState().localDataVault;
-    auto copy = vault ? std::make_shared<const vault::LocalDataVault>(*vault) : nullptr;
+    // The published vault is read on a worker, shared, not copied: a large one would hold the
+    // window for seconds.
+    auto shared = workspace_.privateState().localDataVault.shared();
     QPointer<WalletFacet> self(this);
-    auto collect = [copy] { return privateOfferSignals(copy.get()); };
+    auto collect = [shared] { return privateOfferSignals(shared.get()); };
     auto snapshot = co_await runOnWorker(std::move(collect));
     if (!self || search != offerSearch_) co_return;
     offers_->snapshot = std::move(snapshot);

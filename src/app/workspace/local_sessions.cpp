@@ -84,9 +84,8 @@ void WorkspaceFacet::migrateLocalSessionsToPrimaryOwnerIfNeeded(
     if (ownerKeys.size() < 2 || sessions.empty()) return;
     const auto& store = *services_.localConversationStore;
     const auto& primary = ownerKeys.front();
-    for (const auto& session : sessionsToCopyToPrimaryOwner(sessions, store.loadSessions(primary))) {
-        store.save(session, primary);
-    }
+    // One write of the primary owner's list, however many sessions it takes in.
+    store.saveAll(sessionsToCopyToPrimaryOwner(sessions, store.loadSessions(primary)), primary);
 }
 
 }  // namespace velmora::app

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "models_test_fixture.h"
 
+#include "app/chat/chat_facet.h"
+#include "app/worker.h"
 #include "images/local_image_library_store.h"
 #include "images/local_image_model_store.h"
 #include "inference/allocated_size.h"
@@ -337,6 +341,80 @@ TEST_F(ModelDownloads, TheStorageReportCountsTheImageFoldersOnceWithOrWithoutAnO
     ASSERT_TRUE(h.model().workspace()->sessionOwnerKeys().empty());
     EXPECT_EQ(count(), folders());
     EXPECT_EQ(models.localStorageReportValue().localSessionsBytes, 0);
+}
+
+}  // namespace
+}  // namespace velmora::app::test
+
+namespace velmora::app::test {
+namespace {
+
+// Downloads whose file the hub holds back until released (or for ten seconds at most).
+struct HeldHub {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    int waiting = 0;
+
+    Reply route(const RecordedRequest& request) {
+        if (!request.target.starts_with("/o/held-")) return Reply(404, "{}");
+        std::unique_lock lock(mutex);
+        ++waiting;
+        released.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+        --waiting;
+        Reply file(200, fileBytes(1000));
+        file.contentType = "application/octet-stream";
+        return file;
+    }
+    int held() {
+        const std::lock_guard lock(mutex);
+        return waiting;
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex);
+            open = true;
+        }
+        released.notify_all();
+    }
+};
+
+// Each download holds a thread for its whole run. On a two-core machine two of them must still
+// leave the workers to short work: a chat turn asked meanwhile runs to its end.
+TEST(LongWork, AChatTurnRunsToItsEndWhileTwoDownloadsHoldTheirThreads) {
+    auto* pool = workerPool();
+    pool->waitForDone();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(2);
+    auto hub = std::make_shared<HeldHub>();
+    ModelsHome h;
+    h.install(inference::LocalModelDescriptor::gemma3270M());
+    h.home.defaults->set(inference::LocalModelStore::activeModelIDKey(), inference::LocalModelDescriptor::gemma3270M().id);
+    h.open([hub](const RecordedRequest& request) { return hub->route(request); }, /*runtimeAvailable=*/true);
+    ASSERT_TRUE(h.model().chat()->canSendMessages()) << h.model().chat()->disabledSendMessage().toStdString();
+
+    const auto first = hubModel(h, "held-a"), second = hubModel(h, "held-b");
+    auto a = h.models().downloadLocalModel(first);
+    auto b = h.models().downloadLocalModel(second);
+    ASSERT_TRUE(waitUntil([&] { return hub->held() == 2; }, 10'000)) << "the downloads did not start";
+
+    h.model().setDraft("What should I cook tonight?");
+    auto turn = h.model().chat()->sendCurrentDraft();
+    // The stub service fails the reply: the turn ends with the recovery card, its question saved.
+    const bool ended = waitUntil([&] { return turn.isReady() && !h.model().isSendingMessage(); }, 8'000);
+    EXPECT_TRUE(ended) << "the turn waited behind the downloads";
+    EXPECT_EQ(hub->held(), 2) << "the turn ended only once the downloads let go of their threads";
+    EXPECT_FALSE(h.model().localRecoveryState().isNull());
+
+    hub->release();
+    runTask(std::move(a));
+    runTask(std::move(b));
+    runTask(std::move(turn));
+    EXPECT_TRUE(h.services().localModelStore->installedModelURL(first));
+    EXPECT_TRUE(h.services().localModelStore->installedModelURL(second));
+    runTask(h.model().chat()->settleSessionSaves());
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 }  // namespace

@@ -59,8 +59,12 @@ private:
 // The pool the controller's work runs on. Not Qt's global pool: software painting splits its
 // fills over that one, and a frame must not wait behind a long read or projection.
 QThreadPool* workerPool();
+// The pool of work that runs for minutes (downloads, image generation, moving a downloaded model
+// into place): apart from workerPool, so that two downloads on a two-core machine still leave
+// threads for a chat turn, a reply check or a picture's decryption.
+QThreadPool* longWorkPool();
 
-// Waits for all the work queued on the pool and ends its threads. A program calls it before
+// Waits for all the work queued on the pools and ends their threads. A program calls it before
 // main returns, once nothing queues more: none of its work may run while static objects are
 // destroyed, since a task still running then can use one already gone.
 void finishWorkers();

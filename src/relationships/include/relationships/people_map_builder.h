@@ -5,11 +5,13 @@
 
 #include "relationships/messages_records.h"
 #include "relationships/replay_records.h"
-#include "vault/local_data_vault_document.h"
+#include "vault/local_data_vault.h"
 
 namespace velmora::relationships {
 
-// Turns a batch of replay drafts into at most 12 ranked people to review.
+// Turns a batch of replay drafts into at most 12 ranked people to review. The vault's local-only
+// documents (none without a vault) tell how often each person comes up on this device. It reads
+// every document's text: for workers.
 class RelationshipPeopleMapBuilder {
 public:
     static constexpr std::size_t kMaximumCandidates = 12;
@@ -19,7 +21,7 @@ public:
         const std::map<std::int64_t, MacMessagesContactPresentation>& presentations,
         const std::vector<RelationshipPerson>& existingPeople,
         const std::vector<RelationshipMentionCandidate>& mentionCandidates,
-        const std::vector<vault::LocalDataVaultDocument>& localContextDocuments, Date now);
+        const vault::LocalDataVault* vault, Date now);
 };
 
 }  // namespace velmora::relationships

@@ -1,8 +1,10 @@
 #pragma once
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "relationships/image_codec.h"
@@ -23,6 +25,12 @@ private:
 // The user's photos for people: image files in the pictures folder, each known by a stable
 // identifier made from its path. Small square thumbnails for the people views, and bounded
 // JPEG copies for the local vision model in a private folder, removed after use.
+//
+// An identifier is found again through an index of the folder, walked once (on the first lookup
+// it does not know) and kept fresh: a picked file goes in by its path, a file gone is dropped at
+// its next lookup, and an identifier not known walks the folder again only when one of the
+// folders the last walk saw has changed since (a look at each folder's time, not a walk). Lookups
+// read the disk: for workers. Safe to use from several threads.
 class RelationshipPhotoReferenceService {
 public:
     static constexpr int kVisionImageSide = 768;
@@ -44,6 +52,17 @@ public:
     // The file of an identifier (taken exactly, not trimmed), if it is still there.
     std::optional<std::filesystem::path> file(const std::string& identifier) const;
 
+    // A file the user picked, judged by its path alone (nothing of it is read): the identifier of
+    // a picture of the folder's, which the index then knows, or why it cannot be one.
+    struct PickedFile {
+        enum class Outcome { identified, outsidePictures, notAPicture };
+        Outcome outcome = Outcome::notAPicture;
+        std::string identifier;
+    };
+    PickedFile identifyPickedFile(const std::filesystem::path& file) const;
+    // How often the pictures folder was walked so far (tests, benchmarks).
+    std::size_t folderWalks() const;
+
     // A small square image of the photo; nullopt when it cannot be read.
     std::optional<image::RGBImage> thumbnail(const std::string& identifier) const;
     // Writes a bounded, metadata-free JPEG copy of the photo and returns its path; throws
@@ -60,8 +79,22 @@ public:
     const std::filesystem::path& picturesFolder() const { return pictures_; }
 
 private:
+    // A folder the walk went through, with its modification time then.
+    struct Folder {
+        std::filesystem::path path;
+        std::filesystem::file_time_type modified;
+    };
+    std::vector<std::pair<std::string, std::filesystem::path>> walk(std::vector<Folder>* folders) const;
+    void walkLocked() const;
+    bool foldersChangedLocked() const;
+
     std::filesystem::path pictures_;
     std::filesystem::path visionInput_;
+    mutable std::mutex indexMutex_;
+    mutable std::unordered_map<std::string, std::filesystem::path> index_;
+    // Empty until the first walk.
+    mutable std::optional<std::vector<Folder>> folders_;
+    mutable std::size_t walks_ = 0;
 };
 
 }  // namespace velmora::relationships

@@ -37,6 +37,8 @@ public:
     // Inserts the session or replaces the one with its id; returns it as stored (text that is
     // not UTF-8 replaced, dates as written), which is what the next load gives.
     LocalConversationSession save(const LocalConversationSession& session, const std::string& ownerKey) const;
+    // The same for many sessions at once, in one write of the file.
+    void saveAll(const std::vector<LocalConversationSession>& sessions, const std::string& ownerKey) const;
     void deleteSession(const std::string& sessionID, const std::string& ownerKey) const;
     // Removes the owner's sessions file and every lane's selection file, old forms included.
     void deleteAll(const std::string& ownerKey) const;

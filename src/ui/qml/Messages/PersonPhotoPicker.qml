@@ -28,7 +28,7 @@ Rectangle {
         standardFolder: FileChooser.Pictures
         currentFolder: block.screen.appModel.messagesCompanion.picturesFolder
         nameFilters: ["Images (*.jpg *.jpeg *.png *.webp *.heic *.heif *.JPG *.JPEG *.PNG *.WEBP *.HEIC *.HEIF)"]
-        onAccepted: block.controller.addPhotoItems(block.screen.appModel.messagesCompanion.photoIdentifiers(selectedFiles))
+        onAccepted: block.screen.appModel.messagesCompanion.addPickedPhotos(block.controller, selectedFiles)
     }
 
     ColumnLayout {

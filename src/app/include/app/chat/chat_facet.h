@@ -222,11 +222,16 @@ private:
     void updateMessage(const std::string& id, const std::string& text, const std::optional<std::string>& thinking,
                        bool preserveExistingThinking);
     void publishMessages(std::vector<records::ChatBubble> messages);
-    void handleLocalFailure(const std::exception& error, const std::string& assistantBubbleID, bool timedOut);
+    void handleLocalFailure(const std::exception& error, const std::string& assistantBubbleID, bool timedOut,
+                            bool canRetryWithVelmora);
     void recordBenchmarkSuccess(const std::string& backendLabel, std::optional<double> firstOutput, double total);
     void recordBenchmarkFailure(const std::string& message);
     void syncAssistantMode(records::AssistantMode mode);
-    bool serverRetryWouldPass(const std::string& content) const;
+    // The vault documents a server turn of this text is checked against, found on a worker in the
+    // cached search index the private lane uses too.
+    QCoro::Task<std::vector<vault::LocalDataVaultDocument>> serverTurnDocuments(std::string content);
+    // Whether the server lane's retry of a failed local reply would be allowed to carry this text.
+    QCoro::Task<bool> serverRetryWouldPass(std::string content);
     void setActiveLens(std::optional<chat::LocalPlaygroundReplyLens> lens);
     void setActiveStarter(std::optional<chat::LocalPlaygroundStarter> starter);
     void clearTransientReplyState();

@@ -44,7 +44,9 @@ public:
     LifeContextFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace);
 
     lifecontext::LocalLifeContextAccessState lifeContextAccessState(Source source) const;
-    std::optional<vault::LocalDataVaultSourceBackup> lifeContextVaultSource(Source source) const;
+    // The source as the published vault holds it (null: none), read in place: a copy grows with its
+    // documents. Valid until the next publication of the vault.
+    const vault::LocalDataVaultSourceBackup* lifeContextVaultSource(Source source) const;
 
     QCoro::Task<> connectLifeContextSource(Source source);
     QCoro::Task<> refreshLifeContextSource(Source source);

@@ -2,7 +2,7 @@
 #include "messages/contact_resolver.h"
 #include "messages/mac_messages_reader.h"
 #include "relationships/replay_records.h"
-#include "vault/local_data_vault_document.h"
+#include "vault/local_data_vault.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -155,7 +155,7 @@ public:
     void analyzeSelectedConversation(const std::vector<RelationshipMentionCandidate>& mentionCandidates);
     void analyzeAllConversations(const std::vector<RelationshipPerson>& existingPeople,
                                  const std::vector<RelationshipMentionCandidate>& mentionCandidates,
-                                 const std::vector<vault::LocalDataVaultDocument>& localContextDocuments);
+                                 std::shared_ptr<const vault::LocalDataVault> vault);
     void reviewBatchDraft(const RelationshipReplayDraft& draft);
     // The batch result at this place of `batchDrafts`, opened for review.
     Q_INVOKABLE void reviewBatchDraftAt(int index);
@@ -219,7 +219,7 @@ private:
     QCoro::Task<> batchAnalysisTask(std::vector<MacMessagesConversation> conversations, RelationshipReplayWindow window,
                                     std::vector<RelationshipPerson> existingPeople,
                                     std::vector<RelationshipMentionCandidate> mentionCandidates,
-                                    std::vector<vault::LocalDataVaultDocument> localContextDocuments);
+                                    std::shared_ptr<const vault::LocalDataVault> vault);
     void start(QCoro::Task<> task);
     MacMessagesContactsAccessState mappedContactsState(velmora::messages::ContactsAuthorization status) const;
     void applyMappedContactsState();

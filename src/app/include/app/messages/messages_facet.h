@@ -5,8 +5,10 @@
 #include "app/messages/messages_companion_controller.h"
 #include "app/messages/messages_reference_controller.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -88,11 +90,14 @@ public:
     Q_INVOKABLE void focusMentionedPerson(velmora::app::MessagesCompanionController* companion,
                                           const QString& name) const;
 
-    // Photos: the identifiers of picked files inside the pictures folder (the first 12).
     QUrl picturesFolder() const;
     // Where the address books (.vcf files) the companion matches are read from.
     QUrl contactsFolder() const;
-    Q_INVOKABLE QStringList photoIdentifiers(const QList<QUrl>& files) const;
+    // Photos picked in the chooser: the identifiers of the first 12 pictures of the pictures
+    // folder, worked out from their paths on a worker, join the form; a file elsewhere (which could
+    // not be found again) or not a picture is refused in the companion's message line.
+    Q_INVOKABLE void addPickedPhotos(velmora::app::MessagesCompanionController* companion, const QList<QUrl>& files);
+    QCoro::Task<> pickPhotos(QPointer<MessagesCompanionController> companion, QList<QUrl> files);
     // Thumbnails as data URLs by identifier, of the photos asked for last; each read once, a photo
     // that could not be read is read again at the next refresh.
     QVariantMap photoThumbnails() const { return photoThumbnails_; }
@@ -108,7 +113,6 @@ Q_SIGNALS:
     void photoThumbnailsChanged();
 
 private:
-    std::vector<vault::LocalDataVaultDocument> localContextDocuments() const;
     void loadPhotoThumbnails(const std::vector<std::string>& identifiers);
     void publishPhotoThumbnails();
 
