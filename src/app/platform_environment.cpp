@@ -2,6 +2,7 @@
 
 
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -52,7 +53,9 @@ LinuxPlatformEnvironment::LinuxPlatformEnvironment(std::filesystem::path sysRoot
     : sysRoot_(std::move(sysRoot)), procRoot_(std::move(procRoot)) {}
 
 std::uint64_t LinuxPlatformEnvironment::physicalMemoryBytes() const {
-    return inference::installedMemoryBytes(sysRoot_, procRoot_);
+    // Counted once: it reads a file per memory block, and what is installed stays while we run.
+    std::call_once(memoryCounted_, [this] { memoryBytes_ = inference::installedMemoryBytes(sysRoot_, procRoot_); });
+    return memoryBytes_;
 }
 
 double LinuxPlatformEnvironment::availableStorageGB() const {

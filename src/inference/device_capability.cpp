@@ -95,7 +95,11 @@ fs::path modelStorageFolder() {
     return fs::path("/");
 }
 
-double DeviceCapabilityService::physicalMemoryGB() { return gigabytes(installedMemoryBytes()); }
+double DeviceCapabilityService::physicalMemoryGB() {
+    // Counted once: it reads a file per memory block, and what is installed stays while we run.
+    static const double installed = gigabytes(installedMemoryBytes());
+    return installed;
+}
 
 double DeviceCapabilityService::availableStorageGB() const { return inference::availableStorageGB(modelStorageFolder()); }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 
 namespace velmora::app {
 
@@ -34,6 +35,8 @@ public:
 private:
     std::filesystem::path sysRoot_;
     std::filesystem::path procRoot_;
+    mutable std::once_flag memoryCounted_;
+    mutable std::uint64_t memoryBytes_ = 0;
 };
 
 }  // namespace velmora::app

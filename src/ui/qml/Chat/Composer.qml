@@ -174,7 +174,7 @@ Rectangle {
                 id: sendButton
                 objectName: "sendMessage"
                 Accessible.name: qsTr("Send")
-                Accessible.description: composer.canSend ? "" : composer.appModel.chat.disabledSendMessage
+                Accessible.description: input.cannotSendReason
                 enabled: !composer.sending && composer.canSend
                 // White on the grey of a disabled Send would be unreadable.
                 readonly property color labelColor: composer.canSend ? "white" : Theme.mutedInk
