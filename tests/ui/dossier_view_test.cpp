@@ -67,7 +67,11 @@ protected:
     void settleProjection() {
         QElapsedTimer clock;
         clock.start();
-        while ((people().isPreparingProjection() || clock.elapsed() < 150) && clock.elapsed() < 10000) harness.settle(1);
+        // Writes run on a worker and can outlast a fixed pause on a loaded machine.
+        while ((people().isPreparingProjection() || people().isSaving() || people().isPublishing() ||
+                clock.elapsed() < 150) &&
+               clock.elapsed() < 10000)
+            harness.settle(1);
         harness.settle();
     }
     QQuickItem* item(QObject* root, const QString& name) { return qobject_cast<QQuickItem*>(findNamed(root, name)); }
