@@ -24,7 +24,7 @@ struct SignedInHome {
         owner = home.model().workspace()->sessionOwnerKeys().front();
     }
     // The signed-in state, from what the stores hold now.
-    void load() { home.model().workspace()->loadSignedInFallbackState(user); }
+    void load() { QCoro::waitFor(home.model().workspace()->loadSignedInFallbackState(user)); }
 };
 
 }  // namespace velmora::bench

@@ -2,8 +2,13 @@
 // sessions under two owner keys. For each action whose work grows with that data, the time the
 // work takes as the main thread used to run it ("before", the old path timed directly) and what
 // the main thread still runs of it now ("after"; the rest runs on a worker, whose time is printed
-// beside it). The sessions are still read on the main thread: their rows say so.
+// beside it). The sessions are loaded as the application loads them, in a real controller: their
+// "after" is the longest the main thread went without turning its event loop meanwhile.
 #include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,12 +18,16 @@
 
 #include "../sample_vault.h"
 #include "../timing.h"
+#include "app/app_model.h"
+#include "app/app_services.h"
+#include "app/workspace/workspace_facet.h"
 #include "platform/in_memory_keychain.h"
 #include "relationships/photo_references.h"
 #include "relationships/relationship_text.h"
 #include "storage/local_conversation_store.h"
 #include "storage/protected_local_key_provider.h"
 #include "vault/local_data_vault_search.h"
+#include "view_workspace.h"
 
 using namespace velmora;
 using bench::Clock;
@@ -114,45 +123,84 @@ storage::LocalConversationSession session(int i) {
     return s;
 }
 
-void sessions(const fs::path& home) {
-    auto keychain = std::make_shared<platform::InMemoryKeychain>();
-    auto provider = std::make_shared<storage::KeychainProtectedLocalKeyProvider>(keychain);
-    const std::string account = "account-owner", guest = "guest-owner";
-    std::vector<storage::LocalConversationSession> guestSessions;
-    {
-        storage::LocalConversationStore writer(provider, home);
-        std::vector<storage::LocalConversationSession> accountSessions;
-        for (int i = 0; i < 500; ++i) (i % 2 ? guestSessions : accountSessions).push_back(session(i));
-        writer.saveAll(accountSessions, account);
-        writer.saveAll(guestSessions, guest);
-    }
-    // Restore, sign-in and unlock all read both files from the disk afresh.
-    const auto restore = [&] {
-        storage::LocalConversationStore store(provider, home);
+// The longest the main thread went without turning its event loop while `start`'s work ran,
+// the call's own part included.
+double longestStall(const std::function<QCoro::Task<>()>& start) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = clock.nsecsElapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start();
+    QCoro::waitFor(start());
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    return double(longest) / 1e6;
+}
+
+// 250 sessions under the guest key and 250 under the account's, as restore, sign-in and unlock
+// load them: "before" is the read (and the copy under the account's key, once a save each) the
+// main thread used to run, timed on the store directly.
+void sessions() {
+    ui::test::ViewWorkspace home;
+    auto& model = home.model();
+    auto& workspace = *model.workspace();
+    const auto& store = *model.services().localConversationStore;
+    QCoro::waitFor(workspace.loadLocalOnlyWorkspace(true));
+    const auto guest = *workspace.guestWorkspaceOwnerKey;
+    records::VelmoraUser user;
+    user.id = "bench-user";
+    const auto account =
+        records::VelmoraUser::localConversationOwnerKeys(user.id, user.email, user.phone, std::nullopt).front();
+    std::vector<storage::LocalConversationSession> guestSessions, accountSessions;
+    for (int i = 0; i < 500; ++i) (i % 2 ? guestSessions : accountSessions).push_back(session(i));
+    store.saveAll(guestSessions, guest);
+    store.saveAll(accountSessions, account);
+
+    const auto readBefore = [&](const std::vector<std::string>& keys) {
+        store.forgetDecoded();
         const auto start = Clock::now();
-        static_cast<void>(store.loadSessions(account));
-        static_cast<void>(store.loadSessions(guest));
+        for (const auto& key : keys) static_cast<void>(store.loadSessions(key));
         return millisecondsSince(start);
     };
-    // Still read on the main thread at restore, sign-in and unlock.
-    const double read = restore();
-    row("restore / unlock: 500 sessions, two owner keys", read, restore(), 0);
+    const double guestRead = readBefore({guest});
+    store.forgetDecoded();
+    const double restoreStall = longestStall([&] { return workspace.loadLocalOnlyWorkspace(true); });
+    row("restore: 250 sessions of the guest workspace", guestRead, restoreStall, guestRead);
 
-    // Signing in with the guest workspace: its 250 sessions copied under the account's key, once
-    // a save each as before, now in one write.
-    const fs::path copyHome = home.string() + "-one-by-one";
-    fs::create_directories(copyHome);
-    fs::copy(home, copyHome, fs::copy_options::recursive | fs::copy_options::skip_existing);
-    storage::LocalConversationStore oneByOne(provider, copyHome);
-    static_cast<void>(oneByOne.loadSessions(account));
-    auto start = Clock::now();
-    for (const auto& s : guestSessions) oneByOne.save(s, account);
-    const double migrateBefore = millisecondsSince(start);
-    storage::LocalConversationStore together(provider, home);
-    static_cast<void>(together.loadSessions(account));
-    start = Clock::now();
-    together.saveAll(guestSessions, account);
-    row("sign in with a guest workspace (250 to copy)", read + migrateBefore, read + millisecondsSince(start), 0);
+    // Signing in claims the guest key: its 250 sessions are copied under the account's key.
+    model.services().guestWorkspaceStore->claim(guest, user.id);
+    model.setPhase(app::AppModel::Phase::signedIn);
+    const double bothRead = readBefore({account, guest});
+    double oneByOne = 0;
+    {
+        const fs::path copyHome = home.folder / "one-by-one";
+        auto keys = std::make_shared<storage::KeychainProtectedLocalKeyProvider>(
+            std::make_shared<platform::InMemoryKeychain>());
+        storage::LocalConversationStore copy(keys, copyHome);
+        copy.saveAll(accountSessions, account);
+        copy.forgetDecoded();
+        static_cast<void>(copy.loadSessions(account));
+        const auto start = Clock::now();
+        for (const auto& s : guestSessions) copy.save(s, account);
+        oneByOne = millisecondsSince(start);
+    }
+    store.forgetDecoded();
+    const double signInStall = longestStall([&] { return workspace.loadSignedInFallbackState(user); });
+    row("sign in with a guest workspace (250 to copy)", bothRead + oneByOne, signInStall, bothRead);
+
+    // Unlock without the network reopens the account's local data, read afresh.
+    workspace.lockPrivateWorkspace();
+    workspace.sessionWriter().waitForDone();
+    const double unlockRead = readBefore({account, guest});
+    store.forgetDecoded();
+    const double unlockStall = longestStall([&] { return workspace.reloadPrivateWorkspaceAfterUnlock(); });
+    row("unlock: 500 sessions, two owner keys", unlockRead, unlockStall, unlockRead);
+    std::printf("(sessions shown after the unlock: %lld)\n", static_cast<long long>(model.localSessions().size()));
 }
 
 void vaultWork() {
@@ -198,12 +246,13 @@ void vaultWork() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     std::printf("machine: %u threads, load %s\n", std::thread::hardware_concurrency(), bench::loadAverage().c_str());
     const auto home = fs::temp_directory_path() / ("full-life-bench-" + std::to_string(::getpid()));
-    fs::create_directories(home / "sessions");
     photos(home);
-    sessions(home / "sessions");
+    sessions();
     vaultWork();
     std::error_code ec;
     fs::remove_all(home, ec);

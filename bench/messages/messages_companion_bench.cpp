@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
                 *std::min_element(reads.begin(), reads.end()), *std::max_element(reads.begin(), reads.end()));
 
     ui::test::ViewWorkspace home;
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     auto& facet = *home.model().messagesCompanion();
     facet.setContactsSource(std::make_shared<messages::NoContactsSource>());
     facet.chooseDatabase(QString::fromStdString(database.string()));

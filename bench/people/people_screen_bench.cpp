@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QApplication app(argc, argv);
     velmora::ui::test::ViewWorkspace home;
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     auto& people = *home.model().people();
     using Role = velmora::relationships::RelationshipRole;
     const Role roles[] = {Role::friend_, Role::family, Role::coworker, Role::currentRomantic, Role::unconfirmed};

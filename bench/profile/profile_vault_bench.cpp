@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     model.setPhase(velmora::app::AppModel::Phase::signedIn);
     velmora::records::VelmoraUser user;
     user.id = "bench-user";
-    model.workspace()->loadSignedInFallbackState(user);
+    QCoro::waitFor(model.workspace()->loadSignedInFallbackState(user));
     const std::string owner = model.workspace()->sessionOwnerKeys().front();
     QElapsedTimer publish;
     publish.start();

@@ -216,6 +216,34 @@ TEST(WorkspaceLock, ALockDuringTheSnapshotFetchDropsTheSnapshot) {
     EXPECT_EQ(model.phase(), AppModel::Phase::signedIn);
 }
 
+// The sessions are read on the writer thread: a lock while they are read publishes none of
+// them, and its forgetting runs after the read, so nothing decrypted outlives it.
+TEST(WorkspaceLock, ALockWhileTheSessionsAreReadLeavesThemUnshownAndForgotten) {
+    AppTestHome home;
+    auto workspace = home.makeWorkspace();
+    AppModel& model = workspace->appModel();
+    auto& facet = *model.workspace();
+    runTask(facet.bootstrapIfNeeded(true));
+    const auto key = *facet.guestWorkspaceOwnerKey;
+    const auto& store = *model.services().localConversationStore;
+    store.save(session("s1", 5), key);
+    store.forgetDecoded();
+
+    auto load = facet.loadLocalSessions();
+    EXPECT_TRUE(model.localSessions().isEmpty());  // the main thread only publishes what was read
+    facet.lockPrivateWorkspace();
+    runTask(std::move(load));
+    facet.sessionWriter().waitForDone();
+    EXPECT_TRUE(model.localSessions().isEmpty());
+    EXPECT_TRUE(facet.privateState().localSessions.empty());
+    const auto decodes = store.activity().fileDecodes;
+    static_cast<void>(store.loadSessions(key));
+    EXPECT_EQ(store.activity().fileDecodes, decodes + 1);
+
+    runTask(facet.reloadPrivateWorkspaceAfterUnlock());
+    EXPECT_EQ(model.localSessions().size(), 1);
+}
+
 TEST(WorkspaceSessions, ClaimedGuestSessionsAreCopiedToThePrimaryKeyOnlyWhenNewer) {
     const auto older = session("a", 30);
     const auto newer = session("a", 5);
@@ -329,7 +357,7 @@ TEST(WorkspacePublishing, SharesTheVaultMeasuresItsFileOnceAndListsSessionsWitho
     auto workspace = home.makeWorkspace();
     AppModel& model = workspace->appModel();
     auto& facet = *model.workspace();
-    facet.loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(facet.loadLocalOnlyWorkspace(true));
     const auto keys = facet.sessionOwnerKeys();
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(facet.localDataVaultStorageLabel(), "0 KB stored locally");

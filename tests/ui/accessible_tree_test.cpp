@@ -209,7 +209,7 @@ double accentShare(const QImage& image, const QQuickItem* ring, qreal scale) {
 // Tab walks the chat screen in reading order (the sidebar, the header, the composer), and each
 // control it reaches draws the accent ring, seen in the window's picture.
 TEST_F(AccessibleTree, TabWalksTheChatScreenAndEachControlReachedShowsItsRing) {
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     QQuickWindow* window = harness.showWindow("App/MainWindow.qml", home.objects());
     ASSERT_NE(window, nullptr);
     harness.settle();
@@ -255,7 +255,7 @@ TEST_F(AccessibleTree, TabWalksTheChatScreenAndEachControlReachedShowsItsRing) {
 // and lens as checkable and checked. (Over AT-SPI, where Qt writes each button's own states over
 // the views' when the bridge starts, the drive of the real program checks the same.)
 TEST_F(AccessibleTree, ChosenPresetAndLensAreHeardCheckedWhenAScreenReaderStartsLate) {
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     QAccessible::setActive(false);
     QQuickWindow* window = harness.showWindow("App/MainWindow.qml", home.objects());
     ASSERT_NE(window, nullptr);

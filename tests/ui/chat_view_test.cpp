@@ -51,7 +51,7 @@ protected:
         harness.takeWarnings();
         home.installModel(inference::LocalModelDescriptor::gemma3270M());
         home.installModel(inference::LocalModelDescriptor::qwen3_0_6B(), false);
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
         home.markActiveModelVerified();
     }
     void TearDown() override {
@@ -519,7 +519,7 @@ TEST(ChatViewWithService, AThinkingOnlyReplyShowsItsThinkingAndSaysThereWasNoAns
         d.inferenceTransportOptions->serviceExecutable = VELMORA_SCRIPTED_SERVICE;
     });
     home.installModel(inference::LocalModelDescriptor::gemma3270M());
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     home.markActiveModelVerified();
     QQuickItem* chat = harness.show("Chat/ChatView.qml", {{"appModel", QVariant::fromValue(&home.model())}}, 1366, 768);
     ASSERT_NE(chat, nullptr);
@@ -585,7 +585,7 @@ TEST(ChatViewInShell, WithNoModelTheMessageFieldKeepsWhatIsTypedAndSendSaysWhy) 
     ViewHarness& harness = ViewHarness::shared();
     harness.takeWarnings();
     ViewWorkspace home;
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     home.model().setPhase(app::AppModel::Phase::localOnly);
     QVariantMap properties = home.objects();
     properties.insert("accountServerHost", "api.velmora.app");

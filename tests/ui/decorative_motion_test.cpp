@@ -200,7 +200,7 @@ class DecorativeMotion : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.takeWarnings();
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
         preferences()->setReduceMotion(false);
     }
     void TearDown() override {

@@ -37,7 +37,7 @@ protected:
         QAccessible::setActive(true);
         harness.takeWarnings();
         home.installModel(inference::LocalModelDescriptor::gemma3270M());
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     }
     void TearDown() override {
         harness.closeAll();

@@ -37,7 +37,7 @@ protected:
     explicit DossierView(ViewWorkspace::Options options) : home(std::move(options)) {}
     void SetUp() override {
         harness.takeWarnings();
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
         usePictures();
     }
     void TearDown() override {
@@ -891,7 +891,7 @@ TEST_F(DossierView, AKeepsakeAndAVerdictMadeInTheViewsSurviveARestart) {
         harness.closeAll();
     }
     home.restart();
-    home.model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     usePictures();
     // What the private workspace's load reads for its owner: the people file and the world model.
     const auto owner = workspace().sessionOwnerKeys().front();

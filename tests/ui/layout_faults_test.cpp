@@ -81,7 +81,7 @@ TEST_F(LayoutFaults, TheSignedInSidebarAtLaptopHeightShowsThreadsAndTheVersionCa
     records::VelmoraUser user;
     user.id = "user-1";
     user.createdAt = "2024-01-01T00:00:00Z";
-    model().workspace()->loadSignedInFallbackState(user);
+    QCoro::waitFor(model().workspace()->loadSignedInFallbackState(user));
     model().setPhase(Phase::signedIn);
     model().setLocalSessions(sessions(7));
     QVariantMap properties = home.objects();

@@ -35,7 +35,7 @@ protected:
         records::VelmoraUser user;
         user.id = "user-1";
         user.createdAt = "2024-01-01T00:00:00Z";
-        home.model().workspace()->loadSignedInFallbackState(user);
+        QCoro::waitFor(home.model().workspace()->loadSignedInFallbackState(user));
         home.model().setPhase(Phase::signedIn);
         ASSERT_TRUE(settleUntil([&] { return !home.model().lifeContextAccessStates().isEmpty(); }));
     }

@@ -167,7 +167,7 @@ TEST(LinuxWording, EveryPageAndSheetInBothPhasesSaysOnlyWhatIsTrueHere) {
         records::VelmoraUser user;
         user.id = "user-1";
         user.email = "ann@example.com";
-        home.model().workspace()->loadSignedInFallbackState(user);
+        QCoro::waitFor(home.model().workspace()->loadSignedInFallbackState(user));
     };
     const auto withPerson = [signIn](ViewWorkspace& home) {
         signIn(home);
@@ -195,7 +195,7 @@ TEST(LinuxWording, EveryPageAndSheetInBothPhasesSaysOnlyWhatIsTrueHere) {
         {"chat-experimental", Phase::localOnly, true, experimental, true},
         {"chat-tools", Phase::localOnly, true, gemma, true, {"chatToolsToggle", "utility.runtime"}},
         {"chat-composer-tools", Phase::localOnly, true, gemma, true, {"composerToolsToggle"},
-         [](ViewWorkspace& home) { home.model().workspace()->loadLocalOnlyWorkspace(true); }},
+         [](ViewWorkspace& home) { QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true)); }},
         {"chat-no-model-tools", Phase::localOnly, false, nullptr, false, {"chatToolsToggle"}},
         {"chat-runtime-missing-tools", Phase::localOnly, false, gemma, false, {"chatToolsToggle"}},
         {"chat-experimental-tools", Phase::localOnly, true, experimental, true, {"chatToolsToggle"}},

@@ -139,7 +139,7 @@ protected:
     explicit MessagesView(ViewWorkspace::Options options) : home(std::move(options)) {}
     void SetUp() override {
         harness.takeWarnings();
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
         std::filesystem::create_directories(home.folder / "Pictures");
         people().photoReferences =
             std::make_shared<relationships::RelationshipPhotoReferenceService>(home.folder / "Pictures");

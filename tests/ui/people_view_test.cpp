@@ -28,7 +28,7 @@ class PeopleView : public ::testing::Test {
 protected:
     void SetUp() override {
         harness.takeWarnings();
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
         people().photoReferences =
             std::make_shared<relationships::RelationshipPhotoReferenceService>(home.folder / "Pictures");
     }

@@ -78,7 +78,7 @@ protected:
     // Signed in; the account's snapshot as a sync would publish it.
     void signIn(std::optional<assistant::PersonalizationSnapshot> snapshot) {
         model().setPhase(Phase::signedIn);
-        model().workspace()->loadSignedInFallbackState(ann());
+        QCoro::waitFor(model().workspace()->loadSignedInFallbackState(ann()));
         ASSERT_FALSE(model().workspace()->sessionOwnerKeys().empty());
         if (snapshot) model().workspace()->publishPersonalization(std::move(snapshot));
     }

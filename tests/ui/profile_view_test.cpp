@@ -238,7 +238,7 @@ protected:
         records::VelmoraUser user;
         user.id = "user-1";
         user.email = "ann@example.com";
-        model().workspace()->loadSignedInFallbackState(user);
+        QCoro::waitFor(model().workspace()->loadSignedInFallbackState(user));
         ASSERT_FALSE(model().workspace()->sessionOwnerKeys().empty());
     }
     std::string owner() { return model().workspace()->sessionOwnerKeys().front(); }
@@ -271,7 +271,7 @@ protected:
 };
 
 TEST_F(ProfileView, AGuestSeesNoProfilePage) {
-    model().workspace()->loadLocalOnlyWorkspace(true);
+    QCoro::waitFor(model().workspace()->loadLocalOnlyWorkspace(true));
     QQuickItem* root = showProfile();
     ASSERT_NE(root, nullptr);
     EXPECT_FALSE(isShown(root, "profilePage"));
@@ -745,7 +745,7 @@ void storeSessions(app::AppModel& model, const std::string& owner, int count) {
         session.messages = {thought};
         model.services().localConversationStore->save(session, owner);
     }
-    model.workspace()->loadLocalSessions();
+    QCoro::waitFor(model.workspace()->loadLocalSessions());
 }
 
 bool checked(QObject* root, const QString& name) { return findNamed(root, name)->property("checked").toBool(); }

@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         harness.takeWarnings();
         home.installModel(inference::LocalModelDescriptor::gemma3270M());
-        home.model().workspace()->loadLocalOnlyWorkspace(true);
+        QCoro::waitFor(home.model().workspace()->loadLocalOnlyWorkspace(true));
     }
     void TearDown() override {
         harness.closeAll();

@@ -294,7 +294,7 @@ QCoro::Task<> AccountFacet::verifyCodeAsync() {
     } catch (const std::exception& error) {
         loadWarning = QString::fromUtf8(account_form::kContextNotSyncedWarning) + error.what();
     }
-    if (!loadWarning.isNull()) workspace_.loadSignedInFallbackState(*user);
+    if (!loadWarning.isNull()) co_await workspace_.loadSignedInFallbackState(*user);
 
     model_.setPhase(AppModel::Phase::signedIn);
     workspace_.guestWorkspaceOwnerKey.reset();
@@ -340,7 +340,7 @@ QCoro::Task<> AccountFacet::signOutAsync() {
     co_await work;
     workspace_.clearSignedInState();
     resetAuthFlow();
-    workspace_.loadLocalOnlyWorkspace(workspace_.privateWorkspaceLoadAllowed());
+    co_await workspace_.loadLocalOnlyWorkspace(workspace_.privateWorkspaceLoadAllowed());
 }
 
 }  // namespace velmora::app

@@ -58,7 +58,6 @@ QVariantMap starterVariant(const chat::LocalPlaygroundStarter& starter) {
 ChatFacet::ChatFacet(AppModel& model, AppServices& services, WorkspaceFacet& workspace)
     : QObject(&model), model_(model), services_(services), workspace_(workspace),
       people_(std::make_shared<chat::NoPeopleContext>()) {
-    sessionWriter_.setMaxThreadCount(1);
     // First of all connections: the views re-read on this signal and must find the cache empty.
     connect(this, &ChatFacet::chatStateChanged, this, [this] {
         viewState_.reset();
@@ -140,7 +139,7 @@ void ChatFacet::forgetDecodedSessions() {
     // Saves still queued finish first (nothing the user wrote is lost), then the decrypted
     // sessions the store keeps go too.
     auto store = services_.localConversationStore;
-    static_cast<void>(QtConcurrent::run(&sessionWriter_, [store] { store->forgetDecoded(); }));
+    static_cast<void>(QtConcurrent::run(&workspace_.sessionWriter(), [store] { store->forgetDecoded(); }));
 }
 
 void ChatFacet::start(QCoro::Task<> task) { QCoro::connect(std::move(task), this, [] {}); }

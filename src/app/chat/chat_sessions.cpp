@@ -59,7 +59,7 @@ QCoro::Task<> ChatFacet::storeSelection(storage::LocalConversationActiveSelectio
     auto store = services_.localConversationStore;
     auto write = [store, selection, ownerKey, lane] { store->saveActiveSelection(selection, ownerKey, lane); };
     try {
-        co_await runOnWorker(std::move(write), &sessionWriter_);
+        co_await runOnWorker(std::move(write), &workspace_.sessionWriter());
     } catch (const std::exception& error) {
         if (self && generation == sessionGeneration_) reportStoreFailure(error);
     }
@@ -150,7 +150,7 @@ QCoro::Task<> ChatFacet::storeSession(std::shared_ptr<const storage::LocalConver
     std::optional<storage::LocalConversationSession> stored;
     std::exception_ptr failure;
     try {
-        stored = co_await runOnWorker(std::move(write), &sessionWriter_);
+        stored = co_await runOnWorker(std::move(write), &workspace_.sessionWriter());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -228,7 +228,7 @@ void ChatFacet::restoreLatestLocalSessionIfAvailable() {
     const auto lane = s.selectedConversationSource;
     const auto& sessions = localSessionsValue();
     // The selection is read as the queued writes leave it.
-    sessionWriter_.waitForDone();
+    workspace_.sessionWriter().waitForDone();
     const auto onLane = [&](const storage::LocalConversationSession& x) {
         return x.source == lane || (isLocalLane(lane) && x.source == kSessionLane);
     };
@@ -405,7 +405,7 @@ QCoro::Task<bool> ChatFacet::removeOnSessionWriter(std::function<void()> remove,
     ++sessionSavesInFlight_;
     bool removed = true;
     try {
-        co_await runOnWorker(std::move(remove), &sessionWriter_);
+        co_await runOnWorker(std::move(remove), &workspace_.sessionWriter());
     } catch (const std::exception& error) {
         removed = false;
         if (self && generation == sessionGeneration_) reportStoreFailure(error);

@@ -2,7 +2,7 @@
 #include <map>
 
 #include "app/app_services.h"
-#include "app/workspace/workspace_facet.h"
+#include "app/workspace/workspace_reads.h"
 
 namespace velmora::app {
 
@@ -53,23 +53,48 @@ std::vector<std::string> WorkspaceFacet::sessionOwnerKeys() const {
     return keys;
 }
 
-void WorkspaceFacet::loadLocalSessions() {
+namespace {
+
+// Every owner key's sessions, merged; with more than one key, the ones the primary key lacks (or
+// holds older) are copied under it in one write.
+std::vector<storage::LocalConversationSession> readLocalSessions(const storage::LocalConversationStore& store,
+                                                                 const std::vector<std::string>& keys) {
+    std::vector<std::vector<storage::LocalConversationSession>> perOwner;
+    for (const auto& key : keys) store.migrateLegacyConversationLanesToPrivateTolva(key);
+    for (const auto& key : keys) perOwner.push_back(store.loadSessions(key));
+    auto merged = mergedLocalSessions(perOwner);
+    if (keys.size() > 1 && !merged.empty()) {
+        const auto& primary = keys.front();
+        store.saveAll(sessionsToCopyToPrimaryOwner(merged, store.loadSessions(primary)), primary);
+    }
+    return merged;
+}
+
+}  // namespace
+
+void WorkspaceFacet::dropLocalSessions() {
+    ++loadGeneration_;
+    publishLocalSessions({});
+}
+
+QCoro::Task<> WorkspaceFacet::loadLocalSessions() {
     const auto keys = sessionOwnerKeys();
+    const quint64 load = loadGeneration_;
     if (keys.empty()) {
         publishLocalSessions({});
         model_.setActiveLocalSessionID(QString());
-        return;
+        co_return;
     }
-    try {
-        const auto& store = *services_.localConversationStore;
-        std::vector<std::vector<storage::LocalConversationSession>> perOwner;
-        for (const auto& key : keys) store.migrateLegacyConversationLanesToPrivateTolva(key);
-        for (const auto& key : keys) perOwner.push_back(store.loadSessions(key));
-        publishLocalSessions(mergedLocalSessions(perOwner));
-        migrateLocalSessionsToPrimaryOwnerIfNeeded(state_.localSessions, keys);
-    } catch (const std::exception&) {
-        surfacePrivateMemoryAccessFailure(true);
-        return;
+    auto store = services_.localConversationStore;
+    for (;;) {
+        const auto before = state_.localSessions.shared();
+        auto read = [store, keys] { return readLocalSessions(*store, keys); };
+        auto sessions = co_await readForLoad(std::move(read), load, &sessionWriter_);
+        if (!sessions) co_return;
+        // A save published while the files were read: read again (from the store's decoded copy).
+        if (state_.localSessions.shared() != before) continue;
+        publishLocalSessions(std::move(*sessions));
+        break;
     }
     const QString active = model_.activeLocalSessionID();
     if (!active.isNull()) {
@@ -77,15 +102,6 @@ void WorkspaceFacet::loadLocalSessions() {
                                        [&](const auto& s) { return s.id == active.toStdString(); });
         if (!found) model_.setActiveLocalSessionID(QString());
     }
-}
-
-void WorkspaceFacet::migrateLocalSessionsToPrimaryOwnerIfNeeded(
-    const std::vector<storage::LocalConversationSession>& sessions, const std::vector<std::string>& ownerKeys) {
-    if (ownerKeys.size() < 2 || sessions.empty()) return;
-    const auto& store = *services_.localConversationStore;
-    const auto& primary = ownerKeys.front();
-    // One write of the primary owner's list, however many sessions it takes in.
-    store.saveAll(sessionsToCopyToPrimaryOwner(sessions, store.loadSessions(primary)), primary);
 }
 
 }  // namespace velmora::app

@@ -9,6 +9,7 @@
 #include "app/json_variant.h"
 #include "app/vault/vault_facet.h"
 #include "app/worker.h"
+#include "app/workspace/workspace_reads.h"
 #include "app/workspace/world_model_consolidation.h"
 
 namespace velmora::app {
@@ -31,6 +32,7 @@ WorkspaceFacet::WorkspaceFacet(AppModel& model, AppServices& services)
     : QObject(&model), model_(model), services_(services),
       worldModelConsolidation_(new WorldModelConsolidation(model, services, *this)) {
     worldModelWriter_.setMaxThreadCount(1);
+    sessionWriter_.setMaxThreadCount(1);
     connect(&model_, &AppModel::localDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
     connect(&model_, &AppModel::isSyncingLocalDataVaultChanged, this, &WorkspaceFacet::vaultTextsChanged);
     refreshVaultTexts();
@@ -85,7 +87,7 @@ QCoro::Task<> WorkspaceFacet::restoreSession(bool allowsPrivateWorkspace) {
         if (hooks_.stopActivityTracking) hooks_.stopActivityTracking();
         forgetTimeline();
         resetPrivateState();
-        loadLocalOnlyWorkspace(allowsPrivateWorkspace);
+        co_await loadLocalOnlyWorkspace(allowsPrivateWorkspace);
         co_return;
     }
 
@@ -120,7 +122,7 @@ QCoro::Task<> WorkspaceFacet::restoreSession(bool allowsPrivateWorkspace) {
     }
     resetPrivateState();
     forgetTimeline();
-    loadLocalOnlyWorkspace(allowsPrivateWorkspace);
+    co_await loadLocalOnlyWorkspace(allowsPrivateWorkspace);
     model_.setErrorMessage(failure);
 }
 
@@ -131,7 +133,7 @@ void WorkspaceFacet::forgetTimeline() {
 }
 
 void WorkspaceFacet::resetPrivateState() {
-    publishLocalSessions({});
+    dropLocalSessions();
     dropVaultPeopleAndWorldModel();
     model_.setPrivateMemoryAccessNotice(QString());
     dropWallets();
@@ -144,36 +146,47 @@ void WorkspaceFacet::resetPrivateState() {
 
 QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUser> fallbackUser) {
     if (!privateWorkspaceLoadAllowed_) co_return;
+    QPointer<WorkspaceFacet> self(this);
     const quint64 generation = lockGeneration_;
+    const quint64 load = ++loadGeneration_;
     auto client = services_.apiClient;
-    auto work = runOnWorker([client, fallbackUser] { return client->loadSnapshot(fallbackUser); });
-    const auto sources = co_await work;
+    auto guests = services_.guestWorkspaceStore;
+    auto fetch = [client, guests, fallbackUser] {
+        auto sources = client->loadSnapshot(fallbackUser);
+        auto claimed = guests->claimedOwnerKeys(sources.user.id);
+        return std::pair(std::move(sources), std::move(claimed));
+    };
+    auto work = runOnWorker(std::move(fetch));
+    auto fetched = co_await work;
     // A lock taken during the fetch wins: the snapshot is dropped unseen.
-    if (!privateWorkspaceLoadAllowed_ || generation != lockGeneration_) co_return;
-    claimedGuestOwnerKeys = services_.guestWorkspaceStore->claimedOwnerKeys(sources.user.id);
+    if (!self || !privateWorkspaceLoadAllowed_ || generation != lockGeneration_ || load != loadGeneration_) co_return;
+    const auto& sources = fetched.first;
+    claimedGuestOwnerKeys = std::move(fetched.second);
     const auto snapshot = snapshotFrom(sources);
     lastKnownUser_ = sources.user;
     publishPersonalization(snapshot);
     soloThreadId = sources.recentSoloThread ? std::optional(sources.recentSoloThread->thread.id) : std::nullopt;
     model_.setPrivateMemoryAccessNotice(QString());
-    loadLocalSessions();
+    co_await loadLocalSessions();
+    if (!self || load != loadGeneration_) co_return;
     if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
     co_await finishWorkspaceLoad(snapshot, true);
 }
 
-void WorkspaceFacet::loadSignedInFallbackState(const records::VelmoraUser& user) {
-    if (!privateWorkspaceLoadAllowed_) return;
-    try {
-        claimedGuestOwnerKeys = services_.guestWorkspaceStore->claimedOwnerKeys(user.id);
-    } catch (const std::exception&) {
-        surfacePrivateMemoryAccessFailure(true);
-        return;
-    }
+QCoro::Task<> WorkspaceFacet::loadSignedInFallbackState(records::VelmoraUser user) {
+    if (!privateWorkspaceLoadAllowed_) co_return;
+    QPointer<WorkspaceFacet> self(this);
+    const quint64 load = ++loadGeneration_;
+    auto read = [guests = services_.guestWorkspaceStore, id = user.id] { return guests->claimedOwnerKeys(id); };
+    auto claimed = co_await readForLoad(std::move(read), load, workerPool());
+    if (!claimed) co_return;
+    claimedGuestOwnerKeys = std::move(*claimed);
     const auto snapshot = assistant::PersonalizationBuilder::build(user, {}, {}, {}, std::nullopt);
     lastKnownUser_ = user;
     publishPersonalization(snapshot);
     soloThreadId.reset();
-    loadLocalSessions();
+    co_await loadLocalSessions();
+    if (!self || load != loadGeneration_) co_return;
     if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
     QCoro::connect(finishWorkspaceLoad(snapshot, false), this, [] {});
 }
@@ -307,29 +320,29 @@ QCoro::Task<> WorkspaceFacet::loadLocalDataVault(bool checkSyncFirst) {
     startBackgroundVaultSyncUnlessRecent(checkSyncFirst);
 }
 
-void WorkspaceFacet::loadLocalOnlyWorkspace(bool allowsPrivateWorkspace) {
+QCoro::Task<> WorkspaceFacet::loadLocalOnlyWorkspace(bool allowsPrivateWorkspace) {
+    QPointer<WorkspaceFacet> self(this);
+    const quint64 load = ++loadGeneration_;
     privateWorkspaceLoadAllowed_ = allowsPrivateWorkspace;
     model_.setPhase(AppModel::Phase::localOnly);
     model_.setSelectedConversationSource(QStringLiteral("PRIVATE_TOLVA"));
     model_.setSelectedVelmoraReplyPath(AppModel::VelmoraReplyPath::localTolva);
     claimedGuestOwnerKeys.clear();
-    if (!allowsPrivateWorkspace) return;
+    if (!allowsPrivateWorkspace) co_return;
 
-    std::string ownerKey;
-    try {
-        const auto& store = *services_.guestWorkspaceStore;
-        const auto guestState = store.load();
-        store.save(guestState);  // keeps a newly made guest owner from now on
-        ownerKey = guestState.currentOwner;
-    } catch (const std::exception&) {
-        surfacePrivateMemoryAccessFailure(true);
-        return;
-    }
-    guestWorkspaceOwnerKey = ownerKey;
-    const auto snapshot = assistant::PersonalizationBuilder::localOnly(ownerKey);
+    auto read = [store = services_.guestWorkspaceStore] {
+        const auto guestState = store->load();
+        store->save(guestState);  // keeps a newly made guest owner from now on
+        return guestState.currentOwner;
+    };
+    const auto ownerKey = co_await readForLoad(std::move(read), load, workerPool());
+    if (!ownerKey) co_return;
+    guestWorkspaceOwnerKey = *ownerKey;
+    const auto snapshot = assistant::PersonalizationBuilder::localOnly(*ownerKey);
     publishPersonalization(snapshot);
     soloThreadId.reset();
-    loadLocalSessions();
+    co_await loadLocalSessions();
+    if (!self || load != loadGeneration_) co_return;
     if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
     publishMessages(currentMessages(snapshot));
     const bool modelReady = model_.localModelStatus().value(QStringLiteral("kind")).toString() == "ready";

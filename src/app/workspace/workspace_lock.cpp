@@ -50,7 +50,7 @@ void WorkspaceFacet::lockPrivateWorkspace() {
     model_.setLocalGeneratedImages({});
     model_.setLastGeneratedLocalImage({});
     model_.setLocalImageGenerationMessage(QString());
-    publishLocalSessions({});
+    dropLocalSessions();
     model_.setActiveLocalSessionID(QString());
     publishMessages({});
 
@@ -78,7 +78,7 @@ QCoro::Task<> WorkspaceFacet::reloadPrivateWorkspaceAfterUnlock() {
     if (!model_.hasOpenWorkspace()) co_return;
     privateWorkspaceLoadAllowed_ = true;
     if (model_.phase() == AppModel::Phase::localOnly) {
-        loadLocalOnlyWorkspace(true);
+        co_await loadLocalOnlyWorkspace(true);
         co_return;
     }
     QString failure;
@@ -92,7 +92,7 @@ QCoro::Task<> WorkspaceFacet::reloadPrivateWorkspaceAfterUnlock() {
     // unlocked: reopen it under the last known account, as sign-in does when sync fails.
     if (lastKnownUser_) {
         const auto user = *lastKnownUser_;
-        loadSignedInFallbackState(user);
+        co_await loadSignedInFallbackState(user);
         model_.setAssistantWarning(
             mergeWarnings(QString::fromUtf8(account_form::kContextNotSyncedWarning) + failure,
                           model_.assistantWarning()));
@@ -123,7 +123,7 @@ void WorkspaceFacet::clearSignedInState() {
     model_.setSelectedTab(AppModel::SignedInTab::chat);
     model_.setPhase(AppModel::Phase::signedOut);
     model_.setActiveLocalReplyLens({});
-    publishLocalSessions({});
+    dropLocalSessions();
     model_.setActiveLocalSessionID(QString());
     model_.setLocalRecoveryState({});
     pendingRetryContent.reset();

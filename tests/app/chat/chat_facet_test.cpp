@@ -151,7 +151,7 @@ TEST(ChatSessions, ASessionSavedOnTheVelmoraLaneIsFoundThereAfterAReload) {
     ASSERT_FALSE(saved.isEmpty()) << c.model().errorMessage().toStdString();
 
     // A restart: the sessions are read again (old lanes relabelled) and one is chosen for the lane.
-    c.facet().loadLocalSessions();
+    QCoro::waitFor(c.facet().loadLocalSessions());
     c.model().setActiveLocalSessionID(QString());
     c.chat().restoreLatestLocalSessionIfAvailable();
     EXPECT_EQ(c.model().activeLocalSessionID(), saved);
@@ -443,7 +443,7 @@ TEST(ChatSessions, ASaveEncodesOnlyItsSessionAndReadsNothingBack) {
     }
     // A restart reads the file once.
     store.forgetDecoded();
-    c.facet().loadLocalSessions();
+    QCoro::waitFor(c.facet().loadLocalSessions());
     ASSERT_EQ(c.chat().localSessionsValue().size(), 3u);
     const auto before = store.activity();
 

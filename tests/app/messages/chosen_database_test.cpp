@@ -42,7 +42,7 @@ protected:
         records::VelmoraUser user;
         user.id = "user-1";
         model().setPhase(AppModel::Phase::signedIn);
-        model().workspace()->loadSignedInFallbackState(user);
+        QCoro::waitFor(model().workspace()->loadSignedInFallbackState(user));
     }
     AppModel& model() const { return workspace->appModel(); }
     PeopleFacet& people() const { return *model().people(); }

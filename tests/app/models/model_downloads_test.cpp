@@ -337,7 +337,7 @@ TEST_F(ModelDownloads, TheStorageReportCountsTheImageFoldersOnceWithOrWithoutAnO
 
     // As after signing out with the private workspace not yet reopened: no owner key is known.
     h.model().workspace()->clearSignedInState();
-    h.model().workspace()->loadLocalOnlyWorkspace(false);
+    QCoro::waitFor(h.model().workspace()->loadLocalOnlyWorkspace(false));
     ASSERT_TRUE(h.model().workspace()->sessionOwnerKeys().empty());
     EXPECT_EQ(count(), folders());
     EXPECT_EQ(models.localStorageReportValue().localSessionsBytes, 0);

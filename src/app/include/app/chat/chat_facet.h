@@ -304,8 +304,6 @@ private:
     // The last user message the views were told of.
     QString announcedLastUserMessage_;
     mutable std::optional<assistant::RetrievalStrategySummary> retrievalSummary_;
-    // Session saves: one worker, so they reach the disk in the order they were asked for.
-    QThreadPool sessionWriter_;
     // Sessions asked to be saved and not yet applied to the published list, with their save's number.
     std::map<std::string, std::pair<quint64, std::shared_ptr<const storage::LocalConversationSession>>> unsavedSessions_;
     quint64 sessionSaveCount_ = 0;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/app_model.h"
@@ -43,11 +44,14 @@ public:
     Q_INVOKABLE void requestVelmoraConnection();
     bool canStartBackgroundWork(bool userRequested) const;
 
-    // Used by the account facet when signing in and out.
+    // Used by the account facet when signing in and out. Each reads its files on a worker and ends
+    // once the sessions are published; a lock, sign-out or later load meanwhile drops what it read.
     QCoro::Task<> loadSignedInState(std::optional<records::VelmoraUser> fallbackUser);
-    void loadSignedInFallbackState(const records::VelmoraUser& user);
-    void loadLocalOnlyWorkspace(bool allowsPrivateWorkspace);
-    void loadLocalSessions();
+    QCoro::Task<> loadSignedInFallbackState(records::VelmoraUser user);
+    QCoro::Task<> loadLocalOnlyWorkspace(bool allowsPrivateWorkspace);
+    // Reads every owner key's sessions on a worker (copying them under the primary key once) and
+    // publishes them, read again if a save was published meanwhile.
+    QCoro::Task<> loadLocalSessions();
     // Publishes the private state's parts the views read.
     void publishPersonalization(std::optional<assistant::PersonalizationSnapshot> snapshot);
     void publishMessages(std::vector<records::ChatBubble> messages);
@@ -110,6 +114,9 @@ public:
     bool privateWorkspaceLoadAllowed() const { return privateWorkspaceLoadAllowed_; }
     const PrivateWorkspace& privateState() const { return state_; }
     WorkspaceHooks& hooks() { return hooks_; }
+    // The one thread every read and write of the saved sessions runs on, in the order asked: a
+    // read never lands between a write's steps, and the lock's forgetting comes after both.
+    QThreadPool& sessionWriter() { return sessionWriter_; }
     // Shared by the facets that write the owner's vault files and by the clear.
     const std::shared_ptr<VaultFileWrites>& vaultFileWrites() const { return vaultFileWrites_; }
     // Every caller that adds evidence schedules its consolidation here.
@@ -147,8 +154,13 @@ private:
     void refreshTimeline(const assistant::PersonalizationSnapshot& snapshot);
     QCoro::Task<> loadLocalDataVault(bool checkSyncFirst);
     void startBackgroundVaultSyncUnlessRecent(bool checkSyncFirst);
-    void migrateLocalSessionsToPrimaryOwnerIfNeeded(const std::vector<storage::LocalConversationSession>& sessions,
-                                                    const std::vector<std::string>& ownerKeys);
+    // Bumps the load generation and publishes no sessions: a read under way is dropped.
+    void dropLocalSessions();
+    // Runs a load's `read` on `pool`: its result, or none once a later load, a lock or a sign-out
+    // overtook the load (then nothing else is done) or the read failed (the private-memory notice
+    // is shown). Defined in workspace_reads.h.
+    template <class Read>
+    QCoro::Task<std::optional<std::invoke_result_t<Read&>>> readForLoad(Read read, quint64 load, QThreadPool* pool);
     std::vector<records::ChatBubble> currentMessages(const assistant::PersonalizationSnapshot& snapshot) const;
     void startBackgroundVaultSync();
     void refreshVaultTexts();
@@ -170,6 +182,9 @@ private:
     bool privateWorkspaceLoadAllowed_ = true;
     // Bumped by every lock: a load that awaited the network across a lock drops its result.
     quint64 lockGeneration_ = 0;
+    // Bumped by every workspace load and every drop of the sessions: a load overtaken by another,
+    // a lock or a sign-out while it read its files drops what it read.
+    quint64 loadGeneration_ = 0;
     QString vaultSummary_;
     QString vaultStorageLabel_;
     // Bumped by every publication of the vault: a size measured for an older one is dropped.
@@ -180,6 +195,7 @@ private:
     quint64 worldModelRevision_ = 0;
     // The world model's one writer thread: its writes are stored and published in the order asked.
     QThreadPool worldModelWriter_;
+    QThreadPool sessionWriter_;
     // The sequence of the last written vault published: an earlier write that lands later is not shown.
     quint64 publishedVaultWrite_ = 0;
     int pendingWorldModelWrites_ = 0;
