@@ -1,27 +1,19 @@
 #include "app/platform_environment.h"
 
-
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "inference/device_capability.h"
+#include "platform/outside_file.h"
 
 namespace velmora::app {
 
 namespace {
 
-std::optional<std::string> firstLine(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    return line;
-}
-
 std::optional<long long> number(const std::filesystem::path& file) {
-    const auto line = firstLine(file);
+    const auto line = platform::readFirstLine(file);
     if (!line) return std::nullopt;
     try {
         return std::stoll(*line);
@@ -37,7 +29,7 @@ ThermalState zoneState(const std::filesystem::path& zone) {
     if (!temperature) return ThermalState::nominal;
     ThermalState state = ThermalState::nominal;
     for (int trip = 0; trip < 32; ++trip) {
-        const auto type = firstLine(zone / ("trip_point_" + std::to_string(trip) + "_type"));
+        const auto type = platform::readFirstLine(zone / ("trip_point_" + std::to_string(trip) + "_type"));
         if (!type) break;
         const auto limit = number(zone / ("trip_point_" + std::to_string(trip) + "_temp"));
         if (!limit || *limit <= 0 || *temperature < *limit) continue;
@@ -74,7 +66,7 @@ ThermalState LinuxPlatformEnvironment::thermalState() const {
 
 // power-profiles-daemon puts the firmware's platform profile to "low-power" in power-saver mode.
 bool LinuxPlatformEnvironment::isLowPowerModeEnabled() const {
-    const auto profile = firstLine(sysRoot_ / "firmware" / "acpi" / "platform_profile");
+    const auto profile = platform::readFirstLine(sysRoot_ / "firmware" / "acpi" / "platform_profile");
     return profile && *profile == "low-power";
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/outside_file.h"
 #include "platform/xdg.h"
 
 namespace velmora::inference {
@@ -21,13 +22,6 @@ namespace {
 bool isFolder(const fs::path& path) {
     std::error_code error;
     return fs::is_directory(path, error);
-}
-
-std::optional<std::string> firstLineOf(const fs::path& file) {
-    std::ifstream in(file);
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
-    return line;
 }
 
 // The kernel's "MemTotal:  8047576 kB", in bytes; 0 when it cannot be read.
@@ -54,7 +48,7 @@ bool isMemoryBlock(const std::string& name) {
 std::uint64_t installedMemoryBytes(const fs::path& sysRoot, const fs::path& procRoot) {
     const fs::path memory = sysRoot / "devices" / "system" / "memory";
     std::uint64_t blockSize = 0;
-    if (const auto text = firstLineOf(memory / "block_size_bytes")) {
+    if (const auto text = platform::readFirstLine(memory / "block_size_bytes")) {
         const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), blockSize, 16);
         if (error != std::errc{}) blockSize = 0;
     }
@@ -63,7 +57,7 @@ std::uint64_t installedMemoryBytes(const fs::path& sysRoot, const fs::path& proc
         std::error_code error;
         for (fs::directory_iterator it(memory, error), end; !error && it != end; it.increment(error)) {
             if (!isMemoryBlock(it->path().filename().string())) continue;
-            if (firstLineOf(it->path() / "online") == "1") ++online;
+            if (platform::readFirstLine(it->path() / "online") == "1") ++online;
         }
     }
     if (online > 0) return online * blockSize;

@@ -81,10 +81,7 @@ void PrivateInferenceServiceLauncher::endUnresponsiveService() {
     std::lock_guard lock(mutex_);
     if (pid_ == 0) return;
     // A stopped process ends on SIGKILL too.
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = 0;
+    killService();
     lifeline_.reset();
     lost_ = false;
 }
@@ -156,6 +153,10 @@ void PrivateInferenceServiceLauncher::stopService() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    killService();
+}
+
+void PrivateInferenceServiceLauncher::killService() {
     ::kill(pid_, SIGKILL);
     int status = 0;
     ::waitpid(pid_, &status, 0);

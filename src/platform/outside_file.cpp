@@ -118,6 +118,19 @@ std::string readOutsideFile(const fs::path& path, std::uint64_t maxBytes) {
     return OutsideFile::open(path, maxBytes).readAll();
 }
 
+std::optional<std::string> readFirstLine(const fs::path& path) {
+    try {
+        auto file = OutsideFile::open(path, 1 << 16);
+        OutsideLineReader lines(file, 4096);
+        std::string_view line;
+        bool truncated = false;
+        if (!lines.next(line, truncated)) return std::nullopt;
+        return std::string(line);
+    } catch (const OutsideFileError&) {
+        return std::nullopt;
+    }
+}
+
 OutsideLineReader::OutsideLineReader(OutsideFile& file, std::size_t maxLineBytes)
     : file_(file), maxLineBytes_(maxLineBytes), buffer_(maxLineBytes + (1 << 16), '\0') {}
 

@@ -242,28 +242,21 @@ std::vector<LocalConversationSession> LocalConversationStore::loadSessions(const
 LocalConversationSession LocalConversationStore::save(const LocalConversationSession& session,
                                                       const std::string& ownerKey) const {
     const std::lock_guard lock(mutex_);
-    auto& kept = decodedLocked(ownerKey);
-    // Kept as the file will hold it (text that is not UTF-8 replaced, dates as written).
-    CachedSession fresh{{}, encode(session.toJSON())};
-    ++activity_.sessionsEncoded;
-    fresh.session = LocalConversationSession::fromJSON(records::parseJSON(fresh.encoded));
-    std::vector<CachedSession*> order;
-    for (auto& cached : kept.sessions) {
-        if (cached.session.id != session.id) order.push_back(&cached);
-    }
-    order.push_back(&fresh);
-    sortNewestFirst(order, [](const CachedSession* s) { return s->session.updatedAt; });
-    auto stored = fresh.session;
-    persistLocked(std::move(order), ownerKey);
-    return stored;
+    return storeLocked(std::span(&session, 1), ownerKey);
 }
 
 void LocalConversationStore::saveAll(const std::vector<LocalConversationSession>& sessions,
                                      const std::string& ownerKey) const {
     if (sessions.empty()) return;
     const std::lock_guard lock(mutex_);
+    storeLocked(sessions, ownerKey);
+}
+
+LocalConversationSession LocalConversationStore::storeLocked(std::span<const LocalConversationSession> sessions,
+                                                             const std::string& ownerKey) const {
     auto& kept = decodedLocked(ownerKey);
-    // In the order given, the last of two with one id winning, as saves one by one would leave them.
+    // Kept as the file will hold them (text that is not UTF-8 replaced, dates as written), in the
+    // order given, the last of two with one id winning, as saves one by one would leave them.
     std::vector<CachedSession> fresh;
     std::map<std::string, std::size_t> latest;
     for (const auto& session : sessions) {
@@ -281,7 +274,9 @@ void LocalConversationStore::saveAll(const std::vector<LocalConversationSession>
         if (latest.at(sessions[i].id) == i) order.push_back(&fresh[i]);
     }
     sortNewestFirst(order, [](const CachedSession* s) { return s->session.updatedAt; });
+    auto last = fresh.back().session;
     persistLocked(std::move(order), ownerKey);
+    return last;
 }
 
 void LocalConversationStore::deleteSession(const std::string& sessionID, const std::string& ownerKey) const {

@@ -37,6 +37,8 @@ private:
     bool serviceRunning();   // reaps an exited service
     void startService();
     void stopService();
+    // Ends the service at once and reaps it; called with the mutex held.
+    void killService();
 
     std::filesystem::path executable_;
     std::chrono::milliseconds startTimeout_;

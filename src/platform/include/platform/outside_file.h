@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ private:
 
 // The whole file in one call.
 std::string readOutsideFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+// The first line of a small text file such as a kernel attribute, without its "\n"; none when
+// the file is empty or cannot be read.
+std::optional<std::string> readFirstLine(const std::filesystem::path& path);
 
 // Reads an outside file line by line in fixed memory: a line longer than maxLineBytes comes out
 // cut to that length with truncated set, its rest passed over unread into memory.

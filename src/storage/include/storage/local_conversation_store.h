@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ private:
     Decoded& decodedLocked(const std::string& ownerKey) const;
     // Writes the list in this order and keeps it as the owner's decoded sessions.
     void persistLocked(std::vector<CachedSession*> order, const std::string& ownerKey) const;
+    // Encodes the sessions and writes them into the owner's list; the last one as stored.
+    LocalConversationSession storeLocked(std::span<const LocalConversationSession> sessions,
+                                         const std::string& ownerKey) const;
     static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
 
     mutable std::mutex mutex_;
