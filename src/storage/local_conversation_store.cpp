@@ -1,7 +1,5 @@
 #include "storage/local_conversation_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -177,18 +175,10 @@ fs::path LocalConversationStore::legacyActiveSelectionURL(const std::string& own
     return localSessionsDirectory() / ("active-" + safeOwnerKey(ownerKey) + "-" + laneFileName(source) + ".json");
 }
 
-std::optional<LocalConversationStore::FileStamp> LocalConversationStore::stampOf(const fs::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                     static_cast<std::uint64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
-}
-
 LocalConversationStore::Decoded& LocalConversationStore::decodedLocked(const std::string& ownerKey) const {
     const auto url = encryptedSessionsURL(ownerKey);
     auto& kept = decoded_[ownerKey];
-    const auto before = stampOf(url);
+    const auto before = platform::fileStampOf(url);
     if (kept.stamp && kept.stamp == before) return kept;
     kept = {};
     const auto bytes = protectedStore_.read(url, legacySessionsURL(ownerKey), ownerKey, kSessionsPurpose,
@@ -206,7 +196,7 @@ LocalConversationStore::Decoded& LocalConversationStore::decodedLocked(const std
     kept.sessions = std::move(sessions);
     // Kept only when nothing replaced the file while it was read (a legacy twin just
     // migrated is read again next time, once).
-    const auto after = stampOf(url);
+    const auto after = platform::fileStampOf(url);
     if (before && after == before) kept.stamp = after;
     return kept;
 }
@@ -226,7 +216,7 @@ void LocalConversationStore::persistLocked(std::vector<CachedSession*> order, co
     removeStaleCopy(protectedStore_, legacySessionsURL(ownerKey));
 
     Decoded written;
-    written.stamp = stampOf(url);
+    written.stamp = platform::fileStampOf(url);
     written.sessions.reserve(order.size());
     for (auto* cached : order) written.sessions.push_back(std::move(*cached));
     decoded_[ownerKey] = std::move(written);

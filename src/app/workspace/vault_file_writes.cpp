@@ -1,7 +1,5 @@
 #include "app/workspace/vault_file_writes.h"
 
-#include <sys/stat.h>
-
 #include "app/worker.h"
 
 namespace velmora::app {
@@ -10,19 +8,7 @@ namespace kept_files {
 
 Stamps stampsOf(const std::vector<std::filesystem::path>& files) {
     Stamps stamps;
-    for (const auto& file : files) {
-        struct stat info {};
-        FileStamp stamp;
-        if (::stat(file.c_str(), &info) == 0) {
-            stamp = {true,
-                     static_cast<unsigned long long>(info.st_dev),
-                     static_cast<unsigned long long>(info.st_ino),
-                     static_cast<long long>(info.st_size),
-                     static_cast<long long>(info.st_mtim.tv_sec),
-                     static_cast<long long>(info.st_mtim.tv_nsec)};
-        }
-        stamps.push_back(stamp);
-    }
+    for (const auto& file : files) stamps.push_back(platform::fileStampOf(file));
     return stamps;
 }
 

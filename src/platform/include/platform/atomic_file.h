@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,16 @@ void createPrivateDirectories(const std::filesystem::path& folder);
 
 // Reads a whole file.
 std::string readFile(const std::filesystem::path& path);
+
+// Which file is at a path: a rewrite (always a rename) or a removal changes it. A copy kept in
+// memory is current while its file's stamp is unchanged.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// None when nothing is there.
+std::optional<FileStamp> fileStampOf(const std::filesystem::path& path);
 
 // Writes into a fresh temporary file beside the target (".<name>.tmp-XXXXXX"); commit()
 // makes it the target. A writer destroyed before commit() removes its temporary file,

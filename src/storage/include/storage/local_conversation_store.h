@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "storage/local_conversation_session.h"
 #include "storage/protected_local_data_store.h"
 
@@ -84,13 +85,8 @@ private:
         // The session as the file holds it; empty until first needed.
         std::string encoded;
     };
-    struct FileStamp {
-        std::uint64_t device = 0, inode = 0, size = 0;
-        std::int64_t modifiedNanoseconds = 0;
-        bool operator==(const FileStamp&) const = default;
-    };
     struct Decoded {
-        std::optional<FileStamp> stamp;
+        std::optional<platform::FileStamp> stamp;
         std::vector<CachedSession> sessions;
     };
 
@@ -101,7 +97,6 @@ private:
     // Encodes the sessions and writes them into the owner's list; the last one as stored.
     LocalConversationSession storeLocked(std::span<const LocalConversationSession> sessions,
                                          const std::string& ownerKey) const;
-    static std::optional<FileStamp> stampOf(const std::filesystem::path& file);
 
     mutable std::mutex mutex_;
     mutable std::map<std::string, Decoded> decoded_;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "vault/local_data_vault.h"
 #include "vault/local_data_vault_store.h"
 #include "worldmodel/personal_world_model.h"
@@ -22,14 +23,8 @@ namespace velmora::app {
 // the class undefined.
 namespace kept_files {
 
-// Which file a copy was made from: a rewrite (always a rename) or a removal changes it.
-struct FileStamp {
-    bool exists = false;
-    unsigned long long device = 0, inode = 0;
-    long long size = 0, seconds = 0, nanoseconds = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-using Stamps = std::vector<FileStamp>;
+// Which files a copy was made from, in order (none where a file was missing).
+using Stamps = std::vector<std::optional<platform::FileStamp>>;
 Stamps stampsOf(const std::vector<std::filesystem::path>& files);
 template <class T>
 struct Copy {
@@ -108,7 +103,6 @@ public:
     static void dropCopiesAfterLock(std::shared_ptr<VaultFileWrites> files);
 
 private:
-    using FileStamp = kept_files::FileStamp;
     using Stamps = kept_files::Stamps;
     template <class T>
     using Copy = kept_files::Copy<T>;
