@@ -1,6 +1,7 @@
 # Test sources whose file-local helpers share names with another's in the same batch, or that
 # include a header with a member Qt's `signals` keyword would replace after a Qt header.
 set(VELMORA_COMPILED_ALONE
+  tests/app/chat/chat_test_fixture.cpp
   tests/app/chat/reply_lenses_test.cpp
   tests/app/chat/runtime_prompt_test.cpp
   tests/app/chat/session_recap_test.cpp
@@ -13,9 +14,11 @@ set(VELMORA_COMPILED_ALONE
   tests/assistant/turn_planner_test.cpp
   tests/images/networks_test.cpp
   tests/images/safety_checker_test.cpp
+  tests/inference/local_runtime_settings_test.cpp
   tests/inference_service/service_validation_test.cpp
   tests/lifecontext/mail_browser_reader_test.cpp
   tests/lm/prefill_test.cpp
+  tests/lm/transformer_test.cpp
   tests/relationships/people_conversation_draft_test.cpp
   tests/relationships/people_in_vault_test.cpp
   tests/relationships/people_operations_test.cpp
@@ -24,6 +27,7 @@ set(VELMORA_COMPILED_ALONE
   tests/relationships/relationship_people_store_test.cpp
   tests/relationships/relationship_person_test.cpp
   tests/relationships/replay_analysis_test.cpp
+  tests/ui/wallet_view_test.cpp
   tests/vault/current_exports_import_test.cpp
   tests/wallet/local_private_offer_catalog_test.cpp
   tests/wallet/local_private_offer_matcher_test.cpp
@@ -53,8 +57,9 @@ function(velmora_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   velmora_use_pch(${name})
-  # Test sources share their heavy headers; compiled a few at a time they are parsed once per batch.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELMORA_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+  # Test sources share their heavy headers (GoogleTest, Qt, JSON); compiled 32 at a time they are
+  # parsed once per batch.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELMORA_UNITY} UNITY_BUILD_BATCH_SIZE 32)
   foreach(source IN LISTS ARG_SOURCES)
     get_filename_component(path "${source}" ABSOLUTE)
     file(RELATIVE_PATH path "${PROJECT_SOURCE_DIR}" "${path}")

@@ -8,14 +8,18 @@ namespace velmora::ui {
 PasswordPrompt::PasswordPrompt(QObject* parent) : QObject(parent) {}
 
 PasswordPrompt::~PasswordPrompt() {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     closing_ = true;
     answered_.notify_all();
+    // A worker woken in ask() still reads this object: it must be gone from it before the
+    // QObject part is taken apart (the program quitting while the gate asks).
+    answered_.wait(lock, [this] { return askers_ == 0; });
 }
 
 std::optional<std::string> PasswordPrompt::ask(std::string_view reason) {
     std::unique_lock lock(mutex_);
     if (closing_) return std::nullopt;
+    ++askers_;
     waiting_ = true;
     hasAnswer_ = false;
     reason_ = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
@@ -26,6 +30,7 @@ std::optional<std::string> PasswordPrompt::ask(std::string_view reason) {
     answer_.reset();
     hasAnswer_ = false;
     if (!closing_) QMetaObject::invokeMethod(this, &PasswordPrompt::waitingChanged, Qt::QueuedConnection);
+    if (--askers_ == 0 && closing_) answered_.notify_all();
     return password;
 }
 

@@ -45,6 +45,7 @@ private:
     QString reason_;
     std::optional<std::string> answer_;
     bool hasAnswer_ = false;
+    int askers_ = 0;  // ask() calls not yet returned; the destructor waits for them
 };
 
 }  // namespace velmora::ui

@@ -4,7 +4,9 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QQuickItem>
+#include <QTimer>
 #include <functional>
 
 #include "view_harness.h"
@@ -18,6 +20,11 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 20'000
     while (!done()) {
         if (timer.elapsed() > milliseconds) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The work waited for runs on workers and servers: sleep in the event loop between looks
+        // rather than spin a core the sanitizer build needs for them.
+        QEventLoop pause;
+        QTimer::singleShot(2, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     return true;
 }

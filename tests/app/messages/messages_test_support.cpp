@@ -1,8 +1,10 @@
 #include "messages_test_support.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 #include "app/worker.h"
 
@@ -66,7 +68,11 @@ bool processEventsUntil(const std::function<bool()>& condition) {
     while (!condition()) {
         if (timer.elapsed() > 5000) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
+        // Sleeps in the event loop between looks: a spinning main thread takes a core from the
+        // workers it waits for.
+        QEventLoop pause;
+        QTimer::singleShot(2, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     return true;
 }
