@@ -242,8 +242,9 @@ TEST_F(EndToEnd, CancellingTheCallerStopsTheStreamAndTheNextRequestStartsFresh) 
     EXPECT_EQ(fs::directory_iterator(workFolder()), fs::directory_iterator());
 }
 
+// The deadlines below leave room for a service to start on a loaded machine under the sanitizers.
 TEST_F(EndToEnd, ARequestWithoutAnAnswerEndsAtTheDeadline) {
-    auto transport = makeTransport(std::chrono::milliseconds(300));
+    auto transport = makeTransport(std::chrono::seconds(2));
     std::string message;
     EXPECT_EQ(driverFailure([&] { transport->send("hang", std::nullopt, "You are Tolva.", std::nullopt, {}); }, &message),
               LocalGemmaDriverError::Kind::requestTimedOut);
@@ -278,7 +279,7 @@ TEST_F(EndToEnd, AServiceKilledMidRequestIsReplacedForTheNextOne) {
 // A service that hangs (stopped, as a hang looks from outside) misses the request's deadline; it is
 // ended then, and the next request starts a new service instead of waiting out the deadline again.
 TEST_F(EndToEnd, AHungServiceThatMissedItsDeadlineIsReplacedByTheNextRequest) {
-    auto transport = makeTransport(std::chrono::milliseconds(400));
+    auto transport = makeTransport(std::chrono::seconds(2));
     const auto send = [&](const std::string& content) {
         return transport->send(content, std::nullopt, "You are Tolva.", std::nullopt, {});
     };
