@@ -1,8 +1,10 @@
+#include <QPointer>
 #include <algorithm>
 #include <map>
 
 #include "app/app_services.h"
-#include "app/workspace/workspace_reads.h"
+#include "app/worker.h"
+#include "app/workspace/workspace_facet.h"
 
 namespace velmora::app {
 
@@ -40,14 +42,19 @@ std::vector<storage::LocalConversationSession> sessionsToCopyToPrimaryOwner(
 }
 
 std::vector<std::string> WorkspaceFacet::sessionOwnerKeys() const {
+    return ownerKeysFor(state_.personalization ? &*state_.personalization : nullptr, claimedGuestOwnerKeys);
+}
+
+std::vector<std::string> WorkspaceFacet::ownerKeysFor(const assistant::PersonalizationSnapshot* snapshot,
+                                                      const std::vector<std::string>& claimed) {
     // The account's keys when a snapshot is loaded, then the claimed guest keys in both cases.
     std::vector<std::string> keys;
-    if (state_.personalization) {
-        const auto& user = state_.personalization->user;
+    if (snapshot) {
+        const auto& user = snapshot->user;
         const std::optional<std::string> profileID = user.profile ? user.profile->id : std::nullopt;
         keys = records::VelmoraUser::localConversationOwnerKeys(user.id, user.email, user.phone, profileID);
     }
-    for (const auto& key : claimedGuestOwnerKeys) {
+    for (const auto& key : claimed) {
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
     }
     return keys;
@@ -78,30 +85,44 @@ void WorkspaceFacet::dropLocalSessions() {
 }
 
 QCoro::Task<> WorkspaceFacet::loadLocalSessions() {
-    const auto keys = sessionOwnerKeys();
-    const quint64 load = loadGeneration_;
-    if (keys.empty()) {
-        publishLocalSessions({});
-        model_.setActiveLocalSessionID(QString());
-        co_return;
-    }
+    co_await publishWithSessions(sessionOwnerKeys(), loadGeneration_, {});
+}
+
+QCoro::Task<bool> WorkspaceFacet::publishWithSessions(std::vector<std::string> keys, quint64 load,
+                                                      std::function<void()> apply) {
+    QPointer<WorkspaceFacet> self(this);
+    std::vector<storage::LocalConversationSession> sessions;
+    bool failed = false;
     auto store = services_.localConversationStore;
     for (;;) {
         const auto before = state_.localSessions.shared();
-        auto read = [store, keys] { return readLocalSessions(*store, keys); };
-        auto sessions = co_await readForLoad(std::move(read), load, &sessionWriter_);
-        if (!sessions) co_return;
+        if (keys.empty()) break;
+        try {
+            auto read = [store, keys] { return readLocalSessions(*store, keys); };
+            auto work = runOnWorker(std::move(read), &sessionWriter_);
+            sessions = co_await work;
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        if (!self || load != loadGeneration_) co_return false;
         // A save published while the files were read: read again (from the store's decoded copy).
-        if (state_.localSessions.shared() != before) continue;
-        publishLocalSessions(std::move(*sessions));
-        break;
+        if (failed || state_.localSessions.shared() == before) break;
     }
+    // What the load read before, with the sessions, in one step: nothing is shown (or sent) of a
+    // workspace whose threads are not there yet.
+    if (apply) apply();
+    if (failed) {
+        surfacePrivateMemoryAccessFailure(true);
+        co_return true;
+    }
+    publishLocalSessions(std::move(sessions));
     const QString active = model_.activeLocalSessionID();
     if (!active.isNull()) {
         const bool found = std::any_of(state_.localSessions.begin(), state_.localSessions.end(),
                                        [&](const auto& s) { return s.id == active.toStdString(); });
         if (!found) model_.setActiveLocalSessionID(QString());
     }
+    co_return true;
 }
 
 }  // namespace velmora::app

@@ -161,14 +161,18 @@ QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUs
     // A lock taken during the fetch wins: the snapshot is dropped unseen.
     if (!self || !privateWorkspaceLoadAllowed_ || generation != lockGeneration_ || load != loadGeneration_) co_return;
     const auto& sources = fetched.first;
-    claimedGuestOwnerKeys = std::move(fetched.second);
     const auto snapshot = snapshotFrom(sources);
-    lastKnownUser_ = sources.user;
-    publishPersonalization(snapshot);
-    soloThreadId = sources.recentSoloThread ? std::optional(sources.recentSoloThread->thread.id) : std::nullopt;
-    model_.setPrivateMemoryAccessNotice(QString());
-    co_await loadLocalSessions();
-    if (!self || load != loadGeneration_) co_return;
+    auto keys = ownerKeysFor(&snapshot, fetched.second);
+    const auto solo = sources.recentSoloThread ? std::optional(sources.recentSoloThread->thread.id) : std::nullopt;
+    auto apply = [this, snapshot, solo, user = sources.user, claimed = std::move(fetched.second)] {
+        claimedGuestOwnerKeys = claimed;
+        lastKnownUser_ = user;
+        publishPersonalization(snapshot);
+        soloThreadId = solo;
+        model_.setPrivateMemoryAccessNotice(QString());
+    };
+    const bool current = co_await publishWithSessions(std::move(keys), load, std::move(apply));
+    if (!self || !current) co_return;
     if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
     co_await finishWorkspaceLoad(snapshot, true);
 }
@@ -180,13 +184,16 @@ QCoro::Task<> WorkspaceFacet::loadSignedInFallbackState(records::VelmoraUser use
     auto read = [guests = services_.guestWorkspaceStore, id = user.id] { return guests->claimedOwnerKeys(id); };
     auto claimed = co_await readForLoad(std::move(read), load, workerPool());
     if (!claimed) co_return;
-    claimedGuestOwnerKeys = std::move(*claimed);
     const auto snapshot = assistant::PersonalizationBuilder::build(user, {}, {}, {}, std::nullopt);
-    lastKnownUser_ = user;
-    publishPersonalization(snapshot);
-    soloThreadId.reset();
-    co_await loadLocalSessions();
-    if (!self || load != loadGeneration_) co_return;
+    auto keys = ownerKeysFor(&snapshot, *claimed);
+    auto apply = [this, snapshot, user, claimed = std::move(*claimed)] {
+        claimedGuestOwnerKeys = claimed;
+        lastKnownUser_ = user;
+        publishPersonalization(snapshot);
+        soloThreadId.reset();
+    };
+    const bool current = co_await publishWithSessions(std::move(keys), load, std::move(apply));
+    if (!self || !current) co_return;
     if (hooks_.loadLocalGeneratedImages) hooks_.loadLocalGeneratedImages();
     QCoro::connect(finishWorkspaceLoad(snapshot, false), this, [] {});
 }
@@ -337,12 +344,14 @@ QCoro::Task<> WorkspaceFacet::loadLocalOnlyWorkspace(bool allowsPrivateWorkspace
     };
     const auto ownerKey = co_await readForLoad(std::move(read), load, workerPool());
     if (!ownerKey) co_return;
-    guestWorkspaceOwnerKey = *ownerKey;
     const auto snapshot = assistant::PersonalizationBuilder::localOnly(*ownerKey);
-    publishPersonalization(snapshot);
-    soloThreadId.reset();
-    co_await loadLocalSessions();
-    if (!self || load != loadGeneration_) co_return;
+    auto apply = [this, snapshot, key = *ownerKey] {
+        guestWorkspaceOwnerKey = key;
+        publishPersonalization(snapshot);
+        soloThreadId.reset();
+    };
+    const bool current = co_await publishWithSessions(ownerKeysFor(&snapshot, {}), load, std::move(apply));
+    if (!self || !current) co_return;
     if (hooks_.restoreLatestLocalSessionIfAvailable) hooks_.restoreLatestLocalSessionIfAvailable();
     publishMessages(currentMessages(snapshot));
     const bool modelReady = model_.localModelStatus().value(QStringLiteral("kind")).toString() == "ready";

@@ -156,6 +156,13 @@ private:
     void startBackgroundVaultSyncUnlessRecent(bool checkSyncFirst);
     // Bumps the load generation and publishes no sessions: a read under way is dropped.
     void dropLocalSessions();
+    static std::vector<std::string> ownerKeysFor(const assistant::PersonalizationSnapshot* snapshot,
+                                                 const std::vector<std::string>& claimed);
+    // Reads the sessions of `keys` on the session writer, then in one step runs `apply` (what the
+    // load publishes with them) and publishes them; a save published meanwhile makes it read again.
+    // A failed read still applies, then shows the private-memory notice. Answers false, having done
+    // nothing, once the load was overtaken.
+    QCoro::Task<bool> publishWithSessions(std::vector<std::string> keys, quint64 load, std::function<void()> apply);
     // Runs a load's `read` on `pool`: its result, or none once a later load, a lock or a sign-out
     // overtook the load (then nothing else is done) or the read failed (the private-memory notice
     // is shown). Defined in workspace_reads.h.
