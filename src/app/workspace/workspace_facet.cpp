@@ -147,7 +147,6 @@ void WorkspaceFacet::resetPrivateState() {
 QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUser> fallbackUser) {
     if (!privateWorkspaceLoadAllowed_) co_return;
     QPointer<WorkspaceFacet> self(this);
-    const quint64 generation = lockGeneration_;
     const quint64 load = ++loadGeneration_;
     auto client = services_.apiClient;
     auto guests = services_.guestWorkspaceStore;
@@ -158,8 +157,8 @@ QCoro::Task<> WorkspaceFacet::loadSignedInState(std::optional<records::VelmoraUs
     };
     auto work = runOnWorker(std::move(fetch));
     auto fetched = co_await work;
-    // A lock taken during the fetch wins: the snapshot is dropped unseen.
-    if (!self || !privateWorkspaceLoadAllowed_ || generation != lockGeneration_ || load != loadGeneration_) co_return;
+    // A lock (which bumps the load generation) taken during the fetch wins: the snapshot is dropped unseen.
+    if (!self || !privateWorkspaceLoadAllowed_ || load != loadGeneration_) co_return;
     const auto& sources = fetched.first;
     const auto snapshot = snapshotFrom(sources);
     auto keys = ownerKeysFor(&snapshot, fetched.second);
